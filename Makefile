@@ -1,0 +1,57 @@
+# Top-level entry points. Every target installs what is missing first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test bench format sanitize-address sanitize-thread fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Starts the generator. ICMP echo needs a raw or ping socket; to allow raw
+# sockets without running the GUI as root, grant the built program the
+# capability once:  sudo setcap cap_net_raw+ep $(BUILD)/bin/NetvolleyV2Zentrel
+run: build
+	@$(BUILD)/bin/NetvolleyV2Zentrel $(ARGS)
+
+test: build
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
+
+bench: deps
+	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNV_BENCH=ON -DNV_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@scripts/run-bench $(BUILD)-bench
+
+# Engine, statistics and RPC tests under the sanitizers (no GUI).
+sanitize-address: deps
+	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_BUILD_GUI=OFF -DNV_SANITIZE=address >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS)
+	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
+
+sanitize-thread: deps
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_BUILD_GUI=OFF -DNV_SANITIZE=thread >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS)
+	@cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
+
+# Every libFuzzer target, FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNV_BUILD_GUI=OFF -DNV_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target nv_fuzz_all
+	@scripts/run-fuzz $(BUILD)-fuzz/fuzz-bin $(FUZZ_SECONDS)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench

@@ -1,0 +1,126 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(NV_WARNINGS -Wall -Wextra -Wpedantic)
+if(NV_WERROR)
+  list(APPEND NV_WARNINGS -Werror)
+endif()
+
+if(NV_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(NV_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT NV_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "NV_SANITIZE must be empty, address or thread")
+endif()
+
+if(NV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "NV_FUZZ needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# moc/rcc/uic only for targets that link Qt, so plain C++ libraries stay free of it.
+function(nv_enable_qt_tools target deps)
+  if(deps MATCHES "Qt6::")
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC OFF)
+  endif()
+endfunction()
+
+# Adds the listed sub-folders that hold a CMakeLists.txt.
+function(nv_add_subdirs)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# nv_library(NAME name SOURCES ... [DEPS ...] [GUI])
+# A static library of one folder. The folder itself is its public include root,
+# so headers are included as "folder/relative/header.h" from the project root
+# (the project root is on every target's include path).
+function(nv_library)
+  cmake_parse_arguments(A "GUI" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(A_GUI AND NOT NV_BUILD_GUI)
+    return()
+  endif()
+  add_library(${A_NAME} STATIC ${A_SOURCES})
+  target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_compile_options(${A_NAME} PRIVATE ${NV_WARNINGS})
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} Threads::Threads)
+  nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
+endfunction()
+
+# nv_executable(NAME name SOURCES ... [DEPS ...])  (always a GUI program here)
+function(nv_executable)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT NV_BUILD_GUI)
+    return()
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_compile_options(${A_NAME} PRIVATE ${NV_WARNINGS})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} Threads::Threads)
+  nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
+endfunction()
+
+# nv_test(NAME name SOURCES ... [DEPS ...] [LABELS ...] [GUI] [PROGRAMS exe...])
+# A GoogleTest executable registered with ctest. LABELS engine, statistics and
+# rpc mark the tests that CI also runs under AddressSanitizer and ThreadSanitizer.
+# GUI tests (Qt Widgets) are left out of builds without the GUI.
+# PROGRAMS: executables the test starts; their paths reach the test as
+# NV_EXE_<name> compile definitions and they are built first.
+function(nv_test)
+  cmake_parse_arguments(A "GUI" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;PROGRAMS" ${ARGN})
+  if((A_GUI OR A_PROGRAMS) AND NOT NV_BUILD_GUI)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_compile_options(${A_NAME} PRIVATE ${NV_WARNINGS})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} nv_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
+  target_compile_definitions(${A_NAME} PRIVATE NV_BINARY_DIR="${PROJECT_BINARY_DIR}" NV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  foreach(exe IN LISTS A_PROGRAMS)
+    add_dependencies(${A_NAME} ${exe})
+    target_compile_definitions(${A_NAME} PRIVATE NV_EXE_${exe}="$<TARGET_FILE:${exe}>")
+  endforeach()
+  set(labels ${A_LABELS})
+  if(A_GUI)
+    list(APPEND labels gui)
+  endif()
+  if(NOT labels)
+    set(labels plain)
+  endif()
+  gtest_discover_tests(${A_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${labels}"
+      TIMEOUT ${A_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# nv_fuzz(NAME fuzz_name SOURCES ... [DEPS ...])
+# Fuzz targets live beside the tests of their folder (tests/<folder>/fuzz_*.cpp).
+# A libFuzzer target (entry LLVMFuzzerTestOneInput). Only in NV_FUZZ builds;
+# CI runs every fuzz_* binary for a bounded time.
+function(nv_fuzz)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT NV_FUZZ)
+    return()
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} Threads::Threads)
+  target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-bin)
+  add_dependencies(nv_fuzz_all ${A_NAME})
+endfunction()

@@ -1,0 +1,61 @@
+#pragma once
+// Test helpers: private temporary folders and environment for one test.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nvtest {
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// A private HOME with XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR (0700)
+// and XDG_CONFIG_DIRS inside one temporary folder, for tests that touch
+// settings, instance markers or start programs.
+class PrivateHome {
+public:
+    PrivateHome();
+    const TempDir& dir() const { return dir_; }
+    std::filesystem::path home() const { return dir_.path(); }
+    std::filesystem::path configHome() const { return dir_.path() / ".config"; }
+    std::filesystem::path dataHome() const { return dir_.path() / ".local/share"; }
+    std::filesystem::path runtimeDir() const { return dir_.path() / "run"; }
+
+private:
+    TempDir dir_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+// Reads a whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& p);
+// Writes bytes to a file, replacing it.
+void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
+
+}  // namespace nvtest
