@@ -1,0 +1,75 @@
+#pragma once
+// Waits of the engine: plain sleeps, precise deadline waits, events that can be
+// waited together with a socket, and a per-thread deadline timer.
+// All waits run on the system's monotonic clock, never on an installed fake.
+#include <cstdint>
+
+namespace nv {
+
+// Sleeps ms milliseconds (0: gives up the rest of the time slice).
+void SleepMs(uint32_t ms);
+
+// Gives up the rest of the thread's time slice.
+void YieldThread();
+
+// Monotonic nanoseconds of the system clock (the base of deadline waits).
+uint64_t SteadyNowNs();
+
+// Waits until the system monotonic clock reaches deadlineNs: sleeps until
+// shortly before it, then spins the rest, so the wait ends close to the
+// deadline and never before it.
+void WaitUntilNs(uint64_t deadlineNs);
+
+// What a wait on an event or a timer ended with.
+enum class WaitResult { Signalled, Timeout, Other, Failed };
+
+// A Windows-style event on an eventfd, so that it can be waited together with
+// sockets in poll(). Manual-reset events stay signalled until Reset; an
+// auto-reset event releases one waiter and clears itself.
+class Event {
+public:
+    explicit Event(bool manualReset = true, bool initiallySet = false);
+    ~Event();
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    void Set();
+    void Reset();
+    // Whether the event is signalled, without waiting (auto-reset: consumes it).
+    bool IsSet();
+    // Waits at most timeoutMs (negative: no limit). Signalled or Timeout.
+    WaitResult Wait(int32_t timeoutMs);
+    // The descriptor that polls readable while the event is signalled.
+    int fd() const { return fd_; }
+    bool manualReset() const { return manual_; }
+
+private:
+    bool Consume();
+    int fd_ = -1;
+    bool manual_;
+};
+
+// A one-thread deadline timer (the counterpart of a manual-reset waitable
+// timer): armed relative to now, it stays signalled once the deadline passed
+// until it is armed again.
+class DeadlineTimer {
+public:
+    // Arms the timer for ms milliseconds from now (64-bit arithmetic).
+    void Arm(int64_t ms);
+    bool armed() const { return armed_; }
+    uint64_t deadlineNs() const { return deadlineNs_; }
+    // Whether the deadline has passed.
+    bool Fired() const;
+    // Waits for the deadline (precise: sleep then a short spin).
+    WaitResult Wait();
+    // Waits for the deadline or for fd to report one of events (poll bits).
+    // Other: fd ended the wait (revents holds what it reported).
+    WaitResult WaitWithFd(int fd, short events, short* revents);
+
+private:
+    uint64_t deadlineNs_ = 0;
+    bool armed_ = false;
+};
+
+}  // namespace nv
