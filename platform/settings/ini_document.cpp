@@ -1,0 +1,235 @@
+#include "platform/settings/ini_document.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace nv {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseDword(std::string_view text, uint32_t& out) {
+    constexpr std::string_view kPrefix = "dword:";
+    if (text.size() <= kPrefix.size() || text.size() > kPrefix.size() + 8) return false;
+    if (!NameEquals(text.substr(0, kPrefix.size()), kPrefix)) return false;
+    uint32_t v = 0;
+    for (char c : text.substr(kPrefix.size())) {
+        int d = HexDigit(c);
+        if (d < 0) return false;
+        v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    out = v;
+    return true;
+}
+
+// A quoted string; false when the closing quote is missing or trailing text follows.
+bool ParseQuoted(std::string_view text, std::string& out) {
+    if (text.size() < 2 || text.front() != '"') return false;
+    out.clear();
+    std::size_t i = 1;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"') return i + 1 == text.size();
+        if (c != '\\') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size()) return false;
+        char e = text[i + 1];
+        switch (e) {
+            case '\\': out.push_back('\\'); i += 2; break;
+            case '"': out.push_back('"'); i += 2; break;
+            case 'n': out.push_back('\n'); i += 2; break;
+            case 'r': out.push_back('\r'); i += 2; break;
+            case 't': out.push_back('\t'); i += 2; break;
+            case 'x': {
+                if (i + 3 >= text.size()) return false;
+                int h = HexDigit(text[i + 2]), l = HexDigit(text[i + 3]);
+                if (h < 0 || l < 0) return false;
+                out.push_back(static_cast<char>(h * 16 + l));
+                i += 4;
+                break;
+            }
+            default: return false;
+        }
+    }
+    return false;
+}
+
+void AppendQuoted(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20 || u == 0x7f) {
+                    char buf[5];
+                    std::snprintf(buf, sizeof buf, "\\x%02x", u);
+                    out += buf;
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
+bool NameEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+bool IniDocument::ValidName(std::string_view name) {
+    if (name.empty() || name != Trim(name)) return false;
+    if (name.front() == '[' || name.front() == ';' || name.front() == '#') return false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '=' || u < 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
+IniDocument IniDocument::Parse(std::string_view bytes) {
+    IniDocument doc;
+    std::string current;  // root section until a header is seen
+    bool skipping = false;  // inside a section whose header cannot be read
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find('\n', pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = Trim(bytes.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') continue;
+            std::string_view name = Trim(line.substr(1, line.size() - 2));
+            bool ok = true;
+            for (char c : name) {
+                unsigned char u = static_cast<unsigned char>(c);
+                if (u < 0x20 || c == '[' || c == ']') ok = false;
+            }
+            skipping = !ok;  // an unreadable header drops its values
+            if (!ok) continue;
+            current = std::string(name);
+            doc.EnsureSection(current);
+            continue;
+        }
+        if (skipping) continue;
+        std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view name = Trim(line.substr(0, eq));
+        std::string_view text = Trim(line.substr(eq + 1));
+        if (!ValidName(name)) continue;
+        RegValue v;
+        v.name = std::string(name);
+        if (ParseDword(text, v.dword)) {
+            v.type = RegType::Dword;
+        } else {
+            v.type = RegType::String;
+            if (!ParseQuoted(text, v.text)) v.text = std::string(text);
+        }
+        doc.Set(current, v);
+    }
+    return doc;
+}
+
+std::string IniDocument::Serialize() const {
+    std::string out;
+    auto writeValues = [&out](const RegSection& s) {
+        for (const RegValue& v : s.values) {
+            out += v.name;
+            out.push_back('=');
+            if (v.type == RegType::Dword) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
+                out += buf;
+            } else {
+                AppendQuoted(out, v.text);
+            }
+            out.push_back('\n');
+        }
+    };
+    if (const RegSection* root = FindSection("")) writeValues(*root);
+    for (const RegSection& s : sections_) {
+        if (s.name.empty()) continue;
+        if (!out.empty()) out.push_back('\n');
+        out += "[" + s.name + "]\n";
+        writeValues(s);
+    }
+    return out;
+}
+
+const RegSection* IniDocument::FindSection(std::string_view name) const {
+    for (const RegSection& s : sections_)
+        if (NameEquals(s.name, name)) return &s;
+    return nullptr;
+}
+
+RegSection& IniDocument::EnsureSection(std::string_view name) {
+    for (RegSection& s : sections_)
+        if (NameEquals(s.name, name)) return s;
+    sections_.push_back(RegSection{std::string(name), {}});
+    return sections_.back();
+}
+
+const RegValue* IniDocument::Find(std::string_view section, std::string_view name) const {
+    const RegSection* s = FindSection(section);
+    if (!s) return nullptr;
+    for (const RegValue& v : s->values)
+        if (NameEquals(v.name, name)) return &v;
+    return nullptr;
+}
+
+bool IniDocument::Set(std::string_view section, const RegValue& value) {
+    if (!ValidName(value.name)) return false;
+    RegSection& s = EnsureSection(section);
+    for (RegValue& v : s.values) {
+        if (NameEquals(v.name, value.name)) {
+            std::string keep = v.name;
+            v = value;
+            v.name = keep;
+            return true;
+        }
+    }
+    s.values.push_back(value);
+    return true;
+}
+
+bool IniDocument::Remove(std::string_view section, std::string_view name) {
+    for (RegSection& s : sections_) {
+        if (!NameEquals(s.name, section)) continue;
+        for (auto it = s.values.begin(); it != s.values.end(); ++it) {
+            if (NameEquals(it->name, name)) {
+                s.values.erase(it);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace nv

@@ -1,0 +1,62 @@
+#pragma once
+// The text form of a settings file: sections of typed values, like a small
+// registry hive. Section and value names are compared without regard to
+// letter case and keep the case they were written with.
+//
+//   ; comment
+//   RootValue=dword:00000001        (values of the product key itself)
+//   [Settings]
+//   DebugLevel=dword:00000001
+//   DebugFileName="NVV2_DEBUG.LOG"
+//
+// Strings are quoted with \\ \" \n \r \t and \xHH escapes; other bytes are
+// kept as they are (texts are Windows-1252 bytes). A value that is neither a
+// well-formed DWORD nor a quoted string is kept as an unquoted string, so a
+// hand-edited file loses nothing and reads as "wrong type" where a DWORD is
+// expected.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nv {
+
+enum class RegType : uint8_t { Dword, String };
+
+struct RegValue {
+    std::string name;
+    RegType type = RegType::String;
+    uint32_t dword = 0;
+    std::string text;
+};
+
+struct RegSection {
+    std::string name;  // "" for the product key itself
+    std::vector<RegValue> values;
+};
+
+bool NameEquals(std::string_view a, std::string_view b);
+
+class IniDocument {
+public:
+    // Never fails: lines that cannot be read are dropped.
+    static IniDocument Parse(std::string_view bytes);
+    std::string Serialize() const;
+
+    const RegSection* FindSection(std::string_view name) const;
+    RegSection& EnsureSection(std::string_view name);
+    const RegValue* Find(std::string_view section, std::string_view name) const;
+    // Replaces the value of that name (any letter case) or appends it.
+    // Refuses names that the text form cannot hold.
+    bool Set(std::string_view section, const RegValue& value);
+    bool Remove(std::string_view section, std::string_view name);
+    const std::vector<RegSection>& sections() const { return sections_; }
+
+    static bool ValidName(std::string_view name);
+
+private:
+    std::vector<RegSection> sections_;
+};
+
+}  // namespace nv

@@ -1,0 +1,262 @@
+#include "platform/settings/settings_store.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> SplitPath(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+bool SafeFileName(const std::string& s) {
+    return !s.empty() && s != "." && s != ".." && s.find('\0') == std::string::npos;
+}
+
+fs::path UserConfigHome() {
+    const char* x = std::getenv("XDG_CONFIG_HOME");
+    if (x && x[0] == '/') return x;
+    const char* h = std::getenv("HOME");
+    if (h && h[0]) return fs::path(h) / ".config";
+    return fs::path("/tmp");  // no home at all: nothing sensible to share
+}
+
+std::vector<fs::path> MachineConfigDirs() {
+    std::vector<fs::path> dirs;
+    const char* x = std::getenv("XDG_CONFIG_DIRS");
+    std::string list = (x && x[0]) ? x : "/etc/xdg";
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        std::size_t end = list.find(':', pos);
+        if (end == std::string::npos) end = list.size();
+        std::string d = list.substr(pos, end - pos);
+        if (!d.empty() && d[0] == '/') dirs.emplace_back(d);
+        pos = end + 1;
+    }
+    if (dirs.empty()) dirs.emplace_back("/etc/xdg");
+    return dirs;
+}
+
+// Key names are not case-sensitive: an existing folder or file whose name
+// differs only in letter case is the same key.
+fs::path MatchCase(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(dir / name, ec)) return dir / name;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (NameEquals(entry, name)) return it->path();
+    }
+    return dir / name;
+}
+
+fs::path ProductFile(const fs::path& scope, const std::string& company, const std::string& product) {
+    return MatchCase(MatchCase(scope, company), product + ".conf");
+}
+
+bool ReadWhole(const fs::path& file, std::string& out) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > (4u << 20)) break;  // a settings file is small; ignore the rest
+    }
+    ::close(fd);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::mutex g_WriteLock;  // threads of this process; the file lock covers other processes
+
+// Re-reads the file, applies change, writes it back by temp + rename.
+template <class F>
+bool UpdateFile(const fs::path& file, F&& change) {
+    std::lock_guard<std::mutex> guard(g_WriteLock);
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::path lockPath = file;
+    lockPath += ".lock";
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) return false;
+    while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    std::string bytes;
+    ReadWhole(file, bytes);
+    IniDocument doc = IniDocument::Parse(bytes);
+    bool ok = change(doc);
+    if (ok) {
+        fs::path tmp = file;
+        tmp += ".tmp." + std::to_string(::getpid());
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ok = fd >= 0;
+        if (ok) {
+            ok = WriteAll(fd, doc.Serialize()) && ::fsync(fd) == 0;
+            ok = (::close(fd) == 0) && ok;
+            if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
+            if (!ok) ::unlink(tmp.c_str());
+        }
+    }
+    ::flock(lockFd, LOCK_UN);
+    ::close(lockFd);
+    return ok;
+}
+
+}  // namespace
+
+IniDocument ReadSettingsFile(const std::filesystem::path& file) {
+    std::string bytes;
+    if (!ReadWhole(file, bytes)) return IniDocument{};
+    return IniDocument::Parse(bytes);
+}
+
+std::optional<KeyLocation> LocateKey(RegRoot root, std::string_view keyPath) {
+    std::vector<std::string> parts = SplitPath(keyPath);
+    if (parts.size() < 3 || !NameEquals(parts[0], "SOFTWARE")) return std::nullopt;
+    if (!SafeFileName(parts[1]) || !SafeFileName(parts[2])) return std::nullopt;
+    KeyLocation loc;
+    for (std::size_t i = 3; i < parts.size(); ++i) {
+        if (!loc.section.empty()) loc.section.push_back('\\');
+        loc.section += parts[i];
+    }
+    if (root == RegRoot::CurrentUser) {
+        loc.file = ProductFile(UserConfigHome(), parts[1], parts[2]);
+        return loc;
+    }
+    std::vector<fs::path> dirs = MachineConfigDirs();
+    for (const fs::path& d : dirs) {
+        std::error_code ec;
+        fs::path f = ProductFile(d, parts[1], parts[2]);
+        if (fs::exists(f, ec)) {
+            loc.file = f;
+            return loc;
+        }
+    }
+    loc.file = dirs.front() / parts[1] / (parts[2] + ".conf");
+    return loc;
+}
+
+std::optional<RegKey> RegKey::Open(RegRoot root, std::string_view keyPath, bool forWrite) {
+    if (root == RegRoot::LocalMachine && forWrite) return std::nullopt;
+    std::optional<KeyLocation> loc = LocateKey(root, keyPath);
+    if (!loc) return std::nullopt;
+    std::string bytes;
+    if (!ReadWhole(loc->file, bytes)) return std::nullopt;
+    if (!loc->section.empty() && !IniDocument::Parse(bytes).FindSection(loc->section)) return std::nullopt;
+    return RegKey(root, std::move(*loc), forWrite);
+}
+
+std::optional<RegKey> RegKey::Create(std::string_view keyPath) {
+    std::optional<KeyLocation> loc = LocateKey(RegRoot::CurrentUser, keyPath);
+    if (!loc) return std::nullopt;
+    std::string section = loc->section;
+    bool ok = UpdateFile(loc->file, [&](IniDocument& doc) {
+        doc.EnsureSection(section);
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return RegKey(RegRoot::CurrentUser, std::move(*loc), true);
+}
+
+std::vector<RegValue> RegKey::Values() const {
+    IniDocument doc = ReadSettingsFile(loc_.file);
+    const RegSection* s = doc.FindSection(loc_.section);
+    return s ? s->values : std::vector<RegValue>{};
+}
+
+std::optional<RegValue> RegKey::Query(std::string_view name) const {
+    IniDocument doc = ReadSettingsFile(loc_.file);
+    const RegValue* v = doc.Find(loc_.section, name);
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+bool RegKey::Store(const RegValue& v) const {
+    if (!write_ || root_ != RegRoot::CurrentUser) return false;
+    if (!IniDocument::ValidName(v.name)) return false;
+    const std::string& section = loc_.section;
+    return UpdateFile(loc_.file, [&](IniDocument& doc) { return doc.Set(section, v); });
+}
+
+bool RegKey::SetDword(std::string_view name, uint32_t value) const {
+    RegValue v;
+    v.name = std::string(name);
+    v.type = RegType::Dword;
+    v.dword = value;
+    return Store(v);
+}
+
+bool RegKey::SetString(std::string_view name, std::string_view text) const {
+    RegValue v;
+    v.name = std::string(name);
+    v.type = RegType::String;
+    v.text = std::string(text);
+    return Store(v);
+}
+
+std::string Profile::KeyPath(std::string_view section) const {
+    std::string p = "SOFTWARE\\" + company_ + "\\" + app_;
+    if (!section.empty()) p += "\\" + std::string(section);
+    return p;
+}
+
+int32_t Profile::GetInt(std::string_view section, std::string_view entry, int32_t def) const {
+    std::optional<RegKey> key = RegKey::Open(RegRoot::CurrentUser, KeyPath(section), false);
+    if (!key) return def;
+    std::optional<RegValue> v = key->Query(entry);
+    if (!v || v->type != RegType::Dword) return def;
+    return static_cast<int32_t>(v->dword);
+}
+
+std::string Profile::GetString(std::string_view section, std::string_view entry, std::string_view def) const {
+    std::optional<RegKey> key = RegKey::Open(RegRoot::CurrentUser, KeyPath(section), false);
+    if (!key) return std::string(def);
+    std::optional<RegValue> v = key->Query(entry);
+    if (!v || v->type != RegType::String) return std::string(def);
+    return v->text;
+}
+
+bool Profile::WriteInt(std::string_view section, std::string_view entry, int32_t value) const {
+    std::optional<RegKey> key = RegKey::Create(KeyPath(section));
+    return key && key->SetDword(entry, static_cast<uint32_t>(value));
+}
+
+bool Profile::WriteString(std::string_view section, std::string_view entry, std::string_view text) const {
+    std::optional<RegKey> key = RegKey::Create(KeyPath(section));
+    return key && key->SetString(entry, text);
+}
+
+}  // namespace nv

@@ -1,0 +1,159 @@
+#include "platform/settings/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using nv::IniDocument;
+using nv::RegKey;
+using nv::RegRoot;
+using nv::RegType;
+
+TEST(IniDocument, ReadsTypedValuesOfEachSection) {
+    IniDocument doc = IniDocument::Parse(
+        "; comment\n"
+        "NVV2Path=\"/opt/nv\"\n"
+        "[Settings]\r\n"
+        "DebugLevel=dword:0001000f\r\n"
+        "  DebugFileName = \"a \\\"b\\\"\\\\c\\x01\"\n"
+        "Hand=edited text\n"
+        "Bad=dword:xyz\n"
+        "TooLong=dword:123456789\n"
+        "no equals sign\n"
+        "=nameless\n"
+        "[Recent File List]\n"
+        "File1=\"x\"\n");
+    const nv::RegValue* level = doc.Find("settings", "DEBUGLEVEL");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->type, RegType::Dword);
+    EXPECT_EQ(level->dword, 0x1000fu);
+    EXPECT_EQ(level->name, "DebugLevel");
+    ASSERT_NE(doc.Find("Settings", "DebugFileName"), nullptr);
+    EXPECT_EQ(doc.Find("Settings", "DebugFileName")->text, std::string("a \"b\"\\c\x01"));
+    // What is not a DWORD stays a string: read as "wrong type", never lost.
+    for (const char* name : {"Hand", "Bad", "TooLong"}) {
+        ASSERT_NE(doc.Find("Settings", name), nullptr) << name;
+        EXPECT_EQ(doc.Find("Settings", name)->type, RegType::String) << name;
+    }
+    EXPECT_EQ(doc.Find("Settings", "Hand")->text, "edited text");
+    EXPECT_EQ(doc.Find("", "NVV2Path")->text, "/opt/nv");
+    EXPECT_EQ(doc.Find("Recent File List", "file1")->text, "x");
+    EXPECT_EQ(doc.Find("Settings", "no equals sign"), nullptr);
+}
+
+TEST(IniDocument, SerializeRoundTripsEveryByte) {
+    IniDocument doc;
+    std::string all;
+    for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+    doc.Set("Settings", nv::RegValue{"Text", RegType::String, 0, all});
+    doc.Set("Settings", nv::RegValue{"Max", RegType::Dword, 0xffffffffu, ""});
+    doc.Set("", nv::RegValue{"Root", RegType::Dword, 7, ""});
+    IniDocument again = IniDocument::Parse(doc.Serialize());
+    EXPECT_EQ(again.Find("Settings", "Text")->text, all);
+    EXPECT_EQ(again.Find("Settings", "Max")->dword, 0xffffffffu);
+    EXPECT_EQ(again.Find("", "Root")->dword, 7u);
+    EXPECT_EQ(again.Serialize(), doc.Serialize());
+    EXPECT_FALSE(doc.Set("Settings", nv::RegValue{"a=b", RegType::Dword, 1, ""}));
+    EXPECT_FALSE(doc.Set("Settings", nv::RegValue{"line\nbreak", RegType::Dword, 1, ""}));
+}
+
+TEST(SettingsStore, ProfileWritesReadBackInAnyLetterCase) {
+    nvtest::PrivateHome home;
+    nv::Profile profile("Korvex", "NetvolleyV2Zentrel");
+    EXPECT_EQ(profile.GetInt("Settings", "DebugLevel", -1), -1);
+    ASSERT_TRUE(profile.WriteInt("Settings", "DebugLevel", 0x10001));
+    ASSERT_TRUE(profile.WriteString("LastSession", "Context", "/data/ctx one.nvc"));
+    EXPECT_EQ(profile.GetInt("SETTINGS", "debuglevel", -1), 0x10001);
+    EXPECT_EQ(profile.GetString("lastsession", "CONTEXT", ""), "/data/ctx one.nvc");
+    // Wrong type reads as the default.
+    EXPECT_EQ(profile.GetInt("LastSession", "Context", 5), 5);
+    EXPECT_EQ(profile.GetString("Settings", "DebugLevel", "d"), "d");
+    // Rewriting in another letter case keeps the first spelling.
+    ASSERT_TRUE(profile.WriteInt("Settings", "DEBUGLEVEL", -1));
+    EXPECT_EQ(profile.GetInt("Settings", "DebugLevel", 0), -1);
+    auto file = home.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    std::string text = nvtest::ReadFileBytes(file);
+    EXPECT_NE(text.find("DebugLevel=dword:ffffffff"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DEBUGLEVEL"), std::string::npos);
+}
+
+TEST(SettingsStore, KeysOpenOnlyWhenTheyExist) {
+    nvtest::PrivateHome home;
+    EXPECT_FALSE(RegKey::Open(RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings", true));
+    ASSERT_TRUE(RegKey::Create("SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings"));
+    auto key = RegKey::Open(RegRoot::CurrentUser, "software\\korvex\\NetvolleyV2Zentrel\\settings", true);
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->Values().empty());
+    EXPECT_TRUE(RegKey::Open(RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel", false));
+    EXPECT_FALSE(RegKey::Open(RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Other", false));
+    // Paths of another form never reach the file system.
+    for (const char* bad : {"", "SOFTWARE", "SOFTWARE\\Korvex", "SYSTEM\\a\\b", "SOFTWARE\\..\\x", "SOFTWARE\\a\\.."})
+        EXPECT_FALSE(nv::LocateKey(RegRoot::CurrentUser, bad)) << bad;
+}
+
+TEST(SettingsStore, MachineScopeIsReadOnlyAndFollowsConfigDirs) {
+    nvtest::PrivateHome home;
+    nvtest::TempDir first, second;
+    nvtest::ScopedEnv dirs("XDG_CONFIG_DIRS", first.str() + ":" + second.str());
+    std::filesystem::create_directories(second / "Korvex");
+    nvtest::WriteFileBytes(second / "Korvex" / "NetvolleyV2Zentrel.conf", "AutomatonPath=\"/opt/tool\"\n");
+    const char* product = "SOFTWARE\\Korvex\\NetvolleyV2Zentrel";
+    EXPECT_FALSE(RegKey::Open(RegRoot::LocalMachine, product, true));
+    auto key = RegKey::Open(RegRoot::LocalMachine, product, false);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->Values().size(), 1u);
+    EXPECT_EQ(key->Query("AUTOMATONPATH")->text, "/opt/tool");
+    EXPECT_FALSE(key->SetString("x", "y"));
+    EXPECT_EQ(nvtest::ReadFileBytes(second / "Korvex" / "NetvolleyV2Zentrel.conf"), "AutomatonPath=\"/opt/tool\"\n");
+}
+
+TEST(SettingsStore, ConcurrentWritersLoseNothing) {
+    nvtest::PrivateHome home;
+    nv::Profile profile("Korvex", "NetvolleyV2Zentrel");
+    constexpr int kProcs = 4, kThreads = 2, kValues = 10;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcs; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kValues; ++i)
+                profile.WriteInt("Settings", "P" + std::to_string(p) + "V" + std::to_string(i), i);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&profile, t] {
+            for (int i = 0; i < kValues; ++i)
+                profile.WriteString("Settings", "T" + std::to_string(t) + "V" + std::to_string(i), "x");
+        });
+    for (auto& th : threads) th.join();
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto key = RegKey::Open(RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings", false);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->Values().size(), static_cast<std::size_t>((kProcs + kThreads) * kValues));
+    for (int p = 0; p < kProcs; ++p)
+        EXPECT_EQ(profile.GetInt("Settings", "P" + std::to_string(p) + "V9", -1), 9);
+}
+
+TEST(SettingsStore, UnwritableFolderFailsCleanly) {
+    nvtest::PrivateHome home;
+    nvtest::ScopedEnv cfg("XDG_CONFIG_HOME", "/proc/nonexistent-config");
+    nv::Profile profile("Korvex", "NetvolleyV2Zentrel");
+    EXPECT_FALSE(profile.WriteInt("Settings", "DebugLevel", 1));
+    EXPECT_EQ(profile.GetInt("Settings", "DebugLevel", 3), 3);
+}
+
+}  // namespace
