@@ -1,0 +1,270 @@
+#include "generator/statistics/export/export_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/shared/trace.h"
+#include "generator/shell/config/context_record.h"
+#include "generator/shell/settings/settings_values.h"
+#include "generator/statistics/export/export_columns.h"
+#include "generator/statistics/export/export_internal.h"
+
+std::atomic<uint8_t> nv::g_SenderExportErrorShown{0};
+std::atomic<uint8_t> nv::g_ReceiverExportErrorShown{0};
+
+namespace nv {
+namespace {
+
+std::atomic<ExportPageEvents*> g_Events{nullptr};
+
+std::mutex g_ClockLock;
+std::function<ExportTime()> g_Clock;
+
+ExportTime SystemUtcNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm t{};
+    gmtime_r(&ts.tv_sec, &t);
+    ExportTime e;
+    e.Year = static_cast<uint16_t>(t.tm_year + 1900);
+    e.Month = static_cast<uint16_t>(t.tm_mon + 1);
+    e.Day = static_cast<uint16_t>(t.tm_mday);
+    e.Hour = static_cast<uint16_t>(t.tm_hour);
+    e.Minute = static_cast<uint16_t>(t.tm_min);
+    e.Second = static_cast<uint16_t>(t.tm_sec);
+    e.Milliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000);
+    return e;
+}
+
+ExportParameters& SideBlock(bool isReceiver) { return isReceiver ? g_ReceiverExport : g_SenderExport; }
+
+std::atomic<uint8_t>& SideErrorShown(bool isReceiver) {
+    return isReceiver ? g_ReceiverExportErrorShown : g_SenderExportErrorShown;
+}
+
+ExportFile g_SenderFile;
+ExportFile g_ReceiverFile;
+
+}  // namespace
+
+// Access to a file's lock and descriptor for the functions of this library.
+class ExportFileAccess {
+public:
+    static std::mutex& Lock(ExportFile& f) { return f.lock_; }
+    static int& Fd(ExportFile& f) { return f.fd_; }
+};
+
+ExportFile::~ExportFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ExportFile::IsOpen() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return fd_ >= 0;
+}
+
+ExportFile& SenderExportFile() { return g_SenderFile; }
+ExportFile& ReceiverExportFile() { return g_ReceiverFile; }
+
+void SetExportPageEvents(ExportPageEvents* events) { g_Events.store(events); }
+
+void SetExportClock(std::function<ExportTime()> clock) {
+    std::lock_guard<std::mutex> g(g_ClockLock);
+    g_Clock = std::move(clock);
+}
+
+ExportTime ExportNow() {
+    {
+        std::lock_guard<std::mutex> g(g_ClockLock);
+        if (g_Clock) return g_Clock();
+    }
+    return SystemUtcNow();
+}
+
+std::string ExportOpenErrorText(std::string_view fileName) {
+    return "Netvolley V2 can't open the export statistics file '" + std::string(fileName) +
+           "'. Export of Statistics has been aborted.";
+}
+
+std::string ExportMaxSizeText(std::string_view fileName) {
+    return "The export stats file " + std::string(fileName) + " has reached the maximum size defined.";
+}
+
+bool ExportSizeOverLimit(uint64_t sizeBytes, int32_t maxSizeMB) {
+    const double div = g_GeneratorUsedUnit.load(std::memory_order_relaxed) != 0 ? 1024.0 : 1000.0;
+    const double q = static_cast<double>(sizeBytes) / div / div;
+    return q > static_cast<double>(maxSizeMB);
+}
+
+void ExportNotice::Deliver() const {
+    if (!stop) return;
+    ExportPageEvents* ev = g_Events.load();
+    if (ev == nullptr) return;
+    ev->OnStopExport(isReceiver);
+    ev->SetExportStatus(isReceiver, kExportStatusStopped);
+    if (!message.empty() && !ev->IsScenarioMode()) ev->ShowExportMessage(message);
+}
+
+namespace {
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Writes all of text, completing short writes. On a failure whatever part
+// of the block reached a regular file is taken back, so the file keeps whole
+// blocks only.
+bool WriteAll(int fd, const std::string& text, const struct stat& before, int& err) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (n == 0) {
+            err = ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (done == text.size()) return true;
+    if (done > 0 && S_ISREG(before.st_mode)) {
+        if (::ftruncate(fd, before.st_size) != 0) {
+            // Nothing more can be done; the trace below reports the failure.
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxSizeMB, bool isReceiver,
+                         ExportNotice& notice) {
+    int& fd = ExportFileAccess::Fd(file);
+    if (fd < 0) return WriteOutcome::Written;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        WriteTrace(TRACE_ERROR, "NetVo: fExportWrite %d bytes failed cause %d (x%x)", static_cast<int>(text.size()),
+                   err, static_cast<unsigned>(err));
+        return WriteOutcome::Failed;
+    }
+    if (ExportSizeOverLimit(static_cast<uint64_t>(st.st_size), maxSizeMB)) {
+        WriteTrace(TRACE_ERROR, "NetVo:The export stats file has reached the max size defined");
+        CloseFd(fd);
+        notice.stop = true;
+        notice.isReceiver = isReceiver;
+        const ExportParameters& block = SideBlock(isReceiver);
+        notice.message = ExportMaxSizeText(FieldText(block.FileName));
+        return WriteOutcome::OverLimit;
+    }
+    int err = 0;
+    if (!WriteAll(fd, text, st, err)) {
+        WriteTrace(TRACE_ERROR, "NetVo: fExportWrite %d bytes failed cause %d (x%x)", static_cast<int>(text.size()),
+                   err, static_cast<unsigned>(err));
+        return WriteOutcome::Failed;
+    }
+    return WriteOutcome::Written;
+}
+
+std::unique_lock<std::mutex> LockExportFile(ExportFile& file) {
+    return std::unique_lock<std::mutex>(ExportFileAccess::Lock(file));
+}
+
+void CloseExportFile(ExportFile& file) {
+    std::lock_guard<std::mutex> g(ExportFileAccess::Lock(file));
+    CloseFd(ExportFileAccess::Fd(file));
+}
+
+bool fExportWrite(const std::string& text, ExportFile& file, int32_t maxSizeMB, bool isReceiver) {
+    ExportNotice notice;
+    WriteOutcome r;
+    {
+        std::lock_guard<std::mutex> g(ExportFileAccess::Lock(file));
+        r = WriteLocked(file, text, maxSizeMB, isReceiver, notice);
+    }
+    notice.Deliver();
+    return r == WriteOutcome::Written;
+}
+
+int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isReceiver, int32_t maxSizeMB) {
+    const std::string name(fileName);
+    enum class Result { Open, CannotOpen, OverLimit } result = Result::Open;
+    int err = 0;
+    ExportNotice notice;
+    {
+        std::lock_guard<std::mutex> g(ExportFileAccess::Lock(file));
+        int& fd = ExportFileAccess::Fd(file);
+        CloseFd(fd);
+        int newFd = -1;
+        if (name.size() > kExportFileNameMax || name.find('\0') != std::string::npos) {
+            err = ENAMETOOLONG;
+        } else {
+            // Non-blocking only for the open itself: a FIFO without a reader
+            // fails instead of hanging.
+            newFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+            if (newFd < 0) err = errno;
+            else ::fcntl(newFd, F_SETFL, O_APPEND);
+        }
+        if (newFd < 0) {
+            result = Result::CannotOpen;
+        } else {
+            struct stat st {};
+            if (::fstat(newFd, &st) != 0 || ExportSizeOverLimit(static_cast<uint64_t>(st.st_size), maxSizeMB)) {
+                ::close(newFd);
+                result = Result::OverLimit;
+            } else {
+                fd = newFd;
+                const ExportParameters& block = SideBlock(isReceiver);
+                ExportColumnFlags columns{};
+                for (int j = 0; j < kExportColumns; ++j) columns[static_cast<std::size_t>(j)] = block.ColumnSelected[j];
+                // Write failures of the two header lines are not reported
+                // further; a header that takes the file past its maximum
+                // ends the open like a file that was already full.
+                ExportNotice headerNotice;
+                if (WriteLocked(file, FormatSessionHeader(isReceiver, ExportNow()), maxSizeMB, isReceiver,
+                                headerNotice) == WriteOutcome::OverLimit ||
+                    WriteLocked(file, FormatColumnHeader(isReceiver, columns), maxSizeMB, isReceiver,
+                                headerNotice) == WriteOutcome::OverLimit) {
+                    CloseFd(fd);
+                    result = Result::OverLimit;
+                }
+            }
+        }
+    }
+
+    ExportPageEvents* ev = g_Events.load();
+    if (result == Result::CannotOpen) {
+        WriteTrace(TRACE_ERROR, "NetVo:Can't open export file '%s' (err %d)", name.c_str(), err);
+        if (ev) {
+            ev->OnStopExport(isReceiver);
+            ev->SetExportStatus(isReceiver, kExportStatusStopped);
+        }
+        const std::string text = ExportOpenErrorText(name);
+        ExportParameters& block = SideBlock(isReceiver);
+        std::atomic<uint8_t>& shown = SideErrorShown(isReceiver);
+        if (block.Armed == 1) shown.store(0);
+        if (ev && !ev->IsScenarioMode() && shown.load() == 0) ev->ShowExportMessage(text);
+        shown.store(1);
+        block.Armed = 0;
+        return 0;
+    }
+    if (result == Result::OverLimit) {
+        WriteTrace(TRACE_ERROR, "NetVo:The export stats file %s has reached the max size defined", name.c_str());
+        notice.stop = true;
+        notice.isReceiver = isReceiver;
+        notice.message = ExportMaxSizeText(name);
+        notice.Deliver();
+        return 2;
+    }
+    return 1;
+}
+
+}  // namespace nv

@@ -1,0 +1,28 @@
+#pragma once
+// Pieces shared by the files of the export library (not for other folders).
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "generator/statistics/export/export_file.h"
+
+namespace nv {
+
+// A page reaction decided under a file lock and delivered after it.
+struct ExportNotice {
+    bool stop = false;  // the side's export was stopped: stop operation and "Export is stopped"
+    bool isReceiver = false;
+    std::string message;  // shown unless a scenario runs
+    void Deliver() const;
+};
+
+enum class WriteOutcome { Written, OverLimit, Failed };
+
+// The write step of fExportWrite for a caller that holds the file's lock.
+// Over the limit it closes the file and fills notice.
+WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxSizeMB, bool isReceiver,
+                         ExportNotice& notice);
+
+std::unique_lock<std::mutex> LockExportFile(ExportFile& file);
+
+}  // namespace nv

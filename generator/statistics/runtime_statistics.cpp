@@ -1,0 +1,211 @@
+#include "generator/statistics/runtime_statistics.h"
+
+#include <algorithm>
+
+RuntimeStatistics g_RuntimeStatistics;
+RuntimeStatistics g_RuntimeSnapshot;
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+inline bool ValidCnx(int cnx) { return cnx >= 0 && cnx < kStatCnxCount; }
+
+inline uint64_t Widen(int32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(v)); }
+
+}  // namespace
+
+void AddSenderTx(int cnx, int32_t bytes) {
+    if (!ValidCnx(cnx)) return;
+    RuntimeStatistics& st = g_RuntimeStatistics;
+    st.Cnx[cnx].TxBytes.fetch_add(Widen(bytes), kRelaxed);
+    st.Cnx[cnx].TxPackets.fetch_add(1, kRelaxed);
+    nv::WriteTraffic(st.SenderCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes);
+}
+
+void AddSenderRx(int cnx, int32_t bytes) {
+    if (!ValidCnx(cnx)) return;
+    RuntimeStatistics& st = g_RuntimeStatistics;
+    CnxRuntime& r = st.Cnx[cnx];
+    r.RxBytes.fetch_add(Widen(bytes), kRelaxed);
+    r.RxPackets.fetch_add(1, kRelaxed);
+    nv::WriteTraffic(st.SenderCnxHistory[cnx].Rx, nv::CurrentSecond(), bytes);
+    if (r.RxBytes.load(kRelaxed) == 0 && r.RxPackets.load(kRelaxed) == 0) return;
+    int64_t v = r.JitterMean.load(kRelaxed);
+    nv::GetMeanOverWindow(st.SenderJitterWindows[cnx], &v, r.State.load(kRelaxed));
+    r.JitterMean.store(v, kRelaxed);
+    v = r.SeqErrors.load(kRelaxed);
+    nv::GetSumOverWindow(st.SenderSeqErrorWindows[cnx], &v, -1);
+    r.SeqErrors.store(v, kRelaxed);
+    v = r.RttMean.load(kRelaxed);
+    nv::GetRttMeanOverWindow(st.RttWindows[cnx], &v, -1);
+    r.RttMean.store(v, kRelaxed);
+}
+
+void AddSenderRtt(int cnx, int32_t ms) {
+    if (ValidCnx(cnx)) nv::WriteSample(g_RuntimeStatistics.RttWindows[cnx], nv::CurrentSecond(), ms);
+}
+
+void AddSenderJitter(int cnx, int32_t ms) {
+    if (ValidCnx(cnx)) nv::WriteSample(g_RuntimeStatistics.SenderJitterWindows[cnx], nv::CurrentSecond(), ms);
+}
+
+void AddSenderSeqError(int cnx, int32_t) {
+    if (ValidCnx(cnx)) nv::WriteCount(g_RuntimeStatistics.SenderSeqErrorWindows[cnx], nv::CurrentSecond());
+}
+
+void AddReceiverTx(int cnx, int32_t bytes) {
+    if (!ValidCnx(cnx)) return;
+    RuntimeStatistics& st = g_RuntimeStatistics;
+    st.RxCnx[cnx].TxBytes.fetch_add(Widen(bytes), kRelaxed);
+    st.RxCnx[cnx].TxPackets.fetch_add(1, kRelaxed);
+    nv::WriteTraffic(st.ReceiverCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes);
+}
+
+void AddReceiverRx(int cnx, int32_t bytes) {
+    if (!ValidCnx(cnx)) return;
+    RuntimeStatistics& st = g_RuntimeStatistics;
+    RxCnxRuntime& r = st.RxCnx[cnx];
+    r.RxBytes.fetch_add(Widen(bytes), kRelaxed);
+    r.RxPackets.fetch_add(1, kRelaxed);
+    nv::WriteTraffic(st.ReceiverCnxHistory[cnx].Rx, nv::CurrentSecond(), bytes);
+    if (r.RxBytes.load(kRelaxed) == 0 && r.RxPackets.load(kRelaxed) == 0) return;
+    int64_t v = r.JitterMean.load(kRelaxed);
+    nv::GetMeanOverWindow(st.ReceiverJitterWindows[cnx], &v, -1);
+    r.JitterMean.store(v, kRelaxed);
+    v = r.SeqErrors.load(kRelaxed);
+    nv::GetSumOverWindow(st.ReceiverSeqErrorWindows[cnx], &v, -1);
+    r.SeqErrors.store(v, kRelaxed);
+}
+
+void AddReceiverJitter(int cnx, int32_t ms) {
+    if (ValidCnx(cnx)) nv::WriteSample(g_RuntimeStatistics.ReceiverJitterWindows[cnx], nv::CurrentSecond(), ms);
+}
+
+void AddReceiverSeqError(int cnx, int32_t) {
+    if (ValidCnx(cnx)) nv::WriteCount(g_RuntimeStatistics.ReceiverSeqErrorWindows[cnx], nv::CurrentSecond());
+}
+
+namespace nv {
+
+double GlobalBitRate(const RuntimeStatistics& st, StatSide side, StatDirection dir) {
+    const CnxHistory* h = side == StatSide::Sender ? st.SenderCnxHistory : st.ReceiverCnxHistory;
+    uint64_t s = CurrentSecond();
+    int n = SamplingPeriodSeconds();
+    uint64_t bytes = 0;
+    for (int i = 0; i < kStatCnxCount; ++i) bytes += SumTraffic(dir == StatDirection::Tx ? h[i].Tx : h[i].Rx, s, n).a;
+    return BitRateOf(bytes, n);
+}
+
+void RefreshGlobalRates(RuntimeStatistics& st) {
+    st.SenderTxRate.store(GlobalBitRate(st, StatSide::Sender, StatDirection::Tx), kRelaxed);
+    st.SenderRxRate.store(GlobalBitRate(st, StatSide::Sender, StatDirection::Rx), kRelaxed);
+    st.ReceiverTxRate.store(GlobalBitRate(st, StatSide::Receiver, StatDirection::Tx), kRelaxed);
+    st.ReceiverRxRate.store(GlobalBitRate(st, StatSide::Receiver, StatDirection::Rx), kRelaxed);
+}
+
+namespace {
+void RatesOf(const CnxHistory& h, std::atomic<double>& txBit, std::atomic<double>& txPkt, std::atomic<double>& rxBit,
+             std::atomic<double>& rxPkt) {
+    double b = 0, p = 0;
+    GetRateOverWindow(h.Tx, &b, &p, -1);
+    txBit.store(b, kRelaxed);
+    txPkt.store(p, kRelaxed);
+    GetRateOverWindow(h.Rx, &b, &p, -1);
+    rxBit.store(b, kRelaxed);
+    rxPkt.store(p, kRelaxed);
+}
+}  // namespace
+
+void RefreshSenderRates(RuntimeStatistics& st, int cnx) {
+    if (cnx < 0 || cnx >= kStatCnxCount) return;
+    CnxRuntime& r = st.Cnx[cnx];
+    RatesOf(st.SenderCnxHistory[cnx], r.TxBitRate, r.TxPacketRate, r.RxBitRate, r.RxPacketRate);
+}
+
+void RefreshReceiverRates(RuntimeStatistics& st, int cnx) {
+    if (cnx < 0 || cnx >= kStatCnxCount) return;
+    RxCnxRuntime& r = st.RxCnx[cnx];
+    RatesOf(st.ReceiverCnxHistory[cnx], r.TxBitRate, r.TxPacketRate, r.RxBitRate, r.RxPacketRate);
+}
+
+void StoreHistorySample(RuntimeStatistics& st) {
+    int p = st.HistoryPos;
+    if (p < 0 || p >= HISTORY_SAMPLES) p = 0;
+    st.TotalTxHistory[p] =
+        GlobalBitRate(st, StatSide::Sender, StatDirection::Tx) + GlobalBitRate(st, StatSide::Receiver, StatDirection::Tx);
+    st.TotalRxHistory[p] =
+        GlobalBitRate(st, StatSide::Sender, StatDirection::Rx) + GlobalBitRate(st, StatSide::Receiver, StatDirection::Rx);
+    for (int i = 0; i < kStatCnxCount; ++i) {
+        double b = 0, pk = 0;
+        CnxHistory& sh = st.SenderCnxHistory[i];
+        GetRateOverWindow(sh.Tx, &b, &pk, -1);
+        sh.TxHistory[p] = b;
+        st.Cnx[i].TxPacketRate.store(pk, kRelaxed);
+        GetRateOverWindow(sh.Rx, &b, &pk, -1);
+        sh.RxHistory[p] = b;
+        st.Cnx[i].RxPacketRate.store(pk, kRelaxed);
+        CnxHistory& rh = st.ReceiverCnxHistory[i];
+        GetRateOverWindow(rh.Tx, &b, &pk, -1);
+        rh.TxHistory[p] = b;
+        st.RxCnx[i].TxPacketRate.store(pk, kRelaxed);
+        GetRateOverWindow(rh.Rx, &b, &pk, -1);
+        rh.RxHistory[p] = b;
+        st.RxCnx[i].RxPacketRate.store(pk, kRelaxed);
+    }
+    st.HistoryPos = p + 1 >= HISTORY_SAMPLES ? 0 : p + 1;
+}
+
+void ClearHistoryRings(RuntimeStatistics& st) {
+    std::fill(std::begin(st.TotalTxHistory), std::end(st.TotalTxHistory), 0.0);
+    std::fill(std::begin(st.TotalRxHistory), std::end(st.TotalRxHistory), 0.0);
+    for (int i = 0; i < kStatCnxCount; ++i) {
+        for (CnxHistory* h : {&st.SenderCnxHistory[i], &st.ReceiverCnxHistory[i]}) {
+            std::fill(std::begin(h->TxHistory), std::end(h->TxHistory), 0.0);
+            std::fill(std::begin(h->RxHistory), std::end(h->RxHistory), 0.0);
+        }
+    }
+}
+
+void ClearReceiverTrafficWindows(RuntimeStatistics& st) {
+    for (auto& h : st.ReceiverCnxHistory) {
+        ClearWindow(h.Tx);
+        ClearWindow(h.Rx);
+    }
+}
+
+void ResetRuntimeStatistics(RuntimeStatistics& st) {
+    for (int i = 0; i < kStatCnxCount; ++i) {
+        ClearCnxRuntime(st.Cnx[i]);
+        SetCnxNoValues(st.Cnx[i]);
+        ClearRxCnxRuntime(st.RxCnx[i], false);
+        SetRxNoValues(st.RxCnx[i]);
+        ClearWindow(st.SenderCnxHistory[i].Tx);
+        ClearWindow(st.SenderCnxHistory[i].Rx);
+        ClearWindow(st.SenderJitterWindows[i]);
+        ClearWindow(st.ReceiverJitterWindows[i]);
+        ClearWindow(st.RttWindows[i]);
+        ClearWindow(st.SenderSeqErrorWindows[i]);
+        ClearWindow(st.ReceiverSeqErrorWindows[i]);
+    }
+    ClearReceiverTrafficWindows(st);
+    ClearHistoryRings(st);
+    st.SendLoopCount.store(0, kRelaxed);
+    st.SenderErrorCount.store(0, kRelaxed);
+    st.RecvThreadCount.store(0, kRelaxed);
+    st.ReceiverErrorCount.store(0, kRelaxed);
+    st.SenderTxRate.store(0.0, kRelaxed);
+    st.SenderRxRate.store(0.0, kRelaxed);
+    st.ReceiverTxRate.store(0.0, kRelaxed);
+    st.ReceiverRxRate.store(0.0, kRelaxed);
+    st.HistoryPos = 0;
+}
+
+void TakeRecordSnapshot(RuntimeStatistics& snapshot, const RuntimeStatistics& live) {
+    for (int i = 0; i < kStatCnxCount; ++i) {
+        CopyCnxRuntime(snapshot.Cnx[i], live.Cnx[i]);
+        CopyRxCnxRuntime(snapshot.RxCnx[i], live.RxCnx[i]);
+    }
+}
+
+}  // namespace nv
