@@ -94,9 +94,10 @@ bool OpenDebugFile(const std::string& path) {
     char header[96];
     int n = std::snprintf(header, sizeof header, "--- Starting session %2.2d-%2.2d-%4.4d at %2.2d:%2.2d:%2.2d---\r\n",
                           lt.tm_mday, lt.tm_mon + 1, lt.tm_year + 1900, lt.tm_hour, lt.tm_min, lt.tm_sec);
-    if (n > 0 && ::write(fd, header, static_cast<std::size_t>(n)) != n) {
-        ::close(fd);
-        return false;
+    // A failed header write is not an open failure: the next line's write
+    // meets the same fault and reports it once.
+    if (n > 0) {
+        [[maybe_unused]] ssize_t written = ::write(fd, header, static_cast<std::size_t>(n));
     }
     g_GeneratorDebugFile = fd;
     return true;

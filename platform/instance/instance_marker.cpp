@@ -1,0 +1,220 @@
+#include "platform/instance/instance_marker.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace nv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMagic[4] = {'N', 'V', 'I', 'M'};
+constexpr int kReadTimeoutMs = 1000;
+
+bool OwnPrivateFolder(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+bool FillAddress(const fs::path& path, sockaddr_un& addr) {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    const std::string& s = path.native();
+    if (s.empty() || s.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(addr.sun_path, s.data(), s.size());
+    return true;
+}
+
+bool SafeName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+fs::path MarkerPath(const std::string& name) {
+    fs::path dir = InstanceFolder();
+    if (dir.empty() || !SafeName(name)) return {};
+    return dir / (name + ".sock");
+}
+
+// Connects to the marker; -1 (errno) when nobody listens.
+int Connect(const fs::path& path) {
+    sockaddr_un addr;
+    if (!FillAddress(path, addr)) return -1;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+bool PeerIsSameUser(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    return cred.uid == ::getuid();
+}
+
+}  // namespace
+
+std::string EncodeInstanceMessage(InstanceMessage m) {
+    std::string s(kMagic, sizeof kMagic);
+    s.push_back(static_cast<char>(m));
+    return s;
+}
+
+std::optional<InstanceMessage> DecodeInstanceMessage(std::string_view bytes) {
+    if (bytes.size() != sizeof kMagic + 1 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
+    uint8_t code = static_cast<uint8_t>(bytes[sizeof kMagic]);
+    if (code < 1 || code > 3) return std::nullopt;
+    return static_cast<InstanceMessage>(code);
+}
+
+fs::path InstanceFolder() {
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    if (run && run[0] == '/' && OwnPrivateFolder(run)) return run;
+    fs::path tmp = fs::path("/tmp") / ("nv-" + std::to_string(::getuid()));
+    if (::mkdir(tmp.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    // A folder that someone else made, or that others can enter, is not ours.
+    return OwnPrivateFolder(tmp) ? tmp : fs::path{};
+}
+
+bool IsInstanceRunning(const std::string& name) {
+    fs::path path = MarkerPath(name);
+    if (path.empty()) return false;
+    int fd = Connect(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool SendInstanceMessage(const std::string& name, InstanceMessage m) {
+    fs::path path = MarkerPath(name);
+    if (path.empty()) return false;
+    int fd = Connect(path);
+    if (fd < 0) return false;
+    std::string bytes = EncodeInstanceMessage(m);
+    bool ok = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    return ok;
+}
+
+std::unique_ptr<InstanceMarker> InstanceMarker::Claim(const std::string& name, Handler handler, ClaimResult& result) {
+    result = ClaimResult::Failed;
+    fs::path path = MarkerPath(name);
+    if (path.empty()) {
+        errno = EACCES;
+        return nullptr;
+    }
+    sockaddr_un addr;
+    if (!FillAddress(path, addr)) return nullptr;
+    // The lock makes "probe, remove a stale socket, bind" one step among
+    // processes that start at the same moment.
+    fs::path lockPath = path;
+    lockPath += ".lock";
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) return nullptr;
+    while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    std::unique_ptr<InstanceMarker> marker;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (!bound && errno == EADDRINUSE) {
+            int probe = Connect(path);
+            if (probe >= 0) {
+                ::close(probe);
+                result = ClaimResult::AlreadyRunning;
+            } else if (errno == ECONNREFUSED || errno == ENOENT) {
+                ::unlink(path.c_str());  // left by a process that ended
+                bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            }
+        }
+        int wake = -1;
+        if (bound && ::listen(fd, 16) == 0 && (wake = ::eventfd(0, EFD_CLOEXEC)) >= 0) {
+            marker.reset(new InstanceMarker(fd, wake, path, std::move(handler)));
+            result = ClaimResult::Claimed;
+        } else {
+            int saved = errno;
+            if (bound) ::unlink(path.c_str());
+            ::close(fd);
+            errno = saved;
+        }
+    }
+    int saved = errno;
+    ::flock(lockFd, LOCK_UN);
+    ::close(lockFd);
+    errno = saved;
+    return marker;
+}
+
+InstanceMarker::InstanceMarker(int fd, int wakeFd, fs::path path, Handler handler)
+    : fd_(fd), wakeFd_(wakeFd), path_(std::move(path)), handler_(std::move(handler)) {
+    thread_ = std::thread([this] { Serve(); });
+}
+
+InstanceMarker::~InstanceMarker() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    ::close(wakeFd_);
+}
+
+void InstanceMarker::Serve() {
+    for (;;) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        int n = ::poll(fds, 2, -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        if (!PeerIsSameUser(c)) {
+            refused_.fetch_add(1, std::memory_order_relaxed);
+            ::close(c);
+            continue;
+        }
+        // Read one message with a bounded wait; a probe closes without one.
+        std::string bytes;
+        char buf[16];
+        for (;;) {
+            pollfd p[2] = {{c, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+            if (::poll(p, 2, kReadTimeoutMs) <= 0 || p[1].revents) break;
+            ssize_t r = ::recv(c, buf, sizeof buf, 0);
+            if (r <= 0) break;
+            bytes.append(buf, static_cast<std::size_t>(r));
+            if (bytes.size() >= 5) break;
+        }
+        ::close(c);
+        if (bytes.empty()) continue;
+        std::optional<InstanceMessage> m = DecodeInstanceMessage(bytes);
+        if (!m) {
+            refused_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        if (handler_) handler_(*m);
+    }
+}
+
+}  // namespace nv

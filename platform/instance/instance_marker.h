@@ -1,0 +1,64 @@
+#pragma once
+// Per-user instance markers: Unix stream sockets in the user's runtime
+// folder. A marker is claimed atomically by bind; a socket file left by a
+// process that died is found by a connect probe and replaced. The same
+// socket carries the local messages between instances (stop request,
+// close, bring to top), accepted only from processes of the same user.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace nv {
+
+enum class InstanceMessage : uint8_t { Stop = 1, Close = 2, BringToTop = 3 };
+
+// The message's bytes on the socket, and their reading (nullopt: not a message).
+std::string EncodeInstanceMessage(InstanceMessage m);
+std::optional<InstanceMessage> DecodeInstanceMessage(std::string_view bytes);
+
+// $XDG_RUNTIME_DIR when it is a folder of ours with mode 0700, else a 0700
+// folder of ours under /tmp ("nv-<uid>"); empty when neither can be had.
+std::filesystem::path InstanceFolder();
+
+// Whether a live process holds the marker (connect probe).
+bool IsInstanceRunning(const std::string& name);
+
+// Sends one message to the holder of the marker; false when nobody holds it.
+bool SendInstanceMessage(const std::string& name, InstanceMessage m);
+
+class InstanceMarker {
+public:
+    enum class ClaimResult { Claimed, AlreadyRunning, Failed };
+    using Handler = std::function<void(InstanceMessage)>;
+
+    // Claims the marker. On Claimed the returned object holds it and serves
+    // messages on its own thread, calling handler there (set before any
+    // message can arrive). Failed: errno tells why.
+    static std::unique_ptr<InstanceMarker> Claim(const std::string& name, Handler handler, ClaimResult& result);
+    ~InstanceMarker();  // stops and joins the thread, removes the socket file
+    InstanceMarker(const InstanceMarker&) = delete;
+    InstanceMarker& operator=(const InstanceMarker&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Messages refused because they came from another user or were malformed.
+    uint32_t refused() const { return refused_.load(std::memory_order_relaxed); }
+
+private:
+    InstanceMarker(int fd, int wakeFd, std::filesystem::path path, Handler handler);
+    void Serve();
+
+    int fd_;
+    int wakeFd_;
+    std::filesystem::path path_;
+    Handler handler_;
+    std::atomic<uint32_t> refused_{0};
+    std::thread thread_;
+};
+
+}  // namespace nv

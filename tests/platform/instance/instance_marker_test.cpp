@@ -1,0 +1,157 @@
+#include "platform/instance/instance_marker.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using nv::InstanceMarker;
+using nv::InstanceMessage;
+
+struct Inbox {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<InstanceMessage> got;
+    InstanceMarker::Handler handler() {
+        return [this](InstanceMessage msg) {
+            std::lock_guard<std::mutex> g(m);
+            got.push_back(msg);
+            cv.notify_all();
+        };
+    }
+    std::vector<InstanceMessage> waitFor(std::size_t n) {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait_for(l, std::chrono::seconds(10), [&] { return got.size() >= n; });
+        return got;
+    }
+};
+
+TEST(InstanceMarker, SecondClaimSeesTheFirstAndMessagesArrive) {
+    nvtest::PrivateHome home;
+    Inbox inbox;
+    InstanceMarker::ClaimResult r;
+    auto first = InstanceMarker::Claim("NVV2Zentrelnamedpipe", inbox.handler(), r);
+    ASSERT_EQ(r, InstanceMarker::ClaimResult::Claimed);
+    EXPECT_EQ(first->path().parent_path(), home.runtimeDir());
+    EXPECT_TRUE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+    auto second = InstanceMarker::Claim("NVV2Zentrelnamedpipe", nullptr, r);
+    EXPECT_EQ(r, InstanceMarker::ClaimResult::AlreadyRunning);
+    EXPECT_EQ(second, nullptr);
+    for (auto m : {InstanceMessage::Stop, InstanceMessage::Close, InstanceMessage::BringToTop})
+        EXPECT_TRUE(nv::SendInstanceMessage("NVV2Zentrelnamedpipe", m));
+    auto got = inbox.waitFor(3);
+    EXPECT_EQ(got, (std::vector<InstanceMessage>{InstanceMessage::Stop, InstanceMessage::Close,
+                                                 InstanceMessage::BringToTop}));
+    first.reset();
+    EXPECT_FALSE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+    EXPECT_FALSE(nv::SendInstanceMessage("NVV2Zentrelnamedpipe", InstanceMessage::Stop));
+    EXPECT_FALSE(std::filesystem::exists(home.runtimeDir() / "NVV2Zentrelnamedpipe.sock"));
+}
+
+TEST(InstanceMarker, StaleSocketOfADeadProcessIsReplaced) {
+    nvtest::PrivateHome home;
+    pid_t child = fork();
+    if (child == 0) {
+        InstanceMarker::ClaimResult r;
+        auto m = InstanceMarker::Claim("stale", nullptr, r);
+        _exit(r == InstanceMarker::ClaimResult::Claimed ? 0 : 1);  // dies without cleaning up
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(std::filesystem::exists(home.runtimeDir() / "stale.sock"));
+    EXPECT_FALSE(nv::IsInstanceRunning("stale"));
+    InstanceMarker::ClaimResult r;
+    auto m = InstanceMarker::Claim("stale", nullptr, r);
+    EXPECT_EQ(r, InstanceMarker::ClaimResult::Claimed);
+    EXPECT_TRUE(nv::IsInstanceRunning("stale"));
+}
+
+TEST(InstanceMarker, OnlyOneOfManyConcurrentClaimsWins) {
+    nvtest::PrivateHome home;
+    constexpr int kProcs = 6;
+    int pipes[2];
+    ASSERT_EQ(pipe(pipes), 0);
+    std::vector<pid_t> kids;
+    for (int i = 0; i < kProcs; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            char go;
+            [[maybe_unused]] ssize_t n = read(pipes[0], &go, 1);
+            InstanceMarker::ClaimResult r;
+            auto m = InstanceMarker::Claim("race", nullptr, r);
+            if (r == InstanceMarker::ClaimResult::Claimed) {
+                usleep(300000);  // hold it while the others try
+                _exit(10);
+            }
+            _exit(r == InstanceMarker::ClaimResult::AlreadyRunning ? 11 : 12);
+        }
+        kids.push_back(pid);
+    }
+    close(pipes[0]);
+    std::string go(kProcs, 'g');
+    ASSERT_EQ(write(pipes[1], go.data(), go.size()), kProcs);
+    close(pipes[1]);
+    int claimed = 0, refused = 0;
+    for (pid_t k : kids) {
+        int status = 0;
+        waitpid(k, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        claimed += WEXITSTATUS(status) == 10;
+        refused += WEXITSTATUS(status) == 11;
+    }
+    EXPECT_EQ(claimed, 1);
+    EXPECT_EQ(refused, kProcs - 1);
+}
+
+TEST(InstanceMarker, MalformedMessagesAndProbesAreDropped) {
+    nvtest::PrivateHome home;
+    Inbox inbox;
+    InstanceMarker::ClaimResult r;
+    auto marker = InstanceMarker::Claim("drop", inbox.handler(), r);
+    ASSERT_EQ(r, InstanceMarker::ClaimResult::Claimed);
+    for (const std::string& bytes : {std::string("NVIM\x09", 5), std::string("XXXX\x01", 5), std::string("NVIM\x01junk")}) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, marker->path().c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+    }
+    EXPECT_TRUE(nv::IsInstanceRunning("drop"));  // a probe carries nothing
+    EXPECT_TRUE(nv::SendInstanceMessage("drop", InstanceMessage::Close));
+    auto got = inbox.waitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], InstanceMessage::Close);
+    EXPECT_EQ(marker->refused(), 3u);
+}
+
+TEST(InstanceMarker, FolderFallsBackToAPrivateTmpFolder) {
+    nvtest::PrivateHome home;
+    // A runtime folder that others can enter is not used.
+    std::filesystem::permissions(home.runtimeDir(), std::filesystem::perms::all, std::filesystem::perm_options::replace);
+    auto dir = nv::InstanceFolder();
+    EXPECT_EQ(dir, std::filesystem::path("/tmp") / ("nv-" + std::to_string(getuid())));
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+    // Names that would leave the folder are refused.
+    InstanceMarker::ClaimResult r;
+    EXPECT_EQ(InstanceMarker::Claim("../x", nullptr, r), nullptr);
+    EXPECT_EQ(r, InstanceMarker::ClaimResult::Failed);
+}
+
+}  // namespace
