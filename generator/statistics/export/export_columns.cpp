@@ -1,5 +1,6 @@
 #include "generator/statistics/export/export_columns.h"
 
+#include "generator/controls/format/value_text.h"
 #include "generator/shell/settings/settings_values.h"
 #include "platform/text/fixed_text.h"
 
@@ -16,21 +17,6 @@ const char* const g_ReceiverColumnNames[nv::kExportColumns] = {
 };
 
 namespace nv {
-namespace {
-
-// A two-line list label on one line.
-std::string FlattenLabel(const char* label) {
-    std::string s(label);
-    std::size_t pos = s.find('\n');
-    if (pos == std::string::npos) return s;
-    if (pos == 0) return s.substr(1);
-    for (char& c : s)
-        if (c == '\n') c = ' ';
-    return s;
-}
-
-}  // namespace
-
 ExportColumnUnit ColumnUnit(bool isReceiver, int column) {
     using U = ExportColumnUnit;
     static constexpr U kSender[kExportColumns] = {U::BitRate, U::PacketRate, U::Volume,       U::Packets,

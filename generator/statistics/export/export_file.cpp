@@ -12,6 +12,7 @@
 #include "generator/shell/settings/settings_values.h"
 #include "generator/statistics/export/export_columns.h"
 #include "generator/statistics/export/export_internal.h"
+#include "platform/text/fixed_text.h"
 
 std::atomic<uint8_t> nv::g_SenderExportErrorShown{0};
 std::atomic<uint8_t> nv::g_ReceiverExportErrorShown{0};

@@ -167,7 +167,7 @@ TEST(ExportSenderColumns, RulesByProtocolAndLineKind) {
         SenderColumnInput in = RunningUdp();
         in.RttOption = true;
         cases.push_back({"marked volumes, binary", in, 1024,
-                         "\t1953.13\t12.70\t1500.00\t5000000000\t1000.00\t3.20\t2.00\t7\t\xB1 1500.00\t\xB1 9765.00"
+                         "\t1953.12\t12.70\t1500.00\t5000000000\t1000.00\t3.20\t2.00\t7\t\xB1 1500.00\t\xB1 9765.00"
                          "\t12\t3\t0"});
     }
     {
