@@ -1,7 +1,8 @@
 #pragma once
 // The plain-text form of a command line: the command name, its parameters as
 // keywords and values, and its remark. The text export writes it, and the
-// drawn form of a line uses the same renderings.
+// drawn form of a line uses the same renderings. Texts are the records' own
+// Windows-1252 bytes.
 #include <cstdint>
 #include <string>
 

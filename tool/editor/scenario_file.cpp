@@ -79,6 +79,11 @@ bool ReplaceFile(fs::path target, const std::vector<uint8_t>& bytes, std::string
         fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
     }
+    // A file that may not be written is not replaced either.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+        SetError(error, ErrnoText("Cannot write", target));
+        return false;
+    }
     fs::path temp;
     int fd = CreateTempBeside(target, temp);
     if (fd < 0) {

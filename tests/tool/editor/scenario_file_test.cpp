@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -153,6 +154,18 @@ TEST(ScenarioFile, SaveReplacesTheOldFileAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(entries, 3u);  // s.scn, link.scn, folder.scn
     EXPECT_EQ(fs::file_size(path), 816u);
+}
+
+TEST(ScenarioFile, ReadOnlyScenarioIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    nvtest::TempDir dir;
+    const fs::path path = dir / "locked.scn";
+    nvtest::WriteFileBytes(path, "old contents");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(WriteScenarioFile(path, SampleScenario(), &error));
+    EXPECT_NE(error.find("locked.scn"), std::string::npos) << error;
+    EXPECT_EQ(nvtest::ReadFileBytes(path), "old contents");
 }
 
 TEST(ScenarioFile, RefusesAHeaderWithAnUnknownVersion) {
