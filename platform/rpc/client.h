@@ -1,0 +1,58 @@
+#pragma once
+// A connection-oriented DCE/RPC client over TCP (ncacn_ip_tcp). Each caller
+// that calls while the others are busy gets a connection of its own; idle
+// connections are kept bound for the next call.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rpc/pdu.h"
+
+namespace nv::rpc {
+
+// Reads a string binding "ncacn_ip_tcp:host[port]" (the endpoint may also be
+// written "[endpoint=port]"). Returns RPC_S_OK, RPC_S_INVALID_STRING_BINDING,
+// RPC_S_PROTSEQ_NOT_SUPPORTED or RPC_S_INVALID_ENDPOINT_FORMAT.
+int32_t ParseStringBinding(std::string_view binding, std::string& host, uint16_t& port);
+
+class RpcClient {
+public:
+    explicit RpcClient(SyntaxId iface);
+    ~RpcClient();
+    RpcClient(const RpcClient&) = delete;
+    RpcClient& operator=(const RpcClient&) = delete;
+
+    // Sets the server to call; drops the connections to the previous one.
+    int32_t SetBinding(std::string_view stringBinding);
+
+    // Calls opnum with the request stub; on RPC_S_OK, out holds the response
+    // stub. Failures: RPC_S_INVALID_BINDING (no binding set),
+    // RPC_S_SERVER_UNAVAILABLE (no server, or the bind failed),
+    // RPC_S_UNKNOWN_IF / RPC_S_UNSUPPORTED_TRANS_SYN (the server refused the
+    // interface), RPC_S_CALL_FAILED (connection lost during the call),
+    // RPC_S_PROTOCOL_ERROR (a reply that makes no sense), or the status that a
+    // fault PDU carried (RPC_S_PROCNUM_OUT_OF_RANGE, ...).
+    int32_t Call(uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out);
+
+    // Forgets every idle connection.
+    void Reset();
+
+private:
+    struct Connection;
+    int32_t Open(std::unique_ptr<Connection>& out);
+    int32_t CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out);
+
+    SyntaxId iface_;
+    std::mutex mutex_;
+    std::string host_;
+    uint16_t port_ = 0;
+    bool bound_ = false;
+    uint32_t generation_ = 0;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace nv::rpc

@@ -1,0 +1,81 @@
+#include "platform/rpc/peer_owner.h"
+
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace nv::rpc {
+namespace {
+
+// The kernel prints an address as the 32-bit word of its network-order bytes
+// and the port in host order: "0100007F:1F90".
+std::string Endpoint(const sockaddr_in& a) {
+    uint32_t word;
+    std::memcpy(&word, &a.sin_addr, 4);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X:%04X", word, ntohs(a.sin_port));
+    return text;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'f') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'f') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<uid_t> FindTcpSocketOwner(std::string_view table, const sockaddr_in& peerLocal,
+                                        const sockaddr_in& peerRemote) {
+    const std::string local = Endpoint(peerLocal), remote = Endpoint(peerRemote);
+    std::size_t pos = table.find('\n');  // skip the title line
+    while (pos != std::string_view::npos && pos < table.size()) {
+        std::size_t end = table.find('\n', pos + 1);
+        std::string_view line = table.substr(pos + 1, end == std::string_view::npos ? end : end - pos - 1);
+        pos = end;
+        // Columns: sl local rem st tx:rx tr:when retrnsmt uid ...
+        std::vector<std::string_view> cols;
+        std::size_t i = 0;
+        while (i < line.size() && cols.size() < 8) {
+            while (i < line.size() && line[i] == ' ') ++i;
+            std::size_t j = i;
+            while (j < line.size() && line[j] != ' ') ++j;
+            if (j > i) cols.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (cols.size() < 8 || !SameText(cols[1], local) || !SameText(cols[2], remote)) continue;
+        uid_t uid = 0;
+        for (char c : cols[7]) {
+            if (c < '0' || c > '9') return std::nullopt;
+            uid = uid * 10 + static_cast<uid_t>(c - '0');
+        }
+        return uid;
+    }
+    return std::nullopt;
+}
+
+std::optional<uid_t> PeerOwnerOfSocket(int fd) {
+    sockaddr_in mine{}, peer{};
+    socklen_t n = sizeof mine;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &n) != 0 || mine.sin_family != AF_INET) return std::nullopt;
+    n = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0 || peer.sin_family != AF_INET) return std::nullopt;
+    std::ifstream in("/proc/net/tcp");
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    // The peer's socket sees our end as its remote end.
+    return FindTcpSocketOwner(text.str(), peer, mine);
+}
+
+}  // namespace nv::rpc

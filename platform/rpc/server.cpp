@@ -1,0 +1,150 @@
+#include "platform/rpc/server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/rpc/peer_owner.h"
+#include "platform/rpc/rpc_status.h"
+
+namespace nv::rpc {
+namespace {
+
+bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+RpcServer::RpcServer(ServerInterface iface) : iface_(std::move(iface)) {}
+
+RpcServer::~RpcServer() { Stop(); }
+
+int32_t RpcServer::Listen(const ServerOptions& options) {
+    if (listenFd_ >= 0) return RPC_S_ALREADY_LISTENING;
+    options_ = options;
+    limiter_ = std::make_unique<CallLimiter>(options.maxCalls);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return RPC_S_CANT_CREATE_ENDPOINT;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(options.port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        int err = errno;
+        close(fd);
+        return err == EADDRINUSE ? RPC_S_DUPLICATE_ENDPOINT : RPC_S_CANT_CREATE_ENDPOINT;
+    }
+    socklen_t n = sizeof a;
+    if (listen(fd, 32) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        close(fd);
+        return RPC_S_CANT_CREATE_ENDPOINT;
+    }
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        close(fd);
+        return RPC_S_OUT_OF_RESOURCES;
+    }
+    listenFd_ = fd;
+    port_.store(ntohs(a.sin_port), std::memory_order_relaxed);
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    return RPC_S_OK;
+}
+
+void RpcServer::Stop() {
+    if (listenFd_ < 0) return;
+    uint64_t one = 1;
+    (void)!write(wakeFd_, &one, sizeof one);
+    if (acceptThread_.joinable()) acceptThread_.join();
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& c : connections_) shutdown(c.fd, SHUT_RDWR);
+        ReapLocked(true);
+    }
+    close(listenFd_);
+    close(wakeFd_);
+    listenFd_ = wakeFd_ = -1;
+    port_.store(0, std::memory_order_relaxed);
+}
+
+void RpcServer::ReapLocked(bool all) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (all || it->done.load(std::memory_order_acquire)) {
+            if (it->thread.joinable()) it->thread.join();
+            close(it->fd);
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void RpcServer::AcceptLoop() {
+    const uid_t me = geteuid();
+    for (;;) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (options_.sameUserOnly) {
+            auto owner = PeerOwnerOfSocket(fd);
+            if (!owner || *owner != me) {
+                refused_.fetch_add(1, std::memory_order_relaxed);
+                close(fd);
+                continue;
+            }
+        }
+        std::lock_guard lock(mutex_);
+        ReapLocked(false);
+        if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
+            close(fd);
+            continue;
+        }
+        Connection& c = connections_.emplace_back();
+        c.fd = fd;
+        c.thread = std::thread([this, &c] { Serve(c); });
+    }
+}
+
+void RpcServer::Serve(Connection& c) {
+    ServerConnection conn(iface_, std::to_string(Port()), *limiter_,
+                          nextGroup_.fetch_add(1, std::memory_order_relaxed));
+    std::vector<uint8_t> in(8192), out;
+    for (;;) {
+        pollfd p{c.fd, POLLIN, 0};
+        int r = poll(&p, 1, conn.MidPdu() ? options_.midPduTimeoutMs : -1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;  // error, or the rest of a PDU did not come in time
+        ssize_t n = recv(c.fd, in.data(), in.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.clear();
+        bool keep = conn.Feed({in.data(), static_cast<std::size_t>(n)}, out);
+        if (!out.empty() && !SendAll(c.fd, out)) break;
+        if (!keep) break;
+    }
+    shutdown(c.fd, SHUT_RDWR);
+    c.done.store(true, std::memory_order_release);
+}
+
+}  // namespace nv::rpc

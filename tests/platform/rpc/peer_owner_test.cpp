@@ -1,0 +1,55 @@
+#include "platform/rpc/peer_owner.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using nv::rpc::FindTcpSocketOwner;
+
+namespace {
+
+sockaddr_in Addr(const char* ip, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    return a;
+}
+
+const char* kTable =
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 0100007F:03EB 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 1 1 0\n"
+    "   1: 0100007F:D431 0100007F:03EB 01 00000000:00000000 00:00000000 00000000  1001        0 2 1 0\n"
+    "   2: 0100007F:03EB 0100007F:D431 01 00000000:00000000 00:00000000 00000000  1000        0 3 1 0\n"
+    "   3: 0100007F:d432 0100007f:03eb 01 00000000:00000000 00:00000000 00000000     0        0 4 1 0\n";
+
+}  // namespace
+
+TEST(RpcPeerOwner, FindsTheRowOfThePeerSocket) {
+    const sockaddr_in server = Addr("127.0.0.1", 1003);
+    EXPECT_EQ(FindTcpSocketOwner(kTable, Addr("127.0.0.1", 0xD431), server), 1001u);
+    EXPECT_EQ(FindTcpSocketOwner(kTable, Addr("127.0.0.1", 0xD432), server), 0u);  // lower-case hex
+    // The server's own row and unknown sockets tell nothing about the peer.
+    EXPECT_FALSE(FindTcpSocketOwner(kTable, Addr("127.0.0.1", 0xD433), server));
+    EXPECT_FALSE(FindTcpSocketOwner(kTable, Addr("127.0.0.2", 0xD431), server));
+    EXPECT_FALSE(FindTcpSocketOwner("", Addr("127.0.0.1", 0xD431), server));
+    EXPECT_FALSE(FindTcpSocketOwner("title\n   1: 0100007F:D431 0100007F:03EB 01", Addr("127.0.0.1", 0xD431), server));
+}
+
+TEST(RpcPeerOwner, RealLoopbackPeerIsOurselves) {
+    int l = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Addr("127.0.0.1", 0);
+    ASSERT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(l, 1), 0);
+    socklen_t n = sizeof a;
+    getsockname(l, reinterpret_cast<sockaddr*>(&a), &n);
+    int c = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int s = accept(l, nullptr, nullptr);
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(nv::rpc::PeerOwnerOfSocket(s), geteuid());
+    close(s);
+    close(c);
+    close(l);
+}
