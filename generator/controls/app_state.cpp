@@ -1,0 +1,65 @@
+#include "generator/controls/app_state.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace nv::controls {
+namespace {
+
+std::atomic<bool> g_startupFinished{false};
+std::atomic<bool> g_autoCompleteEnabled{true};
+
+// The callbacks are set rarely (start-up, tests) and read on the GUI thread;
+// the mutex only keeps a set from racing a read.
+std::mutex g_hookLock;
+QPointer<QWidget> g_mainWindow;
+std::function<void()> g_startStopUpdater;
+std::function<bool()> g_unitaryModeSource;
+
+}  // namespace
+
+void SetStartupFinished(bool finished) { g_startupFinished.store(finished, std::memory_order_relaxed); }
+bool StartupFinished() { return g_startupFinished.load(std::memory_order_relaxed); }
+
+void SetMainWindow(QWidget* window) {
+    std::lock_guard lock(g_hookLock);
+    g_mainWindow = window;
+}
+
+QWidget* MainWindow() {
+    std::lock_guard lock(g_hookLock);
+    return g_mainWindow.data();
+}
+
+void SetStartStopUpdater(std::function<void()> update) {
+    std::lock_guard lock(g_hookLock);
+    g_startStopUpdater = std::move(update);
+}
+
+void RunStartStopUpdater() {
+    std::function<void()> update;
+    {
+        std::lock_guard lock(g_hookLock);
+        update = g_startStopUpdater;
+    }
+    if (update) update();
+}
+
+void SetUnitaryModeSource(std::function<bool()> source) {
+    std::lock_guard lock(g_hookLock);
+    g_unitaryModeSource = std::move(source);
+}
+
+bool UnitaryMode() {
+    std::function<bool()> source;
+    {
+        std::lock_guard lock(g_hookLock);
+        source = g_unitaryModeSource;
+    }
+    return source ? source() : true;
+}
+
+void SetAutoCompleteEnabled(bool enabled) { g_autoCompleteEnabled.store(enabled, std::memory_order_relaxed); }
+bool AutoCompleteEnabled() { return g_autoCompleteEnabled.load(std::memory_order_relaxed); }
+
+}  // namespace nv::controls

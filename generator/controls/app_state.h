@@ -1,0 +1,35 @@
+#pragma once
+// What the controls need to know about the application around them. The
+// application shell sets these once its objects exist; tests set them
+// directly. Everything here may be read from any thread.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace nv::controls {
+
+// CNetvolleyApp::m_bStartupFinished: false until the main dialog has created
+// all its pages, then true for the rest of the run.
+void SetStartupFinished(bool finished);
+bool StartupFinished();
+
+// The application's main window, so that a control can tell whether it is one
+// of the main dialog's own buttons.
+void SetMainWindow(QWidget* window);
+QWidget* MainWindow();
+
+// Re-evaluates the main Start and Stop buttons; set by the shell once the
+// receiver page exists, empty (nothing runs) before.
+void SetStartStopUpdater(std::function<void()> update);
+void RunStartStopUpdater();
+
+// ContextRecord::UnitaryMode as the controls see it at every painting
+// (true = Unitary Mode, the default when nothing is set).
+void SetUnitaryModeSource(std::function<bool()> source);
+bool UnitaryMode();
+
+// CNetvolleyApp::m_bAutoCompleteEnabled.
+void SetAutoCompleteEnabled(bool enabled);
+bool AutoCompleteEnabled();
+
+}  // namespace nv::controls

@@ -1,0 +1,14 @@
+#pragma once
+// Numeric control and dialog identifiers of widgets. The object name of a
+// control is its identifier's name; some controls also need the number (row
+// colours by identifier, the main dialog's own buttons), which owners attach
+// here. A dialog carries its template number the same way.
+#include <QWidget>
+
+namespace nv {
+
+void SetCtrlId(QWidget* widget, int id);
+// 0 when none was attached.
+int CtrlId(const QWidget* widget);
+
+}  // namespace nv

@@ -1,0 +1,359 @@
+#include "generator/controls/my_edit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QPalette>
+#include <limits>
+
+#include "generator/controls/control_id.h"
+#include "generator/controls/gui_thread.h"
+#include "generator/controls/invalid_fields.h"
+#include "generator/controls/row_ids.h"
+#include "generator/controls/syscolor.h"
+#include "platform/ui/colorref.h"
+
+namespace {
+
+std::function<void()>& BeepHook() {
+    static std::function<void()> beep;
+    return beep;
+}
+
+CMyEdit::MouseForwarder& ForwardHook() {
+    static CMyEdit::MouseForwarder forward;
+    return forward;
+}
+
+void Beep() {
+    if (BeepHook()) {
+        BeepHook()();
+    } else {
+        QApplication::beep();
+    }
+}
+
+// The nearest dialog around a widget (a window when there is no dialog).
+QWidget* DialogOf(QWidget* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        if (qobject_cast<QDialog*>(p) || p->isWindow()) return p;
+    }
+    return nullptr;
+}
+
+QAbstractButton* OkButtonIn(QWidget* dialog) {
+    if (!dialog) return nullptr;
+    if (auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("IDOK"))) return ok;
+    for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
+        if (auto* ok = box->button(QDialogButtonBox::Ok)) return ok;
+    }
+    return nullptr;
+}
+
+constexpr nv::COLORREF kRed = 0x0000FF;
+constexpr nv::COLORREF kNavy = 0x800000;
+constexpr nv::COLORREF kGreen = 0x009000;
+constexpr nv::COLORREF kBlack = 0x000000;
+constexpr nv::COLORREF kWhite = 0xFFFFFF;
+
+}  // namespace
+
+CMyEdit::CMyEdit(QWidget* parent) : FilteredLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, [this] { OnTextChange(); });
+    enabledMirror_.store(isEnabled(), std::memory_order_relaxed);
+}
+
+CMyEdit::~CMyEdit() {
+    // The dialog may be going too: only the count is dropped here.
+    if (m_bCountedInvalid && countedDialog_) g_InvalidFields.Clear(countedDialog_);
+}
+
+void CMyEdit::SetBeep(std::function<void()> beep) { BeepHook() = std::move(beep); }
+
+void CMyEdit::SetMouseForwarder(MouseForwarder forward) { ForwardHook() = std::move(forward); }
+
+QWidget* CMyEdit::Dialog() const { return DialogOf(const_cast<CMyEdit*>(this)); }
+
+QAbstractButton* CMyEdit::OkButton() const {
+#ifdef NV_MYEDIT_TOOL_BUILD
+    // The parameter page sits in the command dialog that holds the OK button.
+    return OkButtonIn(DialogOf(Dialog()));
+#else
+    return OkButtonIn(Dialog());
+#endif
+}
+
+std::int64_t CMyEdit::ParseValue(const QString& text) {
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = 0;
+    bool saturated = false;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        const int d = text[i].unicode() - u'0';
+        if (!saturated && value > (kMax - d) / 10) saturated = true;
+        if (!saturated) value = value * 10 + d;
+    }
+    if (saturated) return negative ? std::numeric_limits<std::int64_t>::min() : kMax;
+    return negative ? -value : value;
+}
+
+bool CMyEdit::FilterActive() const { return m_bFilterOn && m_bKeyFilter && (m_bIntegerField || m_bHexField); }
+
+bool CMyEdit::AcceptsChar(int code) const {
+    if (code == 8 || code == 12) return true;
+    const bool digit = code >= '0' && code <= '9';
+    if (m_bIntegerField && !digit) return false;
+    if (m_bHexField && !digit && !((code >= 'a' && code <= 'f') || (code >= 'A' && code <= 'F'))) return false;
+    return true;
+}
+
+void CMyEdit::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (m_bIntegerField) {
+            CheckRange(0);
+        } else if (m_bHexField) {
+            PadHexText();
+        }
+        if (!m_bShownInvalid) {
+            if (QWidget* d = Dialog()) d->setFocus(Qt::OtherFocusReason);
+        }
+        // Not consumed: the dialog still sees Enter.
+        e->ignore();
+        return;
+    }
+    if (m_bFilterOn && key == Qt::Key_Insert) {
+        e->accept();
+        return;
+    }
+    if (m_bFilterOn && m_bKeyFilter) {
+        const int code = CharCode(e);
+        if (code >= 0 && code != 8 && code != 12 && code != 27 && code != 9 && !AcceptsChar(code)) {
+            e->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void CMyEdit::focusOutEvent(QFocusEvent* e) {
+    // Losing the window's activation leaves the field the focus of its window.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) {
+        OnKillFocus(QApplication::focusWidget());
+    }
+    QLineEdit::focusOutEvent(e);
+}
+
+void CMyEdit::OnKillFocus(QWidget* newFocus) {
+    if (newFocus == this) return;
+    if (text().isEmpty() && !m_bNavyText && m_fMin != -1 && m_fMax != -1) setText(QStringLiteral("0"));
+    if (m_bIntegerField) CheckRange(0);
+    if (m_bHexField) PadHexText();
+}
+
+void CMyEdit::PadHexText() {
+    if (text().isEmpty()) setText(QStringLiteral("00"));
+}
+
+void CMyEdit::CheckRange(int) { Judge(isEnabled(), true); }
+
+void CMyEdit::Judge(bool enabledNow, bool fromUser) {
+    if (judging_) return;
+    judging_ = true;
+    const bool minSet = m_fMin != -1;
+    const bool limitSet = m_fMax != -1 || m_nIntMax != -1;
+    const bool judged = minSet && limitSet;
+    bool refused = false;
+#ifdef NV_MYEDIT_TOOL_BUILD
+    const bool empty = text().isEmpty();
+    if (judged && !empty) {
+#else
+    if (judged && text().isEmpty()) setText(QString::number(static_cast<long long>(m_fMin)));
+    if (judged) {
+#endif
+        const double v = static_cast<double>(ParseValue(text()));
+        refused = v < m_fMin || (m_fMax != -1 && v > m_fMax) || (m_nIntMax != -1 && v > m_nIntMax);
+    }
+    if (refused && enabledNow) {
+        if (m_bBeepAndRed) {
+            m_bShownInvalid = 1;
+            if (fromUser) Beep();
+        }
+        if (!m_bCountedInvalid) {
+            MarkInvalid();
+        } else if (QAbstractButton* ok = OkButton()) {
+            ok->setEnabled(false);
+        }
+    } else {
+        m_bShownInvalid = 0;
+        Uncount();
+#ifdef NV_MYEDIT_TOOL_BUILD
+        if (judged && !empty && m_bIntegerField) EnableOkWhenNoneInvalid();
+#endif
+    }
+    update();
+#ifndef NV_MYEDIT_TOOL_BUILD
+    EnableOkWhenNoneInvalid();
+#endif
+    judging_ = false;
+}
+
+void CMyEdit::Uncount() {
+    if (m_bCountedInvalid) {
+        ClearInvalid();
+        m_bCountedInvalid = 0;
+    }
+}
+
+void CMyEdit::EnableOkWhenNoneInvalid() {
+    QAbstractButton* ok = OkButton();
+    if (ok && !g_InvalidFields.AnyInvalid(Dialog())) ok->setEnabled(true);
+}
+
+void CMyEdit::MarkInvalid() {
+    QWidget* dialog = Dialog();
+    g_InvalidFields.Mark(dialog);
+    countedDialog_ = dialog;
+    m_bCountedInvalid = 1;
+    if (QAbstractButton* ok = OkButton()) ok->setEnabled(false);
+}
+
+void CMyEdit::ClearInvalid() {
+    QWidget* dialog = countedDialog_ ? countedDialog_ : Dialog();
+    if (g_InvalidFields.Count(dialog) == 0) return;
+    g_InvalidFields.Clear(dialog);
+    countedDialog_ = nullptr;
+    if (!g_InvalidFields.AnyInvalid(dialog)) {
+        if (QAbstractButton* ok = OkButton()) ok->setEnabled(true);
+    }
+}
+
+bool CMyEdit::EnableWindow(bool enable) {
+    const bool wasDisabled = !enabledMirror_.load(std::memory_order_relaxed);
+    nv::controls::RunOnOwnerThread(this, [this, enable] {
+        // A change of enabling re-judges the field (changeEvent); a request
+        // that changes nothing still judges it.
+        const bool before = isEnabled();
+        setEnabled(enable);
+        if (isEnabled() == before) Judge(isEnabled(), false);
+    });
+    return wasDisabled;
+}
+
+void CMyEdit::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::EnabledChange) {
+        enabledMirror_.store(isEnabled(), std::memory_order_relaxed);
+        Judge(isEnabled(), false);
+    }
+    QLineEdit::changeEvent(e);
+}
+
+void CMyEdit::OnTextChange() {
+    if (m_bShownInvalid) {
+        m_bShownInvalid = 0;
+        update();
+    }
+}
+
+bool CMyEdit::ForwardMouse(QMouseEvent* e) {
+#ifdef NV_MYEDIT_TOOL_BUILD
+    (void)e;
+    return false;
+#else
+    const int page = m_bForwardToSenderPage ? 0 : (m_bForwardToReceiverPage ? 1 : -1);
+    if (page < 0 || !ForwardHook()) return false;
+    ForwardHook()(page, *e);
+    return true;
+#endif
+}
+
+void CMyEdit::mouseMoveEvent(QMouseEvent* e) {
+    if (m_bArrowCursor) setCursor(Qt::ArrowCursor);
+    if (ForwardMouse(e)) return;
+    FilteredLineEdit::mouseMoveEvent(e);
+}
+
+void CMyEdit::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton && !m_bContextMenu) {
+        e->accept();
+        return;
+    }
+    if (e->button() == Qt::LeftButton) {
+        if (m_bArrowCursor) setCursor(Qt::ArrowCursor);
+        if (m_bIgnoreClick) {
+            e->accept();
+            return;
+        }
+        if (ForwardMouse(e)) return;
+    }
+    FilteredLineEdit::mousePressEvent(e);
+}
+
+void CMyEdit::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && m_bArrowCursor) setCursor(Qt::ArrowCursor);
+    FilteredLineEdit::mouseReleaseEvent(e);
+}
+
+std::uint32_t CMyEdit::TextColor() const {
+#ifdef NV_MYEDIT_TOOL_BUILD
+    if (m_bShownInvalid) return kRed;
+    return m_bNavyText ? kNavy : kBlack;
+#else
+    const QWidget* dialog = Dialog();
+    if (nv::controls::MyEditRow(nv::CtrlId(dialog), nv::CtrlId(this)) != 0) {
+        if (m_bShownInvalid) return kRed;
+        return m_bNavyText ? kNavy : kBlack;
+    }
+    if (m_bShownInvalid || m_bRedText) return kRed;
+    if (m_bGreenText) return kGreen;
+    if (m_bBlackText) return kBlack;
+    if (m_bNavyText) return kNavy;
+    return kBlack;
+#endif
+}
+
+std::uint32_t CMyEdit::BackColor() const {
+#ifdef NV_MYEDIT_TOOL_BUILD
+    return nv::GetSysColor(nv::SysColor::Window);
+#else
+    const int row = nv::controls::MyEditRow(nv::CtrlId(Dialog()), nv::CtrlId(this));
+    if (row != 0) return nv::controls::RowColor(row);
+    if (isEnabled() && !m_bGreyBackground) return kWhite;
+    return nv::GetSysColor(nv::SysColor::BtnFace);
+#endif
+}
+
+void CMyEdit::ApplyColors() {
+    const QColor text = nv::ToQColor(TextColor());
+    const QColor back = nv::ToQColor(BackColor());
+    QPalette pal = palette();
+    bool changed = false;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (pal.color(g, QPalette::Text) != text) {
+            pal.setColor(g, QPalette::Text, text);
+            changed = true;
+        }
+        if (pal.color(g, QPalette::Base) != back) {
+            pal.setColor(g, QPalette::Base, back);
+            changed = true;
+        }
+    }
+    if (changed) setPalette(pal);
+}
+
+void CMyEdit::paintEvent(QPaintEvent* e) {
+    ApplyColors();
+    FilteredLineEdit::paintEvent(e);
+}

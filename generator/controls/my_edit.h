@@ -1,0 +1,104 @@
+#pragma once
+// CMyEdit: the single-line number field of the pages and dialogs. It filters
+// typed characters, checks its value against limits on Enter and when left,
+// beeps and turns red on a refused value, and keeps its dialog's OK button
+// grey while any field of that dialog holds a refused value. Owners set the
+// public flags and limits directly after creating it.
+//
+// The same source builds the automation tool's variant (NV_MYEDIT_TOOL_BUILD),
+// which differs in where the OK button is, in the range check and in colours.
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "generator/controls/filtered_line_edit.h"
+
+class QAbstractButton;
+
+class CMyEdit : public nv::controls::FilteredLineEdit {
+    Q_OBJECT
+public:
+    explicit CMyEdit(QWidget* parent = nullptr);
+    ~CMyEdit() override;
+
+    int m_bFilterOn = 0;
+    int m_bKeyFilter = 0;
+    int m_bIntegerField = 0;
+    int m_bCountedInvalid = 0;
+    float m_fMin = -1;
+    float m_fMax = -1;
+    std::int32_t m_nIntMax = -1;
+    std::uint8_t m_bBeepAndRed = 0;
+    std::uint8_t m_bShownInvalid = 0;
+    std::uint8_t m_bArrowCursor = 0;
+    std::uint8_t m_bGreyBackground = 0;
+    std::uint8_t m_bForwardToSenderPage = 0;
+    std::uint8_t m_bForwardToReceiverPage = 0;
+    std::uint8_t m_bNavyText = 0;
+    std::uint8_t m_bIgnoreClick = 0;
+    std::uint8_t m_bRedText = 0;
+    std::uint8_t m_bGreenText = 0;
+    std::uint8_t m_bHexField = 0;
+    std::uint8_t m_bBlackText = 0;
+    std::uint8_t m_bContextMenu = 0;
+
+    // Judges the value and marks or clears the field. The enabling that
+    // counts is the field's own; the flag is kept for callers that pass one.
+    void CheckRange(int enableFlag = 0);
+    void MarkInvalid();
+    void ClearInvalid();
+    // The leave-field check; does nothing while newFocus is the field itself.
+    void OnKillFocus(QWidget* newFocus);
+    // An empty hexadecimal field becomes "00".
+    void PadHexText();
+    // Re-judges with the new enabling, then enables or disables the field;
+    // returns the previous disabled state. From another thread the call is
+    // handed to the GUI thread.
+    virtual bool EnableWindow(bool enable);
+
+    // The dialog whose refused fields this field counts in.
+    QWidget* Dialog() const;
+    // The OK button that the refused fields keep grey, null when none.
+    QAbstractButton* OkButton() const;
+    // The value as judged: leading decimal digits as a 64-bit number,
+    // saturated beyond its limits; no digits give 0.
+    static std::int64_t ParseValue(const QString& text);
+
+    // Colours the field is drawn with now (COLORREF).
+    std::uint32_t TextColor() const;
+    std::uint32_t BackColor() const;
+
+    // The simple beep; tests replace it.
+    static void SetBeep(std::function<void()> beep);
+    // Where mouse moves and presses of forwarding fields go (page 0 the
+    // sender parameters page, 1 the receiver page).
+    using MouseForwarder = std::function<void(int page, const QMouseEvent& e)>;
+    static void SetMouseForwarder(MouseForwarder forward);
+
+protected:
+    bool FilterActive() const override;
+    bool AcceptsChar(int code) const override;
+    bool ContextMenuAllowed() const override { return m_bContextMenu != 0; }
+
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void Judge(bool enabledNow, bool fromUser);
+    void Uncount();
+    void EnableOkWhenNoneInvalid();
+    void OnTextChange();
+    void ApplyColors();
+    bool ForwardMouse(QMouseEvent* e);
+
+    QWidget* countedDialog_ = nullptr;  // the dialog the field is counted in
+    std::atomic<bool> enabledMirror_{true};
+    bool judging_ = false;
+};
