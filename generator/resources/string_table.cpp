@@ -1,0 +1,84 @@
+#include "generator/resources/string_table.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+struct StringEntry {
+    int id;
+    const char* text;
+};
+
+// Sorted by number.
+constexpr StringEntry kStrings[] = {
+    {101, "&About Netvolley..."},
+    {112, "Connection reset: the Remote has reset this connection."},
+    {114, "This connection has been disabled."},
+    {120, "TCP Window Size should be included between 1,024 and 1,073,741,823 bytes."},
+    {146, "Only one instance of Netvolley V2 can run.\nPlease close the other instance."},
+    {147, "Cannot start protection mechanism against multiple instances."},
+    {148, "Winsock 2 is required.\nPlease refer your operating system documentation for the installation of Winsock 2."},
+    {150, "Unable to get timer indication."},
+    {151, "File downloading is in progress. The application can't be closed."},
+    {152, "A background receiver process can not be interrupted. Please quit and restart Netvolley V2."},
+    {153, "You should stop all incoming and outgoing connections before resetting the current context."},
+    {154, "File downloading is in progress. Please retry later."},
+    {155, "Invalid context file size."},
+    {156, "The file [%s] is not a Netvolley V2 context. The file is unknown."},
+    {157, "A scenario is running. Are you sure you want to close Netvolley V2?"},
+    {158, "You should stop all incoming and outgoing connections before openning a context."},
+    {159, "Can't create the context file."},
+    {160, "Would you like to save the parameters changes?"},
+    {161, "Netvolley V2 can't find the 'Aut_NVV2.exe' file to launch the Automation Tool.\nThe registry may not contain the up-to-date path to the 'Aut_NVV2.exe' file.\n\nLaunch 'Aut_NVV2.exe' to upgrade the registry. The setup has installed this file in the Netvolley V2 directory."},
+    {163, "Netvolley V2 can't read the file [%s]. Returned error: [%s]"},
+    {170, "Netvolley V2 can't provide resource to wait for incoming data"},
+    {175, "The system can't provide resource to generate the connection."},
+    {176, "Do you want to remove all entries of the AutoComplete lists?"},
+    {181, "Netvolley V2 can't open the export statistics file '%s'. Export of Statistics has been aborted."},
+    {182, "The export stats file %s has reached the maximum size defined."},
+    {191, "Netvolley V2 Zentrel - Export Receiver Statistics (Application Level)"},
+    {192, "Netvolley V2 Zentrel - Export Sender Statistics (Application Level)"},
+    {194, "Clear on stop"},
+    {195, "Parameters"},
+    {196, "At least one connection is running. Are you sure you want to close Netvolley V2 Zentrel?"},
+    {199, "File not defined"},
+    {200, "File defined: %s"},
+    {201, "Traffic Generator Parameters"},
+    {204, "You should reboot your computer to apply these new parameter's values."},
+    {206, "Destination Parameters: IP Address or Host Name"},
+    {207, "Destination Parameters: Port"},
+    {208, "Destination Parameters: Protocol"},
+    {209, "Listening To: Protocol"},
+    {210, "Listening To: Port"},
+    {211, "Coming From: Remote IP Address or Host Name"},
+    {218, "One unit is %s (Total time represented on the graphic: %s)"},
+    {220, "TCP Receive Window Size (1,024 to 1,073,741,823 bytes)"},
+    {221, "Click to copy the IP address from connection #01 to all connections"},
+    {222, "Click to change the port number easily"},
+    {223, "Click to select the same protocol for all connections"},
+    {224, "Enable the export of Sender statistics"},
+    {225, "Enable the export of Receiver statistics"},
+    {226, "You should restart the Receiver part of Netvolley V2 to take the new sizes into account."},
+    {248, "File Downloading and Automation Tool are unavailable with the Multiple-Instance working mode. You must disable the Multiple-Instance working mode to enable these functionalities. Please, refer to the User Guide for more information about this working mode."},
+    {249, "Problem: disconnection due to TCP inactivity (cf registry)."},
+    {251, "The system can't provide resource to handle incoming TCP connection"},
+    {252, "Now, your PC #2 is ready to receive traffic. Please, go to PC #1 to set up and start the Netvolley V2 Sender."},
+    {256, "Netvolley V2 Zentrel - Automation Tool for Netvolley V2 Zentrel, what for?"},
+};
+
+}  // namespace
+
+const char* LoadStringText(int id) {
+    auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                               [](const StringEntry& e, int v) { return e.id < v; });
+    return (it != std::end(kStrings) && it->id == id) ? it->text : "";
+}
+
+bool StringTableIsSorted() {
+    return std::is_sorted(std::begin(kStrings), std::end(kStrings),
+                          [](const StringEntry& a, const StringEntry& b) { return a.id < b.id; }) &&
+           std::adjacent_find(std::begin(kStrings), std::end(kStrings), [](const StringEntry& a, const StringEntry& b) {
+               return a.id == b.id;
+           }) == std::end(kStrings);
+}

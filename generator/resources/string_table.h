@@ -1,0 +1,19 @@
+#pragma once
+// The generator's string table: number -> text (Windows-1252 bytes).
+
+// The text of a string number; "" for a number the table does not hold.
+const char* LoadStringText(int id);
+// Whether the table is sorted with unique numbers (a test checks it).
+bool StringTableIsSorted();
+
+// String numbers used by name.
+constexpr int IDS_ABOUTBOX = 101;
+constexpr int IDS_ONLY_ONE_INSTANCE = 146;
+constexpr int IDS_NO_INSTANCE_PROTECTION = 147;
+constexpr int IDS_WINSOCK_REQUIRED = 148;
+constexpr int IDS_NO_TIMER = 150;
+constexpr int IDS_DOWNLOAD_IN_PROGRESS_EXIT = 151;
+constexpr int IDS_RECEIVER_NOT_INTERRUPTED = 152;
+constexpr int IDS_STOP_BEFORE_OPEN = 158;
+constexpr int IDS_MULTIPLE_INSTANCE_NOTICE = 248;
+constexpr int IDS_ASSISTANT_PC2_READY = 252;
