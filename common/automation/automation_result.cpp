@@ -1,0 +1,111 @@
+#include "common/automation/automation_result.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/text/fixed_text.h"
+
+namespace nv {
+namespace {
+
+struct Row {
+    int32_t value;
+    char status;
+    const char* head;  // whole text, or the head of a list
+    const char* tail;  // non-null for list texts
+    int listMark;      // sender mark listed (0: receiver marks)
+};
+
+constexpr Row kRows[] = {
+    {RES_IPV4_ADDRESS_NOT_FOUND, '2', "Error: The Local IPv4 address you specified was not found", nullptr, 0},
+    {RES_IPV6_ADDRESS_NOT_FOUND, '2', "Error: The Local IPv6 address you specified was not found", nullptr, 0},
+    {RES_SENDER_CONTEXT_ERROR, '2', nullptr, nullptr, 0},
+    {RES_RECEIVER_CONTEXT_ERROR, '2', nullptr, nullptr, 0},
+    {RES_SENDER_EXPORT_LOCKED, '2',
+     "Error: can't set the export statistics parameters for the Sender part (at least one connection is running).",
+     nullptr, 0},
+    {RES_RECEIVER_EXPORT_LOCKED, '2',
+     "Error: can't set the export statistics parameters for the Receiver part (the Receiver is running).", nullptr,
+     0},
+    {RES_EXPORT_ALREADY_ON, '1', "Warning: The statistics export is already activated.", nullptr, 0},
+    {RES_SENDER_EXPORT_ALREADY_OFF, '1', "Warning: The export process for statistics is already stopped.", nullptr,
+     0},
+    {RES_RECEIVER_EXPORT_ALREADY_OFF, '1', "Warning: The export process for statistics is already stopped.",
+     nullptr, 0},
+    {RES_SENDER_STATS_FILE_ERROR, '2', "Error: can't create/open the Sender statistics file.", nullptr, 0},
+    {RES_RECEIVER_STATS_FILE_ERROR, '2', "Error: can't create/open the Receiver statistics file.", nullptr, 0},
+    {RES_SENDER_STATS_FILE_FULL, '2', "Error: the maximal size of the Sender statistics file has been reached.",
+     nullptr, 0},
+    {RES_RECEIVER_STATS_FILE_FULL, '2', "Error: the maximal size of the Receiver statistics file has been reached.",
+     nullptr, 0},
+    {RES_SENDER_INVALID_ADDRESS, '1', "Warning: Connection(s)", ": invalid IP Address", 1},
+    {RES_RECEIVER_RUNNING, '2', "Error: Can't execute this command. The Receiver part is still running", nullptr, 0},
+    {RES_RECEIVER_ALREADY_RUNNING, '1', "Warning: Can't execute this command. The Receiver part is still running",
+     nullptr, 0},
+    {RES_RECEIVER_INVALID_ADDRESS, '1', "Warning: Connection(s)", ": invalid IP Address", 0},
+    {RES_RECEIVER_NOT_STARTED, '1', "Warning: Connection(s)",
+     ": not started. For more information, please see the Receiver Tab of The NetvolleyV2 Zentrel software.", 0},
+    {RES_NO_CNX_LAUNCHED, '2', "Error: no connection can be launched.", nullptr, 0},
+    {RES_CNX_ALREADY_STOPPED, '1', "Warning: Connections are already stopped", nullptr, 0},
+    {RES_CNX_CANNOT_START, '1', "Warning: Connection", ": can't be started.", 2},
+    {RES_CNX_NO_RESOURCE, '2', "Error: Connection", ": no resource available to start the connection.", 2},
+    {RES_CNX_RUNNING_NO_LOAD, '2', "Error: can't load the context file (at least one connection is running).",
+     nullptr, 0},
+    {RES_CNX_ALREADY_ACTIVE, '1', "Warning on the connection(s)", ": (connection(s) already active).", 3},
+    {RES_CNX_SELECTED_ALREADY_STOPPED, '1', "Warning: Connection(s)", nullptr, 1},
+    {RES_RECEIVER_ALREADY_STOPPED, '1', "Warning: The receiver is already stopped.", nullptr, 0},
+    {RES_RECEIVER_RUNNING_NO_EXPORT_OFF, '2', "Error: Receiver must be stopped to disable the statistics export.",
+     nullptr, 0},
+    {RES_CNX_RUNNING_NO_EXPORT_OFF, '2', "Error: All connections must be stopped to disable the statistics export.",
+     nullptr, 0},
+};
+
+const Row* Find(int32_t value) {
+    for (const Row& r : kRows)
+        if (r.value == value) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+char StatusOfResult(int32_t value) {
+    const Row* r = Find(value);
+    return r ? r->status : '0';
+}
+
+void BuildCommandResultText(CommandResult& result, int32_t value, const ResultMarks& marks,
+                            std::string_view loadError) {
+    const Row* r = Find(value);
+    if (!r) return;
+    std::string text;
+    if (value == RES_SENDER_CONTEXT_ERROR || value == RES_RECEIVER_CONTEXT_ERROR) {
+        text = loadError;
+    } else {
+        text = r->head;
+        const bool list = r->tail || value == RES_CNX_SELECTED_ALREADY_STOPPED;
+        if (list) {
+            int listed = 0;
+            char item[8];
+            for (int i = 0; i < kCommandConnectionCount; ++i) {
+                bool on = r->listMark ? (static_cast<std::size_t>(i) < marks.sender.size() &&
+                                         marks.sender[static_cast<std::size_t>(i)] == r->listMark)
+                                      : (static_cast<std::size_t>(i) < marks.receiver.size() &&
+                                         marks.receiver[static_cast<std::size_t>(i)] != 0);
+                if (!on) continue;
+                std::snprintf(item, sizeof item, " #%02d", i + 1);
+                text += item;
+                ++listed;
+            }
+            if (value == RES_CNX_SELECTED_ALREADY_STOPPED)
+                text += listed == 1 ? " is already stopped" : " are already stopped";
+            else
+                text += r->tail;
+        }
+    }
+    result.Status[0] = r->status;
+    result.Status[1] = '\0';
+    std::memset(result.Message, 0, sizeof result.Message);
+    CopyToField(result.Message, text);
+}
+
+}  // namespace nv
