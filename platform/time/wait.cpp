@@ -126,7 +126,14 @@ WaitResult DeadlineTimer::Wait() {
 }
 
 WaitResult DeadlineTimer::WaitWithFd(int fd, short events, short* revents) {
-    if (revents) *revents = 0;
+    pollfd p{fd, events, 0};
+    WaitResult r = WaitWithFds(&p, 1);
+    if (revents) *revents = p.revents;
+    return r;
+}
+
+WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
+    for (int i = 0; i < count; ++i) fds[i].revents = 0;
     if (!armed_) return WaitResult::Failed;
     for (;;) {
         uint64_t now = SteadyNowNs();
@@ -135,16 +142,12 @@ WaitResult DeadlineTimer::WaitWithFd(int fd, short events, short* revents) {
             uint64_t left = deadlineNs_ - now;
             waitMs = left > kSpinNs ? static_cast<int>((left - kSpinNs) / 1'000'000u) : 0;
         }
-        pollfd p{fd, events, 0};
-        int r = poll(&p, 1, waitMs);
+        int r = poll(fds, static_cast<nfds_t>(count), waitMs);
         if (r < 0) {
             if (errno == EINTR) continue;
             return WaitResult::Failed;
         }
-        if (r > 0 && p.revents) {
-            if (revents) *revents = p.revents;
-            return WaitResult::Other;
-        }
+        if (r > 0) return WaitResult::Other;
         if (SteadyNowNs() >= deadlineNs_) return WaitResult::Signalled;
         if (waitMs == 0) sched_yield();
     }

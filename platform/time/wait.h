@@ -3,6 +3,7 @@
 // waited together with a socket, and a per-thread deadline timer.
 // All waits run on the system's monotonic clock, never on an installed fake.
 #include <cstdint>
+#include <poll.h>
 
 namespace nv {
 
@@ -66,6 +67,9 @@ public:
     // Waits for the deadline or for fd to report one of events (poll bits).
     // Other: fd ended the wait (revents holds what it reported).
     WaitResult WaitWithFd(int fd, short events, short* revents);
+    // The same for several descriptors; their revents tell
+    // which ended the wait. Descriptors below 0 are ignored.
+    WaitResult WaitWithFds(pollfd* fds, int count);
 
 private:
     uint64_t deadlineNs_ = 0;

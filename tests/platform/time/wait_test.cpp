@@ -70,6 +70,13 @@ TEST(Wait, TimerWaitEndsOnDescriptorBeforeDeadline) {
     t.Arm(2);
     EXPECT_EQ(t.WaitWithFd(sv[0], POLLIN, &rev), nv::WaitResult::Signalled);
     EXPECT_EQ(rev, 0);
+    // With several descriptors, revents tells which one ended the wait.
+    nv::Event stop(true, true);
+    pollfd fds[3] = {{sv[0], POLLIN, 0}, {-1, POLLIN, 0}, {stop.fd(), POLLIN, 0}};
+    t.Arm(60'000);
+    EXPECT_EQ(t.WaitWithFds(fds, 3), nv::WaitResult::Other);
+    EXPECT_EQ(fds[0].revents, 0);
+    EXPECT_TRUE(fds[2].revents & POLLIN);
     close(sv[0]);
     close(sv[1]);
 }
