@@ -1,0 +1,37 @@
+#pragma once
+// Status codes of a receiver row (RxCnxRuntime::Status) and their texts.
+#include <cstdint>
+
+enum RxCnxStatus : int32_t {
+    RX_STATUS_OK = 0,
+    RX_STATUS_DISABLED = 1,
+    RX_STATUS_PORT_USED = 2,
+    RX_STATUS_PORT_FILE_DOWNLOADING = 3,
+    RX_STATUS_PORT_INVALID = 4,
+    RX_STATUS_SOURCE_MISSING = 5,
+    RX_STATUS_SOURCE_INVALID = 6,
+    RX_STATUS_FILENAME_MISSING = 7,
+    RX_STATUS_CREATION_FAILED = 8,
+    RX_STATUS_TCP_INACTIVITY = 9,
+    RX_STATUS_BROADCAST_SOURCE = 10,
+    RX_STATUS_SCTP_LIBRARY = 11,
+    RX_STATUS_SCTP_PARAMETERS = 12,
+    RX_STATUS_SCTP_SETTING = 13,
+    RX_STATUS_SCTP_REGISTER = 14,
+    RX_STATUS_SCTP_MODE = 15,
+    RX_STATUS_SCTP_PORT_USED = 16,
+    RX_STATUS_SCTP_IPV6 = 17,
+    RX_STATUS_SCTP_SENDER = 18,
+};
+
+namespace nv {
+
+// The text shown for a code ("" for 0 and for codes without a text). Code 9
+// has its text only for a TCP row (protocol 0).
+const char* RxCnxStatusText(int32_t code, int32_t protocol);
+
+// String-table texts the receive side uses beside the status texts.
+inline constexpr const char* kTextNoTcpResource =
+    "The system can't provide resource to handle incoming TCP connection";  // string 251
+
+}  // namespace nv

@@ -1,0 +1,30 @@
+#pragma once
+// How the receive threads reach the receiver page and the export without
+// touching a window: the page installs an implementation that hands each call
+// to the user-interface thread; the default does nothing.
+#include <string>
+
+namespace nv {
+
+class ReceiverEvents {
+public:
+    virtual ~ReceiverEvents() = default;
+    // Whether the receiver page exists.
+    virtual bool PageExists() { return true; }
+    // CReceiver::RefreshCnx of a row.
+    virtual void RefreshCnx(int /*row*/) {}
+    // CReceiver::SetExportStatus.
+    virtual void SetExportStatus(int /*state*/) {}
+    // An ERROR line of a row in the receiver statistics export (written only
+    // while the export file is open).
+    virtual void WriteErrorLine(int /*row*/, const std::string& /*text*/) {}
+    // An error message box (caption empty: the program title).
+    virtual void ShowError(const std::string& /*text*/, const std::string& /*caption*/) {}
+};
+
+// Installs the sink (nullptr: the silent default). Install before the
+// receiver part starts; the sink must outlive the receive threads.
+void SetReceiverEvents(ReceiverEvents* sink);
+ReceiverEvents& RxEvents();
+
+}  // namespace nv

@@ -1,0 +1,37 @@
+#pragma once
+// Start entries of the receiver rows and the life of the receive threads.
+// The receiver page groups the rows, prepares each one (PrepareReceiverRow),
+// starts the first row of each group here and waits for its acknowledge
+// (RxCnxRuntime::Active).
+#include <functional>
+
+struct ListenerArgs;
+struct RecvContext;
+
+namespace nv {
+
+// Sets g_Receiving before the rows are started.
+void BeginReceiving();
+// Clears g_Receiving, wakes every receive thread and joins them all; the rows'
+// contexts and sockets are released when it returns.
+void StopReceiving();
+
+// Starts the UDP receive thread of a row. False when no thread could be made.
+bool StartRcvUDP(int row);
+// Starts the TCP listener of a row (its g_ListenerArgs record names the row).
+bool StartRcvTCP(int row);
+
+// Runs fn on a new receive thread that StopReceiving joins. False when the
+// thread could not be made.
+bool StartReceiveThread(std::function<void()> fn);
+
+// Descriptor that polls readable once StopReceiving has begun (receive
+// threads wait on it beside their socket).
+int ReceiverWakeFd();
+
+}  // namespace nv
+
+// The thread routines.
+void RcvUDP(int row);
+void RcvTCP(ListenerArgs* args);
+void RcvTCPThrd(RecvContext* x);
