@@ -78,16 +78,25 @@ std::string SetDelayText(const SetDelayParameters& p) {
     return Format("THROUGHPUT SAMPLING PERIOD %d second(s)", p.SamplingPeriod);
 }
 
+// Throughput, packet size and inter-packet delay of a sending line. The
+// delay is left out when it is adjusted to reach a mean throughput.
+template <typename Arm>
+std::string PacingText(const Arm& p, const CommandTextOptions& options) {
+    std::string text;
+    if (p.MeanThroughput > 0) text += " MEAN THROUGHPUT " + nv::ThroughputText(p.MeanThroughput, options.UsedUnit);
+    if (p.DataSize > 0) text += Format(" PACKET SIZE %d bytes", p.DataSize);
+    if (p.InterPacketDelay >= 0 && (p.MeanThroughput <= 0 || p.AdjustDelay == 0))
+        text += Format(" INTERPACKETDELAY %d ms", p.InterPacketDelay);
+    return text;
+}
+
 std::string StartCnxText(const StartCnxParameters& p, const CommandTextOptions& options) {
     std::string text = nv::ConnectionListText(p.ConnectionFlags);
     if (p.Address[0] != '\0') text += "GOING TO " + Text(p.Address);
     if (p.Port > 0) text += " PORT " + std::to_string(p.Port);
     const std::string protocol = Protocol(p);
     if (!protocol.empty()) text += " PROTOCOL " + protocol;
-    if (p.MeanThroughput > 0) text += " MEAN THROUGHPUT " + nv::ThroughputText(p.MeanThroughput, options.UsedUnit);
-    if (p.DataSize > 0) text += Format(" PACKET SIZE %d bytes", p.DataSize);
-    if (p.InterPacketDelay >= 0 && (p.MeanThroughput <= 0 || p.AdjustDelay == 0))
-        text += Format(" INTERPACKETDELAY %d ms", p.InterPacketDelay);
+    text += PacingText(p, options);
     if (p.Dscp >= 0) text += " DSCP " + nv::DscpText(p.Dscp);
     if (p.Volume > 0) text += " VOLUME " + std::to_string(p.Volume) + " " + Text(p.VolumeUnit);
     if (p.Duration > 0) text += " DURATION " + nv::DurationText(p.Duration);
@@ -101,12 +110,7 @@ std::string SetCnxText(const SetCnxParameters& p, const CommandTextOptions& opti
     const std::string protocol = Protocol(p);
     if (!protocol.empty()) text += " PROTOCOL " + protocol;
     if (p.WorkingMode >= 0) text += std::string(" MODE ") + nv::WorkingModeName(p.WorkingMode);
-    if (p.WorkingMode == 4) {
-        if (p.MeanThroughput > 0) text += " MEAN THROUGHPUT " + nv::ThroughputText(p.MeanThroughput, options.UsedUnit);
-        if (p.DataSize > 0) text += Format(" PACKET SIZE %d bytes", p.DataSize);
-        if (p.InterPacketDelay >= 0 && (p.MeanThroughput <= 0 || p.AdjustDelay == 0))
-            text += Format(" INTERPACKETDELAY %d ms", p.InterPacketDelay);
-    }
+    if (p.WorkingMode == 4) text += PacingText(p, options);
     if ((p.WorkingMode == 1 || p.WorkingMode == 3) && p.FileName[0] != '\0') text += " FILENAME " + Text(p.FileName);
     return text;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/tool/editor/scenario_test_support.h"
 
@@ -48,22 +49,20 @@ struct PrefixCase {
 
 }  // namespace
 
-TEST(ConvertV11, CodesAndPlainParameterCopies) {
-    const PrefixCase cases[] = {
-        {0, 0, 0},    {1, 1, 0},     {2, 2, 260},   {4, 4, 4},     {5, 6, 324},   {6, 7, 8},
-        {7, 8, 356},  {8, 9, 0},     {9, 10, 0},    {10, 11, 64},  {11, 12, 0},   {12, 13, 0},
-        {13, 14, 28}, {14, 16, 0},   {15, 17, 0},   {16, 18, 260}, {18, 20, 4},   {19, 22, 324},
-        {21, 24, 8},  {22, 25, 0},   {23, 26, 0},   {24, 27, 0},   {25, 28, 0},   {26, 29, 0},
-        {27, 30, 28},
-    };
+// Converts one pattern record per case and checks code, line fields and
+// which parameter bytes were taken. Old codes from firstReceiverCode on are
+// receiver lines.
+template <typename Old, typename MakeOld, typename Convert, typename ConvertCode>
+void CheckPrefixCases(const std::vector<PrefixCase>& cases, int32_t firstReceiverCode, MakeOld makeOld,
+                      Convert convert, ConvertCode convertCode) {
     for (const PrefixCase& c : cases) {
         SCOPED_TRACE(c.oldCode);
-        EXPECT_EQ(nv::ConvertCodeV11(c.oldCode), c.newCode);
-        const ScenarioCommandV11 old = PatternV11(c.oldCode, c.oldCode < 14 ? kSenderPart : kReceiverPart);
+        EXPECT_EQ(convertCode(c.oldCode), c.newCode);
+        const Old old = makeOld(c.oldCode, c.oldCode < firstReceiverCode ? kSenderPart : kReceiverPart);
         ScenarioCommand cmd = nv::ZeroCommand();
-        ConvertCommandV11(old, cmd);
+        convert(old, cmd);
         EXPECT_EQ(cmd.Message.Code, c.newCode);
-        EXPECT_EQ(cmd.Part, old.Part);
+        EXPECT_EQ(cmd.Part, c.oldCode < firstReceiverCode ? kSenderPart : kReceiverPart);
         EXPECT_EQ(cmd.PartPad[0], 0);
         EXPECT_EQ(cmd.Indentation, 3);
         EXPECT_EQ(nv::FieldText(cmd.Comment), "remark");
@@ -71,27 +70,26 @@ TEST(ConvertV11, CodesAndPlainParameterCopies) {
     }
 }
 
+TEST(ConvertV11, CodesAndPlainParameterCopies) {
+    const std::vector<PrefixCase> cases = {
+        {0, 0, 0},    {1, 1, 0},     {2, 2, 260},   {4, 4, 4},     {5, 6, 324},   {6, 7, 8},
+        {7, 8, 356},  {8, 9, 0},     {9, 10, 0},    {10, 11, 64},  {11, 12, 0},   {12, 13, 0},
+        {13, 14, 28}, {14, 16, 0},   {15, 17, 0},   {16, 18, 260}, {18, 20, 4},   {19, 22, 324},
+        {21, 24, 8},  {22, 25, 0},   {23, 26, 0},   {24, 27, 0},   {25, 28, 0},   {26, 29, 0},
+        {27, 30, 28},
+    };
+    CheckPrefixCases<ScenarioCommandV11>(cases, 14, PatternV11, ConvertCommandV11, nv::ConvertCodeV11);
+}
+
 TEST(ConvertV12, CodesAndPlainParameterCopies) {
-    const PrefixCase cases[] = {
+    const std::vector<PrefixCase> cases = {
         {0, 0, 0},    {1, 1, 0},     {2, 2, 260},   {4, 4, 4},     {5, 5, 28},    {6, 6, 324},
         {7, 7, 8},    {8, 8, 356},   {9, 9, 0},     {10, 10, 0},   {11, 11, 64},  {12, 12, 0},
         {13, 13, 0},  {14, 14, 28},  {15, 16, 0},   {16, 17, 0},   {17, 18, 260}, {19, 20, 4},
         {20, 21, 28}, {21, 22, 324}, {23, 24, 8},   {24, 25, 0},   {25, 26, 0},   {26, 27, 0},
         {27, 28, 0},  {28, 29, 0},   {29, 30, 28},
     };
-    for (const PrefixCase& c : cases) {
-        SCOPED_TRACE(c.oldCode);
-        EXPECT_EQ(nv::ConvertCodeV12(c.oldCode), c.newCode);
-        const ScenarioCommand old = PatternV12(c.oldCode, c.oldCode < 15 ? kSenderPart : kReceiverPart);
-        ScenarioCommand cmd = nv::ZeroCommand();
-        ConvertCommandV12(old, cmd);
-        EXPECT_EQ(cmd.Message.Code, c.newCode);
-        EXPECT_EQ(cmd.Part, old.Part);
-        EXPECT_EQ(cmd.PartPad[0], 0);
-        EXPECT_EQ(cmd.Indentation, 3);
-        EXPECT_EQ(nv::FieldText(cmd.Comment), "remark");
-        ExpectPrefixCopied(old, cmd, c.copied);
-    }
+    CheckPrefixCases<ScenarioCommand>(cases, 15, PatternV12, ConvertCommandV12, nv::ConvertCodeV12);
 }
 
 // The seven old column flags land on their current columns, by part; the
@@ -154,20 +152,21 @@ TEST(ConvertSetCnx, OnlyTheOldFieldsAreTakenInBothVersions) {
     ScenarioCommand b = nv::ZeroCommand();
     ConvertCommandV12(v12, b);
 
-    for (const ScenarioCommand* cmd : {&a, &b}) {
-        EXPECT_EQ(cmd->Message.Code, R_SET_CNX);
-        const SetCnxParameters& p = cmd->Message.Parameters.SetCnx;
-        EXPECT_EQ(std::memcmp(p.ConnectionFlags, cmd == &a ? static_cast<const void*>(v11.Parameters)
-                                                            : static_cast<const void*>(v12.Message.Parameters.Bytes),
-                              64),
-                  0);
+    struct Converted {
+        const uint8_t* oldParameters;
+        const ScenarioCommand* cmd;
+    };
+    for (const Converted& c : {Converted{v11.Parameters, &a}, Converted{v12.Message.Parameters.Bytes, &b}}) {
+        EXPECT_EQ(c.cmd->Message.Code, R_SET_CNX);
+        const SetCnxParameters& p = c.cmd->Message.Parameters.SetCnx;
+        EXPECT_EQ(std::memcmp(p.ConnectionFlags, c.oldParameters, 64), 0);
         EXPECT_EQ(nv::FieldText(p.Address), "10.1.1.1");
         EXPECT_EQ(p.Address[9], 0) << "bytes after the address terminator are not copied";
         EXPECT_EQ(p.Pad319, 0);
         int32_t oldPort;
-        std::memcpy(&oldPort, Bytes(cmd == &a ? static_cast<const void*>(&v11) : static_cast<const void*>(&v12)) + 324, 4);
+        std::memcpy(&oldPort, c.oldParameters + 320, 4);
         EXPECT_EQ(p.Port, oldPort);
-        EXPECT_EQ(std::memcmp(cmd->Message.Parameters.Bytes + 324, "SCTP", 4), 0);
+        EXPECT_EQ(std::memcmp(c.cmd->Message.Parameters.Bytes + 324, "SCTP", 4), 0);
         EXPECT_EQ(p.DataSize, 0);
         EXPECT_EQ(p.WorkingMode, 0);
         EXPECT_EQ(p.FileName[0], 0);
