@@ -94,7 +94,8 @@ bool ReplaceFile(fs::path target, const std::vector<uint8_t>& bytes, std::string
     if (!ok) SetError(error, ErrnoText("Cannot write", temp));
     if (ok) {
         struct stat st {};
-        if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+        // The new file keeps the permissions of the one it replaces.
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
         if (::fsync(fd) != 0) {
             ok = false;
             SetError(error, ErrnoText("Cannot write", temp));
