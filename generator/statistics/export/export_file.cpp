@@ -226,17 +226,16 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
                 const ExportParameters& block = SideBlock(isReceiver);
                 ExportColumnFlags columns{};
                 for (int j = 0; j < kExportColumns; ++j) columns[static_cast<std::size_t>(j)] = block.ColumnSelected[j];
-                // Write failures of the two header lines are not reported
-                // further; a header that takes the file past its maximum
-                // ends the open like a file that was already full.
+                // The session header and the column header go out as one
+                // block behind one size test, so a file that was just under
+                // its maximum gets a whole session head. A failed write is not
+                // reported further.
                 ExportNotice headerNotice;
-                if (WriteLocked(file, FormatSessionHeader(isReceiver, ExportNow()), maxSizeMB, isReceiver,
-                                headerNotice) == WriteOutcome::OverLimit ||
-                    WriteLocked(file, FormatColumnHeader(isReceiver, columns), maxSizeMB, isReceiver,
-                                headerNotice) == WriteOutcome::OverLimit) {
-                    CloseFd(fd);
-                    result = Result::OverLimit;
-                }
+                const std::string head = FormatSessionHeader(isReceiver, ExportNow()) +
+                                         FormatColumnHeader(isReceiver, columns);
+                if (WriteLocked(file, head, maxSizeMB, isReceiver, headerNotice) == WriteOutcome::OverLimit)
+                    result = Result::OverLimit;  // grown by another writer meanwhile; the file is closed
+
             }
         }
     }

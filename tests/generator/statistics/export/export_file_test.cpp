@@ -1,0 +1,216 @@
+// Opening, size limits and failures of the export files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "generator/statistics/export/export_lines.h"
+#include "tests/generator/statistics/export/export_support.h"
+
+namespace nvtest {
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+class ExportFileTest : public ExportFixture {
+protected:
+    // A file of exactly n bytes (sparse, so large sizes cost nothing).
+    fs::path FileOfSize(const std::string& name, uint64_t n) {
+        fs::path p = dir_ / name;
+        { std::ofstream(p.string(), std::ios::binary); }
+        fs::resize_file(p, n);
+        return p;
+    }
+};
+
+TEST_F(ExportFileTest, SizeLimitBoundariesInBothUnitSystems) {
+    struct Case {
+        int usedUnit;
+        uint64_t size;
+        int32_t expected;
+    } cases[] = {
+        {1, 10'485'760, 1}, {1, 10'485'761, 2}, {0, 10'000'000, 1}, {0, 10'000'001, 2}, {0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SetUsedUnit(c.usedUnit);
+        EXPECT_EQ(nv::ExportSizeOverLimit(c.size, 10), c.expected == 2) << c.size;
+        const fs::path p = FileOfSize("limit.txt", c.size);
+        SetExportName(g_SenderExport, p.string());
+        nv::ExportFile& file = nv::SenderExportFile();
+        EXPECT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), c.expected)
+            << "unit " << c.usedUnit << " size " << c.size;
+        if (c.expected == 1) {
+            EXPECT_TRUE(file.IsOpen());
+            EXPECT_GT(fs::file_size(p), c.size);  // the session header went in
+            EXPECT_TRUE(events_.Take().empty());
+        } else {
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(fs::file_size(p), c.size);  // left as it was
+            EXPECT_EQ(events_.Take(), (Calls{"stop sender", "status sender 3",
+                                             "message The export stats file " + p.string() +
+                                                 " has reached the maximum size defined."}));
+        }
+        nv::CloseExportFile(file);
+        fs::remove(p);
+    }
+}
+
+TEST_F(ExportFileTest, GrowingPastTheLimitBetweenWritesStopsThatSideOnly) {
+    SetUsedUnit(1);
+    const fs::path sp = dir_ / "sender.txt";
+    const fs::path rp = dir_ / "receiver.txt";
+    SetExportName(g_SenderExport, sp.string());
+    SetExportName(g_ReceiverExport, rp.string());
+    nv::ExportFile& sender = nv::SenderExportFile();
+    nv::ExportFile& receiver = nv::ReceiverExportFile();
+    ASSERT_EQ(nv::OpenExportFile(sender, g_SenderExport.FileName, false, 1), 1);
+    ASSERT_EQ(nv::OpenExportFile(receiver, g_ReceiverExport.FileName, true, 1), 1);
+    EXPECT_TRUE(nv::fExportWrite("line one\r\n", sender, 1, false));
+    const std::string before = ReadFileBytes(sp);
+
+    // Another writer takes the file exactly to 1 MiB: still written to.
+    fs::resize_file(sp, 1'048'576);
+    std::string kept = ReadFileBytes(sp);
+    EXPECT_TRUE(nv::fExportWrite("line two\r\n", sender, 1, false));
+    EXPECT_TRUE(events_.Take().empty());
+    kept += "line two\r\n";
+    // Now past it: the next block is dropped and the export stops.
+    EXPECT_FALSE(nv::fExportWrite("line three\r\n", sender, 1, false));
+    EXPECT_FALSE(sender.IsOpen());
+    EXPECT_EQ(events_.Take(), (Calls{"stop sender", "status sender 3",
+                                     "message The export stats file " + sp.string() +
+                                         " has reached the maximum size defined."}));
+    EXPECT_EQ(ReadFileBytes(sp), kept);
+    EXPECT_EQ(kept.substr(0, before.size()), before);
+    // Closed: writes are no-ops that succeed.
+    EXPECT_TRUE(nv::fExportWrite("late\r\n", sender, 1, false));
+    EXPECT_EQ(ReadFileBytes(sp), kept);
+
+    // The receiver goes on.
+    EXPECT_TRUE(receiver.IsOpen());
+    EXPECT_TRUE(nv::fExportWrite("receiver line\r\n", receiver, 1, true));
+    EXPECT_TRUE(events_.Take().empty());
+}
+
+TEST_F(ExportFileTest, ASampleBlockWithNothingToWriteStillChecksTheSize) {
+    events_.SetScenarioMode(true);  // no message while a scenario runs
+    const fs::path p = dir_ / "empty_block.txt";
+    SetExportName(g_ReceiverExport, p.string());
+    nv::ExportFile& file = nv::ReceiverExportFile();
+    ASSERT_EQ(nv::OpenExportFile(file, g_ReceiverExport.FileName, true, 1), 1);
+    fs::resize_file(p, 1'000'001);
+    WriteExportLines(g_RuntimeSnapshot, nullptr, true, file, false, -1, 1, false, "");
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(events_.Take(), (Calls{"stop receiver", "status receiver 3"}));
+}
+
+TEST_F(ExportFileTest, FilesThatCannotBeOpened) {
+    const fs::path folder = dir_ / "folder";
+    fs::create_directory(folder);
+    const std::string tooLong = (dir_ / std::string(300, 'x')).string();
+    struct Case {
+        std::string name;
+    } cases[] = {{(dir_ / "missing" / "stats.txt").string()}, {folder.string()}, {""}, {tooLong}};
+    for (const Case& c : cases) {
+        nv::g_SenderExportErrorShown = 0;
+        g_SenderExport.Armed = 1;
+        nv::ExportFile& file = nv::SenderExportFile();
+        EXPECT_EQ(nv::OpenExportFile(file, c.name, false, 10), 0) << c.name;
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(g_SenderExport.Armed, 0);
+        EXPECT_EQ(events_.Take(), (Calls{"stop sender", "status sender 3",
+                                         "message Netvolley V2 can't open the export statistics file '" + c.name +
+                                             "'. Export of Statistics has been aborted."}));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    // The name is never cut to fit: nothing was created under a shorter name.
+    EXPECT_FALSE(fs::exists(tooLong.substr(0, 259)));
+}
+
+TEST_F(ExportFileTest, OpenFailureMessageOncePerArming) {
+    const std::string bad = (dir_ / "no" / "such.txt").string();
+    struct Step {
+        uint8_t armed;
+        bool scenario;
+        bool shown;
+    } steps[] = {
+        {1, false, true},   // first failure of the run
+        {0, false, false},  // again without re-arming: silent
+        {1, true, false},   // re-armed, but a scenario runs: silent, still remembered
+        {0, false, false},
+        {1, false, true},  // re-armed
+    };
+    for (const Step& s : steps) {
+        g_ReceiverExport.Armed = s.armed;
+        events_.SetScenarioMode(s.scenario);
+        EXPECT_EQ(nv::OpenExportFile(nv::ReceiverExportFile(), bad, true, 10), 0);
+        Calls calls = events_.Take();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[0], "stop receiver");
+        EXPECT_EQ(calls[1], "status receiver 3");
+        EXPECT_EQ(calls.size() == 3, s.shown);
+        EXPECT_EQ(nv::g_ReceiverExportErrorShown.load(), 1);
+        EXPECT_EQ(g_ReceiverExport.Armed, 0);
+    }
+}
+
+TEST_F(ExportFileTest, FullDiskLosesTheBlockAndKeepsTheExportOpen) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    nv::ExportFile& file = nv::SenderExportFile();
+    ASSERT_EQ(nv::OpenExportFile(file, "/dev/full", false, 10), 1);  // header failures are not reported
+    EXPECT_FALSE(nv::fExportWrite("block\r\n", file, 10, false));
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_FALSE(nv::fExportWrite("next block\r\n", file, 10, false));  // tried again
+    EXPECT_TRUE(events_.Take().empty());
+}
+
+// Engine threads write ERROR lines while the GUI thread closes and reopens
+// the file: every line lands whole and no write uses a closed file.
+TEST_F(ExportFileTest, EngineErrorsRaceCloseAndReopen) {
+    const fs::path p = dir_ / "race.txt";
+    SetExportName(g_SenderExport, p.string());
+    for (int i = 0; i < 16; ++i) g_SenderExport.CnxSelected[i] = 1;
+    nv::ExportFile& file = nv::SenderExportFile();
+    ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);
+
+    std::atomic<bool> go{true};
+    std::vector<std::thread> engines;
+    for (int i = 0; i < 8; ++i) {
+        engines.emplace_back([i, &go] {
+            while (go.load()) {
+                g_RuntimeStatistics.Cnx[i].ErrorExported.store(0);  // as a new start would
+                nv::ReportExportError(false, i, "socket error " + std::to_string(i));
+            }
+        });
+    }
+    for (int k = 0; k < 200; ++k) {
+        nv::CloseExportFile(file);
+        ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);
+    }
+    go = false;
+    for (auto& t : engines) t.join();
+    nv::CloseExportFile(file);
+
+    std::string bytes = ReadFileBytes(p);
+    std::size_t pos = 0, errors = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = bytes.substr(pos, end - pos);
+        if (line.rfind("Connection #0", 0) == 0 && line.find(" ERROR\t") != std::string::npos) {
+            ++errors;
+            EXPECT_NE(line.find("\tsocket error "), std::string::npos) << line;
+        } else {
+            EXPECT_TRUE(line.empty() || line.rfind("Starting session", 0) == 0 ||
+                        line == "Netvolley V2 Zentrel Sender" || line.rfind("Connection #i", 0) == 0)
+                << line;
+        }
+        pos = end + 2;
+    }
+    EXPECT_GT(errors, 0u);
+}
+
+}  // namespace
+}  // namespace nvtest
