@@ -1,0 +1,244 @@
+#include "generator/shell/config/context_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "common/shared/report_event.h"
+#include "common/shared/trace.h"
+#include "generator/shell/config/context_convert.h"
+#include "generator/shell/config/context_texts.h"
+#include "generator/shell/config/context_validate.h"
+
+namespace {
+
+nv::ContextHost g_NoHost;
+std::atomic<nv::ContextHost*> g_Host{nullptr};
+
+std::mutex g_PathLock;
+std::string g_ContextPath;
+
+struct Layout {
+    std::size_t size;
+    uint32_t version;
+    bool (*convert)(ContextRecord&, const uint8_t*);
+};
+
+// Every accepted file size with the version words that belong to it.
+constexpr Layout kLayouts[] = {
+    {nv::kContextRecordSize, nv::kContextVersion, nullptr},
+    {nv::kContextRecordSize, nv::kContextVersion26, nullptr},
+    {nv::kContextSize2012, nv::kContextVersion2012, ConvertContextV2012},
+    {nv::kContextSize21, nv::kContextVersion21, ConvertContextV210},
+    {nv::kContextSize22, nv::kContextVersion22, ConvertContextV22},
+    {nv::kContextSize23, nv::kContextVersion23, ConvertContextV23},
+    {nv::kContextSize24, nv::kContextVersion24, ConvertContextV24},
+};
+
+std::string Format(const char* format, const std::string& a, const std::string& b = {}) {
+    const int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+    std::string s(n > 0 ? std::size_t(n) : 0, '\0');
+    std::snprintf(s.data(), s.size() + 1, format, a.c_str(), b.c_str());
+    return s;
+}
+
+// Where the text of a failed load goes, by the interactive flag.
+void ReportFailure(nv::ContextLoadError kind, const std::string& text, bool interactive, bool partial,
+                   bool senderPart) {
+    nv::ContextHost& host = nv::CurrentContextHost();
+    if (interactive) {
+        if (!host.ScenarioRunning()) {
+            host.ShowError(text);
+            if (kind == nv::ContextLoadError::Size) MyReportEvent(text.c_str());
+        } else if (partial) {
+            host.SetPendingLoadError(senderPart, text);
+        }
+        return;
+    }
+    if (kind != nv::ContextLoadError::Size) WriteTrace(TRACE_ERROR, "%s", text.c_str());
+    MyReportEvent(text.c_str());
+}
+
+}  // namespace
+
+namespace nv {
+
+void SetContextHost(ContextHost* host) { g_Host.store(host); }
+
+ContextHost& CurrentContextHost() {
+    ContextHost* h = g_Host.load();
+    return h ? *h : g_NoHost;
+}
+
+std::string ContextPath() {
+    std::lock_guard lock(g_PathLock);
+    return g_ContextPath;
+}
+
+void SetContextPath(const std::string& path) {
+    std::lock_guard lock(g_PathLock);
+    g_ContextPath = path;
+}
+
+ContextLoadError ParseContextBytes(const uint8_t* data, std::size_t size, ContextRecord& out) {
+    bool knownSize = false;
+    for (const Layout& l : kLayouts) knownSize = knownSize || l.size == size;
+    if (!knownSize || size > kContextFileMax) return ContextLoadError::Size;
+    uint32_t version;
+    std::memcpy(&version, data, 4);
+    for (const Layout& l : kLayouts) {
+        if (l.size != size || l.version != version) continue;
+        if (l.convert)
+            l.convert(out, data);
+        else
+            std::memcpy(&out, data, sizeof out);
+        ValidateContext(out);
+        return ContextLoadError::None;
+    }
+    return ContextLoadError::Version;
+}
+
+bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& path, bool interactive,
+                      bool partial, bool senderPart) {
+    ContextHost& host = CurrentContextHost();
+    host.SetBusy(true);
+    auto work = std::make_unique<ContextRecord>();
+    const ContextLoadError err = ParseContextBytes(data, size, *work);
+    if (err != ContextLoadError::None) {
+        const std::string text = err == ContextLoadError::Size ? std::string(texts::kInvalidContextSize)
+                                                               : Format(texts::kNotAContext, path);
+        ReportFailure(err, text, interactive, partial, senderPart);
+        // A partial load leaves the current file name alone, so that a later
+        // Save cannot write a mixed record over another file.
+        if (!partial) SetContextPath("");
+        host.UpdateWindowTitle();
+        host.SetBusy(false);
+        host.UpdateMainButtons();
+        host.RestartFileReceiver();
+        return false;
+    }
+
+    if (!partial) SetContextPath(path);
+    host.CloseExportFiles();
+    if (!partial) {
+        std::memcpy(&g_Context, work.get(), sizeof g_Context);
+        host.ResetSenderRuntime();
+        host.ResetReceiverRuntime();
+    } else if (senderPart) {
+        std::memcpy(g_Context.SenderCnx, work->SenderCnx, sizeof g_Context.SenderCnx);
+        host.ResetSenderRuntime();
+        std::memcpy(&g_Context.SenderExport, &work->SenderExport, sizeof g_Context.SenderExport);
+    } else {
+        std::memcpy(g_Context.ReceiverCnx, work->ReceiverCnx, sizeof g_Context.ReceiverCnx);
+        host.ResetReceiverRuntime();
+        std::memcpy(&g_Context.ReceiverExport, &work->ReceiverExport, sizeof g_Context.ReceiverExport);
+    }
+    host.UpdateWindowTitle();
+
+    host.SetAutoCompleteEnabled(false);
+    // The starter flag belongs to the sender part: a receiver load leaves it.
+    if (!partial || senderPart) g_CnxThreadRunning = 0;
+    host.ReloadPages(!partial || senderPart, !partial || !senderPart);
+    host.SetAutoCompleteEnabled(g_Context.AutoCompleteEnabled != 0);
+
+    MarkContextSaved();
+    host.AddToRecentFileList(path);
+    host.SetBusy(false);
+    host.UpdateMainButtons();
+    host.RestartFileReceiver();
+    return true;
+}
+
+bool WriteContextFile(const std::string& path, const ContextRecord& rec, std::string* error) {
+    auto fail = [&](int err) {
+        if (error) *error = std::strerror(err);
+        return false;
+    };
+    if (path.empty()) return fail(ENOENT);
+    // The new file keeps the permissions of the one it replaces.
+    mode_t mode = 0666;
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode)) return fail(EISDIR);
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return fail(errno);
+    const auto* p = reinterpret_cast<const uint8_t*>(&rec);
+    std::size_t left = sizeof rec;
+    int err = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    if (!err && ::fchmod(fd, mode) != 0) err = errno;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(tmp.c_str());
+        return fail(err);
+    }
+    return true;
+}
+
+bool SaveContext(const std::string& path, std::string* error) {
+    if (!WriteContextFile(path, g_Context, error)) return false;
+    MarkContextSaved();
+    return true;
+}
+
+bool HasUnsavedChanges() { return std::memcmp(&g_Context, &g_SavedContext, sizeof g_Context) != 0; }
+
+void MarkContextSaved() { std::memcpy(&g_SavedContext, &g_Context, sizeof g_Context); }
+
+}  // namespace nv
+
+void LoadContextFile(const char* path, bool interactive, bool partial, bool senderPart) {
+    const std::string name = path ? path : "";
+    std::vector<uint8_t> buffer;
+    int err = 0;
+    if (FILE* f = std::fopen(name.c_str(), "rb")) {
+        // One byte more than accepted tells an over-long file from a full buffer.
+        buffer.resize(nv::kContextFileMax + 1);
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        if (std::ferror(f)) err = errno ? errno : EIO;
+        std::fclose(f);
+        buffer.resize(n);
+    } else {
+        err = errno ? errno : ENOENT;
+    }
+    if (err) {
+        nv::ContextHost& host = nv::CurrentContextHost();
+        host.SetBusy(true);
+        const std::string text = Format(nv::texts::kCannotRead, name, std::strerror(err));
+        ReportFailure(nv::ContextLoadError::Read, text, interactive, partial, senderPart);
+        if (!partial) nv::SetContextPath("");
+        host.UpdateWindowTitle();
+        host.SetBusy(false);
+        host.UpdateMainButtons();
+        host.RestartFileReceiver();
+        return;
+    }
+    nv::LoadContextBytes(buffer.data(), buffer.size(), name, interactive, partial, senderPart);
+}
