@@ -1,0 +1,110 @@
+#include "generator/automation/automation_server.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/automation/automation_wire.h"
+#include "common/shared/trace.h"
+#include "platform/rpc/rpc_status.h"
+
+namespace nv {
+
+std::string EndpointErrorText(const std::string& portText) {
+    return "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work "
+           "properly.\nPlease check if the TCP/IP port " +
+           portText + " is available (used by RPC Stack).";
+}
+
+namespace {
+
+rpc::CallOutcome Int32Answer(int32_t v) {
+    rpc::CallOutcome r;
+    r.stub = EncodeInt32s({v});
+    return r;
+}
+
+rpc::CallOutcome Execute(AutomationDispatch& d, bool sender, std::span<const uint8_t> stub) {
+    auto message = DecodeCommandMessage(stub);
+    if (!message) return rpc::CallOutcome::Fault(rpc::nca_s_fault_ndr);
+    WriteTrace(TRACE_ERROR, sender ? "From Automation:ExecuteSenderCommand" : "From Automation:ExecuteReceiverCommand");
+    CommandResult result;
+    std::memset(&result, 0, sizeof result);
+    int32_t value = sender ? d.ExecuteSenderCommand(*message, result) : d.ExecuteReceiverCommand(*message, result);
+    // The tool reads both texts up to their terminator.
+    result.Status[sizeof result.Status - 1] = '\0';
+    result.Message[sizeof result.Message - 1] = '\0';
+    rpc::CallOutcome r;
+    r.stub = EncodeCommandResponse(result, value);
+    return r;
+}
+
+}  // namespace
+
+rpc::CallOutcome DispatchAutomationCall(AutomationDispatch& d, uint16_t opnum, std::span<const uint8_t> stub) {
+    int32_t args[2] = {0, 0};
+    switch (opnum) {
+        case OP_EXECUTE_SENDER_COMMAND: return Execute(d, true, stub);
+        case OP_EXECUTE_RECEIVER_COMMAND: return Execute(d, false, stub);
+        case OP_VERSION_OF_NVV2:
+            if (!stub.empty()) break;
+            WriteTrace(TRACE_ERROR, "From Automation:VersionOfNVV2");
+            return Int32Answer(d.VersionOfNVV2());
+        case OP_IS_NVV2_READY_TO_EXECUTE_SCENARIO:
+            if (!stub.empty()) break;
+            WriteTrace(TRACE_ERROR, "From Automation:IsNVV2ReadyToExecuteScenario");
+            return Int32Answer(d.IsNVV2ReadyToExecuteScenario());
+        case OP_PREPARE_NVV2_FOR_EXECUTION: {
+            if (!DecodeInt32s(stub, args)) break;
+            WriteTrace(TRACE_ERROR, "From Automation:PrepareNVV2ForExecution");
+            int32_t v = d.PrepareNVV2ForExecution(args[0], args[1]);
+            WriteTrace(TRACE_ERROR, "From Automation:Out PrepareNVV2ForExecution");
+            return Int32Answer(v);
+        }
+        case OP_POOL_SERVER:
+            if (!stub.empty()) break;
+            WriteTrace(TRACE_ERROR, "From Automation:PoolServer");
+            return Int32Answer(d.PoolServer());
+        case OP_REGISTER_AUTOMATION_WINDOW:
+            if (!DecodeInt32s(stub, args)) break;
+            return Int32Answer(WindowToWire(d.RegisterAutomationWindow(WindowFromWire(args[0]), args[1])));
+        default: return rpc::CallOutcome::Fault(rpc::nca_s_op_rng_error);
+    }
+    return rpc::CallOutcome::Fault(rpc::nca_s_fault_ndr);
+}
+
+AutomationServer::AutomationServer(AutomationDispatch& dispatch)
+    : dispatch_(dispatch),
+      server_(rpc::ServerInterface{AutomationInterfaceId(), kAutomationOpCount,
+                                   [this](uint16_t opnum, std::span<const uint8_t> stub) {
+                                       return DispatchAutomationCall(dispatch_, opnum, stub);
+                                   }}) {}
+
+AutomationServer::~AutomationServer() { Stop(); }
+
+std::string AutomationServer::Start(int port, const rpc::ServerOptions& options) {
+    WriteTrace(TRACE_ERROR, "Starting RPC Server");
+    char portText[12];
+    std::snprintf(portText, sizeof portText, "%d", port);
+    int32_t st = rpc::RPC_S_INVALID_ENDPOINT_FORMAT;
+    if (port >= 0 && port <= 65535) {
+        rpc::ServerOptions o = options;
+        o.port = static_cast<uint16_t>(port);
+        o.maxCalls = 20;
+        st = server_.Listen(o);
+    }
+    if (st != rpc::RPC_S_OK) {
+        std::string text = EndpointErrorText(portText);
+        WriteTrace(TRACE_ERROR, "RPC Server: endpoint %s not registered, status %d", portText, st);
+        return text;
+    }
+    started_ = true;
+    return {};
+}
+
+void AutomationServer::Stop() {
+    server_.Stop();
+    if (started_) WriteTrace(TRACE_ERROR, "Ending RPC Server");
+    started_ = false;
+}
+
+}  // namespace nv
