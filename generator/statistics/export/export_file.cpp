@@ -110,6 +110,10 @@ void ExportNotice::Deliver() const {
     if (!message.empty() && !ev->IsScenarioMode()) ev->ShowExportMessage(message);
 }
 
+void NotifyExportStopped(bool isReceiver) {
+    if (ExportPageEvents* ev = g_Events.load()) ev->OnStopExport(isReceiver);
+}
+
 namespace {
 
 void CloseFd(int& fd) {

@@ -25,4 +25,7 @@ WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxS
 
 std::unique_lock<std::mutex> LockExportFile(ExportFile& file);
 
+// Calls the side's stop-export operation alone (an export stopped on request).
+void NotifyExportStopped(bool isReceiver);
+
 }  // namespace nv

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "generator/statistics/export/export_lines.h"
+#include "generator/statistics/export/export_register.h"
 #include "tests/generator/statistics/export/export_support.h"
 
 namespace nvtest {
@@ -164,6 +165,56 @@ TEST_F(ExportFileTest, FullDiskLosesTheBlockAndKeepsTheExportOpen) {
     EXPECT_TRUE(file.IsOpen());
     EXPECT_FALSE(nv::fExportWrite("next block\r\n", file, 10, false));  // tried again
     EXPECT_TRUE(events_.Take().empty());
+}
+
+// The automation command REGISTER STATISTICS: rebuilds the block, keeps the
+// enabled mark, stops an open export and tests the file.
+TEST_F(ExportFileTest, RegisterStatisticsRebuildsTheBlockAndTestsTheFile) {
+    const int32_t columns[13] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const int32_t cnx[16] = {1, 2, 0, 1};  // only exact 1 selects
+    const fs::path good = dir_ / "registered.txt";
+    struct Case {
+        bool receiver;
+        std::string name;
+        bool ok;
+    } cases[] = {
+        {false, good.string(), true},
+        {true, good.string(), true},  // the two sides' names are not compared
+        {false, (dir_ / "no" / "x.txt").string(), false},
+        {true, (dir_ / std::string(300, 'y')).string(), false},
+    };
+    for (const Case& c : cases) {
+        ExportParameters& block = c.receiver ? g_ReceiverExport : g_SenderExport;
+        std::memset(&block, 0x5A, sizeof block);  // stale contents, pad bytes included
+        block.AutoExport = 1;
+        const fs::path open = dir_ / "open_before.txt";
+        SetExportName(block, open.string());
+        block.MaxSizeMB = 10;
+        ASSERT_EQ(nv::OpenExportFile(nv::SideExportFile(c.receiver), open.string(), c.receiver, 10), 1);
+        events_.Take();
+
+        EXPECT_EQ(nv::RegisterExportParameters(c.receiver, columns, cnx, c.name, 25), c.ok) << c.name;
+        EXPECT_FALSE(nv::SideExportFile(c.receiver).IsOpen());
+        EXPECT_EQ(events_.Take(), Calls{std::string("stop ") + (c.receiver ? "receiver" : "sender")});
+        EXPECT_EQ(block.Armed, 1);
+        EXPECT_EQ(block.IsReceiver, c.receiver ? 1 : 0);
+        EXPECT_EQ(block.AnyCnxSelected, 0);
+        EXPECT_EQ(block.AnyColumnSelected, 0);
+        EXPECT_EQ(block.CnxSelected[0], 1);
+        EXPECT_EQ(block.CnxSelected[1], 0);
+        EXPECT_EQ(block.CnxSelected[3], 1);
+        EXPECT_EQ(block.CnxSelected[15], 0);
+        EXPECT_EQ(block.ColumnSelected[0] + block.ColumnSelected[2] + block.ColumnSelected[12], 3);
+        EXPECT_EQ(block.ColumnSelected[1], 0);
+        EXPECT_EQ(block.Pad293[0], 0);
+        EXPECT_EQ(block.MaxSizeMB, c.ok ? 25 : 0);
+        EXPECT_EQ(block.AutoExport, c.ok ? 1 : 0);
+        EXPECT_EQ(nv::FieldText(block.FileName), c.name.size() < 260 ? c.name : "");
+        if (c.ok) {
+            EXPECT_TRUE(fs::exists(c.name));
+        }
+    }
+    EXPECT_EQ(fs::file_size(good), 0u);  // created empty, never written
 }
 
 // Engine threads write ERROR lines while the GUI thread closes and reopens

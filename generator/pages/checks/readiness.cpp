@@ -1,0 +1,176 @@
+#include "generator/pages/checks/readiness.h"
+
+#include <atomic>
+#include <string_view>
+
+#include "generator/shell/config/context_record.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/text/fixed_text.h"
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+std::atomic<ReadinessPages*> g_Pages{nullptr};
+
+CnxRuntime& SenderRecord(int i) { return g_RuntimeStatistics.Cnx[i]; }
+
+bool ValidIndex(int i) { return i >= 0 && i < nv::kCnxCount; }
+
+bool AutomaticMode() { return g_Context.UnitaryMode == 0; }
+
+bool PortOutOfRange(int32_t port) { return port <= 0 || port > 65535; }
+
+bool SenderAddressInvalid(int i) {
+    ReadinessPages* p = g_Pages.load();
+    return p != nullptr && p->IsSenderAddressInvalid(i);
+}
+
+// Writes a refusal into the main dialog's status string and the record.
+bool Refuse(int i, int id) {
+    const std::string text = SenderRefusalText(id);
+    if (ReadinessPages* p = g_Pages.load()) p->SetSenderStatusText(i, text);
+    CnxRuntime& r = SenderRecord(i);
+    r.SetStatusText(text);
+    r.StatusShown.store(1, kRelaxed);
+    return false;
+}
+
+}  // namespace
+
+void SetReadinessPages(ReadinessPages* pages) { g_Pages.store(pages); }
+
+const char* SenderRefusalText(int id) {
+    switch (id) {
+        case IDS_IPV6_NEEDS_INTERFACE: return "Please, select an interface to use an IPv6 unicast connection.";
+        case IDS_MULTICAST_NEEDS_UDP: return "You must use the UDP protocol with a multicast address.";
+        case IDS_BROADCAST_NEEDS_UDP: return "You must use the UDP protocol with a broadcast address.";
+        case IDS_SCTP_ON_BOTH_PARTS: return "You can't use SCTP on both Sender and Receiver Parts at the same time.";
+        case IDS_SCTP_IN_AUTOMATIC_MODE: return "You can't use SCTP with the Automatic Mode.";
+        case IDS_ICMP_IN_AUTOMATIC_MODE: return "You can't use ICMP with the Automatic Mode.";
+        default: return "";
+    }
+}
+
+bool IsSenderCnxReady(int i) {
+    if (!ValidIndex(i)) return false;
+    const CnxParameters& row = g_Context.SenderCnx[i];
+    if (PortOutOfRange(row.Port)) return false;
+    if (AutomaticMode() && row.SenderOff == 1) return false;
+    if (SenderAddressInvalid(i)) return false;
+    if (row.PortInvalid) return false;
+    if (row.Protocol == nv::kProtocolSctp && AutomaticMode()) return Refuse(i, IDS_SCTP_IN_AUTOMATIC_MODE);
+    if (row.Protocol == nv::kProtocolIcmp && AutomaticMode()) return Refuse(i, IDS_ICMP_IN_AUTOMATIC_MODE);
+    if (row.Protocol == nv::kProtocolSctp && !IsSCTPFreeOnReceiver()) return Refuse(i, IDS_SCTP_ON_BOTH_PARTS);
+    const std::string_view address = nv::FieldText(row.Address);
+    if (address.empty() || address == "NO_ADDRESS") return false;
+    if (row.IsMulticast && row.Protocol != nv::kProtocolUdp) return Refuse(i, IDS_MULTICAST_NEEDS_UDP);
+    if (row.IsBroadcast && row.Protocol != nv::kProtocolUdp) return Refuse(i, IDS_BROADCAST_NEEDS_UDP);
+    if (row.IsIPv6 && !row.IsMulticast && nv::FieldText(row.Interface) == "Undefined")
+        return Refuse(i, IDS_IPV6_NEEDS_INTERFACE);
+    return true;
+}
+
+bool IsAnySenderCnxReady() {
+    for (int i = 0; i < nv::kCnxCount; ++i) {
+        const CnxRuntime& r = SenderRecord(i);
+        if (IsSenderCnxReady(i) && !r.Running.load(kRelaxed) && r.State.load(kRelaxed) != CNX_VOLUME_DONE)
+            return true;
+    }
+    return false;
+}
+
+bool IsAnySenderCnxActive() {
+    for (int i = 0; i < nv::kCnxCount; ++i) {
+        const CnxRuntime& r = SenderRecord(i);
+        if (!r.Running.load(kRelaxed)) continue;
+        const int32_t state = r.State.load(kRelaxed);
+        if (state == CNX_FAILED || state == CNX_VOLUME_DONE || state == CNX_RESET) continue;
+        if (state == CNX_PENDING && g_Context.SenderCnx[i].Protocol != nv::kProtocolSctp) continue;
+        return true;
+    }
+    if (AutomaticMode()) {
+        for (int i = 0; i < nv::kCnxCount; ++i)
+            if (SenderRecord(i).ThreadAlive.load(kRelaxed)) return true;
+    }
+    return false;
+}
+
+bool IsSCTPFreeOnSender() {
+    if (!AutomaticMode()) return true;
+    for (int i = 0; i < nv::kCnxCount; ++i) {
+        if (g_Context.SenderCnx[i].Protocol != nv::kProtocolSctp) continue;
+        const CnxRuntime& r = SenderRecord(i);
+        if (r.SctpStarted.load(kRelaxed) || r.Running.load(kRelaxed) || g_CnxThreadRunning) return false;
+    }
+    return true;
+}
+
+bool IsSCTPFreeOnReceiver() {
+    ReadinessPages* p = g_Pages.load();
+    if (p == nullptr || !p->IsReceiverPageReceiving()) return true;
+    for (int i = 0; i < nv::kCnxCount; ++i)
+        if (g_Context.ReceiverCnx[i].Protocol == nv::kProtocolSctp) return false;
+    return true;
+}
+
+bool IsAnySenderCnxStarted() {
+    for (int i = 0; i < nv::kCnxCount; ++i) {
+        const CnxRuntime& r = SenderRecord(i);
+        if (r.Running.load(kRelaxed) || r.State.load(kRelaxed) != CNX_IDLE || r.SctpStarted.load(kRelaxed))
+            return true;
+    }
+    return false;
+}
+
+int CountSenderCnxRunning() {
+    int n = 0;
+    for (int i = 0; i < nv::kCnxCount; ++i)
+        if (SenderRecord(i).State.load(kRelaxed) != CNX_IDLE) ++n;
+    return n;
+}
+
+int CountSenderCnxReady() {
+    int n = 0;
+    for (int i = 0; i < nv::kCnxCount; ++i)
+        if (IsSenderCnxReady(i) && SenderRecord(i).State.load(kRelaxed) == CNX_IDLE) ++n;
+    return n;
+}
+
+bool IsAnyReceiverCnxReady() {
+    for (int i = 0; i < nv::kCnxCount; ++i) {
+        int32_t reason = 0;
+        if (IsReceiverCnxReady(i, &reason)) return true;
+    }
+    return false;
+}
+
+bool IsReceiverCnxReady(int i, int32_t* reason) {
+    ReadinessPages* p = g_Pages.load();
+    if (p == nullptr || !p->IsReceiverPagePresent() || reason == nullptr || !ValidIndex(i)) return false;
+    *reason = RX_STATUS_OK;
+    const CnxParameters& row = g_Context.ReceiverCnx[i];
+    auto refuse = [reason](int32_t code) {
+        *reason = code;
+        return false;
+    };
+    if (!p->ReceiverAddressEditHasText(i)) return refuse(RX_STATUS_SOURCE_MISSING);
+    if (row.Protocol == nv::kProtocolSctp && !IsSCTPFreeOnSender()) return refuse(RX_STATUS_SCTP_SENDER);
+    if (p->IsReceiverAddressInvalid(i)) return refuse(RX_STATUS_SOURCE_INVALID);
+    if (PortOutOfRange(row.Port)) return refuse(RX_STATUS_PORT_INVALID);
+    if (p->ReceiverProtocolChoice(i) == nv::kProtocolTcp && static_cast<int64_t>(row.Port) ==
+                                                                 static_cast<int64_t>(g_Context.FileTransferPort))
+        return refuse(RX_STATUS_PORT_FILE_DOWNLOADING);
+    const int mode = p->ReceiverWorkingModeChoice(i);
+    if (mode == nv::kModeDisable) return refuse(RX_STATUS_DISABLED);
+    if (mode == nv::kModeAbsorberFile || mode == nv::kModeEchoerFile) {
+        const std::string_view file = nv::FieldText(row.DataFileName);
+        if (file.empty() || file == " ") return refuse(RX_STATUS_FILENAME_MISSING);
+    }
+    const std::string_view address = nv::FieldText(row.Address);
+    if (address == "ANY_ADDRESS") return true;
+    if (address.empty() || address == "NO_ADDRESS") return false;
+    if ((row.IsMulticast && row.Protocol != nv::kProtocolUdp) || row.IsBroadcast)
+        return refuse(RX_STATUS_SOURCE_INVALID);
+    return true;
+}
