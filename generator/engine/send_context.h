@@ -1,0 +1,80 @@
+#pragma once
+// The working area of one sender connection's send thread (and of the echo
+// reader that the packet-generator loop starts beside it).
+#include <atomic>
+#include <cstdint>
+#include <netinet/in.h>
+
+#include "generator/engine/address.h"
+#include "generator/engine/dscp_marking.h"
+#include "platform/time/wait.h"
+
+inline constexpr std::size_t kSendBufferSize = 65536;
+inline constexpr int kSendCnxCount = 16;
+
+struct SendContext {
+    std::atomic<uint8_t> InUse{0};  // claimed by a send thread
+    int SourceFile = -1;            // file to send; -1 none
+    int DestFile = -1;              // received-data file of the echoes; -1 none
+    uint8_t SendBuffer[kSendBufferSize] = {};
+    uint8_t RecvBuffer[kSendBufferSize] = {};
+    int Socket = -1;
+    sockaddr_in Dest4{};
+    sockaddr_in6 Dest6{};
+    uint8_t FdWriteSeen = 0;  // sending allowed
+    // Value generators (sizes, fill characters).
+    int32_t SizeAlternateLast = 0;
+    int32_t SizeRampValue = 0;
+    uint8_t SizeRampDown = 0;
+    // File loop.
+    int32_t FileLoopsLeft = 0;
+    int32_t FileLoopIdle = 0;
+    // Delay generator.
+    int32_t DelayAlternateLast = 0;
+    int32_t DelayRampValue = 0;
+    uint8_t DelayRampDown = 0;
+    uint8_t FillAlternateLast = 0;
+    uint8_t FillRampValue = 0;
+    uint8_t FillRampDown = 0;
+    uint32_t HeaderSequence = 0;  // next packet header's sequence
+    // Echo reception.
+    uint32_t ExpectedSequence = 0;
+    int32_t SequenceGapSum = 0;
+    double RttSum = 0.0;
+    uint32_t RttCount = 0;
+    uint32_t PrevSendTime = 0;
+    uint32_t PrevRecvTime = 0;
+    int32_t EchoHeaderMode = -1;  // -1 unknown, 0 raw data, 1 records framed by PacketHeader
+    uint32_t ReassemblyFill = 0;
+    std::atomic<uint32_t> BytesReceived{0};
+    uint32_t RecvFlags = 0;
+    std::atomic<uint64_t> TotalReceived{0};
+    std::atomic<uint64_t> TotalSent{0};
+    // Multicast membership.
+    ip_mreq Membership4{};
+    ipv6_mreq Membership6{};
+    uint8_t MulticastJoined = 0;
+    int32_t DelayCredit = 0;   // ms of over- and undershoot between packets
+    nv::DeadlineTimer Timer;   // this thread's own pacing timer
+    uint32_t IcmpSequence = 0;
+    ResolvedAddress ResolvedDest;
+    nv::DscpRegistration DscpHandles;
+    // Wakes the thread's waits when the connection is asked to stop.
+    nv::Event StopEvent{true, false};
+    // The peer's close has been reported once (the close is an event, not a
+    // lasting condition, for the loops).
+    uint8_t CloseSeen = 0;
+};
+
+// One context per sender connection, indexed like the rows.
+extern SendContext g_SendContexts[kSendCnxCount];
+
+// The TCP echo stream's reassembly buffer of each sender connection.
+extern uint8_t g_EchoReassembly[kSendCnxCount][kSendBufferSize];
+
+namespace nv {
+
+// Clears the whole context for a new run (keeps its event, cleared).
+void ClearSendContext(SendContext& c);
+
+}  // namespace nv

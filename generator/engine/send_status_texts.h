@@ -1,0 +1,25 @@
+#pragma once
+// Texts of the string table that a sender connection shows as its status.
+#include <string>
+
+namespace nv {
+
+inline constexpr int kStrCantCreateReceivedFile = 106;
+inline constexpr int kStrCantOpenFileToSend = 107;
+inline constexpr int kStrCantCreateTcpSocket = 108;
+inline constexpr int kStrCantCreateUdpSocket = 109;
+inline constexpr int kStrPending = 111;
+inline constexpr int kStrReset = 112;
+inline constexpr int kStrNoResponse = 113;
+inline constexpr int kStrCantCreatePingSocket = 250;
+
+// The text of a string number of the table above; empty for another number.
+const char* SendStatusText(int id);
+
+// String 106 or 107 with the file's name and extension.
+std::string FileStatusText(int id, const std::string& path);
+
+// "Start #%2.2d" / "Stop #%2.2d" of connection index i (shown as i + 1).
+std::string StartButtonText(int i);
+
+}  // namespace nv
