@@ -62,7 +62,7 @@ void RcvTCPThrd(RecvContext* xp) {
         for (;;) {
             if (!g_Receiving.load(kRelaxed) || !x.InUse.load(kRelaxed)) break;
             short want = POLLIN;
-            if (echo && (!x.FdWriteSeen || nv::EchoInFlight(x))) want |= POLLOUT;
+            if (echo && (!x.FdWriteSeen || nv::EchoInFlight(x) || x.EchoQueuedBytes != 0)) want |= POLLOUT;
             pollfd fds[2] = {{sock, want, 0}, {nv::ReceiverWakeFd(), POLLIN, 0}};
             const int r = poll(fds, 2, TCP_RECEIVE_WAIT_MS);
             if (r < 0) {
