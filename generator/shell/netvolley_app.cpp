@@ -1,0 +1,233 @@
+#include "generator/shell/netvolley_app.h"
+
+#include <QStandardPaths>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "common/shared/process_table.h"
+#include "common/shared/report_event.h"
+#include "common/shared/trace.h"
+#include "generator/controls/app_state.h"
+#include "generator/resources/string_table.h"
+#include "generator/shell/config/context_defaults.h"
+#include "generator/shell/config/context_file.h"
+#include "generator/shell/netvolley_dlg.h"
+#include "generator/shell/settings/command_line.h"
+#include "generator/shell/settings/settings_values.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/process/process_list.h"
+#include "platform/settings/settings_store.h"
+#include "platform/text/fixed_text.h"
+#include "platform/ui/gui_invoker.h"
+#include "platform/ui/message_sink.h"
+#include "platform/ui/qtext.h"
+
+namespace {
+
+nv::Profile ProductProfile() { return nv::Profile("Korvex", "NetvolleyV2Zentrel"); }
+
+void ShowString(int id, nv::MessageIcon icon) { nv::ShowMessage(nv::FromCp1252(LoadStringText(id)), icon); }
+
+}  // namespace
+
+std::string ProcessMarkerName(uint32_t pid) { return "NetvolleyV2Zentrel." + std::to_string(pid); }
+
+CNetvolleyApp::CNetvolleyApp() = default;
+
+CNetvolleyApp::~CNetvolleyApp() {
+    // Nothing may outlive the object it calls back into.
+    pipe_.reset();
+    processMarker_.reset();
+    if (rpcServer_) rpcServer_->Stop();
+    if (fileReceiver_) fileReceiver_->Stop();
+}
+
+void CNetvolleyApp::ShowErrorString(int id) { ShowString(id, nv::MessageIcon::Error); }
+
+int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
+    WriteTrace(TRACE_ERROR, "Enter into InitInstance");
+    utsname u{};
+    int major = 0, minor = 0, build = 0;
+    if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build);
+    WriteTrace(TRACE_ERROR, "Version %d minor %d Build %d-Platform %d", major, minor, build, 2);
+    g_WindowsVersionClass = 8;  // every Linux counts as the newest class
+    WriteTrace(TRACE_ERROR, "InitCommonControls");
+    WriteTrace(TRACE_ERROR, "CWinApp::InitInstance");
+    WriteTrace(TRACE_ERROR, "AfxEnableControlContainer");
+    nv::GuiInvoker::Install();
+    nv::SetProgramTitle("Netvolley V2 Zentrel");
+
+    if (!args.empty()) ParseCommandLine(*this, args);
+    if (m_bStopOption || m_bUnloadOption) return RunStopOrUnload();
+
+    GeneratorAppSettings settings;
+    std::string exe = nv::OwnExecutablePath();
+    LoadGeneratorSettings(settings, exe);
+    m_nEnableMultipleInstance = settings.EnableMultipleInstance;
+    m_nRPCPort = settings.RPCPort;
+    std::memcpy(m_szAutomationToolPath, settings.AutomationToolPath, sizeof m_szAutomationToolPath);
+    m_bAutomationToolPathFound = settings.AutomationToolPathFound;
+
+    auto handler = [this](nv::InstanceMessage m) { OnInstanceMessage(static_cast<int>(m)); };
+    if (!m_nEnableMultipleInstance) {
+        nv::InstanceMarker::ClaimResult r;
+        pipe_ = nv::InstanceMarker::Claim(kSingleInstanceMarker, handler, r);
+        if (r == nv::InstanceMarker::ClaimResult::AlreadyRunning) {
+            const char* text = LoadStringText(IDS_ONLY_ONE_INSTANCE);
+            if (!m_bStartedWithOptions) ShowString(IDS_ONLY_ONE_INSTANCE, nv::MessageIcon::Error);
+            MyReportEvent(text);
+            return 1;
+        }
+        if (!pipe_) {
+            LogLastError("Instance marker");
+            if (!m_bStartedWithOptions) ShowString(IDS_NO_INSTANCE_PROTECTION, nv::MessageIcon::Error);
+            return 1;
+        }
+    }
+    {
+        // Every instance answers on a socket of its own (stop, close, bring to top).
+        nv::InstanceMarker::ClaimResult r;
+        processMarker_ = nv::InstanceMarker::Claim(ProcessMarkerName(static_cast<uint32_t>(::getpid())), handler, r);
+        if (!processMarker_) LogLastError("Process marker");
+    }
+
+    nv::Profile profile = ProductProfile();
+    m_bSkipStartingAssistant = profile.GetInt("Settings", "StartingMode", 0) != 0 ? 1 : 0;
+    if (m_szCommandLineContext.empty()) m_szCommandLineContext = profile.GetString("LastSession", "Context", "");
+
+    std::filesystem::path exePath(exe);
+    g_ProgramFolder = exePath.has_parent_path() ? exePath.parent_path().string() + "/" : std::string("./");
+    CreatePublicFolders();
+
+    if (!m_nEnableMultipleInstance) {
+        if (!rpcServer_) {
+            WriteTrace(TRACE_ERROR, "No automation server in this build");
+        } else if (!rpcServer_->Start()) {
+            WriteTrace(TRACE_ERROR, "The automation server could not be started");
+        }
+    } else {
+        ShowString(IDS_MULTIPLE_INSTANCE_NOTICE, nv::MessageIcon::Information);
+    }
+
+    SetContextDefaults();
+    nv::SetContextPath("");
+
+    int exitCode = 0;
+    {
+        CNetvolleyDlg dlg;
+        nv::controls::SetMainWindow(&dlg);
+        if (onMainDialogCreated) onMainDialogCreated(dlg);
+        StartFileReceiver();
+        dlg.exec();
+
+        // Shutdown, in order.
+        pipe_.reset();
+        processMarker_.reset();
+        nv::GuiInvoker::Shutdown();  // workers waiting on the GUI are released
+        if (!profile.WriteString("LastSession", "Context", nv::ContextPath()))
+            WriteTrace(TRACE_ERROR, "The last context path could not be written");
+        if (rpcServer_) rpcServer_->Stop();
+        g_bStopFileReceiver.store(1);
+        if (fileReceiver_) fileReceiver_->Stop();
+        nv::controls::SetMainWindow(nullptr);
+    }
+    WriteTrace(TRACE_ERROR, "Exit from InitInstance");
+    return exitCode;
+}
+
+int CNetvolleyApp::RunStopOrUnload() {
+    if (!nv::IsInstanceRunning(kSingleInstanceMarker)) {
+        WriteTrace(TRACE_ERROR, "Stop/Unload without running instance of Netvolley V2");
+        return 0;
+    }
+    static uint32_t ids[kProcessTableSize];
+    int n = FindProcessesByName(ids, "NetvolleyV2");
+    uint32_t self = static_cast<uint32_t>(::getpid());
+    // Only this user's instances of this very program that answer in this
+    // session's instance folder.
+    std::vector<uint32_t> others;
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] == self) continue;
+        if (nv::IsSameUserAndProgram(ids[i]) && nv::IsInstanceRunning(ProcessMarkerName(ids[i])))
+            others.push_back(ids[i]);
+    }
+    if (others.empty()) {
+        WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel not found");
+        return 0;
+    }
+    bool failed = false;
+    for (uint32_t pid : others) {
+        if (m_bUnloadOption) {
+            int rc = KillProcess(pid);
+            if (rc == 0) {
+                WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel killed");
+            } else {
+                WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel %u could not be ended (%d)", pid, rc);
+                failed = true;
+            }
+        } else if (!nv::SendInstanceMessage(ProcessMarkerName(pid), nv::InstanceMessage::Stop)) {
+            WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel %u could not be asked to stop", pid);
+            failed = true;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+void CNetvolleyApp::CreatePublicFolders() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) {
+        WriteTrace(TRACE_ERROR, "No public data folder");
+        return;
+    }
+    std::filesystem::path root = std::filesystem::path(base.toStdString()) / "Korvex" / "Netvolley V2";
+    g_PublicDataFolder = root.string();
+    g_AutomationFilesFolder = (root / "Automation Tool Files").string();
+    g_ContextFilesFolder = (root / "Netvolley V2 Files").string();
+    for (const std::string& dir : {g_AutomationFilesFolder, g_ContextFilesFolder}) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) WriteTrace(TRACE_ERROR, "Folder '%s' could not be created: %s", dir.c_str(), ec.message().c_str());
+    }
+}
+
+bool CNetvolleyApp::StartFileReceiver() {
+    if (g_FileReceiverState.load() != kFileReceiverStopped) return true;
+    g_bStopFileReceiver.store(0);
+    g_FileReceiverState.store(kFileReceiverStarting);
+    if (!fileReceiver_ || !fileReceiver_->Start()) {
+        // Never left "starting" when no thread runs.
+        g_FileReceiverState.store(kFileReceiverStopped);
+        WriteTrace(TRACE_ERROR, "NetVo:File receiving thread could not be started");
+        return false;
+    }
+    return true;
+}
+
+void CNetvolleyApp::OnAppExit() {
+    if (StopFileReceiving(false)) {
+        if (g_pMainDialog) g_pMainDialog->close();
+    } else {
+        ShowString(IDS_DOWNLOAD_IN_PROGRESS_EXIT, nv::MessageIcon::Error);
+    }
+}
+
+void CNetvolleyApp::OnInstanceMessage(int message) {
+    // Runs on a marker's thread: the work goes to the GUI thread.
+    nv::GuiInvoker::Post([message] {
+        CNetvolleyDlg* dlg = g_pMainDialog;
+        if (!dlg) return;
+        switch (static_cast<nv::InstanceMessage>(message)) {
+            case nv::InstanceMessage::Stop: dlg->OnStopRequested(); break;
+            case nv::InstanceMessage::Close: dlg->close(); break;
+            case nv::InstanceMessage::BringToTop:
+                dlg->showNormal();
+                dlg->raise();
+                dlg->activateWindow();
+                break;
+        }
+    });
+}
