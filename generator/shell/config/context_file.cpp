@@ -17,6 +17,7 @@
 #include "generator/shell/config/context_convert.h"
 #include "generator/shell/config/context_texts.h"
 #include "generator/shell/config/context_validate.h"
+#include "generator/resources/string_table.h"
 
 namespace {
 
@@ -113,8 +114,8 @@ bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& 
     auto work = std::make_unique<ContextRecord>();
     const ContextLoadError err = ParseContextBytes(data, size, *work);
     if (err != ContextLoadError::None) {
-        const std::string text = err == ContextLoadError::Size ? std::string(texts::kInvalidContextSize)
-                                                               : Format(texts::kNotAContext, path);
+        const std::string text = err == ContextLoadError::Size ? std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE))
+                                                               : Format(LoadStringText(IDS_NOT_A_CONTEXT), path);
         ReportFailure(err, text, interactive, partial, senderPart);
         // A partial load leaves the current file name alone, so that a later
         // Save cannot write a mixed record over another file.
@@ -231,7 +232,7 @@ void LoadContextFile(const char* path, bool interactive, bool partial, bool send
     if (err) {
         nv::ContextHost& host = nv::CurrentContextHost();
         host.SetBusy(true);
-        const std::string text = Format(nv::texts::kCannotRead, name, std::strerror(err));
+        const std::string text = Format(LoadStringText(IDS_CANNOT_READ_FILE), name, std::strerror(err));
         ReportFailure(nv::ContextLoadError::Read, text, interactive, partial, senderPart);
         if (!partial) nv::SetContextPath("");
         host.UpdateWindowTitle();
