@@ -1,0 +1,137 @@
+#include "generator/controls/colored_controls.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include "generator/controls/app_state.h"
+#include "generator/controls/control_id.h"
+#include "generator/controls/row_ids.h"
+#include "generator/controls/syscolor.h"
+#include "platform/ui/colorref.h"
+
+namespace {
+
+// Sets a palette role in every colour group; true when something changed.
+bool SetRole(QPalette& pal, QPalette::ColorRole role, const QColor& c) {
+    bool changed = false;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (pal.color(g, role) != c) {
+            pal.setColor(g, role, c);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+// ---- CMyButton ----
+
+CMyButton::CMyButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
+
+std::uint32_t CMyButton::TextColor() const {
+    const int id = nv::CtrlId(this);
+    if (id != kUnitaryModeId && id != kAutomaticModeId) return nv::GetSysColor(nv::SysColor::BtnText);
+    const bool unitary = nv::controls::UnitaryMode();
+    const bool selectedMode = (id == kUnitaryModeId) == unitary;
+    return selectedMode ? 0x003F3FB6 : 0x00404080;
+}
+
+std::uint32_t CMyButton::BackColor() const {
+    const int id = nv::CtrlId(this);
+    if (id == kUnitaryModeId || id == kAutomaticModeId) {
+        const bool selectedMode = (id == kUnitaryModeId) == nv::controls::UnitaryMode();
+        if (selectedMode) return 0x00FFFFFF;
+    }
+    return nv::GetSysColor(nv::SysColor::BtnFace);
+}
+
+void CMyButton::paintEvent(QPaintEvent* e) {
+    QPalette pal = palette();
+    if (SetRole(pal, QPalette::WindowText, nv::ToQColor(TextColor()))) setPalette(pal);
+    {
+        QPainter p(this);
+        p.fillRect(rect(), nv::ToQColor(BackColor()));
+    }
+    QRadioButton::paintEvent(e);
+}
+
+// ---- CMyComboBox ----
+
+CMyComboBox::CMyComboBox(QWidget* parent) : QComboBox(parent) {}
+
+int CMyComboBox::Row() const { return nv::controls::ComboRow(nv::CtrlId(this)); }
+
+std::uint32_t CMyComboBox::BackColor() const {
+    const int row = Row();
+    return row ? nv::controls::RowColor(row) : nv::GetSysColor(nv::SysColor::Window);
+}
+
+void CMyComboBox::showPopup() {
+    if (Row()) {
+        QPalette pal = view()->palette();
+        if (SetRole(pal, QPalette::Base, nv::ToQColor(BackColor())) | SetRole(pal, QPalette::Text, Qt::black)) {
+            view()->setPalette(pal);
+        }
+    }
+    QComboBox::showPopup();
+}
+
+void CMyComboBox::paintEvent(QPaintEvent* e) {
+    if (!Row()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    // The row's band behind the selection field, black text, the drop arrow.
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QRect r = rect();
+    p.fillRect(r, nv::ToQColor(BackColor()));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    const QRect arrowArea = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = arrowArea.adjusted(arrowArea.width() / 4, arrowArea.height() / 4, -arrowArea.width() / 4,
+                                    -arrowArea.height() / 4);
+    arrow.palette.setColor(QPalette::ButtonText, Qt::black);
+    p.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
+    const QRect textArea = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    p.setPen(isEnabled() ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::Text));
+    p.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
+}
+
+// ---- CInput ----
+
+CInput::CInput(QWidget* parent) : FilteredLineEdit(parent) {}
+
+bool CInput::OnChar(int code) const {
+    if (code >= '0' && code <= '9') return true;
+    switch (code) {
+        case 8:
+        case 9:
+        case 12:
+        case 13:
+        case 16:
+        case 17:
+            return true;
+        case '.':
+            return m_bReal && !text().contains(QLatin1Char('.'));
+        default:
+            return false;
+    }
+}
+
+void CInput::keyPressEvent(QKeyEvent* e) {
+    const int code = CharCode(e);
+    // Escape is the dialog's (Cancel) before it is a character.
+    if (code >= 0 && code != 27 && !OnChar(code)) {
+        e->accept();
+        return;
+    }
+    FilteredLineEdit::keyPressEvent(e);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Thin controls that only colour or filter: the two mode radios of the
+// sender parameters page, the banded combo boxes of the connection rows, and
+// the numeric input of the law parameters pane.
+#include <QComboBox>
+#include <QRadioButton>
+#include <cstdint>
+
+#include "generator/controls/filtered_line_edit.h"
+
+// The "Unitary Mode" (1700) and "Automatic Mode" (1701) radios: the selected
+// mode in red on white, the other in a dark red on the button face. The mode
+// is read at every painting.
+class CMyButton : public QRadioButton {
+    Q_OBJECT
+public:
+    static constexpr int kUnitaryModeId = 1700;
+    static constexpr int kAutomaticModeId = 1701;
+
+    explicit CMyButton(const QString& text = QString(), QWidget* parent = nullptr);
+
+    // The colours the control is drawn with now (COLORREF).
+    std::uint32_t TextColor() const;
+    std::uint32_t BackColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// A drop-down list in the band colour of its connection row (light for odd
+// rows, dark for even rows), found by its control identifier; other combo
+// boxes keep the window colour.
+class CMyComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CMyComboBox(QWidget* parent = nullptr);
+
+    // 1-16, or 0 when the identifier is not one of a connection row.
+    int Row() const;
+    std::uint32_t BackColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void showPopup() override;
+};
+
+// A numeric edit that lets through digits and a few control characters; with
+// m_bReal, one decimal point ".". Pasted text goes through the same rule.
+class CInput : public nv::controls::FilteredLineEdit {
+    Q_OBJECT
+public:
+    explicit CInput(QWidget* parent = nullptr);
+
+    std::uint8_t m_bReal = 0;
+
+    // The typed-character rule (WM_CHAR and WM_SYSCHAR alike).
+    bool OnChar(int code) const;
+
+protected:
+    bool FilterActive() const override { return true; }
+    bool AcceptsChar(int code) const override { return OnChar(code); }
+    void keyPressEvent(QKeyEvent* e) override;
+};
