@@ -1,0 +1,464 @@
+// Sender connections against plain sockets written here, over 127.0.0.1 and ::1.
+#include "generator/engine/send_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "generator/engine/packet_header.h"
+#include "generator/engine/send_context.h"
+#include "generator/engine/send_loops.h"
+#include "generator/engine/send_status_texts.h"
+#include "generator/shell/config/context_record.h"
+#include "generator/shell/settings/settings_values.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/text/fixed_text.h"
+#include "platform/time/clock.h"
+#include "platform/time/wait.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+bool HaveIpv6Loopback() {
+    int fd = socket(AF_INET6, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+// A plain socket that stands for the far end: it binds a free port on the
+// loopback address of its family and keeps everything it receives.
+class Sink {
+public:
+    Sink(int family, int type) : family_(family), type_(type) {
+        fd_ = socket(family, type | SOCK_CLOEXEC, 0);
+        int big = 4 << 20;
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        int one = 1;
+        if (family == AF_INET) setsockopt(fd_, IPPROTO_IP, IP_RECVTOS, &one, sizeof one);
+        if (family == AF_INET6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_loopback;
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        sockaddr_storage s{};
+        socklen_t l = sizeof s;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&s), &l);
+        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(s).sin6_port
+                                         : reinterpret_cast<sockaddr_in&>(s).sin_port);
+        if (type == SOCK_STREAM) listen(fd_, 16);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Sink() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    int port() const { return port_; }
+    // Waits (bounded) until the far end has closed every accepted connection
+    // (TCP) or no datagram came for quietMs (UDP), then stops reading.
+    void Finish(int quietMs = 300) {
+        uint64_t start = nv::SystemMonotonicMs();
+        while (nv::SystemMonotonicMs() - start < 20'000) {
+            if (type_ == SOCK_STREAM && accepted_ > 0 && open_ == 0) break;
+            if (type_ == SOCK_DGRAM && nv::SystemMonotonicMs() - lastMs_.load() > static_cast<uint64_t>(quietMs)) break;
+            nv::SleepMs(10);
+        }
+        stop_ = true;
+        thread_.join();
+        thread_ = std::thread([] {});
+    }
+    std::vector<std::string> datagrams;  // UDP: each datagram
+    std::vector<int> tos;                // UDP IPv4: TOS byte of each datagram
+    std::string stream;                  // TCP: every byte, in order
+    std::vector<std::pair<uint64_t, std::size_t>> arrivals;  // TCP: (time, bytes so far)
+
+private:
+    void Run() {
+        std::vector<int> conns;
+        std::vector<char> buf(70000);
+        while (!stop_) {
+            std::vector<pollfd> fds;
+            fds.push_back({fd_, POLLIN, 0});
+            for (int c : conns) fds.push_back({c, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                if (type_ == SOCK_STREAM) {
+                    int c = accept(fd_, nullptr, nullptr);
+                    if (c >= 0) {
+                        conns.push_back(c);
+                        ++accepted_;
+                        ++open_;
+                    }
+                } else {
+                    char control[128];
+                    iovec iov{buf.data(), buf.size()};
+                    msghdr m{};
+                    m.msg_iov = &iov;
+                    m.msg_iovlen = 1;
+                    m.msg_control = control;
+                    m.msg_controllen = sizeof control;
+                    ssize_t n = recvmsg(fd_, &m, 0);
+                    if (n >= 0) {
+                        datagrams.emplace_back(buf.data(), static_cast<std::size_t>(n));
+                        int t = -1;
+                        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+                            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TOS) t = *CMSG_DATA(c);
+                        tos.push_back(t);
+                        lastMs_ = nv::SystemMonotonicMs();
+                    }
+                }
+            }
+            for (std::size_t k = 1; k < fds.size(); ++k) {
+                if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                ssize_t n = read(fds[k].fd, buf.data(), buf.size());
+                if (n > 0) {
+                    stream.append(buf.data(), static_cast<std::size_t>(n));
+                    arrivals.emplace_back(nv::SystemMonotonicMs(), stream.size());
+                } else {
+                    close(fds[k].fd);
+                    conns.erase(std::find(conns.begin(), conns.end(), fds[k].fd));
+                    --open_;
+                    break;
+                }
+            }
+        }
+        for (int c : conns) close(c);
+    }
+    int family_, type_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0}, open_{0};
+    std::atomic<uint64_t> lastMs_{nv::SystemMonotonicMs()};
+    std::thread thread_;
+};
+
+class SendThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&g_Context, 0, sizeof g_Context);
+        g_Context.UnitaryMode = 1;
+        g_Context.SamplingPeriod = 5;
+        g_Context.SendBufferSize = 1 << 20;
+        g_Context.ReceiveBufferSize = 1 << 16;
+        g_Context.MaxPacketSize = 1460;
+        g_Context.RegulatorWindow = 2;
+        g_Context.TcpEchoTimeout = 0;
+        g_Context.UdpEchoTimeout = 0;
+        nv::ResetRuntimeStatistics(g_RuntimeStatistics);
+    }
+    void TearDown() override { nv::StopAllSendCnxAndWait(30'000); }
+
+    // A sender row of the law, packet-generator or file type.
+    CnxParameters& Row(int i, const char* address, int port, int32_t protocol, int32_t type) {
+        CnxParameters& r = g_Context.SenderCnx[i];
+        std::memset(&r, 0, sizeof r);
+        nv::CopyToField(r.Address, address);
+        nv::CopyToField(r.Interface, "Undefined");
+        r.IpVersion = 2;
+        r.Port = port;
+        r.Protocol = protocol;
+        GeneratorParameters& g = r.Generator;
+        g.GeneratorType = type;
+        g.SizeMode = MODE_FIXED;
+        g.SizeFixed = 1460;
+        g.DelayMode = MODE_FIXED;
+        g.DelayFixed = 0;
+        g.FillMode = MODE_FIXED;
+        g.FillFixed = 'A';
+        return r;
+    }
+    void VolumeLaw(int k, double bytes) {
+        g_Context.VolumeLaws[k].Generator.Type = LAW_UNIFORM;
+        g_Context.VolumeLaws[k].Generator.A = bytes;
+        g_Context.VolumeLaws[k].Generator.B = bytes;
+    }
+    void RunToEnd(int i) {
+        ASSERT_EQ(nv::StartSendCnx(i), nv::kStartOk);
+        ASSERT_TRUE(nv::WaitSendThreadEnd(i, 60'000));
+    }
+    const CnxRuntime& Rec(int i) { return g_RuntimeStatistics.Cnx[i]; }
+};
+
+// Checks headed packets: sequence 0..n-1, lengths, payload pattern 14, 15, ...
+void CheckHeadedPackets(const std::vector<std::string>& packets, uint64_t volume) {
+    uint64_t payload = 0;
+    for (std::size_t k = 0; k < packets.size(); ++k) {
+        const std::string& p = packets[k];
+        PacketHeader h;
+        ASSERT_TRUE(nv::ReadPacketHeader(reinterpret_cast<const uint8_t*>(p.data()), p.size(), &h));
+        ASSERT_EQ(h.Magic, SENDER_MAGIC);
+        ASSERT_EQ(h.Sequence, k);
+        ASSERT_EQ(h.Length + PACKET_HEADER_SIZE, p.size());
+        for (std::size_t b = PACKET_HEADER_SIZE; b < p.size(); ++b)
+            ASSERT_EQ(static_cast<uint8_t>(p[b]), static_cast<uint8_t>(b)) << "packet " << k << " byte " << b;
+        payload += h.Length;
+    }
+    EXPECT_EQ(payload, volume);
+}
+
+// The TCP stream cut into header + payload records.
+std::vector<std::string> Records(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos + PACKET_HEADER_SIZE <= s.size()) {
+        PacketHeader h;
+        nv::ReadPacketHeader(reinterpret_cast<const uint8_t*>(s.data() + pos), PACKET_HEADER_SIZE, &h);
+        std::size_t len = PACKET_HEADER_SIZE + h.Length;
+        if (pos + len > s.size()) break;
+        out.push_back(s.substr(pos, len));
+        pos += len;
+    }
+    EXPECT_EQ(pos, s.size());
+    return out;
+}
+
+TEST_F(SendThreadTest, LawVolumeWithHeadersOverUdpAndTcpOnBothFamilies) {
+    struct Case {
+        int family;
+        const char* address;
+        int type;
+    } cases[] = {
+        {AF_INET, "127.0.0.1", SOCK_DGRAM},
+        {AF_INET, "127.0.0.1", SOCK_STREAM},
+        {AF_INET6, "::1", SOCK_DGRAM},
+        {AF_INET6, "::1", SOCK_STREAM},
+    };
+    for (const auto& c : cases) {
+        if (c.family == AF_INET6 && !HaveIpv6Loopback()) continue;
+        SCOPED_TRACE(std::string(c.address) + (c.type == SOCK_STREAM ? " TCP" : " UDP"));
+        nv::ResetRuntimeStatistics(g_RuntimeStatistics);
+        Sink sink(c.family, c.type);
+        CnxParameters& r = Row(0, c.address, sink.port(), c.type == SOCK_STREAM ? nv::kProtocolTcp : nv::kProtocolUdp,
+                               GENERATOR_LAW);
+        r.Generator.RttOption = 1;
+        r.Generator.DelayFixed = c.type == SOCK_DGRAM ? 1 : 0;  // keep the datagram sink ahead
+        VolumeLaw(0, 1'000'000);
+        RunToEnd(0);
+        sink.Finish();
+        std::vector<std::string> packets = c.type == SOCK_DGRAM ? sink.datagrams : Records(sink.stream);
+        CheckHeadedPackets(packets, 1'000'000);
+        const uint64_t n = (1'000'000 + 1445) / 1446;
+        EXPECT_EQ(packets.size(), n);
+        EXPECT_EQ(Rec(0).TxPackets.load(), n);
+        EXPECT_EQ(Rec(0).TxBytes.load(), 1'000'000 + 14 * n);  // the headers count as sent data
+        EXPECT_EQ(Rec(0).VolumeToSend.load(), 1'000'000u);
+        EXPECT_EQ(Rec(0).VolumeRemaining.load(), 0u);
+        EXPECT_EQ(Rec(0).State.load(), CNX_IDLE);
+        EXPECT_EQ(Rec(0).Running.load(), 0);
+        EXPECT_EQ(Rec(0).ThreadAlive.load(), 0);
+        EXPECT_EQ(g_SendLoopCount.load(), 0);
+        EXPECT_EQ(g_SendContexts[0].InUse.load(), 0);
+    }
+}
+
+TEST_F(SendThreadTest, PacketGeneratorSendsCountPacketsOfTheFillCharacter) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    CnxParameters& r = Row(1, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_PACKETS);
+    r.Generator.PacketsNumber = 37;
+    r.Generator.SizeFixed = 100;
+    r.Generator.FillFixed = 'Z';
+    r.Generator.DelayFixed = 1;
+    RunToEnd(1);
+    sink.Finish();
+    ASSERT_EQ(sink.datagrams.size(), 37u);
+    for (const auto& d : sink.datagrams) EXPECT_EQ(d, std::string(100, 'Z'));
+    EXPECT_EQ(Rec(1).TxPackets.load(), 37u);
+    EXPECT_EQ(Rec(1).VolumeToSend.load(), UINT64_MAX);
+}
+
+TEST_F(SendThreadTest, FileIsSentLoopCountTimesWithTheIdleTimeBetween) {
+    nvtest::TempDir dir;
+    std::string content;
+    for (int k = 0; k < 10'000; ++k) content += static_cast<char>('a' + k % 26);
+    nvtest::WriteFileBytes(dir / "data.bin", content);
+    Sink sink(AF_INET, SOCK_STREAM);
+    CnxParameters& r = Row(2, "127.0.0.1", sink.port(), nv::kProtocolTcp, GENERATOR_FILE);
+    nv::CopyToField(r.Generator.FileToSend, (dir / "data.bin").string());
+    r.Generator.LoopCount = 3;
+    r.Generator.LoopIdleSeconds = 1;
+    r.Generator.SizeFixed = 4000;
+    RunToEnd(2);
+    sink.Finish();
+    EXPECT_EQ(sink.stream, content + content + content);
+    EXPECT_EQ(Rec(2).VolumeToSend.load(), 30'000u);
+    EXPECT_EQ(Rec(2).VolumeRemaining.load(), 0u);
+    // Two idle times of at least a second between the passes.
+    int gaps = 0;
+    for (std::size_t k = 1; k < sink.arrivals.size(); ++k)
+        if (sink.arrivals[k].first - sink.arrivals[k - 1].first >= 900) ++gaps;
+    EXPECT_EQ(gaps, 2);
+}
+
+TEST_F(SendThreadTest, ClosedTcpPortShowsTheFailureThenIdleWithTheTextKept) {
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t l = sizeof a;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &l);
+    close(probe);  // the port is free again: nothing listens there
+
+    Row(3, "127.0.0.1", ntohs(a.sin_port), nv::kProtocolTcp, GENERATOR_LAW);
+    VolumeLaw(0, 1000);
+    ASSERT_EQ(nv::StartSendCnx(3), nv::kStartOk);
+    uint64_t seen = 0;
+    for (uint64_t start = nv::SystemMonotonicMs(); nv::SystemMonotonicMs() - start < 10'000;) {
+        if (Rec(3).State.load() == CNX_FAILED) {
+            seen = nv::SystemMonotonicMs();
+            break;
+        }
+        nv::SleepMs(5);
+    }
+    ASSERT_NE(seen, 0u) << "state 3 never shown";
+    EXPECT_EQ(Rec(3).StatusText(), nv::SendStatusText(nv::kStrNoResponse));
+    EXPECT_EQ(Rec(3).StatusShown.load(), 1);
+    ASSERT_TRUE(nv::WaitSendThreadEnd(3, 10'000));
+    EXPECT_GE(nv::SystemMonotonicMs() - seen, 1900u);  // shown for about two seconds
+    EXPECT_EQ(Rec(3).State.load(), CNX_IDLE);
+    EXPECT_EQ(Rec(3).StatusText(), nv::SendStatusText(nv::kStrNoResponse));
+    EXPECT_EQ(Rec(3).StatusShown.load(), 1);
+    EXPECT_EQ(Rec(3).TxPackets.load(), 0u);
+}
+
+TEST_F(SendThreadTest, DscpMarksTheTypeOfServiceByte) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    CnxParameters& r = Row(4, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_PACKETS);
+    r.Generator.PacketsNumber = 3;
+    r.Generator.SizeFixed = 50;
+    r.Generator.Dscp = 0x2E;
+    RunToEnd(4);
+    sink.Finish();
+    ASSERT_EQ(sink.tos.size(), 3u);
+    for (int t : sink.tos) EXPECT_EQ(t, 184);
+}
+
+TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
+    nvtest::TempDir dir;
+    struct Case {
+        const char* what;
+        int32_t type;
+        std::string file;
+        std::string dataFile;
+        std::string text;
+    } cases[] = {
+        {"missing file to send", GENERATOR_FILE, (dir / "none.dat").string(), "",
+         "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\"."},
+        {"received-data file in a missing folder", GENERATOR_LAW, "", (dir / "no/dir/echo.txt").string(),
+         "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CnxParameters& r = Row(5, "127.0.0.1", 9, nv::kProtocolUdp, c.type);
+        nv::CopyToField(r.Generator.FileToSend, c.file);
+        nv::CopyToField(r.DataFileName, c.dataFile);
+        VolumeLaw(0, 1000);
+        RunToEnd(5);
+        EXPECT_EQ(Rec(5).State.load(), CNX_IDLE);
+        EXPECT_EQ(Rec(5).StatusShown.load(), 1);
+        EXPECT_EQ(Rec(5).StatusText(), c.text);
+        EXPECT_EQ(Rec(5).TxPackets.load(), 0u);
+        EXPECT_EQ(g_SendContexts[5].InUse.load(), 0);
+    }
+}
+
+TEST_F(SendThreadTest, RefusedSizesEndTheLoopWithoutSending) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    for (int32_t size : {14, 13, 0, 65537}) {
+        SCOPED_TRACE(size);
+        CnxParameters& r = Row(6, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_LAW);
+        r.Generator.RttOption = 1;
+        r.Generator.SizeFixed = size;
+        VolumeLaw(0, 5000);
+        RunToEnd(6);
+        EXPECT_EQ(Rec(6).TxPackets.load(), 0u);
+    }
+    // A law that only ever draws 0.0 ends the connection instead of looping.
+    CnxParameters& r = Row(6, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_LAW);
+    (void)r;
+    g_Context.VolumeLaws[0].Generator.Type = 77;
+    RunToEnd(6);
+    EXPECT_EQ(Rec(6).TxPackets.load(), 0u);
+    sink.Finish();
+    EXPECT_TRUE(sink.datagrams.empty());
+}
+
+TEST_F(SendThreadTest, SixteenConnectionsAtOnce) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    for (int i = 0; i < 16; ++i) {
+        CnxParameters& r = Row(i, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_PACKETS);
+        r.Generator.PacketsNumber = 100;
+        r.Generator.SizeFixed = 64;
+        r.Generator.FillFixed = 'a' + i;
+        r.Generator.DelayFixed = 2;
+    }
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(nv::StartSendCnx(i), nv::kStartOk);
+    for (int i = 0; i < 16; ++i) ASSERT_TRUE(nv::WaitSendThreadEnd(i, 60'000));
+    sink.Finish();
+    int perCnx[16] = {};
+    for (const auto& d : sink.datagrams) {
+        ASSERT_EQ(d.size(), 64u);
+        int k = d[0] - 'a';
+        ASSERT_TRUE(k >= 0 && k < 16);
+        ++perCnx[k];
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(Rec(i).TxPackets.load(), 100u) << i;
+        EXPECT_EQ(perCnx[i], 100) << i;
+    }
+}
+
+int CountEntries(const char* dir) {
+    int n = 0;
+    DIR* d = opendir(dir);
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+    return n;
+}
+
+TEST_F(SendThreadTest, HundredStartsAndStopsLeaveNoDescriptorOrThread) {
+    Sink udp(AF_INET, SOCK_DGRAM);
+    Sink tcp(AF_INET, SOCK_STREAM);
+    const int fds = CountEntries("/proc/self/fd");
+    const int threads = CountEntries("/proc/self/task");
+    for (int k = 0; k < 100; ++k) {
+        bool useTcp = k % 2 == 1;
+        CnxParameters& r = Row(7, "127.0.0.1", useTcp ? tcp.port() : udp.port(),
+                               useTcp ? nv::kProtocolTcp : nv::kProtocolUdp, GENERATOR_PACKETS);
+        r.Generator.PacketsNumber = 0;  // until stopped
+        r.Generator.SizeFixed = 200;
+        r.Generator.DelayFixed = 1;
+        ASSERT_EQ(nv::StartSendCnx(7), nv::kStartOk);
+        nv::StopSendCnx(7);
+        ASSERT_TRUE(nv::WaitSendThreadEnd(7, 30'000));
+        ASSERT_EQ(Rec(7).State.load(), CNX_IDLE);
+    }
+    EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
+    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+}
+
+}  // namespace
