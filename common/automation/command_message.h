@@ -6,6 +6,8 @@
 // inside their field (read them with a bound: a peer may send no terminator).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 // ---------------------------------------------------------------------------
 // Command codes. Sender part 0 to 15, receiver part 16 and up.
@@ -335,5 +337,17 @@ constexpr std::size_t WireSizeOfArm(CommandArm arm) {
 // Whether element i of a ConnectionFlags array selects its connection: only
 // the value 1 does.
 constexpr bool IsConnectionSelected(int32_t flag) { return flag == 1; }
+
+// The protocol text of a line, read up to its first zero byte: a four-letter
+// name fills the three text bytes and the pad byte, and the first byte of the
+// next field ends it. The read never goes past the end of the arm.
+inline std::string_view ProtocolText(const StartCnxParameters& p) {
+    const char* s = reinterpret_cast<const char*>(&p) + offsetof(StartCnxParameters, Protocol);
+    return {s, strnlen(s, sizeof p - offsetof(StartCnxParameters, Protocol))};
+}
+inline std::string_view ProtocolText(const SetCnxParameters& p) {
+    const char* s = reinterpret_cast<const char*>(&p) + offsetof(SetCnxParameters, Protocol);
+    return {s, strnlen(s, sizeof p - offsetof(SetCnxParameters, Protocol))};
+}
 
 }  // namespace nv

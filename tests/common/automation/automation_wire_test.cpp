@@ -56,6 +56,36 @@ TEST(AutomationRecords, EveryCodeSelectsItsArm) {
     EXPECT_TRUE(IsConnectionSelected(1));
 }
 
+TEST(AutomationRecords, ProtocolTextRunsIntoTheNextFieldUpToItsZero) {
+    struct Case {
+        const char* bytes;  // the four bytes at offset 324
+        int32_t next;       // Volume (sender) or DataSize (receiver)
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"TCP", 0, "TCP"},
+        {"UDP", 7, "UDP"},
+        {"ICMP", 0, "ICMP"},
+        {"SCTP", 0, "SCTP"},
+        {"ICMP", 0x41, "ICMPA"},  // not "ICMP": counts as SCTP
+        {"", 5, ""},
+    };
+    for (const auto& c : cases) {
+        CommandMessage m;
+        std::memset(&m, 0, sizeof m);
+        std::memcpy(m.Parameters.StartCnx.Protocol, c.bytes, std::strlen(c.bytes));
+        m.Parameters.StartCnx.Volume = c.next;
+        EXPECT_EQ(ProtocolText(m.Parameters.StartCnx), c.want) << c.bytes;
+        // The receiver arm has the same place for it, DataSize next.
+        EXPECT_EQ(ProtocolText(m.Parameters.SetCnx), c.want) << c.bytes;
+    }
+    // A field without any zero up to the end of the arm is still bounded.
+    CommandMessage full;
+    std::memset(&full, 'x', sizeof full);
+    EXPECT_EQ(ProtocolText(full.Parameters.StartCnx).size(), 356u - 324u);
+    EXPECT_EQ(ProtocolText(full.Parameters.SetCnx).size(), 600u - 324u);
+}
+
 TEST(AutomationWire, RequestOfAnIcmpSetAndStartLineHasTheKnownBytes) {
     CommandMessage m = Zeroed(S_SET_AND_START_CNX);
     StartCnxParameters& p = m.Parameters.StartCnx;
