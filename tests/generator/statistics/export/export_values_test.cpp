@@ -7,6 +7,8 @@
 
 #include "generator/shell/settings/settings_values.h"
 #include "generator/statistics/export/export_columns.h"
+#include "common/shared/trace.h"
+#include "tests/support/temp_env.h"
 
 namespace nv {
 namespace {
@@ -286,6 +288,43 @@ TEST(ExportReceiverColumns, RulesByProtocolAndMode) {
         cases.push_back({"sctp event", in, "\tN/A\tN/A\tN/A\tN/A\tN/A\t2.25\t8.00\t4294967296\tN/A\tN/A\tN/A\t2\t1"});
     }
     for (const Case& c : cases) EXPECT_EQ(FormatReceiverColumns(c.in, AllColumns(), 1000), c.expected) << c.name;
+}
+
+// A rate of exactly 0.0 next to a byte count above 0 is traced, in the
+// rate columns only and never after an N/A rule other than TCP in events.
+TEST(ExportSenderColumns, NullThroughputIsTraced) {
+    nvtest::TempDir dir;
+    const auto log = dir / "trace.log";
+    const int32_t level = g_GeneratorDebugLevel.load();
+    g_GeneratorDebugLevel = TRACE_ERROR | TRACE_TO_FILE;
+    ASSERT_TRUE(OpenDebugFile(log.string()));
+    struct Case {
+        int32_t protocol;
+        bool event;
+        std::initializer_list<int> columns;
+        bool traced;
+    } cases[] = {
+        {1, false, {0}, true},    // udp transmit bit rate
+        {1, false, {1}, true},    // udp transmit packet rate
+        {0, true, {1}, true},     // tcp N/A in an event line
+        {0, false, {1}, false},   // tcp N/A in a sample line
+        {2, false, {0, 1}, false},  // icmp N/A
+        {1, false, {2, 3, 12}, false},
+    };
+    for (const Case& c : cases) {
+        SenderColumnInput in = RunningUdp();
+        in.Protocol = c.protocol;
+        in.EventLine = c.event;
+        in.TxBitRate = 0.0;
+        in.TxPacketRate = 0.0;
+        const std::size_t before = nvtest::ReadFileBytes(log).size();
+        FormatSenderColumns(in, Columns(c.columns), 1000);
+        const std::string added = nvtest::ReadFileBytes(log).substr(before);
+        EXPECT_EQ(added.find("Error : Throughput is null") != std::string::npos, c.traced)
+            << c.protocol << " " << c.event;
+    }
+    CloseDebugFile();
+    g_GeneratorDebugLevel = level;
 }
 
 }  // namespace
