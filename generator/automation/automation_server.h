@@ -33,6 +33,9 @@ public:
     std::string Start(int port, const rpc::ServerOptions& options = {});
     // The port served, 0 when not serving.
     uint16_t Port() const { return server_.Port(); }
+    // Refuses new connections and calls at once, without waiting for calls in
+    // progress (as shutdown needs while those calls may wait for the GUI).
+    void StopListening() { server_.StopListening(); }
     // Stops listening, closes the connections, joins every thread (a call in
     // progress is waited for) and traces "Ending RPC Server".
     void Stop();

@@ -66,15 +66,25 @@ int32_t RpcServer::Listen(const ServerOptions& options) {
     return RPC_S_OK;
 }
 
-void RpcServer::Stop() {
+void RpcServer::StopListening() {
     if (listenFd_ < 0) return;
     uint64_t one = 1;
     (void)!write(wakeFd_, &one, sizeof one);
+    // A listening socket that is shut down refuses further connections.
+    shutdown(listenFd_, SHUT_RDWR);
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (auto& c : connections_) shutdown(c.fd, SHUT_RDWR);
+}
+
+void RpcServer::Stop() {
+    if (listenFd_ < 0) return;
+    StopListening();
     if (acceptThread_.joinable()) acceptThread_.join();
     {
         std::lock_guard lock(mutex_);
-        for (auto& c : connections_) shutdown(c.fd, SHUT_RDWR);
         ReapLocked(true);
+        stopping_ = false;
     }
     close(listenFd_);
     close(wakeFd_);
@@ -116,7 +126,7 @@ void RpcServer::AcceptLoop() {
         }
         std::lock_guard lock(mutex_);
         ReapLocked(false);
-        if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
+        if (stopping_ || static_cast<int>(connections_.size()) >= options_.maxConnections) {
             close(fd);
             continue;
         }

@@ -34,8 +34,11 @@ public:
     int32_t Listen(const ServerOptions& options);
     // The port actually bound (useful with port 0), 0 when not listening.
     uint16_t Port() const { return port_.load(std::memory_order_relaxed); }
-    // Stops listening, closes every connection and joins every thread. Calls
-    // in progress are waited for.
+    // Stops listening and shuts every connection down, without waiting: no
+    // new call is taken, calls in progress finish (their answers are lost).
+    // Use it before the things those calls wait for go away; then Stop().
+    void StopListening();
+    // StopListening, then joins every thread: calls in progress are waited for.
     void Stop();
 
     // Connections refused because their peer belonged to another user.
@@ -57,6 +60,7 @@ private:
     int listenFd_ = -1;
     int wakeFd_ = -1;
     std::atomic<uint16_t> port_{0};
+    bool stopping_ = false;  // guarded by mutex_
     std::atomic<int> refused_{0};
     std::atomic<uint32_t> nextGroup_{0x1000};
     std::thread acceptThread_;

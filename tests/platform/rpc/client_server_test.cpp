@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/rpc/client.h"
@@ -217,6 +219,46 @@ TEST(RpcClientServer, StopClosesIdleConnectionsAndJoins) {
         EXPECT_TRUE(ClosedByPeer(fd));
         close(fd);
     }
+}
+
+TEST(RpcClientServer, StopListeningDoesNotWaitForACallInProgress) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, release = false;
+    ServerInterface iface{kIface, 1, [&](uint16_t, std::span<const uint8_t>) {
+                              std::unique_lock lock(m);
+                              entered = true;
+                              cv.notify_all();
+                              cv.wait(lock, [&] { return release; });
+                              return CallOutcome{};
+                          }};
+    RpcServer server(iface);
+    ASSERT_EQ(server.Listen({}), RPC_S_OK);
+    const std::string binding = Binding(server.Port());
+    RpcClient busy(kIface);
+    ASSERT_EQ(busy.SetBinding(binding), RPC_S_OK);
+    int32_t busyStatus = -1;
+    std::thread caller([&] {
+        std::vector<uint8_t> out;
+        busyStatus = busy.Call(0, {}, out);
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return entered; });
+    }
+    server.StopListening();  // returns while the call still runs
+    RpcClient late(kIface);
+    ASSERT_EQ(late.SetBinding(binding), RPC_S_OK);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(late.Call(0, {}, out), RPC_S_SERVER_UNAVAILABLE);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    caller.join();
+    EXPECT_EQ(busyStatus, RPC_S_CALL_FAILED);  // its connection was shut down under it
+    server.Stop();
 }
 
 TEST(RpcClientServer, ServesOnlyLoopback) {
