@@ -1,0 +1,34 @@
+#pragma once
+// Echo reception of a sender connection of the packet-generator type: a second
+// thread reads what comes back on the connection's socket, checks sequences,
+// measures round trip and jitter, rebuilds headed records from a TCP stream
+// and writes the received-data file.
+//
+// The packet-generator loop starts it with StartEchoReader(i) and the send
+// thread calls JoinEchoReader(i) before it closes the socket (the reader ends
+// by itself when CnxRuntime::Running is cleared, within 100 ms).
+#include <cstddef>
+#include <cstdint>
+
+#include "generator/engine/packet_header.h"
+
+namespace nv {
+
+// Starts the echo reader of connection i. False when no thread could be made.
+bool StartEchoReader(int i);
+// Asks the echo reader of connection i to end and waits for it (no effect
+// when none runs).
+void JoinEchoReader(int i);
+
+}  // namespace nv
+
+// The thread routine (connection index 0..15).
+void SndRecvTh(int i);
+// One UDP datagram of n bytes in the context's receive buffer.
+void CheckUdpSequence(int i, uint32_t n);
+// n bytes of TCP stream in the context's receive buffer.
+void ParseTcpEchoes(int i, uint32_t n);
+// Round trip and jitter of one headed packet.
+void AccountEcho(int i, const PacketHeader& header, uint32_t payloadLength);
+// Appends to the connection's received-data file, when one is open.
+void WriteDestFile(int i, const uint8_t* data, std::size_t n);
