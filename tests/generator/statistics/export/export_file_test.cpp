@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 #include "generator/statistics/export/export_lines.h"
@@ -165,6 +167,34 @@ TEST_F(ExportFileTest, FullDiskLosesTheBlockAndKeepsTheExportOpen) {
     EXPECT_TRUE(file.IsOpen());
     EXPECT_FALSE(nv::fExportWrite("next block\r\n", file, 10, false));  // tried again
     EXPECT_TRUE(events_.Take().empty());
+}
+
+// A disk that fills in the middle of a block (here a file size limit of the
+// process): the part of the block that went in is taken back, so the file
+// keeps exactly the lines written before.
+TEST_F(ExportFileTest, BlockCutShortByAFullDiskLeavesNoPartialLine) {
+    const fs::path p = dir_ / "short.txt";
+    SetExportName(g_SenderExport, p.string());
+    nv::ExportFile& file = nv::SenderExportFile();
+    ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);
+    ASSERT_TRUE(nv::fExportWrite("first line\r\n", file, 10, false));
+    const std::string before = ReadFileBytes(p);
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = before.size() + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = nv::fExportWrite(std::string(100, 'x') + "\r\n", file, 10, false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(ReadFileBytes(p), before);
+    EXPECT_TRUE(nv::fExportWrite("after\r\n", file, 10, false));  // later blocks are tried again
+    EXPECT_EQ(ReadFileBytes(p), before + "after\r\n");
 }
 
 // The automation command REGISTER STATISTICS: rebuilds the block, keeps the
