@@ -14,11 +14,19 @@ namespace {
 
 // The kernel prints an address as the 32-bit word of its network-order bytes
 // and the port in host order: "0100007F:1F90".
-std::string Endpoint(const sockaddr_in& a) {
+// An IPv6 address is printed as four such words; ::ffff:a.b.c.d has the
+// words 0, 0, the word of bytes 00 00 ff ff, and the IPv4 word.
+std::string Endpoint(const sockaddr_in& a, bool mapped6) {
     uint32_t word;
     std::memcpy(&word, &a.sin_addr, 4);
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X:%04X", word, ntohs(a.sin_port));
+    const uint8_t mark[4] = {0, 0, 0xff, 0xff};
+    uint32_t markWord;
+    std::memcpy(&markWord, mark, 4);
+    char text[48];
+    if (mapped6)
+        std::snprintf(text, sizeof text, "0000000000000000%08X%08X:%04X", markWord, word, ntohs(a.sin_port));
+    else
+        std::snprintf(text, sizeof text, "%08X:%04X", word, ntohs(a.sin_port));
     return text;
 }
 
@@ -36,8 +44,8 @@ bool SameText(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<uid_t> FindTcpSocketOwner(std::string_view table, const sockaddr_in& peerLocal,
-                                        const sockaddr_in& peerRemote) {
-    const std::string local = Endpoint(peerLocal), remote = Endpoint(peerRemote);
+                                        const sockaddr_in& peerRemote, bool mapped6) {
+    const std::string local = Endpoint(peerLocal, mapped6), remote = Endpoint(peerRemote, mapped6);
     std::size_t pos = table.find('\n');  // skip the title line
     while (pos != std::string_view::npos && pos < table.size()) {
         std::size_t end = table.find('\n', pos + 1);
@@ -70,12 +78,16 @@ std::optional<uid_t> PeerOwnerOfSocket(int fd) {
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &n) != 0 || mine.sin_family != AF_INET) return std::nullopt;
     n = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0 || peer.sin_family != AF_INET) return std::nullopt;
-    std::ifstream in("/proc/net/tcp");
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    // The peer's socket sees our end as its remote end.
-    return FindTcpSocketOwner(text.str(), peer, mine);
+    // The peer's socket sees our end as its remote end. A dual-stack peer
+    // socket is listed among the IPv6 sockets.
+    for (bool mapped6 : {false, true}) {
+        std::ifstream in(mapped6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (auto owner = FindTcpSocketOwner(text.str(), peer, mine, mapped6)) return owner;
+    }
+    return std::nullopt;
 }
 
 }  // namespace nv::rpc

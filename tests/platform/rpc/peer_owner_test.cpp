@@ -37,6 +37,16 @@ TEST(RpcPeerOwner, FindsTheRowOfThePeerSocket) {
     EXPECT_FALSE(FindTcpSocketOwner("title\n   1: 0100007F:D431 0100007F:03EB 01", Addr("127.0.0.1", 0xD431), server));
 }
 
+TEST(RpcPeerOwner, FindsADualStackPeerAmongTheIpv6Sockets) {
+    const char* table6 =
+        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+        "tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0000000000000000FFFF00000100007F:D431 0000000000000000FFFF00000100007F:03EB 01 00000000:00000000 "
+        "00:00000000 00000000  1002        0 5 1 0\n";
+    EXPECT_EQ(FindTcpSocketOwner(table6, Addr("127.0.0.1", 0xD431), Addr("127.0.0.1", 1003), true), 1002u);
+    EXPECT_FALSE(FindTcpSocketOwner(table6, Addr("127.0.0.1", 0xD431), Addr("127.0.0.1", 1003), false));
+}
+
 TEST(RpcPeerOwner, RealLoopbackPeerIsOurselves) {
     int l = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = Addr("127.0.0.1", 0);
@@ -51,5 +61,23 @@ TEST(RpcPeerOwner, RealLoopbackPeerIsOurselves) {
     EXPECT_EQ(nv::rpc::PeerOwnerOfSocket(s), geteuid());
     close(s);
     close(c);
+
+    // The same through a dual-stack IPv6 socket, when the system has IPv6.
+    int c6 = socket(AF_INET6, SOCK_STREAM, 0);
+    if (c6 >= 0) {
+        int zero = 0;
+        setsockopt(c6, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+        sockaddr_in6 a6{};
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = a.sin_port;
+        inet_pton(AF_INET6, "::ffff:127.0.0.1", &a6.sin6_addr);
+        if (connect(c6, reinterpret_cast<sockaddr*>(&a6), sizeof a6) == 0) {
+            int s6 = accept(l, nullptr, nullptr);
+            ASSERT_GE(s6, 0);
+            EXPECT_EQ(nv::rpc::PeerOwnerOfSocket(s6), geteuid());
+            close(s6);
+        }
+        close(c6);
+    }
     close(l);
 }
