@@ -10,11 +10,14 @@
 #include <cstring>
 
 #include "common/shared/trace.h"
+#include "generator/engine/cnx_runtime.h"
+#include "generator/engine/rx_cnx_runtime.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "generator/shell/config/context_defaults.h"
 #include "generator/shell/config/context_texts.h"
 #include "generator/shell/settings/app_data.h"
+#include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
@@ -49,6 +52,35 @@ bool OnGuiThread(const QObject* o) { return QThread::currentThread() == o->threa
 
 QString PathToText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string TextToPath(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+bool FileCommandsHost::AnyConnectionActive() const {
+    for (int i = 0; i < nv::kCnxCount; ++i) {
+        if (g_RuntimeStatistics.Cnx[i].Running.load(std::memory_order_relaxed)) return true;
+        if (g_RuntimeStatistics.RxCnx[i].Active.load(std::memory_order_relaxed)) return true;
+    }
+    return false;
+}
+
+bool FileCommandsHost::StopFileReceiving() {
+    CNetvolleyAppData* app = TheAppData();
+    return !app || app->StopFileReceiving(false);
+}
+
+void FileCommandsHost::ResetSenderRuntime() {
+    for (CnxRuntime& r : g_RuntimeStatistics.Cnx) {
+        nv::ClearCnxRuntime(r);
+        nv::SetCnxNoValues(r);
+    }
+}
+
+void FileCommandsHost::ResetReceiverRuntime() {
+    for (RxCnxRuntime& r : g_RuntimeStatistics.RxCnx) {
+        nv::ClearRxCnxRuntime(r, false);
+        nv::SetRxNoValues(r);
+    }
+}
+
+void FileCommandsHost::ResetAllStatistics() { nv::ResetRuntimeStatistics(g_RuntimeStatistics); }
 
 QString FileCommandsHost::AskOpenFileName(const QString& folder) {
     QFileDialog dlg(MainWindow(), QString(), folder, QString::fromLatin1(kFilter));

@@ -22,11 +22,13 @@ public:
     virtual ~FileCommandsHost() = default;
     // The main window, nullptr while there is none.
     virtual QWidget* MainWindow() const = 0;
-    // A sender connection runs or a receiver connection is active.
-    virtual bool AnyConnectionActive() const = 0;
+    // A sender connection runs or a receiver connection is active (the
+    // default reads the live run-time records).
+    virtual bool AnyConnectionActive() const;
     // Asks the file-download listener to stop (not quietly); false while it
-    // serves a download or when it did not stop.
-    virtual bool StopFileReceiving() = 0;
+    // serves a download or when it did not stop. The default asks the
+    // application object.
+    virtual bool StopFileReceiving();
     // Starts the file-download listener when it is stopped.
     virtual void RestartFileReceiver() = 0;
     // The busy flag of the main Start button, and the main buttons' state
@@ -35,11 +37,13 @@ public:
     virtual void UpdateMainButtons() {}
     // Closes both statistics export files that are open (with their traces).
     virtual void CloseExportFiles() {}
-    // Run-time records of the connections back to "no value yet".
-    virtual void ResetSenderRuntime() {}
-    virtual void ResetReceiverRuntime() {}
-    // After the defaults: the whole statistics area and the receiving flag.
-    virtual void ResetAllStatistics() {}
+    // Run-time records of the connections back to "no value yet" (the
+    // defaults work on the live statistics area).
+    virtual void ResetSenderRuntime();
+    virtual void ResetReceiverRuntime();
+    // After the defaults: the whole statistics area (and, in an override,
+    // the receiving flag of the receiver page).
+    virtual void ResetAllStatistics();
     // Reloads the pages from g_Context after a load (the rows of the parts
     // named), then the sender statistics and throughput pages.
     virtual void ReloadPages(bool /*senderRows*/, bool /*receiverRows*/) {}
