@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/shared/trace.h"
+#include "generator/resources/string_table.h"
 #include "generator/shell/config/context_record.h"
 #include "generator/shell/settings/settings_values.h"
 #include "generator/statistics/export/export_columns.h"
@@ -86,14 +87,26 @@ ExportTime ExportNow() {
     return SystemUtcNow();
 }
 
-std::string ExportOpenErrorText(std::string_view fileName) {
-    return "Netvolley V2 can't open the export statistics file '" + std::string(fileName) +
-           "'. Export of Statistics has been aborted.";
+namespace {
+
+constexpr int kStringCantOpenExportFile = 181;
+constexpr int kStringExportFileFull = 182;
+
+// A string of the table with its one "%s" replaced by a file name.
+std::string StringWithName(int id, std::string_view fileName) {
+    std::string text = LoadStringText(id);
+    const std::size_t pos = text.find("%s");
+    if (pos != std::string::npos) text.replace(pos, 2, fileName);
+    return text;
 }
 
-std::string ExportMaxSizeText(std::string_view fileName) {
-    return "The export stats file " + std::string(fileName) + " has reached the maximum size defined.";
+}  // namespace
+
+std::string ExportOpenErrorText(std::string_view fileName) {
+    return StringWithName(kStringCantOpenExportFile, fileName);
 }
+
+std::string ExportMaxSizeText(std::string_view fileName) { return StringWithName(kStringExportFileFull, fileName); }
 
 bool ExportSizeOverLimit(uint64_t sizeBytes, int32_t maxSizeMB) {
     const double div = g_GeneratorUsedUnit.load(std::memory_order_relaxed) != 0 ? 1024.0 : 1000.0;
