@@ -13,7 +13,9 @@ int32_t AutomationClient::SetPort(int port) {
     return rpc_.SetBinding("ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]");
 }
 
-int32_t AutomationClient::SetBinding(std::string_view stringBinding) { return rpc_.SetBinding(stringBinding); }
+int32_t AutomationClient::SetBinding(std::string_view stringBinding) {
+    return rpc_.SetBinding(stringBinding);
+}
 
 int32_t AutomationClient::Execute(uint16_t opnum, const CommandMessage& message, CommandResult& result,
                                   int32_t& value) {
@@ -41,7 +43,9 @@ int32_t AutomationClient::ExecuteReceiverCommand(const CommandMessage& m, Comman
     return Execute(OP_EXECUTE_RECEIVER_COMMAND, m, r, value);
 }
 
-int32_t AutomationClient::VersionOfNVV2(int32_t& version) { return CallInt32(OP_VERSION_OF_NVV2, {}, version); }
+int32_t AutomationClient::VersionOfNVV2(int32_t& version) {
+    return CallInt32(OP_VERSION_OF_NVV2, {}, version);
+}
 
 int32_t AutomationClient::IsNVV2ReadyToExecuteScenario(int32_t& readiness) {
     return CallInt32(OP_IS_NVV2_READY_TO_EXECUTE_SCENARIO, {}, readiness);
@@ -51,9 +55,12 @@ int32_t AutomationClient::PrepareNVV2ForExecution(int32_t start, int32_t stopped
     return CallInt32(OP_PREPARE_NVV2_FOR_EXECUTION, {start, stopped}, value);
 }
 
-int32_t AutomationClient::PoolServer(int32_t& value) { return CallInt32(OP_POOL_SERVER, {}, value); }
+int32_t AutomationClient::PoolServer(int32_t& value) {
+    return CallInt32(OP_POOL_SERVER, {}, value);
+}
 
-int32_t AutomationClient::RegisterAutomationWindow(std::intptr_t window, int32_t reg, std::intptr_t& generatorWindow) {
+int32_t AutomationClient::RegisterAutomationWindow(std::intptr_t window, int32_t reg,
+                                                   std::intptr_t& generatorWindow) {
     int32_t v = 0;
     int32_t st = CallInt32(OP_REGISTER_AUTOMATION_WINDOW, {WindowToWire(window), reg}, v);
     if (st == rpc::RPC_S_OK) generatorWindow = WindowFromWire(v);

@@ -48,8 +48,8 @@ char StatusOfResult(int32_t value);
 
 // Marks per connection (#1..#16) that a result text lists.
 struct ResultMarks {
-    std::span<const int32_t> sender;   // g_SenderCnxStatus: 1 invalid/not running, 2 not started, 3 active
-    std::span<const uint8_t> receiver; // g_ReceiverCnxStatus: 1 = listed
+    std::span<const int32_t> sender;    // g_SenderCnxStatus: 1 invalid/not running, 2 not started, 3 active
+    std::span<const uint8_t> receiver;  // g_ReceiverCnxStatus: 1 = listed
 };
 
 // Writes Status and Message of result for a non-zero value. loadError is the

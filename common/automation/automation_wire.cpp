@@ -15,10 +15,13 @@ void PutInt32(std::vector<uint8_t>& out, int32_t v) {
 }
 
 int32_t GetInt32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                uint32_t{p[3]} << 24);
 }
 
-const uint8_t* ArmBytes(const CommandMessage& m) { return reinterpret_cast<const uint8_t*>(&m.Parameters); }
+const uint8_t* ArmBytes(const CommandMessage& m) {
+    return reinterpret_cast<const uint8_t*>(&m.Parameters);
+}
 
 }  // namespace
 
@@ -35,7 +38,8 @@ std::vector<uint8_t> EncodeCommandMessage(const CommandMessage& m) {
     if (arm == CommandArm::LoadContext) {
         // Member by member: Mode, then the 255 path bytes; no trailing pad.
         PutInt32(out, m.Parameters.LoadContext.Mode);
-        out.insert(out.end(), p + offsetof(LoadContextParameters, Path), p + offsetof(LoadContextParameters, Path) + 255);
+        out.insert(out.end(), p + offsetof(LoadContextParameters, Path),
+                   p + offsetof(LoadContextParameters, Path) + 255);
     } else if (arm == CommandArm::Default) {
         PutInt32(out, m.Parameters.Default);
     } else {

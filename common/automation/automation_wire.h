@@ -47,7 +47,11 @@ std::vector<uint8_t> EncodeInt32s(std::initializer_list<int32_t> values);
 bool DecodeInt32s(std::span<const uint8_t> stub, std::span<int32_t> values);
 
 // Window handles travel as their low 32 bits and are sign-extended back.
-constexpr int32_t WindowToWire(std::intptr_t window) { return static_cast<int32_t>(static_cast<uint32_t>(window)); }
-constexpr std::intptr_t WindowFromWire(int32_t value) { return static_cast<std::intptr_t>(value); }
+constexpr int32_t WindowToWire(std::intptr_t window) {
+    return static_cast<int32_t>(static_cast<uint32_t>(window));
+}
+constexpr std::intptr_t WindowFromWire(int32_t value) {
+    return static_cast<std::intptr_t>(value);
+}
 
 }  // namespace nv

@@ -49,10 +49,10 @@ enum CommandCode : int32_t {
 
 // Modes of WaitParameters::Mode.
 enum WaitMode : int32_t {
-    WAIT_DURATION = 16,   // hours, minutes and seconds from now
-    WAIT_DATE_TIME = 28,  // until a date and time
-    WAIT_PERIOD = 29,     // days, hours, minutes and seconds from now
-    WAIT_TIME_OF_DAY = 30 // until a time of day (today, or tomorrow once passed)
+    WAIT_DURATION = 16,    // hours, minutes and seconds from now
+    WAIT_DATE_TIME = 28,   // until a date and time
+    WAIT_PERIOD = 29,      // days, hours, minutes and seconds from now
+    WAIT_TIME_OF_DAY = 30  // until a time of day (today, or tomorrow once passed)
 };
 
 // Number of statistics columns and connections that the flag arrays cover.
@@ -109,18 +109,18 @@ struct StartCnxParameters {
     int32_t ConnectionFlags[kCommandConnectionCount];
     char Address[255];  // destination address or host name; "" = unchanged
     char Pad319;
-    int32_t Port;         // 0 or less = unchanged
-    char Protocol[3];     // "TCP", "UDP", "ICMP", "SCTP"; four letters run into
-    char ProtocolPad;     // this pad byte, their terminator is Volume's first byte
-    int32_t Volume;       // in VolumeUnit; 0 or less = unchanged
-    int32_t Duration;     // seconds; 0 or less = none
-    int32_t DataSize;     // bytes; 0 or less = unchanged
+    int32_t Port;              // 0 or less = unchanged
+    char Protocol[3];          // "TCP", "UDP", "ICMP", "SCTP"; four letters run into
+    char ProtocolPad;          // this pad byte, their terminator is Volume's first byte
+    int32_t Volume;            // in VolumeUnit; 0 or less = unchanged
+    int32_t Duration;          // seconds; 0 or less = none
+    int32_t DataSize;          // bytes; 0 or less = unchanged
     int32_t InterPacketDelay;  // ms; -1 = unchanged
     int32_t MeanThroughput;    // kb/s; 0 or less = no regulation
     char AdjustDelay;          // 1 = adjust the delay, 0 = adjust the data size
     char Pad349;
-    int16_t Dscp;              // -1 = unchanged
-    char VolumeUnit[4];        // "B", "KB", "MB", "GB" or "Pkt"
+    int16_t Dscp;        // -1 = unchanged
+    char VolumeUnit[4];  // "B", "KB", "MB", "GB" or "Pkt"
 };
 
 // SET CONNECTION(S) (code 23, receiver part only).
@@ -128,8 +128,8 @@ struct SetCnxParameters {
     int32_t ConnectionFlags[kCommandConnectionCount];
     char Address[255];  // remote address filter; "" = unchanged
     char Pad319;
-    int32_t Port;       // listening port; 0 or less = unchanged
-    char Protocol[3];   // "TCP", "UDP"; other non-empty text = SCTP
+    int32_t Port;      // listening port; 0 or less = unchanged
+    char Protocol[3];  // "TCP", "UDP"; other non-empty text = SCTP
     char ProtocolPad;
     int32_t DataSize;          // Generator mode only; 0 or less = unchanged
     int32_t InterPacketDelay;  // Generator mode only; -1 = unchanged
@@ -298,18 +298,38 @@ enum class CommandArm {
 
 constexpr CommandArm ArmOfCode(int32_t code) {
     switch (code) {
-        case S_LOAD_CONTEXT: case R_LOAD_CONTEXT: return CommandArm::LoadContext;
-        case S_REGISTER_STATISTICS: case R_REGISTER_STATISTICS: return CommandArm::RegisterStatistics;
-        case S_REPEAT: case R_REPEAT: return CommandArm::Repeat;
-        case S_SELECT_COLUMNS: case R_SELECT_COLUMNS: return CommandArm::SelectColumns;
-        case S_SELECT_INTERFACE: case R_SELECT_INTERFACE: return CommandArm::SelectInterface;
-        case S_SET_SPECIFIC_PARAMETERS: case R_SET_SPECIFIC_PARAMETERS: return CommandArm::SetDelay;
-        case S_SET_AND_START_CNX: return CommandArm::StartCnx;
-        case S_STOP_CNX: return CommandArm::StopCnx;
-        case S_WAIT: case R_WAIT: return CommandArm::Wait;
-        case S_LAUNCH_APPLICATION: case R_LAUNCH_APPLICATION: return CommandArm::LaunchApplication;
-        case R_SET_CNX: return CommandArm::SetCnx;
-        default: return CommandArm::Default;
+        case S_LOAD_CONTEXT:
+        case R_LOAD_CONTEXT:
+            return CommandArm::LoadContext;
+        case S_REGISTER_STATISTICS:
+        case R_REGISTER_STATISTICS:
+            return CommandArm::RegisterStatistics;
+        case S_REPEAT:
+        case R_REPEAT:
+            return CommandArm::Repeat;
+        case S_SELECT_COLUMNS:
+        case R_SELECT_COLUMNS:
+            return CommandArm::SelectColumns;
+        case S_SELECT_INTERFACE:
+        case R_SELECT_INTERFACE:
+            return CommandArm::SelectInterface;
+        case S_SET_SPECIFIC_PARAMETERS:
+        case R_SET_SPECIFIC_PARAMETERS:
+            return CommandArm::SetDelay;
+        case S_SET_AND_START_CNX:
+            return CommandArm::StartCnx;
+        case S_STOP_CNX:
+            return CommandArm::StopCnx;
+        case S_WAIT:
+        case R_WAIT:
+            return CommandArm::Wait;
+        case S_LAUNCH_APPLICATION:
+        case R_LAUNCH_APPLICATION:
+            return CommandArm::LaunchApplication;
+        case R_SET_CNX:
+            return CommandArm::SetCnx;
+        default:
+            return CommandArm::Default;
     }
 }
 
@@ -318,25 +338,39 @@ constexpr CommandArm ArmOfCode(int32_t code) {
 // without its trailing pad byte.
 constexpr std::size_t WireSizeOfArm(CommandArm arm) {
     switch (arm) {
-        case CommandArm::LoadContext: return 259;
-        case CommandArm::RegisterStatistics: return sizeof(RegisterStatisticsParameters);
-        case CommandArm::Repeat: return sizeof(RepeatParameters);
-        case CommandArm::SelectColumns: return sizeof(SelectColumnsParameters);
-        case CommandArm::SelectInterface: return sizeof(SelectInterfaceParameters);
-        case CommandArm::SetDelay: return sizeof(SetDelayParameters);
-        case CommandArm::StartCnx: return sizeof(StartCnxParameters);
-        case CommandArm::StopCnx: return sizeof(StopCnxParameters);
-        case CommandArm::Wait: return sizeof(WaitParameters);
-        case CommandArm::LaunchApplication: return sizeof(LaunchApplicationParameters);
-        case CommandArm::SetCnx: return sizeof(SetCnxParameters);
-        case CommandArm::Default: return sizeof(int32_t);
+        case CommandArm::LoadContext:
+            return 259;
+        case CommandArm::RegisterStatistics:
+            return sizeof(RegisterStatisticsParameters);
+        case CommandArm::Repeat:
+            return sizeof(RepeatParameters);
+        case CommandArm::SelectColumns:
+            return sizeof(SelectColumnsParameters);
+        case CommandArm::SelectInterface:
+            return sizeof(SelectInterfaceParameters);
+        case CommandArm::SetDelay:
+            return sizeof(SetDelayParameters);
+        case CommandArm::StartCnx:
+            return sizeof(StartCnxParameters);
+        case CommandArm::StopCnx:
+            return sizeof(StopCnxParameters);
+        case CommandArm::Wait:
+            return sizeof(WaitParameters);
+        case CommandArm::LaunchApplication:
+            return sizeof(LaunchApplicationParameters);
+        case CommandArm::SetCnx:
+            return sizeof(SetCnxParameters);
+        case CommandArm::Default:
+            return sizeof(int32_t);
     }
     return sizeof(int32_t);
 }
 
 // Whether element i of a ConnectionFlags array selects its connection: only
 // the value 1 does.
-constexpr bool IsConnectionSelected(int32_t flag) { return flag == 1; }
+constexpr bool IsConnectionSelected(int32_t flag) {
+    return flag == 1;
+}
 
 // The protocol text of a line, read up to its first zero byte: a four-letter
 // name fills the three text bytes and the pad byte, and the first byte of the

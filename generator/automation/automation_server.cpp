@@ -26,10 +26,12 @@ rpc::CallOutcome Int32Answer(int32_t v) {
 rpc::CallOutcome Execute(AutomationDispatch& d, bool sender, std::span<const uint8_t> stub) {
     auto message = DecodeCommandMessage(stub);
     if (!message) return rpc::CallOutcome::Fault(rpc::nca_s_fault_ndr);
-    WriteTrace(TRACE_ERROR, sender ? "From Automation:ExecuteSenderCommand" : "From Automation:ExecuteReceiverCommand");
+    WriteTrace(TRACE_ERROR,
+               sender ? "From Automation:ExecuteSenderCommand" : "From Automation:ExecuteReceiverCommand");
     CommandResult result;
     std::memset(&result, 0, sizeof result);
-    int32_t value = sender ? d.ExecuteSenderCommand(*message, result) : d.ExecuteReceiverCommand(*message, result);
+    int32_t value =
+        sender ? d.ExecuteSenderCommand(*message, result) : d.ExecuteReceiverCommand(*message, result);
     // The tool reads both texts up to their terminator.
     result.Status[sizeof result.Status - 1] = '\0';
     result.Message[sizeof result.Message - 1] = '\0';
@@ -40,11 +42,14 @@ rpc::CallOutcome Execute(AutomationDispatch& d, bool sender, std::span<const uin
 
 }  // namespace
 
-rpc::CallOutcome DispatchAutomationCall(AutomationDispatch& d, uint16_t opnum, std::span<const uint8_t> stub) {
+rpc::CallOutcome DispatchAutomationCall(AutomationDispatch& d, uint16_t opnum,
+                                        std::span<const uint8_t> stub) {
     int32_t args[2] = {0, 0};
     switch (opnum) {
-        case OP_EXECUTE_SENDER_COMMAND: return Execute(d, true, stub);
-        case OP_EXECUTE_RECEIVER_COMMAND: return Execute(d, false, stub);
+        case OP_EXECUTE_SENDER_COMMAND:
+            return Execute(d, true, stub);
+        case OP_EXECUTE_RECEIVER_COMMAND:
+            return Execute(d, false, stub);
         case OP_VERSION_OF_NVV2:
             if (!stub.empty()) break;
             WriteTrace(TRACE_ERROR, "From Automation:VersionOfNVV2");
@@ -67,7 +72,8 @@ rpc::CallOutcome DispatchAutomationCall(AutomationDispatch& d, uint16_t opnum, s
         case OP_REGISTER_AUTOMATION_WINDOW:
             if (!DecodeInt32s(stub, args)) break;
             return Int32Answer(WindowToWire(d.RegisterAutomationWindow(WindowFromWire(args[0]), args[1])));
-        default: return rpc::CallOutcome::Fault(rpc::nca_s_op_rng_error);
+        default:
+            return rpc::CallOutcome::Fault(rpc::nca_s_op_rng_error);
     }
     return rpc::CallOutcome::Fault(rpc::nca_s_fault_ndr);
 }
@@ -79,7 +85,9 @@ AutomationServer::AutomationServer(AutomationDispatch& dispatch)
                                        return DispatchAutomationCall(dispatch_, opnum, stub);
                                    }}) {}
 
-AutomationServer::~AutomationServer() { Stop(); }
+AutomationServer::~AutomationServer() {
+    Stop();
+}
 
 std::string AutomationServer::Start(int port, const rpc::ServerOptions& options) {
     WriteTrace(TRACE_ERROR, "Starting RPC Server");

@@ -154,7 +154,8 @@ int32_t RpcClient::Open(std::unique_ptr<Connection>& out) {
     if (ReadPdu(c->fd, kMaxFragmentSize, pdu, h) != ReadResult::Ok) return RPC_S_SERVER_UNAVAILABLE;
     if (h.type == PduType::BindNak) return RPC_S_SERVER_UNAVAILABLE;
     BindAckBody ack;
-    if (h.type != PduType::BindAck || h.callId != callId || !DecodeBindAck(pdu, h, ack) || ack.results.size() != 1)
+    if (h.type != PduType::BindAck || h.callId != callId || !DecodeBindAck(pdu, h, ack) ||
+        ack.results.size() != 1)
         return RPC_S_PROTOCOL_ERROR;
     if (ack.results[0].result != kResultAcceptance)
         return ack.results[0].reason == kReasonTransferSyntaxesNotSupported ? RPC_S_UNSUPPORTED_TRANS_SYN
@@ -192,7 +193,8 @@ int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector
     return st;
 }
 
-int32_t RpcClient::CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+int32_t RpcClient::CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t> in,
+                          std::vector<uint8_t>& out) {
     const uint32_t callId = c.nextCallId++;
     for (const auto& frag : EncodeRequest(callId, kContextId, opnum, in, c.maxXmit))
         if (!SendAll(c.fd, frag)) return RPC_S_CALL_FAILED;
@@ -201,9 +203,12 @@ int32_t RpcClient::CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t
     for (bool first = true;; first = false) {
         Header h;
         switch (ReadPdu(c.fd, c.maxRecv, pdu, h)) {
-            case ReadResult::Ok: break;
-            case ReadResult::Lost: return RPC_S_CALL_FAILED;
-            case ReadResult::Bad: return RPC_S_PROTOCOL_ERROR;
+            case ReadResult::Ok:
+                break;
+            case ReadResult::Lost:
+                return RPC_S_CALL_FAILED;
+            case ReadResult::Bad:
+                return RPC_S_PROTOCOL_ERROR;
         }
         if (h.callId != callId) return RPC_S_PROTOCOL_ERROR;
         if (h.type == PduType::Fault) {

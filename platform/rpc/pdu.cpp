@@ -93,9 +93,10 @@ public:
         // UUID fields follow the sender's byte order; keep them in our wire order.
         uint32_t d1 = U32();
         uint16_t d2 = U16(), d3 = U16();
-        s.uuid.bytes = {static_cast<uint8_t>(d1), static_cast<uint8_t>(d1 >> 8), static_cast<uint8_t>(d1 >> 16),
-                        static_cast<uint8_t>(d1 >> 24), static_cast<uint8_t>(d2), static_cast<uint8_t>(d2 >> 8),
-                        static_cast<uint8_t>(d3), static_cast<uint8_t>(d3 >> 8)};
+        s.uuid.bytes = {static_cast<uint8_t>(d1),       static_cast<uint8_t>(d1 >> 8),
+                        static_cast<uint8_t>(d1 >> 16), static_cast<uint8_t>(d1 >> 24),
+                        static_cast<uint8_t>(d2),       static_cast<uint8_t>(d2 >> 8),
+                        static_cast<uint8_t>(d3),       static_cast<uint8_t>(d3 >> 8)};
         for (int i = 8; i < 16; ++i) s.uuid.bytes[i] = U8();
         s.major = U16();
         s.minor = U16();
@@ -224,7 +225,8 @@ std::vector<uint8_t> EncodeBindAck(PduType type, uint32_t callId, const BindAckB
         w.U16(0);
     } else {
         w.U16(static_cast<uint16_t>(body.secondaryAddress.size() + 1));
-        w.Bytes({reinterpret_cast<const uint8_t*>(body.secondaryAddress.data()), body.secondaryAddress.size()});
+        w.Bytes(
+            {reinterpret_cast<const uint8_t*>(body.secondaryAddress.data()), body.secondaryAddress.size()});
         w.U8(0);
     }
     w.Align(4);
@@ -250,8 +252,9 @@ std::vector<uint8_t> EncodeBindNak(uint32_t callId, const BindNakBody& body) {
     return w.Finish();
 }
 
-std::vector<uint8_t> EncodeRequestFragment(uint32_t callId, uint8_t flags, uint32_t allocHint, uint16_t contextId,
-                                           uint16_t opnum, std::span<const uint8_t> stub) {
+std::vector<uint8_t> EncodeRequestFragment(uint32_t callId, uint8_t flags, uint32_t allocHint,
+                                           uint16_t contextId, uint16_t opnum,
+                                           std::span<const uint8_t> stub) {
     Writer w;
     w.Header(PduType::Request, flags, callId);
     w.U32(allocHint);
@@ -261,8 +264,8 @@ std::vector<uint8_t> EncodeRequestFragment(uint32_t callId, uint8_t flags, uint3
     return w.Finish();
 }
 
-std::vector<uint8_t> EncodeResponseFragment(uint32_t callId, uint8_t flags, uint32_t allocHint, uint16_t contextId,
-                                            std::span<const uint8_t> stub) {
+std::vector<uint8_t> EncodeResponseFragment(uint32_t callId, uint8_t flags, uint32_t allocHint,
+                                            uint16_t contextId, std::span<const uint8_t> stub) {
     Writer w;
     w.Header(PduType::Response, flags, callId);
     w.U32(allocHint);
@@ -288,8 +291,8 @@ std::vector<uint8_t> EncodeFault(uint32_t callId, uint8_t flags, uint16_t contex
 namespace {
 
 template <typename Encode>
-std::vector<std::vector<uint8_t>> Fragment(std::span<const uint8_t> stub, uint16_t maxFrag, std::size_t headerSize,
-                                           Encode encode) {
+std::vector<std::vector<uint8_t>> Fragment(std::span<const uint8_t> stub, uint16_t maxFrag,
+                                           std::size_t headerSize, Encode encode) {
     std::vector<std::vector<uint8_t>> out;
     // Stub bytes per fragment, kept a multiple of 8 so that every fragment's
     // stub data begins on an 8-byte boundary of the whole stub.
@@ -311,16 +314,18 @@ std::vector<std::vector<uint8_t>> Fragment(std::span<const uint8_t> stub, uint16
 
 std::vector<std::vector<uint8_t>> EncodeRequest(uint32_t callId, uint16_t contextId, uint16_t opnum,
                                                 std::span<const uint8_t> stub, uint16_t maxFrag) {
-    return Fragment(stub, maxFrag, kRequestHeaderSize, [&](uint8_t flags, uint32_t hint, std::span<const uint8_t> s) {
-        return EncodeRequestFragment(callId, flags, hint, contextId, opnum, s);
-    });
+    return Fragment(stub, maxFrag, kRequestHeaderSize,
+                    [&](uint8_t flags, uint32_t hint, std::span<const uint8_t> s) {
+                        return EncodeRequestFragment(callId, flags, hint, contextId, opnum, s);
+                    });
 }
 
-std::vector<std::vector<uint8_t>> EncodeResponse(uint32_t callId, uint16_t contextId, std::span<const uint8_t> stub,
-                                                 uint16_t maxFrag) {
-    return Fragment(stub, maxFrag, kResponseHeaderSize, [&](uint8_t flags, uint32_t hint, std::span<const uint8_t> s) {
-        return EncodeResponseFragment(callId, flags, hint, contextId, s);
-    });
+std::vector<std::vector<uint8_t>> EncodeResponse(uint32_t callId, uint16_t contextId,
+                                                 std::span<const uint8_t> stub, uint16_t maxFrag) {
+    return Fragment(stub, maxFrag, kResponseHeaderSize,
+                    [&](uint8_t flags, uint32_t hint, std::span<const uint8_t> s) {
+                        return EncodeResponseFragment(callId, flags, hint, contextId, s);
+                    });
 }
 
 bool DecodeBind(std::span<const uint8_t> pdu, const Header& h, BindBody& out) {
@@ -411,13 +416,20 @@ bool DecodeFault(std::span<const uint8_t> pdu, const Header& h, FaultBody& out) 
 
 int32_t StatusOfFault(uint32_t faultStatus) {
     switch (faultStatus) {
-        case nca_s_op_rng_error: return RPC_S_PROCNUM_OUT_OF_RANGE;
-        case nca_s_unk_if: return RPC_S_UNKNOWN_IF;
-        case nca_s_proto_error: return RPC_S_PROTOCOL_ERROR;
-        case nca_s_server_too_busy: return RPC_S_SERVER_TOO_BUSY;
-        case nca_s_fault_ndr: return RPC_X_BAD_STUB_DATA;
-        case nca_s_fault_unspec: return RPC_S_CALL_FAILED;
-        default: return static_cast<int32_t>(faultStatus);
+        case nca_s_op_rng_error:
+            return RPC_S_PROCNUM_OUT_OF_RANGE;
+        case nca_s_unk_if:
+            return RPC_S_UNKNOWN_IF;
+        case nca_s_proto_error:
+            return RPC_S_PROTOCOL_ERROR;
+        case nca_s_server_too_busy:
+            return RPC_S_SERVER_TOO_BUSY;
+        case nca_s_fault_ndr:
+            return RPC_X_BAD_STUB_DATA;
+        case nca_s_fault_unspec:
+            return RPC_S_CALL_FAILED;
+        default:
+            return static_cast<int32_t>(faultStatus);
     }
 }
 

@@ -37,8 +37,9 @@ inline constexpr uint8_t PFC_MAYBE = 0x40;
 inline constexpr uint8_t PFC_OBJECT_UUID = 0x80;
 
 inline constexpr std::size_t kHeaderSize = 16;
-inline constexpr std::size_t kRequestHeaderSize = 24;   // common header + alloc_hint, p_cont_id, opnum
-inline constexpr std::size_t kResponseHeaderSize = 24;  // common header + alloc_hint, p_cont_id, cancel_count, reserved
+inline constexpr std::size_t kRequestHeaderSize = 24;  // common header + alloc_hint, p_cont_id, opnum
+inline constexpr std::size_t kResponseHeaderSize =
+    24;  // common header + alloc_hint, p_cont_id, cancel_count, reserved
 // Every implementation must accept fragments of this size.
 inline constexpr uint16_t kMinFragmentSize = 1432;
 // What this run time offers and accepts.
@@ -155,8 +156,7 @@ std::vector<uint8_t> EncodeBind(PduType type, uint32_t callId, const BindBody& b
 std::vector<uint8_t> EncodeBindAck(PduType type, uint32_t callId, const BindAckBody& body);
 std::vector<uint8_t> EncodeBindNak(uint32_t callId, const BindNakBody& body);
 std::vector<uint8_t> EncodeRequestFragment(uint32_t callId, uint8_t flags, uint32_t allocHint,
-                                           uint16_t contextId, uint16_t opnum,
-                                           std::span<const uint8_t> stub);
+                                           uint16_t contextId, uint16_t opnum, std::span<const uint8_t> stub);
 std::vector<uint8_t> EncodeResponseFragment(uint32_t callId, uint8_t flags, uint32_t allocHint,
                                             uint16_t contextId, std::span<const uint8_t> stub);
 std::vector<uint8_t> EncodeFault(uint32_t callId, uint8_t flags, uint16_t contextId, uint32_t status);

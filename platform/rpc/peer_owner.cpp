@@ -75,9 +75,11 @@ std::optional<uid_t> FindTcpSocketOwner(std::string_view table, const sockaddr_i
 std::optional<uid_t> PeerOwnerOfSocket(int fd) {
     sockaddr_in mine{}, peer{};
     socklen_t n = sizeof mine;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &n) != 0 || mine.sin_family != AF_INET) return std::nullopt;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &n) != 0 || mine.sin_family != AF_INET)
+        return std::nullopt;
     n = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0 || peer.sin_family != AF_INET) return std::nullopt;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0 || peer.sin_family != AF_INET)
+        return std::nullopt;
     // The peer's socket sees our end as its remote end. A dual-stack peer
     // socket is listed among the IPv6 sockets.
     for (bool mapped6 : {false, true}) {

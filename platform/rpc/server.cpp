@@ -31,7 +31,9 @@ bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
 
 RpcServer::RpcServer(ServerInterface iface) : iface_(std::move(iface)) {}
 
-RpcServer::~RpcServer() { Stop(); }
+RpcServer::~RpcServer() {
+    Stop();
+}
 
 int32_t RpcServer::Listen(const ServerOptions& options) {
     if (listenFd_ >= 0) return RPC_S_ALREADY_LISTENING;

@@ -14,11 +14,11 @@
 namespace nv::rpc {
 
 struct ServerOptions {
-    uint16_t port = 0;           // 0 = any free port (see RpcServer::Port)
-    int maxCalls = 20;           // calls served at once; more are refused as too busy
-    int maxConnections = 64;     // connections served at once; more are closed at once
-    int midPduTimeoutMs = 30000; // a peer that stops inside a PDU is dropped after this
-    bool sameUserOnly = true;    // close connections whose peer belongs to another user
+    uint16_t port = 0;            // 0 = any free port (see RpcServer::Port)
+    int maxCalls = 20;            // calls served at once; more are refused as too busy
+    int maxConnections = 64;      // connections served at once; more are closed at once
+    int midPduTimeoutMs = 30000;  // a peer that stops inside a PDU is dropped after this
+    bool sameUserOnly = true;     // close connections whose peer belongs to another user
 };
 
 class RpcServer {

@@ -7,7 +7,9 @@
 namespace nv::rpc {
 namespace {
 
-void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& pdu) { out.insert(out.end(), pdu.begin(), pdu.end()); }
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& pdu) {
+    out.insert(out.end(), pdu.begin(), pdu.end());
+}
 
 uint16_t Clamp(uint16_t proposed) {
     return std::clamp<uint16_t>(proposed, kMinFragmentSize, kMaxFragmentSize);
@@ -15,9 +17,12 @@ uint16_t Clamp(uint16_t proposed) {
 
 }  // namespace
 
-ServerConnection::ServerConnection(const ServerInterface& iface, std::string secondaryAddress, CallLimiter& limiter,
-                                   uint32_t assocGroupId)
-    : iface_(iface), secondaryAddress_(std::move(secondaryAddress)), limiter_(limiter), assocGroupId_(assocGroupId) {}
+ServerConnection::ServerConnection(const ServerInterface& iface, std::string secondaryAddress,
+                                   CallLimiter& limiter, uint32_t assocGroupId)
+    : iface_(iface),
+      secondaryAddress_(std::move(secondaryAddress)),
+      limiter_(limiter),
+      assocGroupId_(assocGroupId) {}
 
 bool ServerConnection::Feed(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -27,14 +32,17 @@ bool ServerConnection::Feed(std::span<const uint8_t> bytes, std::vector<uint8_t>
         std::span<const uint8_t> rest(pending_.data() + pos, pending_.size() - pos);
         Header h;
         switch (ReadHeader(rest, maxRecv_, h)) {
-            case HeaderError::None: break;
+            case HeaderError::None:
+                break;
             case HeaderError::Version:
                 // A bind of another protocol version learns which one we speak.
                 if (h.type == PduType::Bind && !bound_)
                     Append(out, EncodeBindNak(h.callId, {kNakProtocolVersionNotSupported}));
                 keep = false;
                 continue;
-            default: keep = false; continue;
+            default:
+                keep = false;
+                continue;
         }
         if (rest.size() < h.fragLength) break;
         keep = HandlePdu(rest.first(h.fragLength), h, out);
@@ -51,8 +59,10 @@ bool ServerConnection::Feed(std::span<const uint8_t> bytes, std::vector<uint8_t>
 bool ServerConnection::HandlePdu(std::span<const uint8_t> pdu, const Header& h, std::vector<uint8_t>& out) {
     switch (h.type) {
         case PduType::Bind:
-        case PduType::AlterContext: return HandleBind(pdu, h, out);
-        case PduType::Request: return HandleRequest(pdu, h, out);
+        case PduType::AlterContext:
+            return HandleBind(pdu, h, out);
+        case PduType::Request:
+            return HandleRequest(pdu, h, out);
         case PduType::Orphaned:
             // The client abandons the call it was sending.
             if (inCall_ && h.callId == callId_) {
@@ -61,8 +71,10 @@ bool ServerConnection::HandlePdu(std::span<const uint8_t> pdu, const Header& h, 
             }
             return true;
         case PduType::CoCancel:
-        case PduType::Shutdown: return true;
-        default: return false;  // a PDU that only a server sends
+        case PduType::Shutdown:
+            return true;
+        default:
+            return false;  // a PDU that only a server sends
     }
 }
 
@@ -106,7 +118,8 @@ bool ServerConnection::HandleBind(std::span<const uint8_t> pdu, const Header& h,
     return true;
 }
 
-bool ServerConnection::HandleRequest(std::span<const uint8_t> pdu, const Header& h, std::vector<uint8_t>& out) {
+bool ServerConnection::HandleRequest(std::span<const uint8_t> pdu, const Header& h,
+                                     std::vector<uint8_t>& out) {
     RequestBody req;
     if (!bound_ || !DecodeRequest(pdu, h, req)) return false;
     if (h.flags & PFC_FIRST_FRAG) {

@@ -30,11 +30,13 @@ TEST(AutomationResultText, FixedTextsAndDigits) {
     const Case cases[] = {
         {RES_IPV4_ADDRESS_NOT_FOUND, "2", "Error: The Local IPv4 address you specified was not found"},
         {RES_EXPORT_ALREADY_ON, "1", "Warning: The statistics export is already activated."},
-        {RES_RECEIVER_EXPORT_ALREADY_OFF, "1", "Warning: The export process for statistics is already stopped."},
+        {RES_RECEIVER_EXPORT_ALREADY_OFF, "1",
+         "Warning: The export process for statistics is already stopped."},
         {RES_CNX_ALREADY_STOPPED, "1", "Warning: Connections are already stopped"},
         {RES_NO_CNX_LAUNCHED, "2", "Error: no connection can be launched."},
         {RES_RECEIVER_ALREADY_STOPPED, "1", "Warning: The receiver is already stopped."},
-        {RES_CNX_RUNNING_NO_EXPORT_OFF, "2", "Error: All connections must be stopped to disable the statistics export."},
+        {RES_CNX_RUNNING_NO_EXPORT_OFF, "2",
+         "Error: All connections must be stopped to disable the statistics export."},
         {3, "0", ""},  // no meaning: nothing written
         {RES_OK, "0", ""},
     };
@@ -51,19 +53,22 @@ TEST(AutomationResultText, ConnectionListsNameTheMarkedConnections) {
     marks[1] = 1;
     marks[4] = 1;
     marks[6] = 3;
-    EXPECT_STREQ(Build(RES_SENDER_INVALID_ADDRESS, marks).Message, "Warning: Connection(s) #02 #05: invalid IP Address");
+    EXPECT_STREQ(Build(RES_SENDER_INVALID_ADDRESS, marks).Message,
+                 "Warning: Connection(s) #02 #05: invalid IP Address");
     EXPECT_STREQ(Build(RES_CNX_ALREADY_ACTIVE, marks).Message,
                  "Warning on the connection(s) #07: (connection(s) already active).");
     EXPECT_STREQ(Build(RES_CNX_SELECTED_ALREADY_STOPPED, marks).Message,
                  "Warning: Connection(s) #02 #05 are already stopped");
     std::vector<int32_t> one(16, 0);
     one[2] = 1;
-    EXPECT_STREQ(Build(RES_CNX_SELECTED_ALREADY_STOPPED, one).Message, "Warning: Connection(s) #03 is already stopped");
+    EXPECT_STREQ(Build(RES_CNX_SELECTED_ALREADY_STOPPED, one).Message,
+                 "Warning: Connection(s) #03 is already stopped");
     std::vector<uint8_t> rx(16, 0);
     rx[15] = 1;
-    EXPECT_STREQ(Build(RES_RECEIVER_NOT_STARTED, {}, rx).Message,
-                 "Warning: Connection(s) #16: not started. For more information, please see the Receiver Tab of The "
-                 "NetvolleyV2 Zentrel software.");
+    EXPECT_STREQ(
+        Build(RES_RECEIVER_NOT_STARTED, {}, rx).Message,
+        "Warning: Connection(s) #16: not started. For more information, please see the Receiver Tab of The "
+        "NetvolleyV2 Zentrel software.");
     EXPECT_STREQ(Build(RES_SENDER_CONTEXT_ERROR, {}, {}, "bad file").Message, "bad file");
     // A load error longer than the field is cut and still terminated.
     CommandResult longText = Build(RES_RECEIVER_CONTEXT_ERROR, {}, {}, std::string(900, 'x'));

@@ -41,10 +41,11 @@ TEST(AutomationRecords, EveryCodeSelectsItsArm) {
         {{S_WAIT, R_WAIT}, CommandArm::Wait, 28},
         {{S_LAUNCH_APPLICATION, R_LAUNCH_APPLICATION}, CommandArm::LaunchApplication, 255},
         {{R_SET_CNX}, CommandArm::SetCnx, 600},
-        {{S_COMMENT, S_END_REPEAT, S_ENABLE_EXPORT, S_STOP_ALL_CNX, S_DISABLE_EXPORT, S_STOP_SCENARIO, R_COMMENT,
-          R_END_REPEAT, R_START_RECEIVER, R_ENABLE_EXPORT, R_STOP_RECEIVER, R_DISABLE_EXPORT, R_STOP_SCENARIO, -1, 32,
-          0x7fffffff},
-         CommandArm::Default, 4},
+        {{S_COMMENT, S_END_REPEAT, S_ENABLE_EXPORT, S_STOP_ALL_CNX, S_DISABLE_EXPORT, S_STOP_SCENARIO,
+          R_COMMENT, R_END_REPEAT, R_START_RECEIVER, R_ENABLE_EXPORT, R_STOP_RECEIVER, R_DISABLE_EXPORT,
+          R_STOP_SCENARIO, -1, 32, 0x7fffffff},
+         CommandArm::Default,
+         4},
     };
     for (const auto& c : cases)
         for (int32_t code : c.codes) {
@@ -63,11 +64,8 @@ TEST(AutomationRecords, ProtocolTextRunsIntoTheNextFieldUpToItsZero) {
         std::string_view want;
     };
     const Case cases[] = {
-        {"TCP", 0, "TCP"},
-        {"UDP", 7, "UDP"},
-        {"ICMP", 0, "ICMP"},
-        {"SCTP", 0, "SCTP"},
-        {"ICMP", 0x41, "ICMPA"},  // not "ICMP": counts as SCTP
+        {"TCP", 0, "TCP"},   {"UDP", 7, "UDP"},       {"ICMP", 0, "ICMP"},
+        {"SCTP", 0, "SCTP"}, {"ICMP", 0x41, "ICMPA"},  // not "ICMP": counts as SCTP
         {"", 5, ""},
     };
     for (const auto& c : cases) {
@@ -225,7 +223,8 @@ TEST(AutomationWire, WindowHandlesAreSignExtended) {
                                      static_cast<std::intptr_t>(-2)};
     for (std::intptr_t h : handles) EXPECT_EQ(WindowFromWire(WindowToWire(h)), h);
     EXPECT_EQ(WindowToWire(static_cast<std::intptr_t>(int32_t{INT32_MIN})), INT32_MIN);
-    EXPECT_EQ(WindowFromWire(static_cast<int32_t>(0x80000000u)), static_cast<std::intptr_t>(int32_t{INT32_MIN}));
+    EXPECT_EQ(WindowFromWire(static_cast<int32_t>(0x80000000u)),
+              static_cast<std::intptr_t>(int32_t{INT32_MIN}));
     int32_t v[2];
     EXPECT_TRUE(DecodeInt32s(EncodeInt32s({-1, 0x7fffffff}), v));
     EXPECT_EQ(v[0], -1);

@@ -35,7 +35,8 @@ public:
             // beside it (bounded, so a fault cannot hang the test).
             std::unique_lock lock(mutex_);
             if (!sawOverlap_) {
-                sawOverlap_ = cv_.wait_for(lock, std::chrono::seconds(10), [&] { return receiverActive_ > 0; });
+                sawOverlap_ =
+                    cv_.wait_for(lock, std::chrono::seconds(10), [&] { return receiverActive_ > 0; });
                 cv_.notify_all();
             }
         }
@@ -115,7 +116,8 @@ TEST(AutomationServer, AllSevenProceduresFromThreeConcurrentClients) {
                 // Thread 0 sends sender lines, thread 1 receiver lines, thread 2 all the rest.
                 if (t == 0) {
                     check(client.ExecuteSenderCommand(Line(S_SET_AND_START_CNX, tag), r, v) == 0, "proc 0");
-                    check(v == S_SET_AND_START_CNX && std::string(r.Status) == "1" && std::string(r.Message) == "S" + tag,
+                    check(v == S_SET_AND_START_CNX && std::string(r.Status) == "1" &&
+                              std::string(r.Message) == "S" + tag,
                           "proc 0 answer");
                 } else if (t == 1) {
                     check(client.ExecuteReceiverCommand(Line(R_SET_CNX, tag), r, v) == 0, "proc 1");
@@ -213,10 +215,10 @@ TEST(AutomationServer, BadCallsGetFaults) {
     const Case cases[] = {
         {7, {}, rpc::RPC_S_PROCNUM_OUT_OF_RANGE},
         {0xffff, {}, rpc::RPC_S_PROCNUM_OUT_OF_RANGE},
-        {OP_EXECUTE_SENDER_COMMAND, {8, 0, 0, 0, 1}, rpc::RPC_X_BAD_STUB_DATA},     // arm cut short
-        {OP_EXECUTE_RECEIVER_COMMAND, {10, 0, 0}, rpc::RPC_X_BAD_STUB_DATA},        // no code
-        {OP_VERSION_OF_NVV2, {1, 2, 3, 4}, rpc::RPC_X_BAD_STUB_DATA},               // arguments where none are
-        {OP_PREPARE_NVV2_FOR_EXECUTION, {1, 0, 0, 0}, rpc::RPC_X_BAD_STUB_DATA},    // one argument of two
+        {OP_EXECUTE_SENDER_COMMAND, {8, 0, 0, 0, 1}, rpc::RPC_X_BAD_STUB_DATA},   // arm cut short
+        {OP_EXECUTE_RECEIVER_COMMAND, {10, 0, 0}, rpc::RPC_X_BAD_STUB_DATA},      // no code
+        {OP_VERSION_OF_NVV2, {1, 2, 3, 4}, rpc::RPC_X_BAD_STUB_DATA},             // arguments where none are
+        {OP_PREPARE_NVV2_FOR_EXECUTION, {1, 0, 0, 0}, rpc::RPC_X_BAD_STUB_DATA},  // one argument of two
         {OP_REGISTER_AUTOMATION_WINDOW, std::vector<uint8_t>(12), rpc::RPC_X_BAD_STUB_DATA},
         {OP_POOL_SERVER, {}, rpc::RPC_S_OK},
     };
@@ -248,7 +250,7 @@ TEST(AutomationServer, OpnumSevenIsAnsweredWithTheRangeFaultOnTheWire) {
         ASSERT_GT(k, 0);
         n += k;
     }
-    EXPECT_EQ(buf[2], 3);  // fault
+    EXPECT_EQ(buf[2], 3);   // fault
     EXPECT_EQ(buf[12], 2);  // call id
     const std::vector<uint8_t> status(buf + 24, buf + 28);
     EXPECT_EQ(status, (std::vector<uint8_t>{0x02, 0x00, 0x01, 0x1c}));  // 0x1C010002
@@ -261,8 +263,10 @@ TEST(AutomationServer, PortInUseGivesTheEndpointTextAndTheProgramRunsOn) {
     ASSERT_EQ(first.Start(0), "");
     const std::string port = std::to_string(first.Port());
     const std::string text = second.Start(first.Port());
-    EXPECT_EQ(text, "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work "
-                    "properly.\nPlease check if the TCP/IP port " + port + " is available (used by RPC Stack).");
+    EXPECT_EQ(text,
+              "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work "
+              "properly.\nPlease check if the TCP/IP port " +
+                  port + " is available (used by RPC Stack).");
     EXPECT_EQ(second.Port(), 0);
     EXPECT_NE(second.Start(70000), "");
     second.Stop();

@@ -62,7 +62,8 @@ struct Child {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         char buf[512];
         while (got.find(text) == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd p{out, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -99,7 +100,8 @@ struct Child {
 
 TEST(AutomationCapture, TsharkDecodesTheExchange) {
     const std::string dumpcap = FindProgram("dumpcap"), tshark = FindProgram("tshark");
-    if (dumpcap.empty() || tshark.empty()) GTEST_SKIP() << "dumpcap/tshark not installed (scripts/install-deps)";
+    if (dumpcap.empty() || tshark.empty())
+        GTEST_SKIP() << "dumpcap/tshark not installed (scripts/install-deps)";
 
     nv::AutomationDispatch dispatch;
     nv::AutomationServer server(dispatch);
@@ -143,10 +145,18 @@ TEST(AutomationCapture, TsharkDecodesTheExchange) {
     cap.Wait();
 
     Child dec;
-    ASSERT_TRUE(dec.Start({tshark, "-n", "-r", file, "-d", "tcp.port==" + port + ",dcerpc", "-Y", "dcerpc", "-T",
-                           "fields", "-E", "occurrence=a", "-E", "aggregator=;", "-e", "dcerpc.pkt_type", "-e",
-                           "dcerpc.cn_bind_to_uuid", "-e", "dcerpc.cn_ack_result", "-e", "dcerpc.opnum", "-e",
-                           "dcerpc.cn_status"},
+    ASSERT_TRUE(dec.Start({tshark, "-n",
+                           "-r",   file,
+                           "-d",   "tcp.port==" + port + ",dcerpc",
+                           "-Y",   "dcerpc",
+                           "-T",   "fields",
+                           "-E",   "occurrence=a",
+                           "-E",   "aggregator=;",
+                           "-e",   "dcerpc.pkt_type",
+                           "-e",   "dcerpc.cn_bind_to_uuid",
+                           "-e",   "dcerpc.cn_ack_result",
+                           "-e",   "dcerpc.opnum",
+                           "-e",   "dcerpc.cn_status"},
                           1));
     const std::string decoded = dec.ReadAll();
     ASSERT_EQ(dec.Wait(), 0) << decoded;
@@ -169,10 +179,14 @@ TEST(AutomationCapture, TsharkDecodesTheExchange) {
         auto opnums = split(cols[3], ';');
         for (std::size_t i = 0; i < types.size(); ++i) {
             const int type = std::stoi(types[i]);
-            if (type == 11) seen[11].insert(cols[1]);
-            else if (type == 12) seen[12].insert(cols[2]);
-            else if (type == 3) seen[3].insert(cols[4]);
-            else seen[type].insert(i < opnums.size() ? opnums[i] : "?");
+            if (type == 11)
+                seen[11].insert(cols[1]);
+            else if (type == 12)
+                seen[12].insert(cols[2]);
+            else if (type == 3)
+                seen[3].insert(cols[4]);
+            else
+                seen[type].insert(i < opnums.size() ? opnums[i] : "?");
         }
     }
     EXPECT_EQ(seen[11], (std::set<std::string>{"faf75407-b78b-4acc-9f37-8a271a9b790e"})) << decoded;
@@ -183,7 +197,8 @@ TEST(AutomationCapture, TsharkDecodesTheExchange) {
 
     // Nothing in the exchange reads as malformed.
     Child check;
-    ASSERT_TRUE(check.Start({tshark, "-n", "-r", file, "-d", "tcp.port==" + port + ",dcerpc", "-Y", "_ws.malformed"}, 1));
+    ASSERT_TRUE(check.Start(
+        {tshark, "-n", "-r", file, "-d", "tcp.port==" + port + ",dcerpc", "-Y", "_ws.malformed"}, 1));
     const std::string malformed = check.ReadAll();
     ASSERT_EQ(check.Wait(), 0);
     EXPECT_EQ(malformed, "");

@@ -33,7 +33,9 @@ ServerInterface EchoInterface() {
             }};
 }
 
-std::string Binding(uint16_t port) { return "ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]"; }
+std::string Binding(uint16_t port) {
+    return "ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]";
+}
 
 int Connect(uint16_t port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -96,8 +98,8 @@ TEST(RpcClientServer, CallsFromManyThreadsEachGetTheirAnswer) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
                 std::vector<uint8_t> in{static_cast<uint8_t>(t), static_cast<uint8_t>(i), 3}, out;
-                if (client.Call(0, in, out) != RPC_S_OK || out != std::vector<uint8_t>{3, static_cast<uint8_t>(i),
-                                                                                       static_cast<uint8_t>(t)})
+                if (client.Call(0, in, out) != RPC_S_OK ||
+                    out != std::vector<uint8_t>{3, static_cast<uint8_t>(i), static_cast<uint8_t>(t)})
                     failures.fetch_add(1, std::memory_order_relaxed);
             }
         });
@@ -195,7 +197,8 @@ TEST(RpcClientServer, PeerThatStopsMidPduIsDroppedAndOthersGoOn) {
     close(fd);
     // Garbage closes the connection at once.
     fd = Connect(server.Port());
-    const uint8_t junk[16] = {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'};
+    const uint8_t junk[16] = {'G', 'E', 'T', ' ', '/', ' ', 'H',  'T',
+                              'T', 'P', '/', '1', '.', '1', '\r', '\n'};
     ASSERT_EQ(send(fd, junk, sizeof junk, 0), 16);
     EXPECT_TRUE(ClosedByPeer(fd));
     close(fd);

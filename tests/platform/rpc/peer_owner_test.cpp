@@ -34,14 +34,17 @@ TEST(RpcPeerOwner, FindsTheRowOfThePeerSocket) {
     EXPECT_FALSE(FindTcpSocketOwner(kTable, Addr("127.0.0.1", 0xD433), server));
     EXPECT_FALSE(FindTcpSocketOwner(kTable, Addr("127.0.0.2", 0xD431), server));
     EXPECT_FALSE(FindTcpSocketOwner("", Addr("127.0.0.1", 0xD431), server));
-    EXPECT_FALSE(FindTcpSocketOwner("title\n   1: 0100007F:D431 0100007F:03EB 01", Addr("127.0.0.1", 0xD431), server));
+    EXPECT_FALSE(
+        FindTcpSocketOwner("title\n   1: 0100007F:D431 0100007F:03EB 01", Addr("127.0.0.1", 0xD431), server));
 }
 
 TEST(RpcPeerOwner, FindsADualStackPeerAmongTheIpv6Sockets) {
     const char* table6 =
-        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+        "  sl  local_address                         remote_address                        st tx_queue "
+        "rx_queue tr "
         "tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 0000000000000000FFFF00000100007F:D431 0000000000000000FFFF00000100007F:03EB 01 00000000:00000000 "
+        "   0: 0000000000000000FFFF00000100007F:D431 0000000000000000FFFF00000100007F:03EB 01 "
+        "00000000:00000000 "
         "00:00000000 00000000  1002        0 5 1 0\n";
     EXPECT_EQ(FindTcpSocketOwner(table6, Addr("127.0.0.1", 0xD431), Addr("127.0.0.1", 1003), true), 1002u);
     EXPECT_FALSE(FindTcpSocketOwner(table6, Addr("127.0.0.1", 0xD431), Addr("127.0.0.1", 1003), false));

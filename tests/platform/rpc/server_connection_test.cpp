@@ -79,8 +79,8 @@ std::vector<uint8_t> ResponseStub(const std::vector<uint8_t>& pdu) {
 
 TEST(RpcServerConnection, BindResultsPerContext) {
     Fixture f;
-    auto ack = f.Bind({{0, kOther, {NdrSyntax()}},   // unknown interface
-                       {1, kIface, {kNdr64}},        // only a transfer syntax we do not speak
+    auto ack = f.Bind({{0, kOther, {NdrSyntax()}},  // unknown interface
+                       {1, kIface, {kNdr64}},       // only a transfer syntax we do not speak
                        {2, kIface, {kNdr64, NdrSyntax()}}});
     EXPECT_EQ(ack.secondaryAddress, "1003");
     EXPECT_EQ(ack.assocGroupId, 0x1000u);
@@ -130,7 +130,8 @@ TEST(RpcServerConnection, FragmentsAreReassembledEvenWhenBytesTrickleIn) {
     std::vector<uint8_t> stub(8000);
     for (std::size_t i = 0; i < stub.size(); ++i) stub[i] = static_cast<uint8_t>(i);
     std::vector<uint8_t> wire;
-    for (const auto& frag : EncodeRequest(7, 0, 2, stub, kMinFragmentSize)) wire.insert(wire.end(), frag.begin(), frag.end());
+    for (const auto& frag : EncodeRequest(7, 0, 2, stub, kMinFragmentSize))
+        wire.insert(wire.end(), frag.begin(), frag.end());
     std::vector<std::vector<uint8_t>> out;
     for (uint8_t b : wire) {
         auto o = f.Feed({b});
@@ -154,7 +155,8 @@ TEST(RpcServerConnection, FragmentsAreReassembledEvenWhenBytesTrickleIn) {
 TEST(RpcServerConnection, OrphanedCallIsDropped) {
     Fixture f;
     f.Bind({{0, kIface, {NdrSyntax()}}});
-    EXPECT_TRUE(f.Feed(EncodeRequestFragment(2, PFC_FIRST_FRAG, 8, 0, 1, std::vector<uint8_t>(4, 1))).empty());
+    EXPECT_TRUE(
+        f.Feed(EncodeRequestFragment(2, PFC_FIRST_FRAG, 8, 0, 1, std::vector<uint8_t>(4, 1))).empty());
     std::vector<uint8_t> orphaned = EncodeRequestFragment(2, PFC_LAST_FRAG, 0, 0, 0, {});
     orphaned[2] = static_cast<uint8_t>(PduType::Orphaned);
     orphaned.resize(16);
