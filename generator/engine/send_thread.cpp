@@ -19,6 +19,8 @@
 #include "common/shared/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
+#include "generator/engine/icmp_sender.h"
+#include "generator/engine/icmp_socket.h"
 #include "generator/engine/interfaces.h"
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_events.h"
@@ -164,14 +166,15 @@ void CleanUp(int i, SendContext& c, bool isTcp) {
     WriteTrace(TRACE_DETAIL, "Ending thread for cnx %d", i + 1);
 }
 
-// Creates the socket of the row's protocol and family; -1 and the error.
-int CreateSocket(int family, int32_t protocol, int* err) {
+// Creates the socket of the row's protocol and family; -1 and the error (for
+// ICMP also the status text that says what the process lacks).
+int CreateSocket(int family, int32_t protocol, int* err, std::string* icmpFailure = nullptr) {
     if (protocol == nv::kProtocolTcp) return nv::OpenSocket(family, SOCK_STREAM, 0, err);
     if (protocol == nv::kProtocolUdp) return nv::OpenSocket(family, SOCK_DGRAM, 0, err);
-    int proto = family == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
-    int fd = nv::OpenSocket(family, SOCK_RAW, proto, err);
-    if (fd < 0) fd = nv::OpenSocket(family, SOCK_DGRAM, proto, err);  // an unprivileged ping socket
-    return fd;
+    const nv::IcmpSocketResult icmp = nv::OpenIcmpSocket(family);  // raw, else a ping socket
+    *err = icmp.error;
+    if (icmp.fd < 0 && icmpFailure) *icmpFailure = nv::IcmpSocketFailureText(icmp);
+    return icmp.fd;
 }
 
 // Binds the socket (step of the thread). False when the bind failed (the
@@ -313,7 +316,8 @@ void RunConnection(int i, SendContext& c) {
 
     // Socket.
     int err = 0;
-    int fd = CreateSocket(v6 ? AF_INET6 : AF_INET, protocol, &err);
+    std::string icmpFailure;
+    int fd = CreateSocket(v6 ? AF_INET6 : AF_INET, protocol, &err, &icmpFailure);
     if (fd < 0) {
         if (protocol == nv::kProtocolTcp) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create TCP socket cause %d", err);
@@ -323,7 +327,7 @@ void RunConnection(int i, SendContext& c) {
             SetStatus(i, nv::kStrCantCreateUdpSocket);
         } else {
             WriteTrace(TRACE_ERROR, v6 ? "NetVo:Can't create ICMPV6 socket cause %d" : "NetVo:Can't create ICMP socket cause %d", err);
-            SetStatus(i, nv::kStrCantCreatePingSocket);
+            r.SetStatusText(icmpFailure);
         }
         r.State.store(CNX_FAILED, kRelaxed);
         r.StatusShown.store(1, kRelaxed);
@@ -524,7 +528,7 @@ void RunConnection(int i, SendContext& c) {
     g_SendLoopCount.fetch_add(1, kRelaxed);
     int result = 0;
     if (protocol == nv::kProtocolIcmp) {
-        result = nv::RunIcmpSendLoop(fd, i);
+        result = SendWithICMP(fd, i);
     } else {
         c.DelayCredit = 0;
         int32_t type = unitary ? g.GeneratorType : GENERATOR_LAW;
