@@ -93,7 +93,7 @@ std::string AutomationServer::Start(int port, const rpc::ServerOptions& options)
     WriteTrace(TRACE_ERROR, "Starting RPC Server");
     char portText[12];
     std::snprintf(portText, sizeof portText, "%d", port);
-    int32_t st = rpc::RPC_S_INVALID_ENDPOINT_FORMAT;
+    int32_t st = rpc::RPC_S_INVALID_ENDPOINT_FORMAT;  // not a TCP port
     if (port >= 0 && port <= 65535) {
         rpc::ServerOptions o = options;
         o.port = static_cast<uint16_t>(port);
@@ -102,7 +102,7 @@ std::string AutomationServer::Start(int port, const rpc::ServerOptions& options)
     }
     if (st != rpc::RPC_S_OK) {
         std::string text = EndpointErrorText(portText);
-        WriteTrace(TRACE_ERROR, "RPC Server: endpoint %s not registered, status %d", portText, st);
+        WriteTrace(TRACE_ERROR, "%s", text.c_str());
         return text;
     }
     started_ = true;

@@ -128,7 +128,7 @@ bool ServerConnection::HandleRequest(std::span<const uint8_t> pdu, const Header&
         callId_ = h.callId;
         callContext_ = req.contextId;
         callOpnum_ = req.opnum;
-        callLittleEndian_ = h.LittleEndian() && h.drep[1] == 0;
+        callLittleEndian_ = h.LittleEndian() && (h.drep[0] & 0x0F) == 0 && h.drep[1] == 0;  // and ASCII, IEEE
         callStub_.clear();
     } else if (!inCall_ || h.callId != callId_) {
         return false;

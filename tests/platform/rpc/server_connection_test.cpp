@@ -227,3 +227,23 @@ TEST(RpcServerConnection, BusyServerRefusesTheCall) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0][2], static_cast<uint8_t>(PduType::Response));
 }
+
+TEST(RpcServerConnection, DataRepresentationsOtherThanOursAreRefused) {
+    Fixture f;
+    f.Bind({{0, kIface, {NdrSyntax()}}});
+    struct Case {
+        const char* name;
+        uint8_t drep0, drep1;
+    };
+    const Case cases[] = {{"EBCDIC characters", 0x11, 0}, {"VAX floats", 0x10, 1}};
+    uint32_t callId = 2;
+    for (const auto& c : cases) {
+        auto req = EncodeRequestFragment(callId++, 3, 0, 0, 0, std::vector<uint8_t>{1});
+        req[4] = c.drep0;
+        req[5] = c.drep1;
+        auto out = f.Feed(req);
+        ASSERT_EQ(out.size(), 1u) << c.name;
+        EXPECT_EQ(FaultStatus(out[0]), nca_s_fault_ndr) << c.name;
+    }
+    EXPECT_TRUE(f.calls.empty());
+}
