@@ -1,6 +1,8 @@
 #include "generator/controls/ac_edit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,6 +27,7 @@ namespace {
 constexpr int kBorder = 1;         // the list's frame, each side
 constexpr int kMaxRows = 8;        // rows shown before the list scrolls
 constexpr int kAnimateLimit = 50;  // scrolling counts as animated up to this many entries
+constexpr QChar kPathSeparator = u'/';
 
 bool IsNavigationKey(int key) {
     return key == VK_DOWN || key == VK_UP || key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END;
@@ -412,7 +415,7 @@ void CACEdit::Init(QStringList* array) {
 void CACEdit::SetMode(int flags, QStringList* array) {
     if (m_ControlKind == -1) Init(array);
     m_Mode = (flags == 16) ? 17 : flags;
-    if (flags & 4) m_Separators = QStringLiteral("\\");
+    if (flags & 4) m_Separators = QString(kPathSeparator);
 }
 
 void CACEdit::AddSearchString(const QString& text) {
@@ -499,7 +502,7 @@ bool CACEdit::HandleListKey(int key, bool fromList) {
     if (m_Mode & (1 | 4 | 8)) {
         m_bUpdating = 1;
         QString chosen = fromList ? m_SuggestionList.GetSelectedString() : m_SuggestionList.MoveSelection(key);
-        if ((m_Mode & 4) && chosen.endsWith(QLatin1Char('\\'))) chosen.chop(1);
+        if ((m_Mode & 4) && chosen.endsWith(kPathSeparator)) chosen.chop(1);
         m_SuggestionList.SelectItem(-1);
         setText(chosen);
         setCursorPosition(static_cast<int>(chosen.size()));
@@ -554,6 +557,38 @@ int CACEdit::QuoteCharBefore(int n) const {
     return 0;
 }
 
+void CACEdit::ListFolder(const QString& path) {
+    if (!(m_Mode & (4 | 8)) || m_ControlKind == -1 || !m_SuggestionList.m_pSearchList) return;
+    QString folder = path;
+    if (!folder.endsWith(kPathSeparator)) {
+        const int cut = static_cast<int>(folder.lastIndexOf(kPathSeparator));
+        const QString name = folder.mid(cut + 1);
+        const int dot = static_cast<int>(name.lastIndexOf(QLatin1Char('.')));
+        m_szDrive.clear();
+        m_szDir = folder.left(cut + 1);
+        m_szFileName = dot > 0 ? name.left(dot) : name;
+        m_szExt = dot > 0 ? name.mid(dot) : QString();
+        folder = m_szDrive + m_szDir;
+    }
+    if (!folder.endsWith(kPathSeparator)) folder += kPathSeparator;
+    if (folder == m_LastFolder && !m_SuggestionList.m_pSearchList->isEmpty()) return;
+    m_LastFolder = folder;
+    // Hidden and system entries are left out, as are the two dot entries.
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    if (!entries.isEmpty()) RemoveAllSearchStrings();
+    for (const QFileInfo& e : entries) {
+        QString name = e.fileName();
+        if (e.isDir()) {
+            if (m_Mode & 0x10000) continue;
+            name += kPathSeparator;
+        } else if (m_Mode & 0x20000) {
+            continue;
+        }
+        AddSearchString((m_Mode & 8) ? name : folder + name);
+    }
+}
+
 void CACEdit::OnAutoCompleteNotify(int wParam, int) {
     if (wParam == kAcNotifyChosen && nv::controls::AutoCompleteEnabled()) HandleListKey(VK_DOWN, true);
 }
@@ -573,7 +608,21 @@ void CACEdit::OnTextChanged() {
     if (m_ControlKind == -1) return;
     m_Text = text();
     if (!m_bUpdating) {
-        if ((m_Mode & 2) && !(m_Mode & 1)) {
+        if (m_Mode & 8) {
+            if (m_Text.isEmpty()) {
+                m_SuggestionList.hide();
+            } else {
+                m_SuggestionList.FindString(-1, m_Text, false);
+            }
+        } else if (m_Mode & 4) {
+            if (m_Text.size() > 2 && cursorPosition() == m_Text.size()) {
+                const QString folder = m_Text.left(m_Text.lastIndexOf(kPathSeparator) + 1);
+                if (QFileInfo(folder.isEmpty() ? QString(kPathSeparator) : folder).isDir()) ListFolder(m_Text);
+                m_SuggestionList.FindString(-1, m_Text, false);
+            } else {
+                m_SuggestionList.hide();
+            }
+        } else if ((m_Mode & 2) && !(m_Mode & 1)) {
             const int c = cursorPosition();
             const int start = FindSeparatorBefore(c - 1, false);
             const int end = FindSeparatorAfter(c);

@@ -142,6 +142,9 @@ public:
     bool HandleListKey(int key, bool fromList);
     // The list's notification (wParam 256 when the user clicked an entry).
     void OnAutoCompleteNotify(int wParam, int lParam);
+    // Path modes: loads the entries of the folder that path names (the path
+    // itself when it ends with "/", else its folder part) as search strings.
+    void ListFolder(const QString& path);
 
     // The connection row this edit belongs to (owned by the page), or null.
     void SetRowData(nv::ACEditRowData* row) { rowData_ = row; }
@@ -173,6 +176,8 @@ public:
     std::uint8_t m_bUpdating = 0;
     int m_ControlKind = -1;
     QWidget* m_pComboEdit = nullptr;
+    // Parts of the last split path (path modes).
+    QString m_szDrive, m_szDir, m_szFileName, m_szExt;
 
 signals:
     // The notification to the parent: wParam 256 after a chosen entry was

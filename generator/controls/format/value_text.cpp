@@ -11,7 +11,8 @@
 namespace {
 
 constexpr const char* kVolumeWords[2][4] = {{"kB", "MB", "GB", "TB"}, {"KiB", "MiB", "GiB", "TiB"}};
-constexpr const char* kRateWords[2][4] = {{"kb/s", "Mb/s", "Gb/s", "Tb/s"}, {"Kib/s", "Mib/s", "Gib/s", "Tib/s"}};
+constexpr const char* kRateWords[2][4] = {{"kb/s", "Mb/s", "Gb/s", "Tb/s"},
+                                          {"Kib/s", "Mib/s", "Gib/s", "Tib/s"}};
 
 // printf's "%.*f" and "%.*e", without the locale.
 std::string Fixed(double x, int decimals) {
@@ -38,7 +39,9 @@ std::string Int(uint64_t v) {
     return std::string(buf, r.ptr);
 }
 
-std::string Two(uint64_t v) { return v < 10 ? "0" + Int(v) : Int(v); }
+std::string Two(uint64_t v) {
+    return v < 10 ? "0" + Int(v) : Int(v);
+}
 std::string Three(int64_t v) {
     std::string s = Int(v);
     return std::string(s.size() < 3 ? 3 - s.size() : 0, '0') + s;
@@ -51,16 +54,24 @@ std::string Scaled(double x) {
     return Fixed(x, 0);
 }
 
-int Binary(int usedUnit) { return usedUnit != 0 ? 1 : 0; }
+int Binary(int usedUnit) {
+    return usedUnit != 0 ? 1 : 0;
+}
 
 }  // namespace
 
 namespace nv {
 
-const char* VolumeUnitWord(int usedUnit, int index) { return kVolumeWords[Binary(usedUnit)][index & 3]; }
-const char* RateUnitWord(int usedUnit, int index) { return kRateWords[Binary(usedUnit)][index & 3]; }
+const char* VolumeUnitWord(int usedUnit, int index) {
+    return kVolumeWords[Binary(usedUnit)][index & 3];
+}
+const char* RateUnitWord(int usedUnit, int index) {
+    return kRateWords[Binary(usedUnit)][index & 3];
+}
 
-int CurrentUsedUnit() { return g_GeneratorUsedUnit.load(std::memory_order_relaxed); }
+int CurrentUsedUnit() {
+    return g_GeneratorUsedUnit.load(std::memory_order_relaxed);
+}
 
 std::string VolumeText(uint64_t bytes, int usedUnit) {
     const double divisor = usedUnit != 0 ? 1024.0 : 1000.0;
@@ -114,7 +125,8 @@ std::string DurationText(uint64_t ms) {
 std::string LawRangeText(const LawGenerator& law, int use, int usedUnit) {
     const uint64_t lo = GetLawMinimum(law);
     const uint64_t hi = GetLawMaximum(law);
-    if (use == LAW_TABLE_VOLUME) return "Range: " + VolumeText(lo, usedUnit) + " to " + VolumeText(hi, usedUnit);
+    if (use == LAW_TABLE_VOLUME)
+        return "Range: " + VolumeText(lo, usedUnit) + " to " + VolumeText(hi, usedUnit);
     return "Range: " + DurationText(lo) + " to " + DurationText(hi);
 }
 
@@ -161,9 +173,13 @@ void FormatLawRange(char* out, std::size_t outSize, const LawGenerator& law, int
     nv::CopyText(nv::LawRangeText(law, use, nv::CurrentUsedUnit()), out, outSize);
 }
 
-void BuildLawDescription(LawEntry& entry, int use) { nv::BuildLawDescription(entry, use, nv::CurrentUsedUnit()); }
+void BuildLawDescription(LawEntry& entry, int use) {
+    nv::BuildLawDescription(entry, use, nv::CurrentUsedUnit());
+}
 
-void FormatThousands(int64_t value, std::string& out) { out = nv::ThousandsText(value); }
+void FormatThousands(int64_t value, std::string& out) {
+    out = nv::ThousandsText(value);
+}
 
 std::string FlattenLabel(std::string_view label) {
     std::string s(label);

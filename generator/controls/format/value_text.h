@@ -53,12 +53,22 @@ std::string FlattenLabel(std::string_view label);
 int ParseHexByte(std::string_view text);
 
 template <std::size_t N>
-void FormatVolume(uint64_t bytes, char (&out)[N]) { FormatVolume(bytes, out, N); }
+void FormatVolume(uint64_t bytes, char (&out)[N]) {
+    FormatVolume(bytes, out, N);
+}
 template <std::size_t N>
-void FormatBitRate(double bitsPerSecond, char (&out)[N]) { FormatBitRate(bitsPerSecond, out, N); }
+void FormatBitRate(double bitsPerSecond, char (&out)[N]) {
+    FormatBitRate(bitsPerSecond, out, N);
+}
 template <std::size_t N>
-void FormatPacketRate(double packetsPerSecond, char (&out)[N]) { FormatPacketRate(packetsPerSecond, out, N); }
+void FormatPacketRate(double packetsPerSecond, char (&out)[N]) {
+    FormatPacketRate(packetsPerSecond, out, N);
+}
 template <std::size_t N>
-void FormatDuration(uint64_t milliseconds, char (&out)[N]) { FormatDuration(milliseconds, out, N); }
+void FormatDuration(uint64_t milliseconds, char (&out)[N]) {
+    FormatDuration(milliseconds, out, N);
+}
 template <std::size_t N>
-void FormatLawRange(char (&out)[N], const LawGenerator& law, int use) { FormatLawRange(out, N, law, use); }
+void FormatLawRange(char (&out)[N], const LawGenerator& law, int use) {
+    FormatLawRange(out, N, law, use);
+}

@@ -15,6 +15,7 @@
 #include "generator/controls/control_id.h"
 #include "generator/controls/syscolor.h"
 #include "pixels.h"
+#include "tests/support/temp_env.h"
 
 namespace {
 
@@ -292,6 +293,42 @@ TEST(PlainToolTip, MarkupIsShownAsWritten) {
     const QString tip = nv::PlainToolTip(QStringLiteral("<b>row</b> & <img src=x>"));
     EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;row&lt;/b&gt; &amp; &lt;img src=x&gt;")));
     EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AcEditTest, PathModesOfferTheEntriesOfTheTypedFolder) {
+    nvtest::TempDir tmp;
+    nvtest::WriteFileBytes(tmp / "alpha.txt", "a");
+    nvtest::WriteFileBytes(tmp / "beta", "b");
+    nvtest::WriteFileBytes(tmp / ".alsecret", "s");
+    std::filesystem::create_directory(tmp / "alpine");
+    const QString root = QString::fromStdString(tmp.str()) + QLatin1Char('/');
+
+    AcDialog d;
+    d.edit->SetMode(4);
+    EXPECT_EQ(d.edit->m_Separators, QStringLiteral("/"));
+    QTest::keyClicks(d.edit, root + QStringLiteral("al"));
+    ASSERT_TRUE(d.list().isVisible());
+    EXPECT_EQ(d.list().m_MatchList, (QStringList{root + QStringLiteral("alpha.txt"), root + QStringLiteral("alpine/")}))
+        << "hidden entries are left out; folders end with the separator";
+    EXPECT_EQ(d.edit->m_LastFolder, root);
+    QTest::keyClick(d.edit, Qt::Key_Up);
+    EXPECT_EQ(d.edit->text(), root + QStringLiteral("alpine")) << "a chosen folder loses its trailing separator";
+
+    AcDialog files;
+    files.edit->SetMode(4 | 0x10000);
+    QTest::keyClicks(files.edit, root + QStringLiteral("al"));
+    EXPECT_EQ(files.list().m_MatchList, QStringList{root + QStringLiteral("alpha.txt")}) << "folders left out";
+
+    AcDialog names;
+    names.edit->SetMode(8 | 0x20000);
+    names.edit->ListFolder(root);
+    EXPECT_EQ(names.history, QStringList{QStringLiteral("alpine/")}) << "bare names, files left out";
+    QTest::keyClicks(names.edit, QStringLiteral("AL"));
+    EXPECT_EQ(names.list().m_MatchList, QStringList{QStringLiteral("alpine/")});
 }
 
 }  // namespace

@@ -55,16 +55,11 @@ struct RateCase {
 
 TEST(ValueText, BitRateInBothUnitSystems) {
     const RateCase cases[] = {
-        {0, "0.00 b/s", "0.00 b/s"},
-        {5, "5.00 b/s", "5.00 b/s"},
-        {999, "999 b/s", "999 b/s"},
-        {1000, "1.00 kb/s", "0.98 Kib/s"},
-        {64000, "64.0 kb/s", "62.5 Kib/s"},
-        {2500000, "2.50 Mb/s", "2.38 Mib/s"},
-        {-1.0, "-1.00 b/s", "-1.00 b/s"},
-        {999.9e12, "1000 Tb/s", "909 Tib/s"},
-        {1.0e15, "1.0e+15 b/s", "909 Tib/s"},
-        {2.0e18, "2.0e+18 b/s", "2.0e+18 b/s"},
+        {0, "0.00 b/s", "0.00 b/s"},          {5, "5.00 b/s", "5.00 b/s"},
+        {999, "999 b/s", "999 b/s"},          {1000, "1.00 kb/s", "0.98 Kib/s"},
+        {64000, "64.0 kb/s", "62.5 Kib/s"},   {2500000, "2.50 Mb/s", "2.38 Mib/s"},
+        {-1.0, "-1.00 b/s", "-1.00 b/s"},     {999.9e12, "1000 Tb/s", "909 Tib/s"},
+        {1.0e15, "1.0e+15 b/s", "909 Tib/s"}, {2.0e18, "2.0e+18 b/s", "2.0e+18 b/s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -82,10 +77,20 @@ TEST(ValueText, PacketRate) {
 
 TEST(ValueText, Duration) {
     const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0 ms"},           {999, "999 ms"},          {1000, "1 s"},           {59999, "59 s"},
-        {60000, "1 mn 00 s"},  {61000, "1 mn 01 s"},     {3599999, "59 mn 59 s"}, {3600000, "1 h"},
-        {3660000, "1 h 01 mn"}, {3659000, "1 h"},         {86400000, "24 h"},      {89999999, "24 h 59 mn"},
-        {90000000, ">24h"},    {18446744073709551615ull, ">24h"},
+        {0, "0 ms"},
+        {999, "999 ms"},
+        {1000, "1 s"},
+        {59999, "59 s"},
+        {60000, "1 mn 00 s"},
+        {61000, "1 mn 01 s"},
+        {3599999, "59 mn 59 s"},
+        {3600000, "1 h"},
+        {3660000, "1 h 01 mn"},
+        {3659000, "1 h"},
+        {86400000, "24 h"},
+        {89999999, "24 h 59 mn"},
+        {90000000, ">24h"},
+        {18446744073709551615ull, ">24h"},
     };
     for (const auto& [ms, text] : cases) EXPECT_EQ(nv::DurationText(ms), text) << ms;
 }
@@ -155,8 +160,8 @@ TEST(ValueText, FlattenLabelAndParseHexByte) {
     EXPECT_EQ(FlattenLabel(""), "");
 
     const std::pair<const char*, int> hex[] = {
-        {"", -1}, {"100", -1}, {"g", -1}, {"f", 15}, {"5", 5}, {"0a", 10}, {"0A", 10}, {"FF", 255},
-        {" 1", -1}, {"\xe9", -1}, {"-1", -1},
+        {"", -1},   {"100", -1}, {"g", -1},  {"f", 15},    {"5", 5},   {"0a", 10},
+        {"0A", 10}, {"FF", 255}, {" 1", -1}, {"\xe9", -1}, {"-1", -1},
     };
     for (const auto& [text, v] : hex) EXPECT_EQ(ParseHexByte(text), v) << text;
 }
