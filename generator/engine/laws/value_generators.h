@@ -28,47 +28,48 @@ template <class State>
 int32_t NextPacketSize(const ContextRecord& ctx, GeneratorParameters& g, State& st) {
     if (!ctx.UnitaryMode) return ctx.AutoDataSize;
     switch (g.SizeMode) {
-    case MODE_FIXED:
-        return g.SizeFixed;
-    case MODE_RANDOMIZED: {
-        if (g.SizeRandomMax <= g.SizeRandomMin) return 0;
-        const int64_t span = int64_t(g.SizeRandomMax) - g.SizeRandomMin;
-        const int64_t v = Rand() % span + g.SizeRandomMin;
-        return v < 0 ? 0 : int32_t(v);
-    }
-    case MODE_ALTERNATED: {
-        const int32_t v = st.SizeAlternateLast == g.SizeAlternateFirst ? g.SizeAlternateSecond : g.SizeAlternateFirst;
-        st.SizeAlternateLast = v;
-        return v;
-    }
-    case MODE_RAMP: {
-        if (g.SizeRampMax <= g.SizeRampMin || g.SizeRampMin == 0) return 0;
-        if (g.SizeRampStep == 0) g.SizeRampStep = 1;
-        const int64_t step = g.SizeRampStep;
-        int64_t v;
-        if (st.SizeRampDown) {
-            v = st.SizeRampValue - step;
-            if (v <= g.SizeRampMin) {
-                v = g.SizeRampMin;
-                st.SizeRampDown = 0;
-            }
-        } else if (st.SizeRampValue == 0) {
-            v = g.SizeRampMin;
-        } else {
-            v = st.SizeRampValue + step;
-            if (v >= g.SizeRampMax) {
-                v = g.SizeRampMax;
-                st.SizeRampDown = 1;
-            }
+        case MODE_FIXED:
+            return g.SizeFixed;
+        case MODE_RANDOMIZED: {
+            if (g.SizeRandomMax <= g.SizeRandomMin) return 0;
+            const int64_t span = int64_t(g.SizeRandomMax) - g.SizeRandomMin;
+            const int64_t v = Rand() % span + g.SizeRandomMin;
+            return v < 0 ? 0 : int32_t(v);
         }
-        // A negative step can leave the range: keep the value within it.
-        if (v < g.SizeRampMin) v = g.SizeRampMin;
-        if (v > g.SizeRampMax) v = g.SizeRampMax;
-        st.SizeRampValue = int32_t(v);
-        return int32_t(v);
-    }
-    default:
-        return 0;
+        case MODE_ALTERNATED: {
+            const int32_t v =
+                st.SizeAlternateLast == g.SizeAlternateFirst ? g.SizeAlternateSecond : g.SizeAlternateFirst;
+            st.SizeAlternateLast = v;
+            return v;
+        }
+        case MODE_RAMP: {
+            if (g.SizeRampMax <= g.SizeRampMin || g.SizeRampMin == 0) return 0;
+            if (g.SizeRampStep == 0) g.SizeRampStep = 1;
+            const int64_t step = g.SizeRampStep;
+            int64_t v;
+            if (st.SizeRampDown) {
+                v = st.SizeRampValue - step;
+                if (v <= g.SizeRampMin) {
+                    v = g.SizeRampMin;
+                    st.SizeRampDown = 0;
+                }
+            } else if (st.SizeRampValue == 0) {
+                v = g.SizeRampMin;
+            } else {
+                v = st.SizeRampValue + step;
+                if (v >= g.SizeRampMax) {
+                    v = g.SizeRampMax;
+                    st.SizeRampDown = 1;
+                }
+            }
+            // A negative step can leave the range: keep the value within it.
+            if (v < g.SizeRampMin) v = g.SizeRampMin;
+            if (v > g.SizeRampMax) v = g.SizeRampMax;
+            st.SizeRampValue = int32_t(v);
+            return int32_t(v);
+        }
+        default:
+            return 0;
     }
 }
 
@@ -77,43 +78,44 @@ template <class State>
 uint8_t NextFillChar(const ContextRecord& ctx, GeneratorParameters& g, State& st) {
     if (!ctx.UnitaryMode) return 0x30;
     switch (g.FillMode) {
-    case MODE_FIXED:
-        return uint8_t(g.FillFixed & 0xFF);
-    case MODE_RANDOMIZED: {
-        if (g.FillRandomMax <= g.FillRandomMin) return 0;
-        const int64_t span = int64_t(g.FillRandomMax) - g.FillRandomMin;
-        return uint8_t((Rand() % span + g.FillRandomMin) & 0xFF);
-    }
-    case MODE_ALTERNATED: {
-        const int32_t v = st.FillAlternateLast == g.FillAlternateFirst ? g.FillAlternateSecond : g.FillAlternateFirst;
-        st.FillAlternateLast = uint8_t(v & 0xFF);
-        return st.FillAlternateLast;
-    }
-    case MODE_RAMP: {
-        if (g.FillRampTo <= g.FillRampFrom || g.FillRampFrom == 0) return 0;
-        if (g.FillRampStep == 0) g.FillRampStep = 1;
-        const int64_t step = g.FillRampStep;
-        int64_t v;
-        if (st.FillRampDown) {
-            v = ((int64_t(st.FillRampValue) - step) % 256 + 256) % 256;
-            if (v <= g.FillRampFrom) {
-                v = g.FillRampFrom;
-                st.FillRampDown = 0;
-            }
-        } else if (st.FillRampValue == 0) {
-            v = g.FillRampFrom;
-        } else {
-            v = ((int64_t(st.FillRampValue) + step) % 256 + 256) % 256;
-            if (v >= g.FillRampTo) {
-                v = g.FillRampTo;
-                st.FillRampDown = 1;
-            }
+        case MODE_FIXED:
+            return uint8_t(g.FillFixed & 0xFF);
+        case MODE_RANDOMIZED: {
+            if (g.FillRandomMax <= g.FillRandomMin) return 0;
+            const int64_t span = int64_t(g.FillRandomMax) - g.FillRandomMin;
+            return uint8_t((Rand() % span + g.FillRandomMin) & 0xFF);
         }
-        st.FillRampValue = uint8_t(v & 0xFF);
-        return st.FillRampValue;
-    }
-    default:
-        return 0;
+        case MODE_ALTERNATED: {
+            const int32_t v =
+                st.FillAlternateLast == g.FillAlternateFirst ? g.FillAlternateSecond : g.FillAlternateFirst;
+            st.FillAlternateLast = uint8_t(v & 0xFF);
+            return st.FillAlternateLast;
+        }
+        case MODE_RAMP: {
+            if (g.FillRampTo <= g.FillRampFrom || g.FillRampFrom == 0) return 0;
+            if (g.FillRampStep == 0) g.FillRampStep = 1;
+            const int64_t step = g.FillRampStep;
+            int64_t v;
+            if (st.FillRampDown) {
+                v = ((int64_t(st.FillRampValue) - step) % 256 + 256) % 256;
+                if (v <= g.FillRampFrom) {
+                    v = g.FillRampFrom;
+                    st.FillRampDown = 0;
+                }
+            } else if (st.FillRampValue == 0) {
+                v = g.FillRampFrom;
+            } else {
+                v = ((int64_t(st.FillRampValue) + step) % 256 + 256) % 256;
+                if (v >= g.FillRampTo) {
+                    v = g.FillRampTo;
+                    st.FillRampDown = 1;
+                }
+            }
+            st.FillRampValue = uint8_t(v & 0xFF);
+            return st.FillRampValue;
+        }
+        default:
+            return 0;
     }
 }
 

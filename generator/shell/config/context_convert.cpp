@@ -8,7 +8,8 @@
 #include "generator/shell/config/context_defaults.h"
 #include "platform/text/fixed_text.h"
 
-static_assert(std::endian::native == std::endian::little, "context files are little-endian like this machine");
+static_assert(std::endian::native == std::endian::little,
+              "context files are little-endian like this machine");
 
 namespace {
 
@@ -42,7 +43,8 @@ void ShiftDscp(ContextRecord& ctx) {
     for (CnxParameters& row : ctx.ReceiverCnx) row.Generator.Dscp >>= 2;
 }
 
-void CopyLaws(ContextRecord& ctx, const uint8_t* old, std::size_t start, std::size_t volume, std::size_t delay) {
+void CopyLaws(ContextRecord& ctx, const uint8_t* old, std::size_t start, std::size_t volume,
+              std::size_t delay) {
     std::memcpy(ctx.StartTimeLaws, old + start, sizeof ctx.StartTimeLaws);
     std::memcpy(ctx.VolumeLaws, old + volume, sizeof ctx.VolumeLaws);
     std::memcpy(ctx.DelayLaws, old + delay, sizeof ctx.DelayLaws);
@@ -71,7 +73,8 @@ void CopyTail(ContextRecord& ctx, const uint8_t* old, std::size_t off) {
 
 // The general block of the layouts 2.1.0 to 2.3.x; delta is the shift of the
 // buffer sizes (+4 in 2.1.0 and 2.2.x) and of the graph fields.
-void CopyGeneral(ContextRecord& ctx, const uint8_t* old, std::size_t buffers, std::size_t port, std::size_t graph) {
+void CopyGeneral(ContextRecord& ctx, const uint8_t* old, std::size_t buffers, std::size_t port,
+                 std::size_t graph) {
     Copy(ctx.RefreshTime, old, 8);
     Copy(ctx.SamplingPeriod, old, 12);
     Copy(ctx.ReceiveBufferSize, old, buffers);
@@ -130,8 +133,10 @@ void Finish(ContextRecord& out, const char* what) {
 }
 
 void Convert21Or22(ContextRecord& out, const uint8_t* old, bool v22) {
-    if (v22) Copy(out.AutoCompleteEnabled, old, 6);
-    else out.AutoCompleteEnabled = 1;
+    if (v22)
+        Copy(out.AutoCompleteEnabled, old, 6);
+    else
+        out.AutoCompleteEnabled = 1;
     CopyGeneral(out, old, 24, 36, 660);
     for (int i = 0; i < nv::kCnxCount; ++i) ConvertCnxV21(out.SenderCnx[i], old + 672 + 2240 * i);
     CopyLaws(out, old, 36512, 39392, 42288);
@@ -148,7 +153,8 @@ void Convert21Or22(ContextRecord& out, const uint8_t* old, bool v22) {
 namespace nv {
 
 void Ipv4DottedText(const uint8_t* b, char* out, std::size_t outSize) {
-    std::snprintf(out, outSize, "%u.%u.%u.%u", unsigned(b[0]), unsigned(b[1]), unsigned(b[2]), unsigned(b[3]));
+    std::snprintf(out, outSize, "%u.%u.%u.%u", unsigned(b[0]), unsigned(b[1]), unsigned(b[2]),
+                  unsigned(b[3]));
 }
 
 }  // namespace nv

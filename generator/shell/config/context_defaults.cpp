@@ -201,4 +201,6 @@ void SetContextDefaults() {
     nv::CurrentContextHost().OnContextDefaults();
 }
 
-void ResetContextPart(bool senderPart) { nv::ResetContextPart(g_Context, senderPart); }
+void ResetContextPart(bool senderPart) {
+    nv::ResetContextPart(g_Context, senderPart);
+}

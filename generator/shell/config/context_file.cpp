@@ -14,10 +14,10 @@
 
 #include "common/shared/report_event.h"
 #include "common/shared/trace.h"
+#include "generator/resources/string_table.h"
 #include "generator/shell/config/context_convert.h"
 #include "generator/shell/config/context_texts.h"
 #include "generator/shell/config/context_validate.h"
-#include "generator/resources/string_table.h"
 
 namespace {
 
@@ -72,7 +72,9 @@ void ReportFailure(nv::ContextLoadError kind, const std::string& text, bool inte
 
 namespace nv {
 
-void SetContextHost(ContextHost* host) { g_Host.store(host); }
+void SetContextHost(ContextHost* host) {
+    g_Host.store(host);
+}
 
 ContextHost& CurrentContextHost() {
     ContextHost* h = g_Host.load();
@@ -114,8 +116,9 @@ bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& 
     auto work = std::make_unique<ContextRecord>();
     const ContextLoadError err = ParseContextBytes(data, size, *work);
     if (err != ContextLoadError::None) {
-        const std::string text = err == ContextLoadError::Size ? std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE))
-                                                               : Format(LoadStringText(IDS_NOT_A_CONTEXT), path);
+        const std::string text = err == ContextLoadError::Size
+                                     ? std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE))
+                                     : Format(LoadStringText(IDS_NOT_A_CONTEXT), path);
         ReportFailure(err, text, interactive, partial, senderPart);
         // A partial load leaves the current file name alone, so that a later
         // Save cannot write a mixed record over another file.
@@ -209,9 +212,13 @@ bool SaveContext(const std::string& path, std::string* error) {
     return true;
 }
 
-bool HasUnsavedChanges() { return std::memcmp(&g_Context, &g_SavedContext, sizeof g_Context) != 0; }
+bool HasUnsavedChanges() {
+    return std::memcmp(&g_Context, &g_SavedContext, sizeof g_Context) != 0;
+}
 
-void MarkContextSaved() { std::memcpy(&g_SavedContext, &g_Context, sizeof g_Context); }
+void MarkContextSaved() {
+    std::memcpy(&g_SavedContext, &g_Context, sizeof g_Context);
+}
 
 }  // namespace nv
 

@@ -56,9 +56,9 @@ inline constexpr int32_t kGraphSourceReceiver = 2;
 // ContextRecord::GraphScale: 10, 100, 1000, 10000 Mb/s or the user-defined scale.
 inline constexpr int32_t kGraphScaleUser = -1;
 
-inline constexpr int kCnxCount = 16;       // rows per part
-inline constexpr int kLawCount = 20;       // entries per law table
-inline constexpr int kColumnCount = 13;    // statistics columns per part
+inline constexpr int kCnxCount = 16;     // rows per part
+inline constexpr int kLawCount = 20;     // entries per law table
+inline constexpr int kColumnCount = 13;  // statistics columns per part
 inline constexpr int kSenderVisibleColumns = 7;
 inline constexpr int kReceiverVisibleColumns = 5;
 

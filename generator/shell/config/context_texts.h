@@ -4,7 +4,8 @@ namespace nv::texts {
 inline constexpr const char* kNewRefusedConnections =
     "Load a new context failed! You should stop all incoming and outgoing connections before resetting the "
     "current context.";
-inline constexpr const char* kNewRefusedDownload = "Load a new context failed! File downloading is in progress.";
+inline constexpr const char* kNewRefusedDownload =
+    "Load a new context failed! File downloading is in progress.";
 inline constexpr const char* kProgramTitle = "Netvolley V2 Zentrel";
 inline constexpr const char* kScenarioTitleSuffix = " - The Automation Tool is executing a scenario";
 }  // namespace nv::texts

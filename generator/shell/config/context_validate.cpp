@@ -64,7 +64,8 @@ void CheckRow(Checker& c, CnxParameters& r, bool receiver, int i) {
     c.Range(r.IpVersion, nv::kIpVersion4, nv::kIpVersionAuto, nv::kIpVersionAuto, row + " IP version");
     c.Range(r.Protocol, nv::kProtocolTcp, nv::kProtocolSctp, nv::kProtocolTcp, row + " protocol");
     // ICMP exists only on sender rows.
-    if (receiver && r.Protocol == nv::kProtocolIcmp) c.Replace(r.Protocol, nv::kProtocolTcp, row + " protocol");
+    if (receiver && r.Protocol == nv::kProtocolIcmp)
+        c.Replace(r.Protocol, nv::kProtocolTcp, row + " protocol");
     c.Range(r.WorkingMode, nv::kModeAbsorber, nv::kModeDisable, nv::kModeAbsorber, row + " working mode");
     CheckGenerator(c, r.Generator, row);
 }
@@ -83,7 +84,8 @@ template <std::size_t N>
 void CheckColumns(Checker& c, int32_t (&cols)[N], const int32_t (&defaults)[N], const char* what) {
     for (int32_t v : cols) {
         if (v >= -1 && v < nv::kColumnCount) continue;
-        WriteTrace(TRACE_ERROR, "Context file: %s column index %d out of range, default columns used", what, v);
+        WriteTrace(TRACE_ERROR, "Context file: %s column index %d out of range, default columns used", what,
+                   v);
         std::memcpy(cols, defaults, sizeof cols);
         ++c.fixes;
         return;

@@ -46,12 +46,18 @@ void SetPendingText(bool senderPart, const std::string& text) {
         nv::CopyToField(app->m_szReceiverLoadError, text);
 }
 
-bool OnGuiThread(const QObject* o) { return QThread::currentThread() == o->thread(); }
+bool OnGuiThread(const QObject* o) {
+    return QThread::currentThread() == o->thread();
+}
 
 }  // namespace
 
-QString PathToText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string TextToPath(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString PathToText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string TextToPath(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
 
 bool FileCommandsHost::AnyConnectionActive() const {
     for (int i = 0; i < nv::kCnxCount; ++i) {
@@ -80,7 +86,9 @@ void FileCommandsHost::ResetReceiverRuntime() {
     }
 }
 
-void FileCommandsHost::ResetAllStatistics() { nv::ResetRuntimeStatistics(g_RuntimeStatistics); }
+void FileCommandsHost::ResetAllStatistics() {
+    nv::ResetRuntimeStatistics(g_RuntimeStatistics);
+}
 
 QString FileCommandsHost::AskOpenFileName(const QString& folder) {
     QFileDialog dlg(MainWindow(), QString(), folder, QString::fromLatin1(kFilter));
@@ -92,7 +100,8 @@ QString FileCommandsHost::AskOpenFileName(const QString& folder) {
 }
 
 QString FileCommandsHost::AskSaveFileName(const QString& proposed, const QString& folder) {
-    QFileDialog dlg(MainWindow(), QString(), proposed.isEmpty() ? folder : proposed, QString::fromLatin1(kFilter));
+    QFileDialog dlg(MainWindow(), QString(), proposed.isEmpty() ? folder : proposed,
+                    QString::fromLatin1(kFilter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);  // asks before an existing file is replaced
     dlg.setDefaultSuffix("Ctx");
     return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
@@ -149,7 +158,8 @@ QString CContextFileCommands::WindowTitle() const {
 
 void CContextFileCommands::UpdateWindowTitle() {
     if (!OnGuiThread(this)) {
-        QMetaObject::invokeMethod(this, [this] { UpdateWindowTitle(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateWindowTitle(); }, Qt::QueuedConnection);
         return;
     }
     if (QWidget* w = host_.MainWindow()) w->setWindowTitle(WindowTitle());
@@ -167,13 +177,14 @@ void CContextFileCommands::EndBusy() {
 
 bool CContextFileCommands::PromptSaveContext() {
     if (!nv::HasUnsavedChanges() || host_.SessionEnding()) return true;
-    switch (Box(IDS_SAVE_CHANGES, nv::MessageIcon::Question, host_.MainWindow(), nv::MessageButtons::YesNoCancel)) {
-    case nv::MessageAnswer::Yes:
-        return OnFileSaveAs();
-    case nv::MessageAnswer::No:
-        return true;
-    default:
-        return false;
+    switch (Box(IDS_SAVE_CHANGES, nv::MessageIcon::Question, host_.MainWindow(),
+                nv::MessageButtons::YesNoCancel)) {
+        case nv::MessageAnswer::Yes:
+            return OnFileSaveAs();
+        case nv::MessageAnswer::No:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -91,7 +91,9 @@ public:
     void ResetSenderRuntime() override { host_.ResetSenderRuntime(); }
     void ResetReceiverRuntime() override { host_.ResetReceiverRuntime(); }
     void SetAutoCompleteEnabled(bool enabled) override;
-    void ReloadPages(bool senderRows, bool receiverRows) override { host_.ReloadPages(senderRows, receiverRows); }
+    void ReloadPages(bool senderRows, bool receiverRows) override {
+        host_.ReloadPages(senderRows, receiverRows);
+    }
     void UpdateWindowTitle() override;
     void AddToRecentFileList(const std::string& path) override;
     void RestartFileReceiver() override { host_.RestartFileReceiver(); }

@@ -6,7 +6,9 @@
 
 namespace {
 constexpr const char* kSection = "Recent File List";
-std::string EntryName(int i) { return "File" + std::to_string(i + 1); }
+std::string EntryName(int i) {
+    return "File" + std::to_string(i + 1);
+}
 }  // namespace
 
 void CRecentFileList::Add(const std::string& path) {
@@ -24,11 +26,13 @@ void CRecentFileList::Load(const nv::Profile& profile) {
     entries_.clear();
     for (int i = 0; i < kSize; ++i) {
         const std::string p = profile.GetString(kSection, EntryName(i), "");
-        if (!p.empty() && std::find(entries_.begin(), entries_.end(), p) == entries_.end()) entries_.push_back(p);
+        if (!p.empty() && std::find(entries_.begin(), entries_.end(), p) == entries_.end())
+            entries_.push_back(p);
     }
 }
 
 void CRecentFileList::Save(const nv::Profile& profile) const {
     for (int i = 0; i < kSize; ++i)
-        profile.WriteString(kSection, EntryName(i), std::size_t(i) < entries_.size() ? entries_[i] : std::string());
+        profile.WriteString(kSection, EntryName(i),
+                            std::size_t(i) < entries_.size() ? entries_[i] : std::string());
 }

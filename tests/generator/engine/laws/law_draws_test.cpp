@@ -33,9 +33,9 @@ TEST(LawRange, MinimumAndMaximumByKind) {
         {LAW_EXPONENTIAL, 1, 0, 0, 10},
         {LAW_PARETO, 10, 3, 10, 999},
         {LAW_GAUSS, 100, 10, 0, 170},
-        {LAW_GAUSS, -500, 10, 0, 0},      // negative maximum is raised to 0
-        {LAW_UNIFORM, -5, -1, 0, 0},      // negative bounds are raised to 0
-        {7, 10, 20, 0, 0},                // unknown kind
+        {LAW_GAUSS, -500, 10, 0, 0},                                       // negative maximum is raised to 0
+        {LAW_UNIFORM, -5, -1, 0, 0},                                       // negative bounds are raised to 0
+        {7, 10, 20, 0, 0},                                                 // unknown kind
         {LAW_EXPONENTIAL, 0, 0, 0, std::numeric_limits<uint64_t>::max()},  // infinite
     };
     for (const auto& c : cases) {
@@ -99,13 +99,13 @@ TEST(GaussDraw, TableAndTailLookups) {
     nvtest::FakeRandom rnd;
     nv::ScopedRandomSource scope(&rnd);
     const GaussCase cases[] = {
-        {0x7FFFFFFFu, 100},               // z = 0
-        {0xD75F6FD1u, 110},               // table entry 100 exactly: z = 1.00
-        {0xFFFFFFFFu, 170},               // last tail entry: z = 7
-        {0x00000000u, 30},                // mirrored: z = 7 below the average
-        {0xFFAACD9Du, 130},               // first tail entry: z = 3.0
-        {0xFFDF3B63u, 133},               // z = 3.291 -> 100.5 + 32.91
-        {~0xD75F6FD1u, 90},               // mirrored table entry: 100.5 - 10
+        {0x7FFFFFFFu, 100},  // z = 0
+        {0xD75F6FD1u, 110},  // table entry 100 exactly: z = 1.00
+        {0xFFFFFFFFu, 170},  // last tail entry: z = 7
+        {0x00000000u, 30},   // mirrored: z = 7 below the average
+        {0xFFAACD9Du, 130},  // first tail entry: z = 3.0
+        {0xFFDF3B63u, 133},  // z = 3.291 -> 100.5 + 32.91
+        {~0xD75F6FD1u, 90},  // mirrored table entry: 100.5 - 10
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.counter);

@@ -141,8 +141,11 @@ Bytes Image2012() {
     struct Rx {
         uint32_t v0, v1, index;
     };
-    const Rx rx[] = {{0x0100000A, 0x0200000A, 0}, {0x0100000A, 0xFFFFFFFF, 1}, {0x0100000A, 0x0200000A, 5},
-                     {0, 0x0200000A, 0}, {0x0100000A, 0x0300000A, 1}};
+    const Rx rx[] = {{0x0100000A, 0x0200000A, 0},
+                     {0x0100000A, 0xFFFFFFFF, 1},
+                     {0x0100000A, 0x0200000A, 5},
+                     {0, 0x0200000A, 0},
+                     {0x0100000A, 0x0300000A, 1}};
     for (int i = 0; i < 5; ++i) {
         const std::size_t o = 25128 + 960 * i;
         Put(b, o, rx[i].v0);
@@ -417,7 +420,8 @@ Bytes Image24() {
     Put<int32_t>(b, 648, -1);
     Put<int32_t>(b, 652, 3);
     const std::size_t d = 8;
-    for (std::size_t base : {std::size_t(656 + 1568 * 2), offsetof(ContextRecord, ReceiverCnx) - d + 1568 * 2}) {
+    for (std::size_t base :
+         {std::size_t(656 + 1568 * 2), offsetof(ContextRecord, ReceiverCnx) - d + 1568 * 2}) {
         PutText(b, base, "10.9.8.7");
         PutText(b, base + 90, "eth1 (IPv4 Address: 10.9.8.1)");
         Put<int32_t>(b, base + 600, 6002);
@@ -491,8 +495,9 @@ TEST(ContextConvert, EveryOldFileLoadsAndSavesAsTheCurrentVersion) {
         EXPECT_EQ(saved.substr(0, 4), std::string("\x00\x00\x70\x20", 4));
         // The file written is the converted record, byte for byte.
         auto reread = std::make_unique<ContextRecord>();
-        ASSERT_EQ(nv::ParseContextBytes(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), *reread),
-                  nv::ContextLoadError::None);
+        ASSERT_EQ(
+            nv::ParseContextBytes(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), *reread),
+            nv::ContextLoadError::None);
         EXPECT_EQ(std::memcmp(reread.get(), &g_Context, sizeof g_Context), 0);
     }
 }

@@ -31,8 +31,8 @@ TEST(ContextDefaults, ImageStartsWithVersionAndKeepsPaddingZero) {
     EXPECT_EQ(b[3], 0x20);
     // Reserved areas and pads are zero; a byte in the 260-byte reserved tail
     // of a traffic block too.
-    for (std::size_t off : {5u, 25748u, 25751u, 31525u, 34409u, 59564u, 59574u, 59611u, 60248u, 60292u, 60327u,
-                            660u + 876u + 420u, 660u + 597u, 34412u + 1567u})
+    for (std::size_t off : {5u, 25748u, 25751u, 31525u, 34409u, 59564u, 59574u, 59611u, 60248u, 60292u,
+                            60327u, 660u + 876u + 420u, 660u + 597u, 34412u + 1567u})
         EXPECT_EQ(b[off], 0) << off;
     // The rows of connection #16 end where the reserved bytes begin.
     EXPECT_EQ(offsetof(ContextRecord, SenderCnx) + sizeof(CnxParameters) * 16, 25748u);

@@ -22,7 +22,9 @@ namespace {
 
 using nvtest::Bytes;
 
-std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string AsString(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 Bytes DefaultImage() {
     auto r = std::make_unique<ContextRecord>();
@@ -79,9 +81,26 @@ TEST_F(ContextFileTest, DefaultsRoundTripByteForByte) {
 
 TEST_F(ContextFileTest, PaddingAndReservedBytesSurviveLoadAndSave) {
     Bytes image = DefaultImage();
-    for (std::size_t off : {5u, 6u, 7u, 25748u, 25751u, 25752u + 124u, 31525u, 34409u, 59564u, 59574u, 59611u,
-                            59612u + 293u, 59916u + 301u, 60248u, 60292u, 60327u, 660u + 876u + 420u, 660u + 597u,
-                            34412u + 1559u, 34412u + 1567u})
+    for (std::size_t off : {5u,
+                            6u,
+                            7u,
+                            25748u,
+                            25751u,
+                            25752u + 124u,
+                            31525u,
+                            34409u,
+                            59564u,
+                            59574u,
+                            59611u,
+                            59612u + 293u,
+                            59916u + 301u,
+                            60248u,
+                            60292u,
+                            60327u,
+                            660u + 876u + 420u,
+                            660u + 597u,
+                            34412u + 1559u,
+                            34412u + 1567u})
         image[off] = 0xA5;
     // Bytes after a text's terminator are kept too.
     image[660 + 20] = 'Z';
@@ -118,12 +137,9 @@ TEST_F(ContextFileTest, RefusedFilesLeaveTheRecordAndEmptyThePath) {
         bool sizeError;
     };
     const Case cases[] = {
-        {"short.Ctx", Bytes(60327, 0), true},
-        {"empty.Ctx", Bytes(), true},
-        {"huge.Ctx", Bytes(250001, 0), true},
-        {"huge2.Ctx", Bytes(300000, 0), true},
-        {"v24.Ctx", wrongVersion, false},
-        {"mixed1.Ctx", oldSizeNewWord, false},
+        {"short.Ctx", Bytes(60327, 0), true},  {"empty.Ctx", Bytes(), true},
+        {"huge.Ctx", Bytes(250001, 0), true},  {"huge2.Ctx", Bytes(300000, 0), true},
+        {"v24.Ctx", wrongVersion, false},      {"mixed1.Ctx", oldSizeNewWord, false},
         {"mixed2.Ctx", newSizeOldWord, false},
     };
     g_Context.RefreshTime = 9;  // an unsaved edit must survive

@@ -63,7 +63,9 @@ public:
     void AddToRecentFileList(const std::string& p) override { recent.push_back(p); }
     void RestartFileReceiver() override { ++restarts; }
     void ShowError(const std::string& t) override { errors.push_back(t); }
-    void SetPendingLoadError(bool sender, const std::string& t) override { (sender ? pendingSender : pendingReceiver) = t; }
+    void SetPendingLoadError(bool sender, const std::string& t) override {
+        (sender ? pendingSender : pendingReceiver) = t;
+    }
 };
 
 // Installs a recording host for the life of the object.

@@ -16,8 +16,8 @@ namespace {
 // the fuzzer reaches every converter, the rest are the file's bytes.
 constexpr std::size_t kSizes[] = {nv::kContextRecordSize, nv::kContextSize2012, nv::kContextSize21,
                                   nv::kContextSize22,     nv::kContextSize23,   nv::kContextSize24};
-constexpr uint32_t kVersions[] = {nv::kContextVersion, nv::kContextVersion2012, nv::kContextVersion21,
-                                  nv::kContextVersion22, nv::kContextVersion23, nv::kContextVersion24};
+constexpr uint32_t kVersions[] = {nv::kContextVersion,   nv::kContextVersion2012, nv::kContextVersion21,
+                                  nv::kContextVersion22, nv::kContextVersion23,   nv::kContextVersion24};
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "generator/shell/files/context_file_commands.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QMenu>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
@@ -178,9 +178,10 @@ TEST_F(FileCommandsTest, NewIsRefusedWhileConnectionsRunOrADownloadIsServed) {
     nv::MarkContextSaved();
     host.active = true;
     cmds->OnFileNew();
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{
-                              "You should stop all incoming and outgoing connections before resetting the current "
-                              "context."});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<QString>{
+                  "You should stop all incoming and outgoing connections before resetting the current "
+                  "context."});
     EXPECT_EQ(boxes.shown()[0].icon, nv::MessageIcon::Warning);
     EXPECT_EQ(g_Context.RefreshTime, 33u);
 
@@ -219,7 +220,8 @@ TEST_F(FileCommandsTest, ScenarioNewResetsOnlyTheNamedPart) {
     EXPECT_STREQ(g_Context.SenderCnx[0].Address, "10.0.0.1");
     EXPECT_EQ(g_Context.RefreshTime, 40u);
     EXPECT_EQ(host.statsResets, 1);  // only the defaults at SetUp
-    EXPECT_EQ(host.window.windowTitle(), "Netvolley V2 Zentrel - The Automation Tool is executing a scenario");
+    EXPECT_EQ(host.window.windowTitle(),
+              "Netvolley V2 Zentrel - The Automation Tool is executing a scenario");
     app.m_bScenarioMode = 0;
 }
 
@@ -252,8 +254,9 @@ TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAndRestartsOnCancel) {
     host.active = true;
     cmds->OnFileOpen();
     cmds->OpenDocumentFile(path);
-    EXPECT_EQ(BoxTexts(), std::vector<QString>(2, "You should stop all incoming and outgoing connections before "
-                                                  "openning a context."));
+    EXPECT_EQ(BoxTexts(), std::vector<QString>(2,
+                                               "You should stop all incoming and outgoing connections before "
+                                               "openning a context."));
 }
 
 TEST_F(FileCommandsTest, RecentListAndMenu) {
