@@ -1,5 +1,6 @@
 #include "generator/shell/config/context_validate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -111,6 +112,12 @@ int ValidateContext(ContextRecord& ctx) {
         ctx.GraphScale != kGraphScaleUser)
         c.Replace(ctx.GraphScale, 10, "graph scale");
     c.Range(ctx.GraphSource, kGraphSourceBoth, kGraphSourceReceiver, kGraphSourceBoth, "graph source");
+    // The graph page raises the user scale to at least 0 .. 5; a lower end
+    // that still reaches the upper one would leave an empty scale.
+    if (std::max(ctx.GraphUserMin, 0) >= std::max(ctx.GraphUserMax, 5)) {
+        c.Replace(ctx.GraphUserMin, 1, "graph user minimum");
+        c.Replace(ctx.GraphUserMax, 5, "graph user maximum");
+    }
     c.Range(ctx.AutoVolumeLawIndex, 0, kLawCount - 1, 0, "automatic volume law index");
     c.Range(ctx.AutoStartLawIndex, 0, kLawCount - 1, 0, "automatic start law index");
     c.Range(ctx.AutoDataSize, 1, 65535, 1460, "automatic data size");

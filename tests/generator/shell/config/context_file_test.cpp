@@ -254,6 +254,12 @@ TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplaced) {
          [](const ContextRecord& r) { return r.GraphScale == 10; }},
         {"graph source 3", [](ContextRecord& r) { r.GraphSource = 3; },
          [](const ContextRecord& r) { return r.GraphSource == 0; }},
+        {"user scale 9..7",
+         [](ContextRecord& r) {
+             r.GraphUserMin = 9;
+             r.GraphUserMax = 7;
+         },
+         [](const ContextRecord& r) { return r.GraphUserMin == 1 && r.GraphUserMax == 5; }},
         {"protocol 7", [](ContextRecord& r) { r.SenderCnx[4].Protocol = 7; },
          [](const ContextRecord& r) { return r.SenderCnx[4].Protocol == 0; }},
         {"receiver ICMP", [](ContextRecord& r) { r.ReceiverCnx[1].Protocol = 2; },
