@@ -19,6 +19,7 @@
 #include "generator/engine/regulator.h"
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_events.h"
+#include "generator/engine/snd_recv_thread.h"
 #include "generator/shell/config/context_record.h"
 #include "generator/shell/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -33,9 +34,7 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 std::mutex g_hookLock;
-EchoReceptionEntry g_echoEntry;
 IcmpSendLoop g_icmpLoop;
-std::thread g_echoThreads[kSendCnxCount];
 
 // A law that keeps drawing exactly 0.0 is drawn again at most this often.
 constexpr int kMaxZeroVolumeDraws = 1000;
@@ -196,11 +195,6 @@ int64_t NowMs() { return static_cast<int64_t>(MonotonicMs()); }
 
 }  // namespace
 
-void SetEchoReceptionEntry(EchoReceptionEntry entry) {
-    std::lock_guard<std::mutex> g(g_hookLock);
-    g_echoEntry = std::move(entry);
-}
-
 void SetIcmpSendLoop(IcmpSendLoop loop) {
     std::lock_guard<std::mutex> g(g_hookLock);
     g_icmpLoop = std::move(loop);
@@ -217,11 +211,6 @@ int RunIcmpSendLoop(int socket, int i) {
         return 0;
     }
     return loop(socket, i);
-}
-
-void JoinEchoReception(int i) {
-    if (i < 0 || i >= kSendCnxCount) return;
-    if (g_echoThreads[i].joinable()) g_echoThreads[i].join();
 }
 
 void ReportSendError(int i, const char* format, ...) {
@@ -433,22 +422,10 @@ int SendWithLaw(int socket, int i) {
 int SendWithGenerator(int socket, int i) {
     SendContext& c = g_SendContexts[i];
     c.Socket = socket;
-    {
-        nv::EchoReceptionEntry entry;
-        {
-            std::lock_guard<std::mutex> g(nv::g_hookLock);
-            entry = nv::g_echoEntry;
-        }
-        if (entry) {
-            nv::JoinEchoReception(i);
-            try {
-                nv::g_echoThreads[i] = std::thread(entry, i);
-            } catch (const std::system_error& e) {
-                WriteTrace(TRACE_ERROR, "NetVo:SendWithGenerator FAILED TO START THE RECEIVER THREAD for cnx %d cause %d/%d",
-                           i + 1, e.code().value(), errno);
-                return 0;
-            }
-        }
+    if (!nv::StartEchoReader(i)) {
+        WriteTrace(TRACE_ERROR, "NetVo:SendWithGenerator FAILED TO START THE RECEIVER THREAD for cnx %d cause %d/%d", i + 1,
+                   errno, errno);
+        return 0;
     }
     GeneratorParameters& g = Row(i).Generator;
     const uint32_t count = g.PacketsNumber == 0 ? 0xFFFFFFFFu : g.PacketsNumber;

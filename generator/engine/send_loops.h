@@ -9,7 +9,7 @@
 // connection stopped), 0 on an error.
 int SendWithLaw(int socket, int i);
 // Send a number of packets filled with the fill character; starts the echo
-// reader beside it. 1 at the end, 0 on an error.
+// reader (snd_recv_thread.h) beside it. 1 at the end, 0 on an error.
 int SendWithGenerator(int socket, int i);
 // Send a file LoopCount times with the idle time between. 1 when the
 // connection is still running at the end, else 0.
@@ -28,12 +28,6 @@ int32_t GetInterPacketDelay(int i);
 
 namespace nv {
 
-// The echo reader of a packet-generator connection (run on a thread of its
-// own, beside the loop, on the same socket). Installed by whoever provides it;
-// without one the loop sends without reading echoes.
-using EchoReceptionEntry = std::function<void(int i)>;
-void SetEchoReceptionEntry(EchoReceptionEntry entry);
-
 // The ICMP echo loop of an ICMP connection. Without one the connection ends
 // at once.
 using IcmpSendLoop = std::function<int(int socket, int i)>;
@@ -46,9 +40,5 @@ void ReportSendError(int i, const char* format, ...) __attribute__((format(print
 // The network events of the connection's socket now: the peer's close (once)
 // and pending errors. Logs their error codes.
 uint32_t CollectNetworkEvents(int i);
-
-// Joins the echo reader that SendWithGenerator started, if any (the send
-// thread calls it after shutting the socket down).
-void JoinEchoReception(int i);
 
 }  // namespace nv

@@ -26,6 +26,7 @@
 #include "generator/engine/send_events.h"
 #include "generator/engine/send_loops.h"
 #include "generator/engine/send_status_texts.h"
+#include "generator/engine/snd_recv_thread.h"
 #include "generator/shell/config/context_record.h"
 #include "generator/shell/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -136,7 +137,7 @@ void CleanUp(int i, SendContext& c, bool isTcp) {
             shutdown(c.Socket, SHUT_RDWR);
         }
     }
-    nv::JoinEchoReception(i);
+    nv::JoinEchoReader(i);
     if (c.Socket >= 0) {
         WriteTrace(TRACE_DETAIL, "NetVo:socket %d has been closed", c.Socket);
         nv::CloseSocket(c.Socket);

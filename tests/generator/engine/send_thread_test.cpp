@@ -290,6 +290,43 @@ TEST_F(SendThreadTest, PacketGeneratorSendsCountPacketsOfTheFillCharacter) {
     EXPECT_EQ(Rec(1).VolumeToSend.load(), UINT64_MAX);
 }
 
+TEST_F(SendThreadTest, PacketGeneratorReadsItsEchoes) {
+    // A plain echo: every datagram goes back to where it came from.
+    int echo = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(echo, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t l = sizeof a;
+    getsockname(echo, reinterpret_cast<sockaddr*>(&a), &l);
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+        char buf[2000];
+        while (!stop) {
+            pollfd p{echo, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            sockaddr_in from{};
+            socklen_t fl = sizeof from;
+            ssize_t n = recvfrom(echo, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+            if (n > 0) sendto(echo, buf, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
+        }
+    });
+    g_Context.UdpEchoTimeout = 500;
+    CnxParameters& r = Row(8, "127.0.0.1", ntohs(a.sin_port), nv::kProtocolUdp, GENERATOR_PACKETS);
+    r.Generator.PacketsNumber = 20;
+    r.Generator.SizeFixed = 200;
+    r.Generator.RttOption = 1;
+    r.Generator.DelayFixed = 2;
+    RunToEnd(8);
+    stop = true;
+    peer.join();
+    close(echo);
+    EXPECT_EQ(Rec(8).TxPackets.load(), 20u);
+    EXPECT_EQ(Rec(8).RxPackets.load(), 20u);
+    EXPECT_EQ(Rec(8).RxBytes.load(), Rec(8).TxBytes.load());
+    EXPECT_EQ(Rec(8).State.load(), CNX_IDLE);
+}
+
 TEST_F(SendThreadTest, FileIsSentLoopCountTimesWithTheIdleTimeBetween) {
     nvtest::TempDir dir;
     std::string content;
@@ -443,10 +480,14 @@ int CountEntries(const char* dir) {
 TEST_F(SendThreadTest, HundredStartsAndStopsLeaveNoDescriptorOrThread) {
     Sink udp(AF_INET, SOCK_DGRAM);
     Sink tcp(AF_INET, SOCK_STREAM);
-    const int fds = CountEntries("/proc/self/fd");
-    const int threads = CountEntries("/proc/self/task");
-    for (int k = 0; k < 100; ++k) {
-        bool useTcp = k % 2 == 1;
+    int fds = 0, threads = 0;
+    for (int k = -2; k < 100; ++k) {
+        // Two runs first, so that what is made once per program is there.
+        if (k == 0) {
+            fds = CountEntries("/proc/self/fd");
+            threads = CountEntries("/proc/self/task");
+        }
+        bool useTcp = k % 2 != 0;
         CnxParameters& r = Row(7, "127.0.0.1", useTcp ? tcp.port() : udp.port(),
                                useTcp ? nv::kProtocolTcp : nv::kProtocolUdp, GENERATOR_PACKETS);
         r.Generator.PacketsNumber = 0;  // until stopped
