@@ -139,6 +139,12 @@ bool StartEchoReader(int i) {
     return true;
 }
 
+void ResetEchoReception(int i) {
+    if (i < 0 || i >= kSendCnxCount) return;
+    EchoStream(i).Reset();
+    SyncFraming(i);
+}
+
 void JoinEchoReader(int i) {
     if (i < 0 || i >= kSendCnxCount) return;
     Reader& r = g_Readers[i];
@@ -156,8 +162,7 @@ void SndRecvTh(int i) {
     }
     SendContext& x = g_SendContexts[i];
     const bool tcp = g_Context.SenderCnx[i].Protocol == nv::kProtocolTcp;
-    EchoStream(i).Reset();
-    SyncFraming(i);
+    nv::ResetEchoReception(i);
     bool ended = false;  // the remote closed the TCP stream
     while (!Stopping(i)) {
         const int sock = x.Socket;

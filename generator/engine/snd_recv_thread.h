@@ -16,6 +16,9 @@ namespace nv {
 
 // Starts the echo reader of connection i. False when no thread could be made.
 bool StartEchoReader(int i);
+// Puts the echo stream of connection i back to its start (framing unknown,
+// nothing held); the reader does it itself when it starts.
+void ResetEchoReception(int i);
 // Asks the echo reader of connection i to end and waits for it (no effect
 // when none runs).
 void JoinEchoReader(int i);

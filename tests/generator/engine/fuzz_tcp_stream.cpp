@@ -1,11 +1,22 @@
-// Random TCP streams, cut into random chunks, through the record reassembly of
-// both sides. Every byte must come out exactly once (raw, as a record, or still
-// held), and nothing may be read or written outside the buffers.
+// Random TCP streams, cut into random chunks, through the record reassembly:
+// first alone (every byte must come out exactly once: raw, as a record, or
+// still held), then through a receiver row's stream path and a sender's echo
+// path with their received-data files. Nothing may be read or written outside
+// the buffers, and no chunk may make the parsers loop without progress.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "generator/engine/echo_mode.h"
+#include "generator/engine/recv_path.h"
+#include "generator/engine/rx_context.h"
 #include "generator/engine/rx_record_parser.h"
+#include "generator/engine/send_context.h"
+#include "generator/engine/snd_recv_thread.h"
 
 namespace {
 
@@ -14,9 +25,9 @@ struct Count : nv::RecordSink {
     void RawData(const uint8_t*, size_t n) override { bytes += n; }
     void Record(const PacketHeader& h, const uint8_t* payload) override {
         // Touch the payload so that ASan sees every byte claimed as inside.
-        volatile uint8_t x = 0;
-        for (size_t i = 0; i < h.Length; ++i) x = x ^ payload[i];
-        (void)x;
+        volatile uint8_t v = 0;
+        for (size_t i = 0; i < h.Length; ++i) v = v ^ payload[i];
+        (void)v;
         bytes += nv::kRecordHeaderSize + h.Length;
     }
 };
@@ -36,18 +47,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     opt.LockRawOnFirstNoMagic = echoSide;
     nv::RecordStreamParser parser(buffer.data(), opt);
     Count out;
+
+    RecvContext& x = g_RecvContexts[0];
+    nv::ClaimRecvContext(x, 0);
+    x.WorkingMode = nv::kModeEchoerFile;
+    x.DestFile = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    SendContext& s = g_SendContexts[0];
+    nv::ClearSendContext(s);
+    nv::ResetEchoReception(0);
+    s.DestFile = open("/dev/null", O_WRONLY | O_CLOEXEC);
+
     size_t pos = 0;
-    unsigned s = seed * 2654435761u + 1;
+    unsigned r = seed * 2654435761u + 1;
     while (pos < size) {
-        s = s * 1103515245u + 12345u;
-        size_t n = 1 + (s >> 8) % 70000;
+        r = r * 1103515245u + 12345u;
+        size_t n = 1 + (r >> 8) % 70000;
         if (n > size - pos) n = size - pos;
         parser.Feed(data + pos, n, out);
-        pos += n;
-        if (out.bytes + parser.Held() != pos) abort();
+        if (out.bytes + parser.Held() != pos + n) abort();
         if (parser.Held() > nv::kReassemblySize) abort();
+        // The real paths take at most one receive buffer per call.
+        for (size_t off = 0; off < n; off += 65536) {
+            const size_t m = n - off < 65536 ? n - off : 65536;
+            std::memcpy(x.RecvBuffers[0], data + pos + off, m);
+            x.BytesReceived = static_cast<uint32_t>(m);
+            if (echoSide) {
+                x.WorkingMode = nv::kModeEchoer;
+                nv::QueueEcho(0, static_cast<uint32_t>(m), false);
+            }
+            ParseTcpStream(0, static_cast<uint32_t>(m));
+            std::memcpy(s.RecvBuffer, data + pos + off, m);
+            ParseTcpEchoes(0, static_cast<uint32_t>(m));
+        }
+        pos += n;
     }
     parser.Flush(out);
     if (out.bytes != size) abort();
+    nv::FlushTcpStream(0);
+    close(x.DestFile);
+    x.DestFile = -1;
+    close(s.DestFile);
+    s.DestFile = -1;
+    x.InUse = 0;
     return 0;
 }
