@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 #include "common/shared/trace.h"
@@ -33,8 +31,6 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-std::mutex g_hookLock;
-IcmpSendLoop g_icmpLoop;
 
 // A law that keeps drawing exactly 0.0 is drawn again at most this often.
 constexpr int kMaxZeroVolumeDraws = 1000;
@@ -194,24 +190,6 @@ int32_t DelayStep(int i, ThroughputRegulator& reg, int64_t start, int32_t bytes)
 int64_t NowMs() { return static_cast<int64_t>(MonotonicMs()); }
 
 }  // namespace
-
-void SetIcmpSendLoop(IcmpSendLoop loop) {
-    std::lock_guard<std::mutex> g(g_hookLock);
-    g_icmpLoop = std::move(loop);
-}
-
-int RunIcmpSendLoop(int socket, int i) {
-    IcmpSendLoop loop;
-    {
-        std::lock_guard<std::mutex> g(g_hookLock);
-        loop = g_icmpLoop;
-    }
-    if (!loop) {
-        WriteTrace(TRACE_ERROR, "NetVo:no ICMP send loop for cnx %d", i + 1);
-        return 0;
-    }
-    return loop(socket, i);
-}
 
 void ReportSendError(int i, const char* format, ...) {
     char text[512];

@@ -3,7 +3,6 @@
 // wait between packets and the send gate. They run on the connection's send
 // thread; socket is the connection's socket, i its index 0..15.
 #include <cstdint>
-#include <functional>
 
 // Send a volume drawn from the volume law. 1 at the end (volume sent or
 // connection stopped), 0 on an error.
@@ -27,12 +26,6 @@ int WaitForStateSend(int i, uint32_t* events);
 int32_t GetInterPacketDelay(int i);
 
 namespace nv {
-
-// The ICMP echo loop of an ICMP connection. Without one the connection ends
-// at once.
-using IcmpSendLoop = std::function<int(int socket, int i)>;
-void SetIcmpSendLoop(IcmpSendLoop loop);
-int RunIcmpSendLoop(int socket, int i);
 
 // Traces text at 0x1 and hands it to the sender export as an ERROR line.
 void ReportSendError(int i, const char* format, ...) __attribute__((format(printf, 2, 3)));
