@@ -11,26 +11,28 @@ namespace {
 class Checker {
 public:
     int fixes = 0;
+    std::string scope;  // "sender cnx 3 ", "volume law 2 ", or "" for the general fields
 
     // Keeps v when lo <= v <= hi, else replaces it by def.
     template <class T>
-    void Range(T& v, long long lo, long long hi, T def, const std::string& what) {
+    void Range(T& v, long long lo, long long hi, T def, const char* what) {
         const long long x = static_cast<long long>(v);
         if (x < lo || x > hi) Replace(v, def, what);
     }
 
     template <class T>
-    void Replace(T& v, T def, const std::string& what) {
-        WriteTrace(TRACE_ERROR, "Context file: %s %lld out of range, replaced by %lld", what.c_str(),
+    void Replace(T& v, T def, const char* what) {
+        WriteTrace(TRACE_ERROR, "Context file: %s%s %lld out of range, replaced by %lld", scope.c_str(), what,
                    static_cast<long long>(v), static_cast<long long>(def));
         v = def;
         ++fixes;
     }
 
     template <std::size_t N>
-    void Text(char (&field)[N], const std::string& what) {
+    void Text(char (&field)[N], const char* what) {
         if (strnlen(field, N) < N) return;
-        WriteTrace(TRACE_ERROR, "Context file: %s is not terminated within its field, cut", what.c_str());
+        WriteTrace(TRACE_ERROR, "Context file: %s%s is not terminated within its field, cut", scope.c_str(),
+                   what);
         field[N - 1] = '\0';
         ++fixes;
     }
@@ -40,44 +42,43 @@ constexpr int32_t kMaxSize = 65535;
 constexpr int32_t kSenderColumns[7] = {0, 2, 3, 4, 6, 7, 11};
 constexpr int32_t kReceiverColumns[5] = {4, 6, 0, 2, 11};
 
-void CheckGenerator(Checker& c, GeneratorParameters& g, const std::string& row) {
-    c.Range(g.GeneratorType, GENERATOR_LAW, GENERATOR_FILE, GENERATOR_PACKETS, row + " generator type");
-    c.Range(g.VolumeLawIndex, 0, nv::kLawCount - 1, 0, row + " volume law index");
-    c.Range(g.DelayLawIndex, 0, nv::kLawCount - 1, 0, row + " delay law index");
-    c.Range(g.FillMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, row + " fill mode");
-    c.Range(g.SizeMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, row + " size mode");
-    c.Range(g.DelayMode, MODE_FIXED, MODE_LAW, MODE_FIXED, row + " delay mode");
-    c.Range(g.SizeFixed, 0, kMaxSize, 1460, row + " data size");
-    c.Range(g.SizeRandomMin, 0, kMaxSize, 128, row + " smallest random size");
-    c.Range(g.SizeRandomMax, 0, kMaxSize, 1460, row + " largest random size");
-    c.Range(g.SizeAlternateFirst, 0, kMaxSize, 128, row + " first alternated size");
-    c.Range(g.SizeAlternateSecond, 0, kMaxSize, 1460, row + " second alternated size");
-    c.Range(g.SizeRampMin, 0, kMaxSize, 1, row + " first ramp size");
-    c.Range(g.SizeRampMax, 0, kMaxSize, 1460, row + " last ramp size");
-    c.Text(g.FileToSend, row + " file to send");
+void CheckGenerator(Checker& c, GeneratorParameters& g) {
+    c.Range(g.GeneratorType, GENERATOR_LAW, GENERATOR_FILE, GENERATOR_PACKETS, "generator type");
+    c.Range(g.VolumeLawIndex, 0, nv::kLawCount - 1, 0, "volume law index");
+    c.Range(g.DelayLawIndex, 0, nv::kLawCount - 1, 0, "delay law index");
+    c.Range(g.FillMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, "fill mode");
+    c.Range(g.SizeMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, "size mode");
+    c.Range(g.DelayMode, MODE_FIXED, MODE_LAW, MODE_FIXED, "delay mode");
+    c.Range(g.SizeFixed, 0, kMaxSize, 1460, "data size");
+    c.Range(g.SizeRandomMin, 0, kMaxSize, 128, "smallest random size");
+    c.Range(g.SizeRandomMax, 0, kMaxSize, 1460, "largest random size");
+    c.Range(g.SizeAlternateFirst, 0, kMaxSize, 128, "first alternated size");
+    c.Range(g.SizeAlternateSecond, 0, kMaxSize, 1460, "second alternated size");
+    c.Range(g.SizeRampMin, 0, kMaxSize, 1, "first ramp size");
+    c.Range(g.SizeRampMax, 0, kMaxSize, 1460, "last ramp size");
+    c.Text(g.FileToSend, "file to send");
 }
 
 void CheckRow(Checker& c, CnxParameters& r, bool receiver, int i) {
-    const std::string row = std::string(receiver ? "receiver" : "sender") + " cnx " + std::to_string(i + 1);
-    c.Text(r.Address, row + " address");
-    c.Text(r.Interface, row + " interface");
-    c.Text(r.DataFileName, row + " data file");
-    c.Range(r.IpVersion, nv::kIpVersion4, nv::kIpVersionAuto, nv::kIpVersionAuto, row + " IP version");
-    c.Range(r.Protocol, nv::kProtocolTcp, nv::kProtocolSctp, nv::kProtocolTcp, row + " protocol");
+    c.scope = std::string(receiver ? "receiver" : "sender") + " cnx " + std::to_string(i + 1) + " ";
+    c.Text(r.Address, "address");
+    c.Text(r.Interface, "interface");
+    c.Text(r.DataFileName, "data file");
+    c.Range(r.IpVersion, nv::kIpVersion4, nv::kIpVersionAuto, nv::kIpVersionAuto, "IP version");
+    c.Range(r.Protocol, nv::kProtocolTcp, nv::kProtocolSctp, nv::kProtocolTcp, "protocol");
     // ICMP exists only on sender rows.
-    if (receiver && r.Protocol == nv::kProtocolIcmp)
-        c.Replace(r.Protocol, nv::kProtocolTcp, row + " protocol");
-    c.Range(r.WorkingMode, nv::kModeAbsorber, nv::kModeDisable, nv::kModeAbsorber, row + " working mode");
-    CheckGenerator(c, r.Generator, row);
+    if (receiver && r.Protocol == nv::kProtocolIcmp) c.Replace(r.Protocol, nv::kProtocolTcp, "protocol");
+    c.Range(r.WorkingMode, nv::kModeAbsorber, nv::kModeDisable, nv::kModeAbsorber, "working mode");
+    CheckGenerator(c, r.Generator);
 }
 
 void CheckLaws(Checker& c, LawEntry (&table)[20], const char* name) {
     for (int i = 0; i < nv::kLawCount; ++i) {
         LawEntry& e = table[i];
-        const std::string what = std::string(name) + " law " + std::to_string(i);
-        c.Text(e.Name, what + " name");
-        c.Text(e.Description, what + " description");
-        if (e.Name[0] != '\0') c.Range(e.Generator.Type, LAW_UNIFORM, LAW_GAUSS, LAW_UNIFORM, what + " type");
+        c.scope = std::string(name) + " law " + std::to_string(i) + " ";
+        c.Text(e.Name, "name");
+        c.Text(e.Description, "description");
+        if (e.Name[0] != '\0') c.Range(e.Generator.Type, LAW_UNIFORM, LAW_GAUSS, LAW_UNIFORM, "type");
     }
 }
 
@@ -93,9 +94,10 @@ void CheckColumns(Checker& c, int32_t (&cols)[N], const int32_t (&defaults)[N], 
     }
 }
 
-void CheckExport(Checker& c, ExportParameters& e, const char* what) {
-    c.Text(e.FileName, std::string(what) + " export file name");
-    c.Range(e.MaxSizeMB, 1, 999, 10, std::string(what) + " export maximum size");
+void CheckExport(Checker& c, ExportParameters& e, const char* part) {
+    c.scope = std::string(part) + " export ";
+    c.Text(e.FileName, "file name");
+    c.Range(e.MaxSizeMB, 1, 999, 10, "maximum size");
 }
 
 }  // namespace

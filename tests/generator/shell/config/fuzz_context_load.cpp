@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "common/shared/trace.h"
 #include "generator/shell/config/context_convert.h"
 #include "generator/shell/config/context_file.h"
 #include "generator/shell/config/context_validate.h"
+#include "platform/eventlog/event_log.h"
 
 namespace {
 
@@ -20,6 +22,22 @@ constexpr uint32_t kVersions[] = {nv::kContextVersion,   nv::kContextVersion2012
                                   nv::kContextVersion22, nv::kContextVersion23,   nv::kContextVersion24};
 
 }  // namespace
+
+// Refusals go to the event log and replaced values to the trace; the fuzzer
+// needs neither.
+class NullEventLog : public nv::EventLogSink {
+public:
+    bool RegisterSource(const std::string&) override { return true; }
+    bool Report(const nv::EventEntry&) override { return true; }
+    void DeregisterSource(const std::string&) override {}
+};
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static NullEventLog log;
+    nv::SetEventLogSink(&log);
+    g_GeneratorDebugLevel.store(0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The raw input as a file of its own size.
