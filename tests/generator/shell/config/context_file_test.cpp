@@ -356,6 +356,19 @@ TEST_F(ContextFileTest, SaveKeepsThePermissionsOfTheReplacedFile) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // Through a symbolic link: the link stays and its file gets the record.
+    const auto link = dir / "link.Ctx";
+    std::filesystem::create_symlink(path, link);
+    g_Context.RefreshTime = 44;
+    ASSERT_TRUE(nv::SaveContext(link.string()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ContextRecord rec;
+    std::memcpy(&rec, nvtest::ReadFileBytes(path).data(), sizeof rec);
+    EXPECT_EQ(rec.RefreshTime, 44u);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2);  // no temporary file left behind
 }
 
 }  // namespace

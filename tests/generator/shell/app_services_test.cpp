@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <thread>
+
+#include "generator/resources/string_table.h"
+#include "generator/shell/file_receiver_placeholder.h"
+#include "generator/shell/netvolley_app.h"
+#include "platform/ui/message_sink.h"
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "gen_shell_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Waits (bounded) for the listener to reach a state.
+bool ReachesState(int32_t state) {
+    for (int i = 0; i < 10000 && g_FileReceiverState.load() != state; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return g_FileReceiverState.load() == state;
+}
+
+struct FailingService : WorkerService {
+    bool Start() override { return false; }
+    void Stop() override {}
+};
+
+class AppServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        g_FileReceiverState.store(kFileReceiverStopped);
+        g_bStopFileReceiver.store(0);
+        nv::SetMessageSink(&boxes_);
+    }
+    void TearDown() override {
+        nv::SetMessageSink(nullptr);
+        g_FileReceiverState.store(kFileReceiverStopped);
+    }
+    nv::RecordingMessageSink boxes_;
+};
+
+TEST_F(AppServices, ListenerStartsListensAndStops) {
+    CNetvolleyApp app;
+    app.SetFileReceiver(std::make_unique<FileReceiverPlaceholder>());
+    ASSERT_TRUE(app.StartFileReceiver());
+    ASSERT_TRUE(ReachesState(kFileReceiverListening));
+    EXPECT_TRUE(app.StartFileReceiver());  // already running: nothing to do
+    // Before start-up has finished the listener is left alone.
+    EXPECT_TRUE(app.StopFileReceiving(false));
+    EXPECT_EQ(g_FileReceiverState.load(), kFileReceiverListening);
+    app.m_bStartupFinished.store(1);
+    EXPECT_TRUE(app.StopFileReceiving(false));
+    EXPECT_EQ(g_FileReceiverState.load(), kFileReceiverStopped);
+    EXPECT_TRUE(boxes_.shown().empty());
+    // A context change restarts it.
+    EXPECT_TRUE(app.StartFileReceiver());
+    ASSERT_TRUE(ReachesState(kFileReceiverListening));
+}
+
+TEST_F(AppServices, ListenerThatCannotStartIsNotLeftStarting) {
+    CNetvolleyApp app;
+    app.SetFileReceiver(std::make_unique<FailingService>());
+    EXPECT_FALSE(app.StartFileReceiver());
+    EXPECT_EQ(g_FileReceiverState.load(), kFileReceiverStopped);
+    CNetvolleyApp none;
+    EXPECT_FALSE(none.StartFileReceiver());
+    EXPECT_EQ(g_FileReceiverState.load(), kFileReceiverStopped);
+}
+
+TEST_F(AppServices, StopRefusedWhileServingOrStuck) {
+    CNetvolleyApp app;
+    app.m_bStartupFinished.store(1);
+    g_FileReceiverState.store(kFileReceiverServing);
+    EXPECT_FALSE(app.StopFileReceiving(false));
+    EXPECT_EQ(g_bStopFileReceiver.load(), 0);  // refused at once, nothing asked
+    EXPECT_TRUE(boxes_.shown().empty());
+    // A listener that stays "starting" does not stop within the wait.
+    g_FileReceiverState.store(kFileReceiverStarting);
+    EXPECT_FALSE(app.StopFileReceiving(true));
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_FALSE(app.StopFileReceiving(false));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, LoadStringText(IDS_RECEIVER_NOT_INTERRUPTED));
+    // Exit then refuses to close.
+    app.OnAppExit();
+    ASSERT_EQ(boxes_.shown().size(), 3u);
+    EXPECT_EQ(boxes_.shown()[2].text, LoadStringText(IDS_DOWNLOAD_IN_PROGRESS_EXIT));
+}
+
+}  // namespace
