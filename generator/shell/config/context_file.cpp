@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -167,21 +168,24 @@ bool WriteContextFile(const std::string& path, const ContextRecord& rec, std::st
         return false;
     };
     if (path.empty()) return fail(ENOENT);
-    // The new file keeps the permissions of the one it replaces.
-    mode_t mode = 0666;
+    // A symbolic link stays a link: the file it names gets the new record.
+    std::string target = path;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    if (!ec) target = real.string();
+    // The new file keeps the permissions of the one it replaces; a new file
+    // gets the usual ones (0666 less the umask).
     struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists) {
-        if (!S_ISREG(st.st_mode)) return fail(EISDIR);
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return fail(EISDIR);
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) return fail(errno);
     }
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return fail(errno);
     const auto* p = reinterpret_cast<const uint8_t*>(&rec);
     std::size_t left = sizeof rec;
     int err = 0;
@@ -195,10 +199,10 @@ bool WriteContextFile(const std::string& path, const ContextRecord& rec, std::st
         p += n;
         left -= std::size_t(n);
     }
-    if (!err && ::fchmod(fd, mode) != 0) err = errno;
+    if (!err && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(tmp.c_str());
         return fail(err);
