@@ -1,0 +1,183 @@
+// The generator program started as real processes with a private home.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/eventlog/event_log.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/settings/settings_store.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+const char* const kOnlyOne = "Only one instance of Netvolley V2 can run.\nPlease close the other instance.";
+
+class GeneratorProcess : public ::testing::Test {
+protected:
+    GeneratorProcess()
+        : events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()),
+          boxes_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string()),
+          qpa_("QT_QPA_PLATFORM", "offscreen") {}
+
+    ~GeneratorProcess() override {
+        for (pid_t p : running_) {
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+    }
+
+    pid_t Start(const std::vector<std::string>& args) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            chdir(home_.home().c_str());
+            std::vector<char*> argv;
+            std::string exe = NV_EXE_NetvolleyV2Zentrel;
+            argv.push_back(exe.data());
+            std::vector<std::string> copy = args;
+            for (std::string& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        running_.push_back(pid);
+        return pid;
+    }
+
+    // Waits (bounded) for the process to end; its wait status, or -1.
+    int WaitEnd(pid_t pid) {
+        for (int i = 0; i < 3000; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(running_, pid);
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    int Run(const std::vector<std::string>& args) {
+        int status = WaitEnd(Start(args));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Waits (bounded) until the instance answers on its own socket.
+    bool Ready(pid_t pid) {
+        std::string name = "NetvolleyV2Zentrel." + std::to_string(pid);
+        for (int i = 0; i < 3000; ++i) {
+            if (nv::IsInstanceRunning(name)) return true;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(running_, pid);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::vector<nv::EventEntry> Events() const { return nv::ReadEventLogFile((home_.home() / "events.log").string()); }
+    std::string Boxes() const { return nvtest::ReadFileBytes(home_.home() / "boxes.log"); }
+    nv::Profile Settings() const { return nv::Profile("Korvex", "NetvolleyV2Zentrel"); }
+    std::filesystem::path SettingsFile() const { return home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf"; }
+
+    nvtest::PrivateHome home_;
+    nvtest::ScopedEnv events_;
+    nvtest::ScopedEnv boxes_;
+    nvtest::ScopedEnv qpa_;
+    std::vector<pid_t> running_;
+};
+
+TEST_F(GeneratorProcess, SecondInstanceIsRefusedWithTheEventLogEntry) {
+    pid_t first = Start({});
+    ASSERT_TRUE(Ready(first));
+    EXPECT_TRUE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+    // Public folders and the settings of the first start.
+    auto data = home_.dataHome() / "Korvex" / "Netvolley V2";
+    EXPECT_TRUE(std::filesystem::is_directory(data / "Automation Tool Files"));
+    EXPECT_TRUE(std::filesystem::is_directory(data / "Netvolley V2 Files"));
+    EXPECT_EQ(Settings().GetInt("Settings", "RPCPort", 0), 1003);
+
+    // Started with options: only the event log hears of it.
+    EXPECT_EQ(Run({"-R", "-CONTEXT:/nowhere/x.nvc"}), 1);
+    auto events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, kOnlyOne);
+    EXPECT_EQ(events[0].source, "Netvolley V2 Zentrel");
+    EXPECT_EQ(events[0].eventId, 0xE0070007u);
+    EXPECT_EQ(Boxes(), "");
+    // Without options the box is shown as well.
+    EXPECT_EQ(Run({}), 1);
+    EXPECT_EQ(Events().size(), 2u);
+    EXPECT_NE(Boxes().find("Only one instance of Netvolley V2 can run.\\nPlease close the other instance."),
+              std::string::npos);
+    // The first one is untouched and ends normally when asked to close.
+    EXPECT_TRUE(nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(first), nv::InstanceMessage::Close));
+    int status = WaitEnd(first);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Settings().GetString("LastSession", "Context", "<missing>"), "");
+    EXPECT_FALSE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+}
+
+TEST_F(GeneratorProcess, StopAndUnloadWithNothingRunningOnlyTrace) {
+    for (const char* option : {"-STOP", "-UNLOAD"}) {
+        EXPECT_EQ(Run({option}), 0) << option;
+    }
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(Boxes(), "");
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));  // no setting read or written
+}
+
+TEST_F(GeneratorProcess, StopReachesTheRunningInstanceAndUnloadEndsIt) {
+    auto trace = home_.home() / "trace.log";
+    ASSERT_TRUE(Settings().WriteInt("Settings", "DebugLevel", 0x10003));
+    ASSERT_TRUE(Settings().WriteString("Settings", "DebugFileName", trace.string()));
+    pid_t first = Start({});
+    ASSERT_TRUE(Ready(first));
+    EXPECT_EQ(Run({"-STOP"}), 0);
+    for (int i = 0; i < 3000 && nvtest::ReadFileBytes(trace).find("NetVo:Stop requested by another instance") ==
+                                    std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(nvtest::ReadFileBytes(trace).find("NetVo:Stop requested by another instance\r\n"), std::string::npos);
+
+    EXPECT_EQ(Run({"-UNLOAD"}), 0);
+    int status = WaitEnd(first);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    // The marker it left behind is stale: a new instance claims it.
+    EXPECT_FALSE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+    pid_t next = Start({});
+    ASSERT_TRUE(Ready(next));
+    EXPECT_TRUE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(GeneratorProcess, MultipleInstanceModeRunsSideBySide) {
+    ASSERT_TRUE(Settings().WriteInt("Settings", "EnableMultipleInstance", 1));
+    pid_t a = Start({}), b = Start({"-R"});
+    ASSERT_TRUE(Ready(a));
+    ASSERT_TRUE(Ready(b));
+    EXPECT_FALSE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+    // The notice is shown at every start, options or not.
+    std::string boxes = Boxes();
+    std::size_t first = boxes.find("File Downloading and Automation Tool are unavailable");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(boxes.find("File Downloading and Automation Tool are unavailable", first + 1), std::string::npos);
+    // No instance holds the single-instance marker: -STOP finds none.
+    EXPECT_EQ(Run({"-STOP"}), 0);
+    for (pid_t p : {a, b}) {
+        EXPECT_TRUE(nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(p), nv::InstanceMessage::Close));
+        int status = WaitEnd(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+}  // namespace
