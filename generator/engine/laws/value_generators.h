@@ -1,10 +1,12 @@
 #pragma once
-// The per-packet value generators of a sender connection: the packet size and
-// the fill character, by the row's value mode. The generator state lives in
+// The per-packet value generators of a connection that sends (a sender
+// connection, or a receiver row in the Generator mode): the packet size, the
+// fill character and the inter-packet delay, by the row's value mode. The generator state lives in
 // the connection's send context: any type with the fields below will do.
 //
 //   int32_t SizeAlternateLast; int32_t SizeRampValue; uint8_t SizeRampDown;
 //   uint8_t FillAlternateLast; uint8_t FillRampValue; uint8_t FillRampDown;
+//   int32_t DelayAlternateLast; int32_t DelayRampValue; uint8_t DelayRampDown;
 #include <cstdint>
 
 #include "generator/engine/laws/law_draws.h"
@@ -113,6 +115,60 @@ uint8_t NextFillChar(const ContextRecord& ctx, GeneratorParameters& g, State& st
             }
             st.FillRampValue = uint8_t(v & 0xFF);
             return st.FillRampValue;
+        }
+        default:
+            return 0;
+    }
+}
+
+// Next inter-packet delay in milliseconds (0 in Automatic Mode). A ramp step
+// of 0 is set to 1 in the configuration.
+template <class State>
+int32_t NextInterPacketDelay(const ContextRecord& ctx, GeneratorParameters& g, State& c) {
+    if (!ctx.UnitaryMode) return 0;
+    switch (g.DelayMode) {
+        case MODE_FIXED:
+            return g.DelayFixed;
+        case MODE_RANDOMIZED: {
+            if (g.DelayRandomMax <= g.DelayRandomMin) return 0;
+            int64_t v = Rand() % (int64_t{g.DelayRandomMax} - g.DelayRandomMin) + g.DelayRandomMin;
+            return v < 0 ? 0 : static_cast<int32_t>(v);
+        }
+        case MODE_ALTERNATED: {
+            int32_t v = c.DelayAlternateLast == g.DelayAlternateFirst ? g.DelayAlternateSecond : g.DelayAlternateFirst;
+            c.DelayAlternateLast = v;
+            return v;
+        }
+        case MODE_RAMP: {
+            if (g.DelayRampMax <= g.DelayRampMin || g.DelayRampMin == 0) return 0;
+            if (g.DelayRampStep == 0) g.DelayRampStep = 1;
+            int64_t v;
+            if (c.DelayRampDown) {
+                v = int64_t{c.DelayRampValue} - g.DelayRampStep;
+                if (v <= g.DelayRampMin) {
+                    v = g.DelayRampMin;
+                    c.DelayRampDown = 0;
+                }
+            } else if (c.DelayRampValue == 0) {
+                v = g.DelayRampMin;
+            } else {
+                v = int64_t{c.DelayRampValue} + g.DelayRampStep;
+                if (v >= g.DelayRampMax) {
+                    v = g.DelayRampMax;
+                    c.DelayRampDown = 1;
+                }
+            }
+            if (v < g.DelayRampMin) v = g.DelayRampMin;
+            if (v > g.DelayRampMax) v = g.DelayRampMax;
+            c.DelayRampValue = static_cast<int32_t>(v);
+            return c.DelayRampValue;
+        }
+        case MODE_LAW: {
+            int k = g.DelayLawIndex;
+            if (k < 0 || k >= kLawCount) return 0;
+            double d = DrawLawValue(ctx.DelayLaws[k].Generator);
+            for (int n = 0; d < 0 && n < 1000; ++n) d = DrawLawValue(ctx.DelayLaws[k].Generator);
+            return d < 0 ? 0 : (d > 2147483647.0 ? 2147483647 : static_cast<int32_t>(d));
         }
         default:
             return 0;
