@@ -256,6 +256,9 @@ void CMyEdit::changeEvent(QEvent* e) {
     if (e->type() == QEvent::EnabledChange) {
         enabledMirror_.store(isEnabled(), std::memory_order_relaxed);
         Judge(isEnabled(), false);
+    } else if (e->type() == QEvent::ReadOnlyChange) {
+        // A change of the field's style re-judges it.
+        Judge(isEnabled(), false);
     }
     QLineEdit::changeEvent(e);
 }

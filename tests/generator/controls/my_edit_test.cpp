@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "generator/controls/control_id.h"
 #include "generator/controls/invalid_fields.h"
@@ -348,6 +349,57 @@ TEST_F(MyEditTest, ColoursFollowRowsAndFlags) {
     f->resize(80, 24);
     const QImage img = nvtest::Grab(f);
     EXPECT_EQ(nvtest::PixelRef(img, 40, 12), 0xE4E4E4u);
+}
+
+TEST_F(MyEditTest, MouseForwardingAndSwallowedClicks) {
+    struct Seen {
+        int page;
+        QEvent::Type type;
+        QPoint global;
+    };
+    std::vector<Seen> seen;
+    CMyEdit::SetMouseForwarder([&seen](int page, const QMouseEvent& e) {
+        seen.push_back({page, e.type(), e.globalPosition().toPoint()});
+    });
+    TestDialog d;
+    d.Show();
+    auto* sender = new CMyEdit(d.dlg.get());
+    sender->m_bForwardToSenderPage = 1;
+    auto* receiver = new CMyEdit(d.dlg.get());
+    receiver->m_bForwardToReceiverPage = 1;
+    auto* ignoring = new CMyEdit(d.dlg.get());
+    ignoring->m_bIgnoreClick = 1;
+    for (auto* f : {sender, receiver, ignoring}) {
+        f->setText(QStringLiteral("123"));
+        f->resize(80, 24);
+        f->show();
+    }
+    QTest::mousePress(sender, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(sender, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(receiver, Qt::LeftButton, {}, QPoint(6, 6));
+    ASSERT_EQ(seen.size(), 2u) << "presses forwarded, releases never";
+    EXPECT_EQ(seen[0].page, 0);
+    EXPECT_EQ(seen[0].type, QEvent::MouseButtonPress);
+    EXPECT_EQ(seen[0].global, sender->mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(seen[1].page, 1);
+    EXPECT_FALSE(sender->hasFocus()) << "the field's own processing did not run";
+
+    ignoring->setCursorPosition(0);
+    QTest::mouseClick(ignoring, Qt::LeftButton, {}, QPoint(70, 12));
+    EXPECT_EQ(ignoring->cursorPosition(), 0) << "the press was swallowed";
+    EXPECT_EQ(seen.size(), 2u);
+    CMyEdit::SetMouseForwarder({});
+}
+
+TEST_F(MyEditTest, ReadOnlyChangeRejudgesTheField) {
+    TestDialog d;
+    CMyEdit* f = d.AddPortField();
+    f->setText(QStringLiteral("99999"));
+    EXPECT_FALSE(f->m_bCountedInvalid);
+    f->setReadOnly(true);
+    EXPECT_TRUE(f->m_bCountedInvalid);
+    EXPECT_FALSE(d.ok->isEnabled());
+    EXPECT_EQ(beeps, 0);
 }
 
 }  // namespace
