@@ -1,12 +1,13 @@
 #include "generator/engine/rx_context.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <sys/socket.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "generator/engine/address.h"
+#include "generator/engine/interfaces.h"
 #include "generator/engine/rx_cnx_status.h"
 #include "generator/engine/rx_events.h"
 #include "platform/text/fixed_text.h"
@@ -41,28 +42,31 @@ bool RxSource::IsMulticast() const {
 }
 
 bool ResolveRxSource(const char* text, int32_t ipVersion, bool stream, RxSource* out) {
-    addrinfo hints{};
-    hints.ai_family = ipVersion == kIpVersion4 ? AF_INET : ipVersion == kIpVersion6 ? AF_INET6 : AF_UNSPEC;
-    hints.ai_socktype = stream ? SOCK_STREAM : SOCK_DGRAM;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(text, "2009", &hints, &list) != 0 || !list) return false;
-    const addrinfo* pick = list;
-    // An unspecified version prefers the second answer after an IPv6 one.
-    if (hints.ai_family == AF_UNSPEC && pick->ai_family == AF_INET6 && pick->ai_next) pick = pick->ai_next;
-    bool ok = true;
+    ResolvedAddress r;
+    if (!ResolveAddress(text, 2009, stream ? 1 : 0, &r, nullptr, ipVersion)) return false;
     out->Any = false;
-    out->Resolved = true;
-    out->Family = pick->ai_family;
-    if (pick->ai_family == AF_INET6) {
-        out->V6 = reinterpret_cast<const sockaddr_in6*>(pick->ai_addr)->sin6_addr;
-    } else if (pick->ai_family == AF_INET) {
-        out->V4 = reinterpret_cast<const sockaddr_in*>(pick->ai_addr)->sin_addr;
+    out->Family = r.family;
+    if (r.family == AF_INET6) {
+        out->V6 = reinterpret_cast<const sockaddr_in6&>(r.addr).sin6_addr;
+    } else if (r.family == AF_INET) {
+        out->V4 = reinterpret_cast<const sockaddr_in&>(r.addr).sin_addr;
     } else {
-        ok = false;
         out->Resolved = false;
+        return false;
     }
-    freeaddrinfo(list);
-    return ok;
+    out->Resolved = true;
+    return true;
+}
+
+RxInterface RxInterfaceFrom(const InterfaceSelection& sel, bool defined) {
+    RxInterface itf;
+    itf.Defined = defined;
+    itf.Ipv4 = sel.Ipv4Address;
+    std::memcpy(&itf.Ipv6, sel.Ipv6Address, 16);
+    itf.Ipv6IfIndex = static_cast<uint32_t>(sel.Ipv6IfIndex);
+    itf.LinkZone = sel.ZoneIndices[2];
+    itf.SiteZone = sel.ZoneIndices[5];
+    return itf;
 }
 
 int32_t PrepareReceiverRow(int row, const CnxParameters& params, const RxInterface& itf) {
@@ -141,17 +145,8 @@ void ClaimRecvContext(RecvContext& x, int row) {
     x.InUse.store(1, std::memory_order_release);
 }
 
-std::string Ipv4Text(uint32_t networkOrder) {
-    const auto* b = reinterpret_cast<const uint8_t*>(&networkOrder);
-    char t[16];
-    std::snprintf(t, sizeof t, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
-    return t;
-}
+std::string Ipv4Text(uint32_t networkOrder) { return IPv4ToText(networkOrder); }
 
-std::string Ipv6Text(const in6_addr& a) {
-    char t[INET6_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET6, &a, t, sizeof t);
-    return t;
-}
+std::string Ipv6Text(const in6_addr& a) { return IPv6ToText(a); }
 
 }  // namespace nv

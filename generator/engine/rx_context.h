@@ -13,6 +13,8 @@
 #include "generator/engine/rx_record_parser.h"
 #include "generator/shell/config/context_record.h"
 
+struct InterfaceSelection;
+
 inline constexpr int ECHO_SLOTS = 10;
 inline constexpr int RX_BUFFER_SIZE = 65536;
 inline constexpr int LISTEN_BACKLOG = 17;
@@ -134,11 +136,16 @@ void UnprepareReceiverRow(int row);
 // only, other values: the first IPv4 answer preferred).
 bool ResolveRxSource(const char* text, int32_t ipVersion, bool stream, RxSource* out);
 
+// The receiver page's interface selection of a row as a receive thread uses
+// it (defined: the row's interface is not "Undefined").
+RxInterface RxInterfaceFrom(const InterfaceSelection& sel, bool defined);
+
 // Claims a context for its new owner: control fields cleared, InUse set,
 // no files, no socket.
 void ClaimRecvContext(RecvContext& x, int row);
 
-// Text of an IPv4 address in network order / of an IPv6 address.
+// Texts of an IPv4 address in network order and of an IPv6 address, in the
+// program's own forms.
 std::string Ipv4Text(uint32_t networkOrder);
 std::string Ipv6Text(const in6_addr& a);
 

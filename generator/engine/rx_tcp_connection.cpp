@@ -92,6 +92,9 @@ void RcvTCPThrd(RecvContext* xp) {
                 } else if (o == nv::RxOutcome::Failed) {
                     WriteTrace(TRACE_ERROR, "NetVo:Thrd Ending : Receive is FALSE for cnx %d", c + 1);
                     break;
+                } else if (o == nv::RxOutcome::Accounted && x.WorkingMode == nv::kModeGenerator) {
+                    if (nv::RxGenerateFn generate = nv::RxGenerate()) generate(c);
+                    if (x.GenerationEnded) break;
                 }
             }
             if (ev & POLLOUT) x.FdWriteSeen = 1;

@@ -1,5 +1,6 @@
 #include "generator/engine/rx_threads.h"
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@ struct Worker {
     std::shared_ptr<std::atomic<bool>> done;
 };
 
+std::atomic<RxGenerateFn> g_Generate{nullptr};
 std::mutex g_WorkersLock;
 std::list<Worker> g_Workers;
 
@@ -38,6 +40,9 @@ void ReapFinished() {
 }
 
 }  // namespace
+
+void SetRxGenerate(RxGenerateFn fn) { g_Generate.store(fn, std::memory_order_release); }
+RxGenerateFn RxGenerate() { return g_Generate.load(std::memory_order_acquire); }
 
 int ReceiverWakeFd() { return WakeEvent().fd(); }
 

@@ -25,6 +25,14 @@ bool StartRcvTCP(int row);
 // thread could not be made.
 bool StartReceiveThread(std::function<void()> fn);
 
+// The Generator working mode, which lives in its own module: called on the
+// thread that serves a row in that mode after each accepted receive (UDP: at
+// each datagram; TCP: at each chunk, the connection ends when it sets
+// RecvContext::GenerationEnded). Not installed: the row only receives.
+using RxGenerateFn = void (*)(int row);
+void SetRxGenerate(RxGenerateFn fn);
+RxGenerateFn RxGenerate();
+
 // Descriptor that polls readable once StopReceiving has begun (receive
 // threads wait on it beside their socket).
 int ReceiverWakeFd();

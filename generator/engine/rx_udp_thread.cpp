@@ -20,6 +20,7 @@
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
+#include "platform/time/clock.h"
 
 namespace {
 
@@ -212,14 +213,19 @@ void RcvUDP(int i) {
             // Drain what is there, a bounded number at a time so a stop is seen.
             for (int k = 0; k < 256 && Keep(x); ++k) {
                 int error = 0;
+                if (x.WorkingMode == nv::kModeGenerator) x.FirstReceiveTime = nv::TickMs32();
                 const nv::RxOutcome o = nv::RxReceiveOnce(i, &error);
                 if (o == nv::RxOutcome::NothingYet) break;
                 if (o == nv::RxOutcome::Failed) {
                     WriteTrace(TRACE_ERROR, "NetVo:Rcv UDP receive failed cause %d for cnx %d", error, i + 1);
                     break;
                 }
-                if (o == nv::RxOutcome::Accounted && (x.WorkingMode == nv::kModeEchoer || x.WorkingMode == nv::kModeEchoerFile))
+                if (o != nv::RxOutcome::Accounted) continue;
+                if (x.WorkingMode == nv::kModeEchoer || x.WorkingMode == nv::kModeEchoerFile) {
                     SendEcho(i);
+                } else if (x.WorkingMode == nv::kModeGenerator) {
+                    if (nv::RxGenerateFn generate = nv::RxGenerate()) generate(i);
+                }
             }
         }
     } while (false);
