@@ -15,11 +15,27 @@ std::mutex g_hookLock;
 QPointer<QWidget> g_mainWindow;
 std::function<void()> g_startStopUpdater;
 std::function<bool()> g_unitaryModeSource;
+std::function<bool()> g_startupFinishedSource;
+std::function<bool()> g_autoCompleteSource;
+
+// The source when one is set, else the stored flag.
+bool Read(const std::function<bool()>& source, const std::atomic<bool>& stored) {
+    std::function<bool()> copy;
+    {
+        std::lock_guard lock(g_hookLock);
+        copy = source;
+    }
+    return copy ? copy() : stored.load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
 void SetStartupFinished(bool finished) { g_startupFinished.store(finished, std::memory_order_relaxed); }
-bool StartupFinished() { return g_startupFinished.load(std::memory_order_relaxed); }
+void SetStartupFinishedSource(std::function<bool()> source) {
+    std::lock_guard lock(g_hookLock);
+    g_startupFinishedSource = std::move(source);
+}
+bool StartupFinished() { return Read(g_startupFinishedSource, g_startupFinished); }
 
 void SetMainWindow(QWidget* window) {
     std::lock_guard lock(g_hookLock);
@@ -60,6 +76,10 @@ bool UnitaryMode() {
 }
 
 void SetAutoCompleteEnabled(bool enabled) { g_autoCompleteEnabled.store(enabled, std::memory_order_relaxed); }
-bool AutoCompleteEnabled() { return g_autoCompleteEnabled.load(std::memory_order_relaxed); }
+void SetAutoCompleteSource(std::function<bool()> source) {
+    std::lock_guard lock(g_hookLock);
+    g_autoCompleteSource = std::move(source);
+}
+bool AutoCompleteEnabled() { return Read(g_autoCompleteSource, g_autoCompleteEnabled); }
 
 }  // namespace nv::controls

@@ -9,8 +9,11 @@
 namespace nv::controls {
 
 // CNetvolleyApp::m_bStartupFinished: false until the main dialog has created
-// all its pages, then true for the rest of the run.
+// all its pages, then true for the rest of the run. Either stored here, or
+// read through a source that the application sets (which must be safe to
+// call from any thread); a source wins over the stored value.
 void SetStartupFinished(bool finished);
+void SetStartupFinishedSource(std::function<bool()> source);
 bool StartupFinished();
 
 // The application's main window, so that a control can tell whether it is one
@@ -28,8 +31,10 @@ void RunStartStopUpdater();
 void SetUnitaryModeSource(std::function<bool()> source);
 bool UnitaryMode();
 
-// CNetvolleyApp::m_bAutoCompleteEnabled.
+// CNetvolleyApp::m_bAutoCompleteEnabled (read on the GUI thread), stored
+// here or read through a source, as above.
 void SetAutoCompleteEnabled(bool enabled);
+void SetAutoCompleteSource(std::function<bool()> source);
 bool AutoCompleteEnabled();
 
 }  // namespace nv::controls

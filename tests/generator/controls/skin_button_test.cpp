@@ -187,6 +187,16 @@ TEST_F(SkinButtonTest, EnablingIsIgnoredBeforeStartUpAndLeftToTheRulesOnMainButt
     EXPECT_TRUE(start->EnableWindow(false));
     EXPECT_TRUE(start->isEnabled()) << "the main dialog's rules decide";
     EXPECT_EQ(updates, 1);
+
+    // The application's own flag, when given as a source, is the one read.
+    bool appStartupFinished = false;
+    nv::controls::SetStartupFinishedSource([&appStartupFinished] { return appStartupFinished; });
+    EXPECT_TRUE(b->EnableWindow(false));
+    EXPECT_TRUE(b->isEnabled());
+    appStartupFinished = true;
+    b->EnableWindow(false);
+    EXPECT_FALSE(b->isEnabled());
+    nv::controls::SetStartupFinishedSource({});
 }
 
 TEST_F(SkinButtonTest, CallsFromAnotherThreadReachTheButtonInOrder) {
