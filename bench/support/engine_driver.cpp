@@ -1,0 +1,152 @@
+#include "bench/support/engine_driver.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "bench/support/thread_cpu.h"
+#include "generator/engine/rx_context.h"
+#include "generator/engine/rx_threads.h"
+#include "generator/engine/send_thread.h"
+#include "generator/shell/config/context_defaults.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/text/fixed_text.h"
+
+namespace nvbench {
+namespace {
+
+bool WaitFor(bool (*pred)(int), int arg, int ms) {
+    for (int t = 0; t < ms; t += 2) {
+        if (pred(arg)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred(arg);
+}
+
+uint16_t FreePort(int type) {
+    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t l = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+int32_t SystemSocketBufferSize() {
+    std::ifstream f("/proc/sys/net/core/wmem_default");
+    int32_t v = 0;
+    if (f >> v && v > 0) return v;
+    return 212992;
+}
+
+void ResetEngine() {
+    nv::FillContextDefaults(g_Context);
+    g_Context.UnitaryMode = 1;
+    g_Context.SendBufferSize = static_cast<uint32_t>(SystemSocketBufferSize());
+    g_Context.ReceiveBufferSize = static_cast<uint32_t>(SystemSocketBufferSize());
+    nv::ResetRuntimeStatistics(g_RuntimeStatistics);
+}
+
+CnxParameters& SenderRow(int i, uint16_t port, int32_t protocol, int32_t packetSize, bool headers) {
+    CnxParameters& r = g_Context.SenderCnx[i];
+    nv::FillGeneratorDefaults(r.Generator);
+    nv::CopyToField(r.Address, "127.0.0.1");
+    nv::CopyToField(r.Interface, "Undefined");
+    r.IpVersion = nv::kIpVersion4;
+    r.IsIPv6 = 0;
+    r.Port = port;
+    r.Protocol = protocol;
+    r.MulticastDestination = 0;
+    GeneratorParameters& g = r.Generator;
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = 0;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = packetSize;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 0;
+    g.FillMode = MODE_FIXED;
+    g.FillFixed = 'A';
+    g.RttOption = headers ? 1 : 0;
+    g.UseMeanThroughput = 0;
+    g.UsePacketRate = 0;
+    if (static_cast<int32_t>(g_Context.MaxPacketSize) < packetSize) g_Context.MaxPacketSize = static_cast<uint32_t>(packetSize);
+    return r;
+}
+
+EngineReceiver::EngineReceiver(int row, int32_t protocol) : row_(row) {
+    port_ = FreePort(protocol == nv::kProtocolTcp ? SOCK_STREAM : SOCK_DGRAM);
+    CnxParameters p{};
+    nv::CopyToField(p.Address, "ANY_ADDRESS");
+    nv::CopyToField(p.Interface, "Undefined");
+    p.Port = port_;
+    p.Protocol = protocol;
+    p.WorkingMode = nv::kModeAbsorber;
+    p.IpVersion = nv::kIpVersion4;
+    g_Context.ReceiverCnx[row] = p;
+    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[row];
+    nv::ClearRxCnxRuntime(rt, false);
+    rt.InUse = 1;
+    nv::BeginReceiving();
+    nv::RxInterface itf;
+    itf.Defined = true;
+    itf.Ipv4 = htonl(INADDR_LOOPBACK);
+    if (nv::PrepareReceiverRow(row, p, itf) != 0) return;
+    if (protocol == nv::kProtocolTcp) {
+        if (!nv::StartRcvTCP(row)) return;
+        ok_ = WaitFor([](int r) { return g_RuntimeStatistics.RxCnx[r].Active.load() == 1; }, row, 4000);
+        rt.Active = 0;  // a TCP row turns active with its first connection
+    } else {
+        if (!nv::StartRcvUDP(row)) return;
+        ok_ = WaitFor([](int r) { return g_RuntimeStatistics.RxCnx[r].Receiving.load() == 1; }, row, 4000);
+    }
+    // The thread binds after its acknowledge: give it the moment it needs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+EngineReceiver::~EngineReceiver() {
+    nv::StopReceiving();
+    nv::UnprepareReceiverRow(row_);
+}
+
+uint64_t EngineReceiver::packets() const { return g_RuntimeStatistics.RxCnx[row_].RxPackets.load(); }
+uint64_t EngineReceiver::bytes() const { return g_RuntimeStatistics.RxCnx[row_].RxBytes.load(); }
+
+EngineSender::EngineSender(int i) : i_(i) {
+    before_ = ThreadCpuTimes();
+    ok_ = nv::StartSendCnx(i) == nv::kStartOk;
+}
+
+EngineSender::~EngineSender() { Stop(); }
+
+void EngineSender::Stop() {
+    if (stopped_) return;
+    last_ = ThreadCpuTimes();
+    nv::StopSendCnx(i_);
+    nv::WaitSendThreadEnd(i_, 30'000);
+    stopped_ = true;
+}
+
+uint64_t EngineSender::packets() const { return g_RuntimeStatistics.Cnx[i_].TxPackets.load(); }
+uint64_t EngineSender::bytes() const { return g_RuntimeStatistics.Cnx[i_].TxBytes.load(); }
+
+int64_t EngineSender::SendThreadCpuNs() const {
+    if (!stopped_) last_ = ThreadCpuTimes();
+    int64_t best = 0;
+    for (const auto& [tid, ns] : last_) {
+        if (before_.count(tid)) continue;
+        if (ns > best) best = ns;
+    }
+    return best;
+}
+
+}  // namespace nvbench

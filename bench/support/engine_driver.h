@@ -1,0 +1,68 @@
+#pragma once
+// Drives the real engine the way the pages do: a context with one sender row
+// and, where wanted, one receiver row of the same engine, started and stopped
+// through the engine's own entries, over 127.0.0.1.
+#include <cstdint>
+#include <map>
+
+#include "generator/shell/config/context_record.h"
+
+namespace nvbench {
+
+// Sets the context to its defaults (Unitary Mode), clears the run-time
+// statistics and sets the socket buffers of both sides to the system's
+// default size, the size iperf3 gets as well.
+void ResetEngine();
+
+// Sender row i towards 127.0.0.1:port: fixed size (header included when
+// headers is set), fixed delay 0, fixed fill, the packet generator sending
+// until it is stopped.
+CnxParameters& SenderRow(int i, uint16_t port, int32_t protocol, int32_t packetSize, bool headers);
+
+// A receiver row of the engine in Absorber mode on 127.0.0.1 and a free port,
+// accepting any source.
+class EngineReceiver {
+public:
+    EngineReceiver(int row, int32_t protocol);
+    ~EngineReceiver();
+    EngineReceiver(const EngineReceiver&) = delete;
+    EngineReceiver& operator=(const EngineReceiver&) = delete;
+    bool ok() const { return ok_; }
+    uint16_t port() const { return port_; }
+    uint64_t packets() const;
+    uint64_t bytes() const;
+
+private:
+    int row_;
+    uint16_t port_ = 0;
+    bool ok_ = false;
+};
+
+// A started sender connection: its thread ids are taken so that the CPU time
+// of the connection's threads can be read.
+class EngineSender {
+public:
+    explicit EngineSender(int i);
+    ~EngineSender();
+    EngineSender(const EngineSender&) = delete;
+    EngineSender& operator=(const EngineSender&) = delete;
+    bool ok() const { return ok_; }
+    // Stops the connection and waits for its thread.
+    void Stop();
+    uint64_t packets() const;
+    uint64_t bytes() const;
+    // CPU ns of the busiest thread the connection started, since the start.
+    int64_t SendThreadCpuNs() const;
+
+private:
+    int i_;
+    bool ok_ = false;
+    bool stopped_ = false;
+    std::map<int, int64_t> before_;
+    mutable std::map<int, int64_t> last_;
+};
+
+// The system's default socket buffer size (net.core.wmem_default).
+int32_t SystemSocketBufferSize();
+
+}  // namespace nvbench

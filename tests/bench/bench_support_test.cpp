@@ -1,0 +1,134 @@
+// The arithmetic and the plumbing behind the benchmark figures.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "bench/support/figures.h"
+#include "bench/support/gap_collector.h"
+#include "bench/support/iperf3.h"
+
+namespace {
+
+TEST(BenchFigures, MedianAndNearestRankPercentile) {
+    EXPECT_EQ(nvbench::Median({}), 0);
+    EXPECT_EQ(nvbench::Median({3, 1, 2}), 2);
+    EXPECT_EQ(nvbench::Median({4, 1, 3, 2}), 2.5);
+    std::vector<double> v;
+    for (int k = 1; k <= 1000; ++k) v.push_back(1001 - k);  // unsorted 1..1000
+    EXPECT_EQ(nvbench::Percentile(v, 99), 990);
+    EXPECT_EQ(nvbench::Percentile(v, 99.9), 999);
+    EXPECT_EQ(nvbench::Percentile(v, 100), 1000);
+    EXPECT_EQ(nvbench::Percentile({7}, 99.9), 7);
+}
+
+TEST(BenchFigures, GapsOfOneSizeAgainstTheNominalGap) {
+    // 11 datagrams of 100 bytes 1 ms apart, except one gap of 1.2 ms and one
+    // of 0.8 ms; a datagram of another size in between is left out.
+    std::vector<nvbench::Arrival> a;
+    int64_t t = 0;
+    const int64_t gaps[] = {1'000'000, 1'000'000, 1'200'000, 800'000, 1'000'000, 1'050'000, 950'000,
+                            1'000'000, 1'000'000, 1'000'000};
+    a.push_back({t, 100});
+    for (int64_t g : gaps) {
+        a.push_back({t + 10, 4});
+        t += g;
+        a.push_back({t, 100});
+    }
+    nvbench::GapFigures f = nvbench::AnalyseGaps(a, 100, 1e6);
+    EXPECT_EQ(f.packets, 11u);
+    EXPECT_DOUBLE_EQ(f.withinShare, 0.8);  // 1.2 and 0.8 ms are outside +-10%
+    EXPECT_DOUBLE_EQ(f.p99Us, 1200);
+    EXPECT_DOUBLE_EQ(f.meanRate, 1000);  // 10 gaps over exactly 10 ms
+    EXPECT_DOUBLE_EQ(f.rateErrorShare, 0);
+    EXPECT_DOUBLE_EQ(f.bitsPerSecond, 10 * 100 * 8 / 0.01);
+    EXPECT_EQ(nvbench::AnalyseGaps(a, 0, 0).packets, 21u);
+    EXPECT_EQ(nvbench::AnalyseGaps({}, 100, 1e6).packets, 0u);
+}
+
+TEST(BenchIperf3, ReportsAreReadOrRefusedWithAReason) {
+    const char* udp = R"({"end":{"sum_received":{"seconds":2,"bytes":1280,"bits_per_second":5120,
+        "packets":30,"lost_packets":10},"cpu_utilization_percent":{"host_total":42.5}}})";
+    nvbench::IperfFigures f = nvbench::ParseIperf3Report(udp);
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_EQ(f.ReceivedPackets(), 20);
+    EXPECT_DOUBLE_EQ(f.LossShare(), 1.0 / 3);
+    EXPECT_EQ(f.senderCpuPercent, 42.5);
+    struct Case {
+        const char* json;
+        const char* reason;
+    } bad[] = {
+        {"", "not JSON"},
+        {"[1,2]", "not JSON"},
+        {R"({"error":"unable to connect"})", "unable to connect"},
+        {R"({"end":{}})", "no receiver figures"},
+        {R"({"end":{"sum_received":{"seconds":0}}})", "no test length"},
+    };
+    for (const Case& c : bad) {
+        nvbench::IperfFigures b = nvbench::ParseIperf3Report(c.json);
+        EXPECT_FALSE(b.ok) << c.json;
+        EXPECT_NE(b.error.find(c.reason), std::string::npos) << b.error;
+    }
+}
+
+TEST(BenchGapCollector, TimestampsWhatArrivesAndRelaysBothWays) {
+    // A plain UDP "server" that answers every datagram with "ok".
+    int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t l = sizeof a;
+    getsockname(server, reinterpret_cast<sockaddr*>(&a), &l);
+
+    nvbench::GapCollector c(100);
+    ASSERT_TRUE(c.ok());
+    ASSERT_TRUE(c.RelayTo(ntohs(a.sin_port)));
+    c.Start();
+    int client = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to = a;
+    to.sin_port = htons(c.port());
+    timeval tv{2, 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    for (int k = 0; k < 3; ++k) {
+        char d[32] = {};
+        ASSERT_EQ(sendto(client, d, 10 + k, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 10 + k);
+        sockaddr_in from{};
+        socklen_t fl = sizeof from;
+        ASSERT_EQ(recvfrom(server, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &fl), 10 + k);
+        ASSERT_EQ(sendto(server, "ok", 2, 0, reinterpret_cast<sockaddr*>(&from), fl), 2);
+        ASSERT_EQ(recv(client, d, sizeof d, 0), 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The TCP side passes a stream through.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in la = a;
+    la.sin_port = a.sin_port;
+    int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&la), sizeof la), 0);
+    listen(listener, 1);
+    int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(tcp, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    int up = accept(listener, nullptr, nullptr);
+    ASSERT_GE(up, 0);
+    ASSERT_EQ(write(tcp, "hello", 5), 5);
+    char b[8] = {};
+    setsockopt(up, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ASSERT_EQ(read(up, b, sizeof b), 5);
+    EXPECT_EQ(std::string(b, 5), "hello");
+
+    std::vector<nvbench::Arrival> got = c.Stop(50);
+    ASSERT_EQ(got.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(got[k].size, 10u + k);
+    EXPECT_GT(got[1].ns - got[0].ns, 4'000'000);  // the pause between the sends shows
+    for (int fd : {server, client, listener, tcp, up}) close(fd);
+}
+
+}  // namespace
