@@ -15,6 +15,7 @@
 
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
+#include "generator/controls/palette_util.h"
 #include "generator/controls/row_ids.h"
 #include "generator/controls/syscolor.h"
 #include "platform/ui/colorref.h"
@@ -646,17 +647,6 @@ std::uint32_t CACEdit::BackColor() const {
 }
 
 void CACEdit::paintEvent(QPaintEvent* e) {
-    const QColor text = nv::ToQColor(TextColor());
-    const QColor back = nv::ToQColor(BackColor());
-    QPalette pal = palette();
-    bool changed = false;
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        if (pal.color(g, QPalette::Text) != text || pal.color(g, QPalette::Base) != back) {
-            pal.setColor(g, QPalette::Text, text);
-            pal.setColor(g, QPalette::Base, back);
-            changed = true;
-        }
-    }
-    if (changed) setPalette(pal);
+    nv::controls::SetEditColors(this, TextColor(), BackColor());
     QLineEdit::paintEvent(e);
 }

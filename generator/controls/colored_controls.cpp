@@ -8,25 +8,12 @@
 
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
+#include "generator/controls/palette_util.h"
 #include "generator/controls/row_ids.h"
 #include "generator/controls/syscolor.h"
 #include "platform/ui/colorref.h"
 
-namespace {
-
-// Sets a palette role in every colour group; true when something changed.
-bool SetRole(QPalette& pal, QPalette::ColorRole role, const QColor& c) {
-    bool changed = false;
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        if (pal.color(g, role) != c) {
-            pal.setColor(g, role, c);
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-}  // namespace
+using nv::controls::SetPaletteRole;
 
 // ---- CMyButton ----
 
@@ -51,7 +38,7 @@ std::uint32_t CMyButton::BackColor() const {
 
 void CMyButton::paintEvent(QPaintEvent* e) {
     QPalette pal = palette();
-    if (SetRole(pal, QPalette::WindowText, nv::ToQColor(TextColor()))) setPalette(pal);
+    if (SetPaletteRole(pal, QPalette::WindowText, nv::ToQColor(TextColor()))) setPalette(pal);
     {
         QPainter p(this);
         p.fillRect(rect(), nv::ToQColor(BackColor()));
@@ -73,7 +60,7 @@ std::uint32_t CMyComboBox::BackColor() const {
 void CMyComboBox::showPopup() {
     if (Row()) {
         QPalette pal = view()->palette();
-        if (SetRole(pal, QPalette::Base, nv::ToQColor(BackColor())) | SetRole(pal, QPalette::Text, Qt::black)) {
+        if (SetPaletteRole(pal, QPalette::Base, nv::ToQColor(BackColor())) | SetPaletteRole(pal, QPalette::Text, Qt::black)) {
             view()->setPalette(pal);
         }
     }

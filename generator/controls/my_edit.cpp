@@ -14,6 +14,7 @@
 #include "generator/controls/control_id.h"
 #include "generator/controls/gui_thread.h"
 #include "generator/controls/invalid_fields.h"
+#include "generator/controls/palette_util.h"
 #include "generator/controls/row_ids.h"
 #include "generator/controls/syscolor.h"
 #include "platform/ui/colorref.h"
@@ -338,23 +339,7 @@ std::uint32_t CMyEdit::BackColor() const {
 #endif
 }
 
-void CMyEdit::ApplyColors() {
-    const QColor text = nv::ToQColor(TextColor());
-    const QColor back = nv::ToQColor(BackColor());
-    QPalette pal = palette();
-    bool changed = false;
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        if (pal.color(g, QPalette::Text) != text) {
-            pal.setColor(g, QPalette::Text, text);
-            changed = true;
-        }
-        if (pal.color(g, QPalette::Base) != back) {
-            pal.setColor(g, QPalette::Base, back);
-            changed = true;
-        }
-    }
-    if (changed) setPalette(pal);
-}
+void CMyEdit::ApplyColors() { nv::controls::SetEditColors(this, TextColor(), BackColor()); }
 
 void CMyEdit::paintEvent(QPaintEvent* e) {
     ApplyColors();
