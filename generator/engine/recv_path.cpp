@@ -9,6 +9,7 @@
 
 #include "common/shared/trace.h"
 #include "generator/engine/echo_mode.h"
+#include "generator/engine/recv_file.h"
 #include "generator/engine/rx_context.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket_error.h"
@@ -172,18 +173,5 @@ void AccountTransit(int c, const PacketHeader& header, uint32_t /*payloadLength*
 }
 
 void RxWriteDestFile(int c, const uint8_t* data, std::size_t length) {
-    RecvContext& x = g_RecvContexts[c];
-    if (x.DestFile < 0 || length == 0) return;
-    while (length > 0) {
-        const ssize_t w = write(x.DestFile, data, length);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            WriteTrace(TRACE_ERROR, "NetVo:Recv Write in Dest file failed cause %d", w < 0 ? errno : ENOSPC);
-            close(x.DestFile);
-            x.DestFile = -1;
-            return;
-        }
-        data += w;
-        length -= static_cast<size_t>(w);
-    }
+    nv::AppendReceivedData(&g_RecvContexts[c].DestFile, data, length, "NetVo:Recv Write in Dest file failed cause %d");
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/shared/trace.h"
+#include "generator/engine/recv_file.h"
 #include "generator/engine/rx_record_parser.h"
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_events.h"
@@ -279,18 +280,5 @@ void AccountEcho(int i, const PacketHeader& h, uint32_t /*payloadLength*/) {
 }
 
 void WriteDestFile(int i, const uint8_t* data, std::size_t n) {
-    SendContext& x = g_SendContexts[i];
-    if (x.DestFile < 0 || n == 0) return;
-    while (n > 0) {
-        const ssize_t w = write(x.DestFile, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            WriteTrace(TRACE_ERROR, "NetVo:Write in Dest file failed cause %d", w < 0 ? errno : ENOSPC);
-            close(x.DestFile);
-            x.DestFile = -1;
-            return;
-        }
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
+    nv::AppendReceivedData(&g_SendContexts[i].DestFile, data, n, "NetVo:Write in Dest file failed cause %d");
 }

@@ -52,6 +52,20 @@ private:
     bool stopped_ = false;
 };
 
+// Both ends of a loopback TCP connection: the sender's socket and the remote's.
+void ConnectedPair(int* client, int* remote) {
+    const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
+    sockaddr_storage a = Addr("127.0.0.1", port);
+    int lsock = nv::OpenSocket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(lsock, reinterpret_cast<sockaddr*>(&a), Len(a)), 0);
+    listen(lsock, 1);
+    *client = TcpConnect("127.0.0.1", port);
+    *remote = accept(lsock, nullptr, nullptr);
+    nv::CloseSocket(lsock);
+    ASSERT_GE(*client, 0);
+    ASSERT_GE(*remote, 0);
+}
+
 void WaitRx(int i, uint64_t packets) {
     ASSERT_TRUE(WaitFor([&] { return Tx(i).RxPackets.load() >= packets; }));
 }
@@ -90,15 +104,8 @@ TEST(SndRecv, UdpEchoesGiveRoundTripSequenceErrorsAndTheFile) {
 }
 
 TEST(SndRecv, TcpEchoRecordsAreRebuiltAndGeneratorPacketsDoNotMakeRoundTripsValid) {
-    const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
-    sockaddr_storage a = Addr("127.0.0.1", port);
-    int lsock = nv::OpenSocket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(bind(lsock, reinterpret_cast<sockaddr*>(&a), Len(a)), 0);
-    listen(lsock, 1);
-    int client = TcpConnect("127.0.0.1", port);
-    int remote = accept(lsock, nullptr, nullptr);
-    nv::CloseSocket(lsock);
-    ASSERT_GE(remote, 0);
+    int client = -1, remote = -1;
+    ConnectedPair(&client, &remote);
     EchoReader reader(1, nv::kProtocolTcp, client);
     // Records of a Generator-mode receiver, the second split inside its header.
     auto r0 = Headed(0, nv::TickMs32(), 100, 'a', RECEIVER_MAGIC);
@@ -124,14 +131,8 @@ TEST(SndRecv, TcpEchoRecordsAreRebuiltAndGeneratorPacketsDoNotMakeRoundTripsVali
 TEST(SndRecv, TcpEchoStreamWithoutMagicFirstIsWrittenRawForGood) {
     nvtest::TempDir dir;
     const std::string file = (dir / "raw.Data").string();
-    const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
-    sockaddr_storage a = Addr("127.0.0.1", port);
-    int lsock = nv::OpenSocket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(bind(lsock, reinterpret_cast<sockaddr*>(&a), Len(a)), 0);
-    listen(lsock, 1);
-    int client = TcpConnect("127.0.0.1", port);
-    int remote = accept(lsock, nullptr, nullptr);
-    nv::CloseSocket(lsock);
+    int client = -1, remote = -1;
+    ConnectedPair(&client, &remote);
     std::vector<uint8_t> all = {'h', 'e', 'l', 'l', 'o'};
     auto rec = Headed(0, 0, 4);
     all.insert(all.end(), rec.begin(), rec.end());
@@ -150,14 +151,8 @@ TEST(SndRecv, TcpEchoStreamWithoutMagicFirstIsWrittenRawForGood) {
 }
 
 TEST(SndRecv, ResetByTheRemoteShowsStateFiveAndItsText) {
-    const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
-    sockaddr_storage a = Addr("127.0.0.1", port);
-    int lsock = nv::OpenSocket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(bind(lsock, reinterpret_cast<sockaddr*>(&a), Len(a)), 0);
-    listen(lsock, 1);
-    int client = TcpConnect("127.0.0.1", port);
-    int remote = accept(lsock, nullptr, nullptr);
-    nv::CloseSocket(lsock);
+    int client = -1, remote = -1;
+    ConnectedPair(&client, &remote);
     EchoReader reader(3, nv::kProtocolTcp, client);
     linger l{1, 0};
     setsockopt(remote, SOL_SOCKET, SO_LINGER, &l, sizeof l);
