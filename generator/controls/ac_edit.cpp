@@ -480,7 +480,8 @@ void CACEdit::keyPressEvent(QKeyEvent* e) {
         QLineEdit::keyPressEvent(e);
         return;
     }
-    if (vk != 0 && e->modifiers() == Qt::NoModifier && HandleListKey(vk, false)) {
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (vk != 0 && plain && HandleListKey(vk, false)) {
         e->accept();
         return;
     }
@@ -644,6 +645,12 @@ std::uint32_t CACEdit::TextColor() const {
 std::uint32_t CACEdit::BackColor() const {
     const int row = nv::controls::AddressEditRow(nv::CtrlId(this));
     return row ? nv::controls::RowColor(row) : nv::GetSysColor(nv::SysColor::Window);
+}
+
+void CACEdit::hideEvent(QHideEvent* e) {
+    // A dialog that closes takes its list with it.
+    m_SuggestionList.hide();
+    QLineEdit::hideEvent(e);
 }
 
 void CACEdit::paintEvent(QPaintEvent* e) {

@@ -225,6 +225,13 @@ TEST_F(AcEditTest, UserSizeIsKeptAndMovingTheDialogClosesTheList) {
 
     d.dlg->move(d.dlg->pos() + QPoint(30, 0));
     QTRY_VERIFY_WITH_TIMEOUT(!list.isVisible(), 5000);
+
+    // A dialog that closes takes the list with it.
+    d.edit->clear();
+    QTest::keyClicks(d.edit, QStringLiteral("10"));
+    ASSERT_TRUE(list.isVisible());
+    d.dlg->hide();
+    EXPECT_FALSE(list.isVisible());
 }
 
 TEST_F(AcEditTest, ClickingAnEntryWritesItAndClosesTheList) {

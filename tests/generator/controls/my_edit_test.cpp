@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -109,6 +112,18 @@ TEST_F(MyEditTest, ClipboardShortcutsDoNothingInAFilteredField) {
     QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(f, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("999"));
+
+    // Input methods and drag and drop take no other way in.
+    f->clear();
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("4a2"));
+    QApplication::sendEvent(f, &ime);
+    EXPECT_EQ(f->text(), QStringLiteral("42"));
+    QMimeData mime;
+    mime.setText(QStringLiteral("777"));
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 
     // The same shortcuts work in a field without the filter.
     CMyEdit plain(d.dlg.get());
