@@ -1,0 +1,138 @@
+// Pacing: a fixed delay of 1 ms (1,000 packets per second) and the
+// regulator's packet rate at 10,000 packets per second, measured from the
+// receive timestamps of a plain socket, against iperf3 sending the same
+// datagrams at the same rate.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/engine_driver.h"
+#include "bench/support/figures.h"
+#include "bench/support/gap_collector.h"
+#include "bench/support/iperf3.h"
+
+namespace {
+
+constexpr int kSize = 64;  // datagram size, header included
+
+struct Run {
+    bool ok = false;
+    nvbench::GapFigures gaps;
+    double cpuShare = 0;  // CPU seconds per second of the sending thread (or process)
+};
+
+Run EngineRun(int rate, double seconds) {
+    nvbench::ResetEngine();
+    nvbench::GapCollector collector(static_cast<std::size_t>(rate * (seconds + 5)));
+    if (!collector.ok()) return {};
+    collector.Start();
+    CnxParameters& row = nvbench::SenderRow(0, collector.port(), nv::kProtocolUdp, kSize, true);
+    if (rate == 1000) {
+        row.Generator.DelayFixed = 1;
+    } else {
+        row.Generator.UsePacketRate = 1;
+        row.Generator.PacketsPerSecond = rate;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    nvbench::EngineSender tx(0);
+    if (!tx.ok()) {
+        std::fprintf(stderr, "engine sender did not start\n");
+        collector.Stop();
+        return {};
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu = static_cast<double>(tx.SendThreadCpuNs()) / 1e9;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    tx.Stop();
+    Run r;
+    r.ok = true;
+    r.gaps = nvbench::AnalyseGaps(collector.Stop(), kSize, 1e9 / rate);
+    r.cpuShare = cpu / elapsed;
+    return r;
+}
+
+Run IperfRun(int rate, double seconds) {
+    nvbench::Iperf3Server server;
+    std::string error;
+    if (!server.Start(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return {};
+    }
+    nvbench::GapCollector relay(static_cast<std::size_t>(rate * (seconds + 5)));
+    if (!relay.ok() || !relay.RelayTo(server.port())) {
+        std::fprintf(stderr, "relay to iperf3 could not be set up\n");
+        return {};
+    }
+    relay.Start();
+    nvbench::IperfFigures f = nvbench::RunIperf3Client(
+        relay.port(), seconds, {"-u", "-l", std::to_string(kSize), "-b", std::to_string(rate * kSize * 8)});
+    std::vector<nvbench::Arrival> a = relay.Stop();
+    if (!f.ok) {
+        std::fprintf(stderr, "%s\n", f.error.c_str());
+        return {};
+    }
+    Run r;
+    r.ok = true;
+    r.gaps = nvbench::AnalyseGaps(a, kSize, 1e9 / rate);
+    r.cpuShare = f.senderCpuPercent / 100;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    nvbench::Options o = nvbench::ParseOptions(argc, argv, 5, 2);
+    nvbench::PrintNote("UDP pacing, 127.0.0.1, " + std::to_string(kSize) + "-byte datagrams with headers; gaps from " +
+                       "SO_TIMESTAMPNS of a plain socket; " + std::to_string(o.runs) + " run(s) of " +
+                       std::to_string(o.seconds) + " s, medians");
+    std::vector<nvbench::Figure> figures;
+    for (int rate : {1000, 10000}) {
+        const std::string what = rate == 1000 ? "delay 1 ms" : "regulator 10,000 pkt/s";
+        std::vector<double> e[5], r[5];
+        auto keep = [](std::vector<double>* v, const Run& run) {
+            if (!run.ok) return;
+            v[0].push_back(run.gaps.withinShare * 100);
+            v[1].push_back(run.gaps.p99Us);
+            v[2].push_back(run.gaps.p999Us);
+            v[3].push_back(run.gaps.rateErrorShare * 100);
+            v[4].push_back(run.cpuShare);
+        };
+        for (int k = 0; k < o.runs; ++k) {
+            Run a = EngineRun(rate, o.seconds);
+            Run b = IperfRun(rate, o.seconds);
+            keep(e, a);
+            keep(r, b);
+            std::printf("  run %d, %s: engine %.2f%% within, p99 %.0f us, rate %.1f/s, cpu %.3f | iperf3 %.2f%% within, "
+                        "p99 %.0f us, rate %.1f/s, cpu %.3f\n",
+                        k + 1, what.c_str(), a.gaps.withinShare * 100, a.gaps.p99Us, a.gaps.meanRate, a.cpuShare,
+                        b.gaps.withinShare * 100, b.gaps.p99Us, b.gaps.meanRate, b.cpuShare);
+            std::fflush(stdout);
+        }
+        const double nominalUs = 1e6 / rate;
+        struct Spec {
+            const char* name;
+            const char* unit;
+            const char* goal;
+        } specs[5] = {{"gaps within +-10%", "%", ">= 99.5"},
+                      {"gap p99", "us", ""},
+                      {"gap p99.9", "us", ""},
+                      {"mean rate error", "%", "<= 0.1"},
+                      {"send thread CPU", "core", rate == 1000 ? "< 0.25" : ""}};
+        for (int m = 0; m < 5; ++m) {
+            nvbench::Figure f{what + ": " + specs[m].name, specs[m].unit, nvbench::Median(e[m]),
+                              nvbench::MedianOrNone(r[m]), specs[m].goal, std::nullopt};
+            if (!e[m].empty()) {
+                if (m == 0) f.met = f.engine >= 99.5;
+                if (m == 3) f.met = f.engine <= 0.1;
+                if (m == 4 && rate == 1000) f.met = f.engine < 0.25;
+            }
+            figures.push_back(f);
+        }
+        (void)nominalUs;
+    }
+    nvbench::PrintFigures("UDP pacing (iperf3 column: iperf3 -u -b at the same rate; its CPU is its whole process)",
+                          figures);
+    return 0;
+}
