@@ -93,6 +93,12 @@ CNetvolleyDlg::CNetvolleyDlg(QWidget* parent) : QDialog(parent) {
     connect(timer_, &QTimer::timeout, this, &CNetvolleyDlg::OnTimer);
     connect(tab_, &QTabBar::currentChanged, this, [this](int s) { OnSelchangeTab(s); });
 
+    for (int t = 0; t < kTabCount; ++t)
+        steps_.push_back({t, false, [t] {
+                              auto* page = new QWidget();
+                              page->setObjectName(QString("EmptyPage%1").arg(t));
+                              return page;
+                          }});
     g_pMainDialog = this;
     OnInitDialog();
 }
@@ -135,35 +141,68 @@ void CNetvolleyDlg::OnInitDialog() {
     html_->hide();
 }
 
+void CNetvolleyDlg::SetPageSteps(std::vector<PageStep> steps) {
+    steps_ = std::move(steps);
+    nextStep_ = 0;
+}
+
 void CNetvolleyDlg::OnCreateNextPage() {
-    // Pages that nobody has set yet are empty pages, so every tab shows one.
-    for (int t = 0; t < kTabCount; ++t) {
-        if (pages_[t]) continue;
-        auto* page = new QWidget();
-        page->setObjectName(QString("EmptyPage%1").arg(t));
-        SetTabPage(t, page);
-        WriteTrace(TRACE_DETAIL, "NetVo:Init of page %d", t);
+    if (nextStep_ >= steps_.size()) return;  // every page exists
+    const PageStep& step = steps_[nextStep_];
+    QWidget* page = step.create ? step.create() : nullptr;
+    if (!page) {
+        WriteTrace(TRACE_ERROR, "NetVo:Page %u could not be created", static_cast<unsigned>(nextStep_));
+        return;  // the chain stops here
     }
+    WriteTrace(TRACE_DETAIL, "NetVo:Init of page %u", static_cast<unsigned>(nextStep_));
+    if (step.scenarioPage)
+        SetScenarioPage(step.tab, page);
+    else
+        SetTabPage(step.tab, page);
+    page->hide();
+    if (++nextStep_ < steps_.size()) {
+        QMetaObject::invokeMethod(this, [this] { OnCreateNextPage(); }, Qt::QueuedConnection);
+        return;
+    }
+    // The last page: the start-up sequence, then the first tab shows.
+    if (onStartupSequence) onStartupSequence();
+    OnSelchangeTab(tab_->currentIndex());
     if (CNetvolleyAppData* app = TheAppData()) app->m_bStartupFinished.store(1);
     nv::controls::SetStartupFinished(true);
-    HideAllPages();
-    if (pages_[0]) pages_[0]->show();
+}
+
+void CNetvolleyDlg::PlacePage(QWidget* page, bool visible) {
+    page->setParent(this);
+    page->move(g_TabOriginX, g_TabOriginY);
+    if (!page->testAttribute(Qt::WA_Resized)) page->resize(tabFrame_->size());
+    page->setVisible(visible);
 }
 
 void CNetvolleyDlg::SetTabPage(int tab, QWidget* page) {
-    if (tab < 0 || tab >= kTabCount || !page) return;
+    if (tab < 0 || tab >= kTabCount || !page || pages_[tab] == page) return;
     bool visible = pages_[tab] && pages_[tab]->isVisible();
-    if (pages_[tab] && pages_[tab] != page) pages_[tab]->deleteLater();
-    page->setParent(this);
-    page->move(g_TabOriginX, g_TabOriginY);
-    if (page->size().isEmpty() || page->size() == QSize(640, 480)) page->resize(tabFrame_->size());
-    page->setVisible(visible);
+    if (pages_[tab]) pages_[tab]->deleteLater();
+    PlacePage(page, visible);
     pages_[tab] = page;
 }
 
 QWidget* CNetvolleyDlg::TabPage(int tab) const { return (tab >= 0 && tab < kTabCount) ? pages_[tab].data() : nullptr; }
 
+void CNetvolleyDlg::SetScenarioPage(int tab, QWidget* page) {
+    if (tab < 0 || tab >= kTabCount || !page || scenarioPages_[tab] == page) return;
+    bool visible = scenarioPages_[tab] && scenarioPages_[tab]->isVisible();
+    if (scenarioPages_[tab]) scenarioPages_[tab]->deleteLater();
+    PlacePage(page, visible);
+    scenarioPages_[tab] = page;
+}
+
+QWidget* CNetvolleyDlg::ScenarioPage(int tab) const {
+    return (tab >= 0 && tab < kTabCount) ? scenarioPages_[tab].data() : nullptr;
+}
+
 void CNetvolleyDlg::HideAllPages() {
+    for (auto& p : scenarioPages_)
+        if (p) p->hide();
     for (auto& p : pages_)
         if (p) p->hide();
 }
@@ -179,7 +218,9 @@ void CNetvolleyDlg::OnSelchangeTab(int s) {
         return;
     }
     HideAllPages();
-    if (pages_[s]) pages_[s]->show();
+    bool scenario = app && app->m_bScenarioMode.load();
+    QWidget* page = (scenario && scenarioPages_[s]) ? scenarioPages_[s].data() : pages_[s].data();
+    if (page) page->show();
     m_nCurTab = tab_->currentIndex();
 }
 

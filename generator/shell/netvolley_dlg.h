@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -40,9 +41,26 @@ public:
     QPushButton* stopButton() const { return stop_; }
 
     // The page of a tab (an empty page until a real one is set). The dialog
-    // takes the page as its child and places it at the tab origin.
+    // takes the page as its child and places it at the tab origin. Scenario
+    // pages replace the page of tabs 1 and 2 while a scenario runs.
     void SetTabPage(int tab, QWidget* page);
     QWidget* TabPage(int tab) const;
+    void SetScenarioPage(int tab, QWidget* page);
+    QWidget* ScenarioPage(int tab) const;
+
+    // Deferred page creation: one step per posted command, in order. A step
+    // creates one page (hidden) for its tab, or for the tab's scenario page;
+    // a step whose page cannot be made (null) stops the chain. After the last
+    // step the start-up sequence runs, then start-up counts as finished. Set
+    // before the event loop runs (the first step is already posted); the
+    // default makes one empty page per tab.
+    struct PageStep {
+        int tab;
+        bool scenarioPage;
+        std::function<QWidget*()> create;
+    };
+    void SetPageSteps(std::vector<PageStep> steps);
+    std::function<void()> onStartupSequence;
 
     // Shows the page of tab s (the tab control's selection change).
     void OnSelchangeTab(int s);
@@ -72,7 +90,11 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QTabBar* tab_ = nullptr;
     QWidget* tabFrame_ = nullptr;
+    void PlacePage(QWidget* page, bool visible);
     QPointer<QWidget> pages_[kTabCount];
+    QPointer<QWidget> scenarioPages_[kTabCount];
+    std::vector<PageStep> steps_;
+    std::size_t nextStep_ = 0;
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
     QLabel* html_ = nullptr;

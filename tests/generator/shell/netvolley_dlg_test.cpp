@@ -27,15 +27,17 @@ protected:
         App();
         dlg_ = std::make_unique<CNetvolleyDlg>();
         dlg_->show();
-        QApplication::processEvents();  // the deferred page creation
+        // The deferred page creation runs one page per posted command.
+        for (int i = 0; i < 1000 && !app_.m_bStartupFinished.load(); ++i) QApplication::processEvents();
     }
     QWidget* VisiblePage() const {
         QWidget* shown = nullptr;
         for (int t = 0; t < CNetvolleyDlg::kTabCount; ++t)
-            if (dlg_->TabPage(t) && dlg_->TabPage(t)->isVisible()) {
-                EXPECT_EQ(shown, nullptr) << "two pages visible";
-                shown = dlg_->TabPage(t);
-            }
+            for (QWidget* p : {dlg_->TabPage(t), dlg_->ScenarioPage(t)})
+                if (p && p->isVisible()) {
+                    EXPECT_EQ(shown, nullptr) << "two pages visible";
+                    shown = p;
+                }
         return shown;
     }
     CNetvolleyAppData app_;
@@ -95,6 +97,48 @@ TEST_F(MainDialog, TabChangesShowOnePageAndScenarioModeKeepsTabZeroAway) {
     dlg_->SetTabPage(2, page);
     EXPECT_EQ(VisiblePage(), page);
     EXPECT_EQ(page->parentWidget(), dlg_.get());
+
+    // In scenario mode tabs 1 and 2 show their scenario pages.
+    auto* scenario = new QWidget();
+    dlg_->SetScenarioPage(1, scenario);
+    app_.m_bScenarioMode.store(1);
+    tab->setCurrentIndex(1);
+    EXPECT_EQ(VisiblePage(), scenario);
+    tab->setCurrentIndex(3);
+    EXPECT_EQ(VisiblePage(), dlg_->TabPage(3));
+    app_.m_bScenarioMode.store(0);
+}
+
+TEST(MainDialogPages, ChainCreatesOnePagePerCommandAndStopsAtAFailure) {
+    App();
+    CNetvolleyAppData app;
+    CNetvolleyDlg dlg;
+    std::vector<int> made;
+    bool sequence = false;
+    dlg.SetPageSteps({{2, false, [&] { made.push_back(2); return new QWidget(); }},
+                      {0, false, [&] { made.push_back(0); return new QWidget(); }},
+                      {2, true, [&] { made.push_back(20); return new QWidget(); }},
+                      {3, false, [&] { made.push_back(3); return new QWidget(); }}});
+    dlg.onStartupSequence = [&] { sequence = true; };
+    QApplication::processEvents();
+    for (int i = 0; i < 1000 && !app.m_bStartupFinished.load(); ++i) QApplication::processEvents();
+    EXPECT_EQ(made, (std::vector<int>{2, 0, 20, 3}));
+    EXPECT_TRUE(sequence);
+    EXPECT_NE(dlg.ScenarioPage(2), nullptr);
+    EXPECT_EQ(app.m_bStartupFinished.load(), 1);
+
+    CNetvolleyAppData app2;
+    CNetvolleyDlg broken;
+    sequence = false;
+    broken.SetPageSteps({{0, false, [] { return new QWidget(); }},
+                         {1, false, [] { return static_cast<QWidget*>(nullptr); }},
+                         {3, false, [&] { ADD_FAILURE() << "created after a failure"; return new QWidget(); }}});
+    broken.onStartupSequence = [&] { sequence = true; };
+    for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    EXPECT_FALSE(sequence);
+    EXPECT_EQ(app2.m_bStartupFinished.load(), 0);
+    EXPECT_NE(broken.TabPage(0), nullptr);
+    EXPECT_EQ(broken.TabPage(1), nullptr);
 }
 
 TEST_F(MainDialog, EnterAndEscapeCloseNothing) {
