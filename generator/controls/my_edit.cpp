@@ -168,9 +168,9 @@ void CMyEdit::PadHexText() {
     if (text().isEmpty()) setText(QStringLiteral("00"));
 }
 
-void CMyEdit::CheckRange(int) { Judge(isEnabled(), true); }
+void CMyEdit::CheckRange(int) { Judge(isEnabled(), JudgeSource::User); }
 
-void CMyEdit::Judge(bool enabledNow, bool fromUser) {
+void CMyEdit::Judge(bool enabledNow, JudgeSource source) {
     if (judging_) return;
     judging_ = true;
     const bool minSet = m_fMin != -1;
@@ -190,7 +190,7 @@ void CMyEdit::Judge(bool enabledNow, bool fromUser) {
     if (refused && enabledNow) {
         if (m_bBeepAndRed) {
             m_bShownInvalid = 1;
-            if (fromUser) Beep();
+            if (source == JudgeSource::User) Beep();
         }
         if (!m_bCountedInvalid) {
             MarkInvalid();
@@ -201,12 +201,12 @@ void CMyEdit::Judge(bool enabledNow, bool fromUser) {
         m_bShownInvalid = 0;
         Uncount();
 #ifdef NV_MYEDIT_TOOL_BUILD
-        if (judged && !empty && m_bIntegerField) EnableOkWhenNoneInvalid();
+        if (judged && !empty && m_bIntegerField && source != JudgeSource::Implicit) EnableOkWhenNoneInvalid();
 #endif
     }
     update();
 #ifndef NV_MYEDIT_TOOL_BUILD
-    EnableOkWhenNoneInvalid();
+    if (source != JudgeSource::Implicit) EnableOkWhenNoneInvalid();
 #endif
     judging_ = false;
 }
@@ -244,11 +244,10 @@ void CMyEdit::ClearInvalid() {
 bool CMyEdit::EnableWindow(bool enable) {
     const bool wasDisabled = !enabledMirror_.load(std::memory_order_relaxed);
     nv::controls::RunOnOwnerThread(this, [this, enable] {
-        // A change of enabling re-judges the field (changeEvent); a request
-        // that changes nothing still judges it.
-        const bool before = isEnabled();
+        inEnableWindow_ = true;
         setEnabled(enable);
-        if (isEnabled() == before) Judge(isEnabled(), false);
+        inEnableWindow_ = false;
+        Judge(isEnabled(), JudgeSource::Explicit);
     });
     return wasDisabled;
 }
@@ -256,10 +255,10 @@ bool CMyEdit::EnableWindow(bool enable) {
 void CMyEdit::changeEvent(QEvent* e) {
     if (e->type() == QEvent::EnabledChange) {
         enabledMirror_.store(isEnabled(), std::memory_order_relaxed);
-        Judge(isEnabled(), false);
+        if (!inEnableWindow_) Judge(isEnabled(), JudgeSource::Implicit);
     } else if (e->type() == QEvent::ReadOnlyChange) {
         // A change of the field's style re-judges it.
-        Judge(isEnabled(), false);
+        Judge(isEnabled(), JudgeSource::Explicit);
     }
     QLineEdit::changeEvent(e);
 }

@@ -91,7 +91,12 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void Judge(bool enabledNow, bool fromUser);
+    // Who asks for a judgement: the user (Enter, leaving the field, owners'
+    // direct calls: may beep), an explicit enabling or style change, or an
+    // enabling that Qt passed down (for instance from a disabled group),
+    // which changes the count but does not otherwise touch the OK button.
+    enum class JudgeSource { User, Explicit, Implicit };
+    void Judge(bool enabledNow, JudgeSource source);
     void Uncount();
     void EnableOkWhenNoneInvalid();
     void OnTextChange();
@@ -101,4 +106,5 @@ private:
     QWidget* countedDialog_ = nullptr;  // the dialog the field is counted in
     std::atomic<bool> enabledMirror_{true};
     bool judging_ = false;
+    bool inEnableWindow_ = false;
 };

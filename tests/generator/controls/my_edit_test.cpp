@@ -291,6 +291,16 @@ TEST_F(MyEditTest, EnablingRejudgesAndADisabledFieldNeverCounts) {
     d.dlg->setEnabled(true);
     EXPECT_TRUE(f->m_bCountedInvalid);
     EXPECT_EQ(beeps, 1) << "re-judging on enabling does not beep";
+
+    // An OK button that the dialog greyed for its own reasons stays grey when
+    // Qt passes an enabling down to a field that is fine.
+    f->setText(QStringLiteral("5"));
+    f->CheckRange(0);
+    ASSERT_TRUE(d.ok->isEnabled());
+    d.ok->setEnabled(false);
+    d.other->parentWidget()->setEnabled(false);
+    d.other->parentWidget()->setEnabled(true);
+    EXPECT_FALSE(d.ok->isEnabled());
 }
 
 TEST_F(MyEditTest, EnablingFromAnotherThreadRunsOnTheGuiThreadInOrder) {
