@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "generator/engine/packet_header.h"
+#include "generator/engine/send_events.h"
+#include <mutex>
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_loops.h"
 #include "generator/engine/send_status_texts.h"
@@ -89,6 +91,11 @@ public:
         stop_ = true;
         thread_.join();
         thread_ = std::thread([] {});
+    }
+    // Waits (bounded) until every accepted connection has been closed here.
+    void WaitAllClosed() {
+        for (uint64_t start = nv::SystemMonotonicMs(); open_ > 0 && nv::SystemMonotonicMs() - start < 10'000;)
+            nv::SleepMs(5);
     }
     std::vector<std::string> datagrams;  // UDP: each datagram
     std::vector<int> tos;                // UDP IPv4: TOS byte of each datagram
@@ -444,6 +451,131 @@ TEST_F(SendThreadTest, RefusedSizesEndTheLoopWithoutSending) {
     EXPECT_TRUE(sink.datagrams.empty());
 }
 
+// Records what the send threads hand to the pages.
+class RecordingEvents : public nv::EngineEvents {
+public:
+    void WriteErrorLine(int i, const std::string& text) override {
+        std::lock_guard<std::mutex> g(lock_);
+        errors_.push_back(std::to_string(i) + ":" + text);
+    }
+    void ResetCnxButton(int i) override {
+        std::lock_guard<std::mutex> g(lock_);
+        resets_.push_back(i);
+    }
+    std::vector<std::string> errors() {
+        std::lock_guard<std::mutex> g(lock_);
+        return errors_;
+    }
+    std::vector<int> resets() {
+        std::lock_guard<std::mutex> g(lock_);
+        return resets_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> errors_;
+    std::vector<int> resets_;
+};
+
+struct ScopedEvents {
+    explicit ScopedEvents(nv::EngineEvents* e) { nv::SetEngineEvents(e); }
+    ~ScopedEvents() { nv::SetEngineEvents(nullptr); }
+};
+
+TEST_F(SendThreadTest, SourcePortInUseEndsTheStartWithAnErrorLine) {
+    int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(busy, 1), 0);
+    socklen_t l = sizeof a;
+    getsockname(busy, reinterpret_cast<sockaddr*>(&a), &l);
+    Sink sink(AF_INET, SOCK_STREAM);
+    RecordingEvents events;
+    ScopedEvents scope(&events);
+    CnxParameters& r = Row(10, "127.0.0.1", sink.port(), nv::kProtocolTcp, GENERATOR_LAW);
+    r.UseSourcePort = 1;
+    r.SourcePort = ntohs(a.sin_port);
+    VolumeLaw(0, 1000);
+    RunToEnd(10);
+    close(busy);
+    ASSERT_EQ(events.errors().size(), 1u);
+    EXPECT_NE(events.errors()[0].find("10:NetVo: Snd TCP IPv4 Can't bind socket"), std::string::npos);
+    EXPECT_NE(events.errors()[0].find("cause : Only one usage of each socket address"), std::string::npos);
+    EXPECT_EQ(events.resets(), std::vector<int>{10});
+    EXPECT_EQ(Rec(10).State.load(), CNX_IDLE);
+    EXPECT_EQ(Rec(10).TxPackets.load(), 0u);
+}
+
+TEST_F(SendThreadTest, PeerResetEndsTheConnection) {
+    int lst = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(lst, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(lst, 1), 0);
+    socklen_t l = sizeof a;
+    getsockname(lst, reinterpret_cast<sockaddr*>(&a), &l);
+    std::thread peer([lst] {
+        int c = accept(lst, nullptr, nullptr);
+        char buf[4096];
+        std::size_t got = 0;
+        while (got < 100'000) {
+            ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        linger lg{1, 0};  // close with a reset
+        setsockopt(c, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+        close(c);
+    });
+    RecordingEvents events;
+    ScopedEvents scope(&events);
+    Row(11, "127.0.0.1", ntohs(a.sin_port), nv::kProtocolTcp, GENERATOR_LAW);
+    VolumeLaw(0, 1e12);
+    RunToEnd(11);
+    peer.join();
+    close(lst);
+    ASSERT_FALSE(events.errors().empty());
+    EXPECT_EQ(events.errors().back(),
+              "11:NetVo: An existing connection was forcibly closed by the remote host.(Cnx #12)");
+    EXPECT_EQ(Rec(11).State.load(), CNX_IDLE);
+    EXPECT_GE(Rec(11).TxBytes.load(), 100'000u);
+    EXPECT_EQ(g_SendContexts[11].InUse.load(), 0);
+}
+
+TEST_F(SendThreadTest, AutomaticModeSendsTheLawVolumeInPlainPackets) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    g_Context.UnitaryMode = 0;
+    g_Context.AutoDataSize = 500;
+    g_Context.AutoVolumeLawIndex = 2;
+    VolumeLaw(2, 1700);
+    CnxParameters& r = Row(12, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_FILE);
+    r.Generator.RttOption = 1;  // headers only in the Unitary Mode
+    nv::CopyToField(r.Generator.FileToSend, "/no/such/file");  // no file in the Automatic Mode
+    RunToEnd(12);
+    sink.Finish();
+    ASSERT_EQ(sink.datagrams.size(), 4u);
+    EXPECT_EQ(sink.datagrams[3].size(), 200u);
+    for (const auto& d : sink.datagrams)
+        for (std::size_t b = 0; b < d.size(); ++b) ASSERT_EQ(static_cast<uint8_t>(d[b]), static_cast<uint8_t>(b));
+}
+
+TEST_F(SendThreadTest, MulticastDestinationIsMarkedOnTheRow) {
+    CnxParameters& r = Row(13, "239.1.1.1", 9, nv::kProtocolUdp, GENERATOR_PACKETS);
+    r.Generator.PacketsNumber = 1;
+    r.Generator.SizeFixed = 20;
+    r.Generator.Ttl = 1;
+    RunToEnd(13);
+    EXPECT_EQ(r.MulticastDestination, 1);
+    Row(13, "127.0.0.1", 9, nv::kProtocolUdp, GENERATOR_PACKETS).MulticastDestination = 1;
+    g_Context.SenderCnx[13].Generator.PacketsNumber = 1;
+    g_Context.SenderCnx[13].Generator.SizeFixed = 20;
+    RunToEnd(13);
+    EXPECT_EQ(g_Context.SenderCnx[13].MulticastDestination, 0);
+}
+
 TEST_F(SendThreadTest, SixteenConnectionsAtOnce) {
     Sink sink(AF_INET, SOCK_DGRAM);
     for (int i = 0; i < 16; ++i) {
@@ -484,6 +616,7 @@ TEST_F(SendThreadTest, HundredStartsAndStopsLeaveNoDescriptorOrThread) {
     for (int k = -2; k < 100; ++k) {
         // Two runs first, so that what is made once per program is there.
         if (k == 0) {
+            tcp.WaitAllClosed();  // the sink's own sockets are not the sender's
             fds = CountEntries("/proc/self/fd");
             threads = CountEntries("/proc/self/task");
         }
@@ -498,6 +631,7 @@ TEST_F(SendThreadTest, HundredStartsAndStopsLeaveNoDescriptorOrThread) {
         ASSERT_TRUE(nv::WaitSendThreadEnd(7, 30'000));
         ASSERT_EQ(Rec(7).State.load(), CNX_IDLE);
     }
+    tcp.WaitAllClosed();
     EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
     EXPECT_EQ(CountEntries("/proc/self/task"), threads);
 }
