@@ -97,7 +97,7 @@ void QueueEcho(int c, uint32_t n, bool udp) {
     if (x.EchoFull[k]) {
         WriteTrace(TRACE_EVENT, "NetVo :Echoer modes - Overrun in waiting queue for cnx %d", c + 1);
         g_RuntimeStatistics.RxCnx[c].DataNotEchoed.fetch_add(udp ? 1 : static_cast<int32_t>(n),
-                                                              std::memory_order_relaxed);
+                                                             std::memory_order_relaxed);
         return;
     }
     std::memcpy(x.EchoBuffers[k], x.RecvBuffers[0], n);
@@ -107,9 +107,13 @@ void QueueEcho(int c, uint32_t n, bool udp) {
     x.EchoWriteIndex = (k + 1) % ECHO_SLOTS;
 }
 
-bool EchoInFlight(const RecvContext& x) { return x.EchoPending != 0; }
+bool EchoInFlight(const RecvContext& x) {
+    return x.EchoPending != 0;
+}
 
-int LastEchoError() { return t_LastEchoError; }
+int LastEchoError() {
+    return t_LastEchoError;
+}
 
 }  // namespace nv
 
@@ -126,7 +130,8 @@ uint8_t SendEcho(int c) {
         GatherSlots(x);
         x.EchoPending = 1;
     }
-    if (udp) WriteTrace(TRACE_EVENT, "NetVo:echoing %d bytes in UDP for Cnx %d", int(x.EchoInFlightTotal), c + 1);
+    if (udp)
+        WriteTrace(TRACE_EVENT, "NetVo:echoing %d bytes in UDP for Cnx %d", int(x.EchoInFlightTotal), c + 1);
     bool atOnce = true;
     for (;;) {
         int error = 0;
@@ -135,7 +140,8 @@ uint8_t SendEcho(int c) {
         if (waited) atOnce = false;
         if (step == SendStep::Done) break;
         if (step == SendStep::NoBuffers) {
-            if (!g_Receiving.load(std::memory_order_relaxed) || !x.InUse.load(std::memory_order_relaxed)) return 0;
+            if (!g_Receiving.load(std::memory_order_relaxed) || !x.InUse.load(std::memory_order_relaxed))
+                return 0;
             nv::SleepMs(10);
             continue;
         }

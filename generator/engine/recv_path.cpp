@@ -17,7 +17,9 @@
 
 namespace {
 
-bool IsFileMode(int32_t mode) { return mode == nv::kModeAbsorberFile || mode == nv::kModeEchoerFile; }
+bool IsFileMode(int32_t mode) {
+    return mode == nv::kModeAbsorberFile || mode == nv::kModeEchoerFile;
+}
 
 // Sequence check shared by datagrams and stream records.
 void CheckSequence(int c, RecvContext& x, const PacketHeader& h, bool stream) {
@@ -25,9 +27,10 @@ void CheckSequence(int c, RecvContext& x, const PacketHeader& h, bool stream) {
     if (x.ExpectedSeq != h.Sequence) {
         if (stream) {
             WriteTrace(TRACE_ERROR,
-                       "NetRx:Seq expect %d rcv %d on cnx %d (Data size received: %d / Size buf 1: %d / Size buf 2: %d)",
-                       int(x.ExpectedSeq), int(h.Sequence), c + 1, int(x.BytesReceived), int(x.RecvBufs[0].iov_len),
-                       int(x.RecvBufs[1].iov_len));
+                       "NetRx:Seq expect %d rcv %d on cnx %d (Data size received: %d / Size buf 1: %d / Size "
+                       "buf 2: %d)",
+                       int(x.ExpectedSeq), int(h.Sequence), c + 1, int(x.BytesReceived),
+                       int(x.RecvBufs[0].iov_len), int(x.RecvBufs[1].iov_len));
         } else {
             WriteTrace(TRACE_DETAIL, "NetVo:Seq expect %d rcv %d on cnx %d (x%x / x%x)", int(x.ExpectedSeq),
                        int(h.Sequence), c + 1, x.ExpectedSeq, h.Sequence);
@@ -53,10 +56,12 @@ public:
     }
     void NoMagic(size_t) override { WriteTrace(TRACE_EVENT, "NetVo:Recv no RTT Magic in Cnx %d", c_ + 1); }
     void Incomplete(size_t held, size_t needed) override {
-        WriteTrace(TRACE_DETAIL, "NetRx:Recv not enough data (%d/%d) for Cnx %d", int(held), int(needed), c_ + 1);
+        WriteTrace(TRACE_DETAIL, "NetRx:Recv not enough data (%d/%d) for Cnx %d", int(held), int(needed),
+                   c_ + 1);
     }
     void Oversize(size_t recordSize) override {
-        WriteTrace(TRACE_ERROR, "NetRx:Record of %d bytes exceeds the reassembly buffer, raw data from now on for Cnx %d",
+        WriteTrace(TRACE_ERROR,
+                   "NetRx:Record of %d bytes exceeds the reassembly buffer, raw data from now on for Cnx %d",
                    int(recordSize), c_ + 1);
     }
 
@@ -100,7 +105,8 @@ RxOutcome RxReceiveOnce(int c, int* error) {
                      &fromLen);
         if (n >= 0) {
             const RxSource& src = x.ResolvedSource;
-            if (!src.Any && !x.MulticastJoined && (!src.Resolved || !SameSource(src, from))) return RxOutcome::Filtered;
+            if (!src.Any && !x.MulticastJoined && (!src.Resolved || !SameSource(src, from)))
+                return RxOutcome::Filtered;
             // Only an accepted datagram's source becomes the peer an echo goes to.
             if (from.ss_family == AF_INET6)
                 std::memcpy(&x.PeerAddr6, &from, sizeof x.PeerAddr6);
@@ -173,5 +179,6 @@ void AccountTransit(int c, const PacketHeader& header, uint32_t /*payloadLength*
 }
 
 void RxWriteDestFile(int c, const uint8_t* data, std::size_t length) {
-    nv::AppendReceivedData(&g_RecvContexts[c].DestFile, data, length, "NetVo:Recv Write in Dest file failed cause %d");
+    nv::AppendReceivedData(&g_RecvContexts[c].DestFile, data, length,
+                           "NetVo:Recv Write in Dest file failed cause %d");
 }

@@ -10,28 +10,28 @@
 // by the start and stop handlers; read by the pages without a lock. Every
 // field is atomic so that readers on other threads see whole values.
 struct RxCnxRuntime {
-    std::atomic<double> TxBitRate{-1.0};     // bit rate sent (echoed or generated); -1.0 = no value
-    std::atomic<double> RxBitRate{-1.0};     // bit rate received; -1.0 = no value
-    std::atomic<double> TxPacketRate{-1.0};  // packets per second sent; -1.0 = no value
-    std::atomic<double> RxPacketRate{-1.0};  // packets per second received; -1.0 = no value
-    std::atomic<uint64_t> TxBytes{0};        // bytes sent (echoed or generated)
-    std::atomic<uint64_t> RxBytes{0};        // bytes received
-    std::atomic<uint64_t> TxPackets{0};      // send operations
-    std::atomic<uint64_t> RxPackets{0};      // receive operations
-    std::atomic<int64_t> JitterMean{-1};     // mean jitter (ms) over the window; -1 = no value
-    std::atomic<int64_t> SeqErrors{-1};      // sequence errors over the window; -1 = no value
-    std::atomic<uint8_t> Active{0};          // start acknowledge, then "connection active"
-    std::atomic<uint8_t> Receiving{0};       // a thread serves the row and receives
-    std::atomic<uint8_t> ReceivingShown{0};  // Receiving at the last START/END export line
-    std::atomic<uint8_t> InUse{0};           // the row takes part in the running receiver
-    std::atomic<int32_t> Status{0};          // RxCnxStatus code; 0 = no problem
-    std::atomic<uint64_t> VolumeToSend{0};   // Generator mode: bytes to send
-    std::atomic<uint64_t> VolumeRemaining{0};// Generator mode: bytes still to send
-    std::atomic<uint8_t> FirstHeaderSeen{0}; // a headed packet has been accounted
-    std::atomic<int32_t> DataNotEchoed{0};   // bytes (TCP) or datagrams (UDP) the echo had no room for
-    std::atomic<uint8_t> Grouped{0};         // working mark of the receiver start's grouping
-    std::atomic<uint8_t> Generating{0};      // the Generator working mode is sending
-    std::atomic<uint8_t> ErrorExported{0};   // an ERROR export line was written since the start
+    std::atomic<double> TxBitRate{-1.0};       // bit rate sent (echoed or generated); -1.0 = no value
+    std::atomic<double> RxBitRate{-1.0};       // bit rate received; -1.0 = no value
+    std::atomic<double> TxPacketRate{-1.0};    // packets per second sent; -1.0 = no value
+    std::atomic<double> RxPacketRate{-1.0};    // packets per second received; -1.0 = no value
+    std::atomic<uint64_t> TxBytes{0};          // bytes sent (echoed or generated)
+    std::atomic<uint64_t> RxBytes{0};          // bytes received
+    std::atomic<uint64_t> TxPackets{0};        // send operations
+    std::atomic<uint64_t> RxPackets{0};        // receive operations
+    std::atomic<int64_t> JitterMean{-1};       // mean jitter (ms) over the window; -1 = no value
+    std::atomic<int64_t> SeqErrors{-1};        // sequence errors over the window; -1 = no value
+    std::atomic<uint8_t> Active{0};            // start acknowledge, then "connection active"
+    std::atomic<uint8_t> Receiving{0};         // a thread serves the row and receives
+    std::atomic<uint8_t> ReceivingShown{0};    // Receiving at the last START/END export line
+    std::atomic<uint8_t> InUse{0};             // the row takes part in the running receiver
+    std::atomic<int32_t> Status{0};            // RxCnxStatus code; 0 = no problem
+    std::atomic<uint64_t> VolumeToSend{0};     // Generator mode: bytes to send
+    std::atomic<uint64_t> VolumeRemaining{0};  // Generator mode: bytes still to send
+    std::atomic<uint8_t> FirstHeaderSeen{0};   // a headed packet has been accounted
+    std::atomic<int32_t> DataNotEchoed{0};     // bytes (TCP) or datagrams (UDP) the echo had no room for
+    std::atomic<uint8_t> Grouped{0};           // working mark of the receiver start's grouping
+    std::atomic<uint8_t> Generating{0};        // the Generator working mode is sending
+    std::atomic<uint8_t> ErrorExported{0};     // an ERROR export line was written since the start
 };
 
 namespace nv {

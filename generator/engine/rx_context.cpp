@@ -10,6 +10,7 @@
 #include "generator/engine/interfaces.h"
 #include "generator/engine/rx_cnx_status.h"
 #include "generator/engine/rx_events.h"
+#include "generator/engine/rx_generate.h"
 #include "platform/text/fixed_text.h"
 
 RecvContext g_RecvContexts[16];
@@ -28,7 +29,9 @@ ReceiverEvents g_SilentSink;
 
 }  // namespace
 
-void SetReceiverEvents(ReceiverEvents* sink) { g_Sink.store(sink, std::memory_order_release); }
+void SetReceiverEvents(ReceiverEvents* sink) {
+    g_Sink.store(sink, std::memory_order_release);
+}
 
 ReceiverEvents& RxEvents() {
     ReceiverEvents* s = g_Sink.load(std::memory_order_acquire);
@@ -142,11 +145,16 @@ void ClaimRecvContext(RecvContext& x, int row) {
     x.ListenerBound = 0;
     x.ResolvedSource = RxSource{};
     x.Stream.Reset();
+    ResetRxGeneratorState(row);
     x.InUse.store(1, std::memory_order_release);
 }
 
-std::string Ipv4Text(uint32_t networkOrder) { return IPv4ToText(networkOrder); }
+std::string Ipv4Text(uint32_t networkOrder) {
+    return IPv4ToText(networkOrder);
+}
 
-std::string Ipv6Text(const in6_addr& a) { return IPv6ToText(a); }
+std::string Ipv6Text(const in6_addr& a) {
+    return IPv6ToText(a);
+}
 
 }  // namespace nv

@@ -28,7 +28,7 @@ namespace nv {
 // receiver page keeps it.
 struct RxInterface {
     bool Defined = false;
-    uint32_t Ipv4 = 0;      // network byte order
+    uint32_t Ipv4 = 0;  // network byte order
     in6_addr Ipv6{};
     uint32_t Ipv6IfIndex = 0;
     uint32_t LinkZone = 0;  // scope of link-local addresses
@@ -52,7 +52,7 @@ struct RxRowSetup {
     CnxParameters Params{};
     RxInterface Itf;
     RxSource Source;
-    bool IsIPv6 = false;    // the row's socket family
+    bool IsIPv6 = false;  // the row's socket family
 };
 
 }  // namespace nv

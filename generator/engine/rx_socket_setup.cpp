@@ -30,13 +30,18 @@ void RxReportError(int row, const std::string& text) {
 
 std::string BindCause(int wsaError) {
     switch (wsaError) {
-        case WSAEINVAL: return " cause : An invalid argument was supplied.";
+        case WSAEINVAL:
+            return " cause : An invalid argument was supplied.";
         case WSAEADDRINUSE:
-            return " cause : Only one usage of each socket address (protocol/network address/port) is normally "
+            return " cause : Only one usage of each socket address (protocol/network address/port) is "
+                   "normally "
                    "permitted.";
-        case WSAEADDRNOTAVAIL: return " cause : The requested address is not valid in its context.";
-        case WSAENETDOWN: return " cause : A socket operation encountered a dead network.";
-        default: return Format(" cause %d ", wsaError);
+        case WSAEADDRNOTAVAIL:
+            return " cause : The requested address is not valid in its context.";
+        case WSAENETDOWN:
+            return " cause : A socket operation encountered a dead network.";
+        default:
+            return Format(" cause %d ", wsaError);
     }
 }
 
@@ -83,17 +88,18 @@ void ApplyRxTtl(int sock, int row, bool ipv6, bool multicast, int32_t ttl) {
         const char* fail;
         const char* done;
     };
-    const Opt o = ipv6 ? (multicast ? Opt{IPPROTO_IPV6, IPV6_MULTICAST_HOPS,
-                                          "NetVo:setsockopt IPV6_MULTICAST_HOPS for value %d failed (%d)",
-                                          "NetVo:setsockopt IPV6_MULTICAST_HOPS value %d "}
-                                    : Opt{IPPROTO_IPV6, IPV6_UNICAST_HOPS,
-                                          "NetVo:setsockopt IPV6_UNICAST_HOPS for value %d failed (%d)",
-                                          "NetVo:setsockopt IPV6_UNICAST_HOPS value %d"})
-                       : (multicast ? Opt{IPPROTO_IP, IP_MULTICAST_TTL,
-                                          "NetVo:setsockopt IP_MULTICAST_TTL for value %d failed (%d)",
-                                          "NetVo:setsockopt IP_MULTICAST_TTL value %d "}
-                                    : Opt{IPPROTO_IP, IP_TTL, "NetVo:setsockopt IP_TTL for value %d failed (%d)",
-                                          "NetVo:setsockopt IP_TTL value %d"});
+    const Opt o =
+        ipv6 ? (multicast ? Opt{IPPROTO_IPV6, IPV6_MULTICAST_HOPS,
+                                "NetVo:setsockopt IPV6_MULTICAST_HOPS for value %d failed (%d)",
+                                "NetVo:setsockopt IPV6_MULTICAST_HOPS value %d "}
+                          : Opt{IPPROTO_IPV6, IPV6_UNICAST_HOPS,
+                                "NetVo:setsockopt IPV6_UNICAST_HOPS for value %d failed (%d)",
+                                "NetVo:setsockopt IPV6_UNICAST_HOPS value %d"})
+             : (multicast ? Opt{IPPROTO_IP, IP_MULTICAST_TTL,
+                                "NetVo:setsockopt IP_MULTICAST_TTL for value %d failed (%d)",
+                                "NetVo:setsockopt IP_MULTICAST_TTL value %d "}
+                          : Opt{IPPROTO_IP, IP_TTL, "NetVo:setsockopt IP_TTL for value %d failed (%d)",
+                                "NetVo:setsockopt IP_TTL value %d"});
     if (int e = SetIntOption(sock, o.level, o.name, ttl))
         RxReportError(row, Format(o.fail, ttl, e));
     else
@@ -113,7 +119,8 @@ void ApplyRxTos(int sock, int row, bool ipv6) {
 void RxExportEndCheck() {
     if (!g_ReceiverExport.AutoExport || !RxEvents().PageExists()) return;
     for (int j = 0; j < 16; ++j) {
-        if (g_ReceiverExport.CnxSelected[j] && g_RuntimeStatistics.RxCnx[j].Receiving.load(std::memory_order_relaxed))
+        if (g_ReceiverExport.CnxSelected[j] &&
+            g_RuntimeStatistics.RxCnx[j].Receiving.load(std::memory_order_relaxed))
             return;
     }
     RxEvents().SetExportStatus(1);

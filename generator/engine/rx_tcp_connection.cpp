@@ -67,7 +67,8 @@ void RcvTCPThrd(RecvContext* xp) {
             const int r = poll(fds, 2, TCP_RECEIVE_WAIT_MS);
             if (r < 0) {
                 if (errno == EINTR) continue;
-                WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP error %d for cnx %d", nv::LastSocketError(), c + 1);
+                WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP error %d for cnx %d", nv::LastSocketError(),
+                           c + 1);
                 break;
             }
             if (!g_Receiving.load(kRelaxed) || !x.InUse.load(kRelaxed)) break;
@@ -75,8 +76,8 @@ void RcvTCPThrd(RecvContext* xp) {
             if (ev == 0) {
                 const uint64_t idle = nv::MonotonicMs() - lastActivity;
                 if (idle > static_cast<uint64_t>(g_TcpInactivityMs.load(kRelaxed))) {
-                    WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP Inactivity exceeded (%d ms) for cnx %d", int(idle),
-                               c + 1);
+                    WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP Inactivity exceeded (%d ms) for cnx %d",
+                               int(idle), c + 1);
                     rt.Status.store(RX_STATUS_TCP_INACTIVITY, kRelaxed);
                     break;
                 }
@@ -100,8 +101,8 @@ void RcvTCPThrd(RecvContext* xp) {
             if (ev & POLLOUT) x.FdWriteSeen = 1;
             if (echo && x.FdWriteSeen && (x.EchoQueuedBytes != 0 || nv::EchoInFlight(x))) {
                 if (!SendEcho(c))
-                    WriteTrace(TRACE_ERROR, "NetVo:Thrd Echoer error WSAGetLastError : %d for cnx %d", nv::LastEchoError(),
-                               c + 1);
+                    WriteTrace(TRACE_ERROR, "NetVo:Thrd Echoer error WSAGetLastError : %d for cnx %d",
+                               nv::LastEchoError(), c + 1);
             }
             if (closed) break;
         }

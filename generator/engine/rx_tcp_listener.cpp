@@ -71,9 +71,11 @@ int TCPFilterProc(const sockaddr* caller, const sockaddr* callee, bool listenerI
     const std::string callerText = AddrText(caller);
     const int callerPort = PortOf(caller);
     if (listenerIsIPv6)
-        WriteTrace(TRACE_ERROR, "NetVo:Rcv TCP IPv6 incoming from %s port %d", callerText.c_str(), callerPort);
+        WriteTrace(TRACE_ERROR, "NetVo:Rcv TCP IPv6 incoming from %s port %d", callerText.c_str(),
+                   callerPort);
     else
-        WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP IPv4 incoming from %s port %d", callerText.c_str(), callerPort);
+        WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP IPv4 incoming from %s port %d", callerText.c_str(),
+                   callerPort);
     *row = -1;
     if (listening < 0 || listening >= 16) return CF_REJECT;
     const int32_t port = nv::g_RxRows[listening].Params.Port;
@@ -95,7 +97,8 @@ int TCPFilterProc(const sockaddr* caller, const sockaddr* callee, bool listenerI
             // The row's own source, kept for the whole run.
             bool match = false;
             if (r.Source.Resolved && r.Source.Family == AF_INET6 && caller->sa_family == AF_INET6) {
-                match = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(caller)->sin6_addr, &r.Source.V6, 16) == 0;
+                match = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(caller)->sin6_addr, &r.Source.V6,
+                                    16) == 0;
                 if (!match)
                     WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s",
                                callerText.c_str(), j + 1, nv::Ipv6Text(r.Source.V6).c_str());
@@ -111,7 +114,8 @@ int TCPFilterProc(const sockaddr* caller, const sockaddr* callee, bool listenerI
         if (r.Itf.Defined) {
             bool same;
             if (callee->sa_family == AF_INET6)
-                same = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(callee)->sin6_addr, &r.Itf.Ipv6, 16) == 0;
+                same = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(callee)->sin6_addr, &r.Itf.Ipv6,
+                                   16) == 0;
             else
                 same = reinterpret_cast<const sockaddr_in*>(callee)->sin_addr.s_addr == r.Itf.Ipv4;
             if (!same) continue;
@@ -123,7 +127,8 @@ int TCPFilterProc(const sockaddr* caller, const sockaddr* callee, bool listenerI
         WriteTrace(TRACE_ERROR, "First cnx without adapter: %d", chosen);
     }
     if (chosen < 0) {
-        WriteTrace(TRACE_ERROR, "NetVo:RTh TCP no room available for %s port %d", callerText.c_str(), callerPort);
+        WriteTrace(TRACE_ERROR, "NetVo:RTh TCP no room available for %s port %d", callerText.c_str(),
+                   callerPort);
         return CF_REJECT;
     }
     RecvContext& x = g_RecvContexts[chosen];
@@ -162,10 +167,14 @@ void RcvTCP(ListenerArgs* args) {
         int err = 0;
         lsock = nv::OpenSocket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0, &err);
         if (lsock < 0) {
-            WriteTrace(TRACE_ERROR, v6 ? "NetVo:RcvTCP IPv6 Can't create socket cause %d" : "NetVo:RcvTCP IPv4 Can't create socket cause %d", err);
+            WriteTrace(TRACE_ERROR,
+                       v6 ? "NetVo:RcvTCP IPv6 Can't create socket cause %d"
+                          : "NetVo:RcvTCP IPv4 Can't create socket cause %d",
+                       err);
             break;
         }
-        WriteTrace(TRACE_DETAIL, v6 ? "NetVo:RcvTCP IPv6 Socket %d created" : "NetVo:RcvTCP IPv4 Socket %d created", lsock);
+        WriteTrace(TRACE_DETAIL,
+                   v6 ? "NetVo:RcvTCP IPv6 Socket %d created" : "NetVo:RcvTCP IPv4 Socket %d created", lsock);
         const nv::BufferOptionTexts texts =
             v6 ? nv::BufferOptionTexts{"NetVo:RcvTCP IPv6 setsockopt SO_SNDBUF for value %d failed (%d)",
                                        "NetVo:RcvTCP IPv6 setsockopt SO_RCVBUF for value %d failed (%d)",
@@ -185,13 +194,15 @@ void RcvTCP(ListenerArgs* args) {
             a.sin6_port = htons(static_cast<uint16_t>(p.Port));
             if (row.Itf.Defined) {
                 a.sin6_addr = row.Itf.Ipv6;
-                a.sin6_scope_id = nv::ScopeFor(row.Source.Resolved ? row.Source.V6 : row.Itf.Ipv6, row.Itf, false);
+                a.sin6_scope_id =
+                    nv::ScopeFor(row.Source.Resolved ? row.Source.V6 : row.Itf.Ipv6, row.Itf, false);
             }
             if (bind(lsock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-                nv::RxReportBindFailure(i,
-                                        nv::Format("NetVo:Rcv TCP IPv6 Can't bind socket %d for cnx %d to %s port %d",
-                                                   lsock, i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), p.Port),
-                                        nv::LastSocketError(), true);
+                nv::RxReportBindFailure(
+                    i,
+                    nv::Format("NetVo:Rcv TCP IPv6 Can't bind socket %d for cnx %d to %s port %d", lsock,
+                               i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), p.Port),
+                    nv::LastSocketError(), true);
                 break;
             }
             WriteTrace(TRACE_EVENT, "NetVo:Rcv bound TCP IPv6 to %s port %d done on socket %d",
@@ -205,20 +216,21 @@ void RcvTCP(ListenerArgs* args) {
             if (bind(lsock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
                 nv::RxReportBindFailure(
                     i,
-                    nv::Format("NetVo:Rcv TCP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d", lsock,
-                               i + 1, b[0], b[1], b[2], b[3], p.Port),
+                    nv::Format("NetVo:Rcv TCP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d",
+                               lsock, i + 1, b[0], b[1], b[2], b[3], p.Port),
                     nv::LastSocketError(), true);
                 break;
             }
-            WriteTrace(TRACE_EVENT, "NetVo:Rcv bound IPv4 TCP to %d.%d.%d.%d port %d done on socket %d", b[0], b[1],
-                       b[2], b[3], p.Port, lsock);
+            WriteTrace(TRACE_EVENT, "NetVo:Rcv bound IPv4 TCP to %d.%d.%d.%d port %d done on socket %d", b[0],
+                       b[1], b[2], b[3], p.Port, lsock);
         }
         bound = true;
         rt.Status.store(RX_STATUS_OK, kRelaxed);
         rt.InUse.store(1, kRelaxed);
         nv::SetNonBlocking(lsock, true);
         if (listen(lsock, LISTEN_BACKLOG) != 0) {
-            WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d", nv::LastSocketError());
+            WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d",
+                       nv::LastSocketError());
             break;
         }
         rt.Active.store(1, std::memory_order_release);  // acknowledge
@@ -228,26 +240,30 @@ void RcvTCP(ListenerArgs* args) {
             const int r = poll(fds, 2, TCP_RECEIVE_WAIT_MS);
             if (r < 0) {
                 if (errno == EINTR) continue;
-                WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d", nv::LastSocketError());
+                WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d",
+                           nv::LastSocketError());
                 break;
             }
             if (!g_Receiving.load(kRelaxed)) break;
             if (r == 0 || !(fds[0].revents & POLLIN)) continue;
-            WriteTrace(TRACE_DETAIL, "NetVo:RTh TCP Th Event x%x for cnx %d", unsigned(fds[0].revents), i + 1);
+            WriteTrace(TRACE_DETAIL, "NetVo:RTh TCP Th Event x%x for cnx %d", unsigned(fds[0].revents),
+                       i + 1);
             sockaddr_storage caller{};
             socklen_t callerLen = sizeof caller;
-            const int fd = accept4(lsock, reinterpret_cast<sockaddr*>(&caller), &callerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int fd = accept4(lsock, reinterpret_cast<sockaddr*>(&caller), &callerLen,
+                                   SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) continue;
             sockaddr_storage callee{};
             socklen_t calleeLen = sizeof callee;
             if (getsockname(fd, reinterpret_cast<sockaddr*>(&callee), &calleeLen) != 0) {
-                WriteTrace(TRACE_ERROR, "NetVo:RTh getsockname unexpected error %d cnx %d", nv::LastSocketError(), i + 1);
+                WriteTrace(TRACE_ERROR, "NetVo:RTh getsockname unexpected error %d cnx %d",
+                           nv::LastSocketError(), i + 1);
                 Refuse(fd);
                 continue;
             }
             int chosen = i;
-            if (TCPFilterProc(reinterpret_cast<sockaddr*>(&caller), reinterpret_cast<sockaddr*>(&callee), v6, &chosen) !=
-                    CF_ACCEPT ||
+            if (TCPFilterProc(reinterpret_cast<sockaddr*>(&caller), reinterpret_cast<sockaddr*>(&callee), v6,
+                              &chosen) != CF_ACCEPT ||
                 chosen < 0) {
                 Refuse(fd);
                 continue;
@@ -272,7 +288,9 @@ void RcvTCP(ListenerArgs* args) {
                 ReleaseChosen(chosen);
                 continue;
             }
-            WriteTrace(TRACE_EVENT, v6 ? "NetVo:RTh Cnx TCP/IPv6 %d connected with %s port %d" : "NetVo:RTh Cnx TCP/IPv4 %d connected with %s port %d",
+            WriteTrace(TRACE_EVENT,
+                       v6 ? "NetVo:RTh Cnx TCP/IPv6 %d connected with %s port %d"
+                          : "NetVo:RTh Cnx TCP/IPv4 %d connected with %s port %d",
                        chosen + 1, AddrText(reinterpret_cast<sockaddr*>(&caller)).c_str(),
                        PortOf(reinterpret_cast<sockaddr*>(&caller)));
         }
@@ -294,7 +312,8 @@ void RcvTCP(ListenerArgs* args) {
             if (!r.Prepared || r.Params.Protocol != p.Protocol || r.Params.Port != p.Port || r.IsIPv6 != v6 ||
                 r.Itf.Defined != row.Itf.Defined)
                 continue;
-            if (r.Itf.Defined && (v6 ? std::memcmp(&r.Itf.Ipv6, &row.Itf.Ipv6, 16) != 0 : r.Itf.Ipv4 != row.Itf.Ipv4))
+            if (r.Itf.Defined &&
+                (v6 ? std::memcmp(&r.Itf.Ipv6, &row.Itf.Ipv6, 16) != 0 : r.Itf.Ipv4 != row.Itf.Ipv4))
                 continue;
             g_RuntimeStatistics.RxCnx[j].InUse.store(0, kRelaxed);
             g_RuntimeStatistics.RxCnx[j].Status.store(status, kRelaxed);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "generator/engine/rx_context.h"
+#include "generator/engine/rx_generate.h"
 #include "platform/time/wait.h"
 
 namespace nv {
@@ -18,7 +19,7 @@ struct Worker {
     std::shared_ptr<std::atomic<bool>> done;
 };
 
-std::atomic<RxGenerateFn> g_Generate{nullptr};
+std::atomic<RxGenerateFn> g_Generate{&::RxGenerate};
 std::mutex g_WorkersLock;
 std::list<Worker> g_Workers;
 
@@ -41,10 +42,16 @@ void ReapFinished() {
 
 }  // namespace
 
-void SetRxGenerate(RxGenerateFn fn) { g_Generate.store(fn, std::memory_order_release); }
-RxGenerateFn RxGenerate() { return g_Generate.load(std::memory_order_acquire); }
+void SetRxGenerate(RxGenerateFn fn) {
+    g_Generate.store(fn, std::memory_order_release);
+}
+RxGenerateFn RxGenerate() {
+    return g_Generate.load(std::memory_order_acquire);
+}
 
-int ReceiverWakeFd() { return WakeEvent().fd(); }
+int ReceiverWakeFd() {
+    return WakeEvent().fd();
+}
 
 void BeginReceiving() {
     WakeEvent().Reset();

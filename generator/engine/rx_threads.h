@@ -28,7 +28,8 @@ bool StartReceiveThread(std::function<void()> fn);
 // The Generator working mode, which lives in its own module: called on the
 // thread that serves a row in that mode after each accepted receive (UDP: at
 // each datagram; TCP: at each chunk, the connection ends when it sets
-// RecvContext::GenerationEnded). Not installed: the row only receives.
+// RecvContext::GenerationEnded). RxGenerate unless another is installed;
+// nullptr: the row only receives.
 using RxGenerateFn = void (*)(int row);
 void SetRxGenerate(RxGenerateFn fn);
 RxGenerateFn RxGenerate();

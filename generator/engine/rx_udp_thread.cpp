@@ -35,7 +35,8 @@ bool OpenDestFile(int i, RecvContext& x, const nv::RxRowSetup& row, const char* 
     x.DestFile = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (x.DestFile < 0) {
         const int err = errno;
-        const std::string text = nv::Format("Can't create destination file '%s' - connection aborted", name.c_str());
+        const std::string text =
+            nv::Format("Can't create destination file '%s' - connection aborted", name.c_str());
         WriteTrace(TRACE_ERROR, traceFormat, text.c_str(), err);
         nv::RxEvents().ShowError(text, nv::Format("Netvolley V2 Zentrel - Connection #%2.2d", i + 1));
         return false;
@@ -43,7 +44,9 @@ bool OpenDestFile(int i, RecvContext& x, const nv::RxRowSetup& row, const char* 
     return true;
 }
 
-bool Keep(const RecvContext& x) { return g_Receiving.load(kRelaxed) && x.InUse.load(kRelaxed); }
+bool Keep(const RecvContext& x) {
+    return g_Receiving.load(kRelaxed) && x.InUse.load(kRelaxed);
+}
 
 }  // namespace
 
@@ -94,10 +97,16 @@ void RcvUDP(int i) {
         int err = 0;
         sock = nv::OpenSocket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0, &err);
         if (sock < 0) {
-            WriteTrace(TRACE_ERROR, v6 ? "NetVo:RcvUDP IPv6 Can't create socket cause %d" : "NetVo:RcvUDP Can't create socket cause %d", err);
+            WriteTrace(TRACE_ERROR,
+                       v6 ? "NetVo:RcvUDP IPv6 Can't create socket cause %d"
+                          : "NetVo:RcvUDP Can't create socket cause %d",
+                       err);
             break;
         }
-        WriteTrace(TRACE_DETAIL, v6 ? "NetVo:RcvUDP IPv6 Socket %d created for Cnx %d" : "NetVo:RcvUDP Socket %d created for Cnx %d", sock, i + 1);
+        WriteTrace(TRACE_DETAIL,
+                   v6 ? "NetVo:RcvUDP IPv6 Socket %d created for Cnx %d"
+                      : "NetVo:RcvUDP Socket %d created for Cnx %d",
+                   sock, i + 1);
         x.Socket.store(sock, kRelaxed);
         x.IsIPv6 = v6 ? 1 : 0;
         const nv::BufferOptionTexts texts =
@@ -119,28 +128,36 @@ void RcvUDP(int i) {
             if (!row.Source.Any) {
                 a.sin6_addr = row.Itf.Ipv6;
                 if (row.Itf.Defined)
-                    a.sin6_scope_id = nv::ScopeFor(row.Source.Resolved ? row.Source.V6 : row.Itf.Ipv6, row.Itf, true);
+                    a.sin6_scope_id =
+                        nv::ScopeFor(row.Source.Resolved ? row.Source.V6 : row.Itf.Ipv6, row.Itf, true);
             }
             if (bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-                nv::RxReportBindFailure(i,
-                                        nv::Format("NetVo:Rcv UDP IPv6 Can't bind socket %d for cnx %d to %s port %d",
-                                                   sock, i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), p.Port),
-                                        nv::LastSocketError(), true);
+                nv::RxReportBindFailure(
+                    i,
+                    nv::Format("NetVo:Rcv UDP IPv6 Can't bind socket %d for cnx %d to %s port %d", sock,
+                               i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), p.Port),
+                    nv::LastSocketError(), true);
                 break;
             }
-            WriteTrace(TRACE_ERROR, "NetVo:Rcv UDP bind on port %d done on socket %d for cnx %d", p.Port, sock, i + 1);
+            WriteTrace(TRACE_ERROR, "NetVo:Rcv UDP bind on port %d done on socket %d for cnx %d", p.Port,
+                       sock, i + 1);
             if (multicastSource) {
                 if (row.Itf.Defined) {
-                    if (int e = nv::SetIntOption(sock, IPPROTO_IPV6, IPV6_MULTICAST_IF, int(row.Itf.Ipv6IfIndex)))
-                        WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)", int(row.Itf.Ipv6IfIndex), e);
+                    if (int e =
+                            nv::SetIntOption(sock, IPPROTO_IPV6, IPV6_MULTICAST_IF, int(row.Itf.Ipv6IfIndex)))
+                        WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)",
+                                   int(row.Itf.Ipv6IfIndex), e);
                     else
-                        WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d", int(row.Itf.Ipv6IfIndex));
+                        WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d",
+                                   int(row.Itf.Ipv6IfIndex));
                 }
                 x.Membership6.ipv6mr_multiaddr = row.Source.V6;
                 x.Membership6.ipv6mr_interface = row.Itf.Ipv6IfIndex;
-                if (setsockopt(sock, IPPROTO_IPV6, IPV6_JOIN_GROUP, &x.Membership6, sizeof x.Membership6) != 0) {
-                    WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP to %s on interface %d failed (%d)",
-                               nv::Ipv6Text(row.Source.V6).c_str(), int(row.Itf.Ipv6IfIndex), nv::LastSocketError());
+                if (setsockopt(sock, IPPROTO_IPV6, IPV6_JOIN_GROUP, &x.Membership6, sizeof x.Membership6) !=
+                    0) {
+                    WriteTrace(
+                        TRACE_ERROR, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP to %s on interface %d failed (%d)",
+                        nv::Ipv6Text(row.Source.V6).c_str(), int(row.Itf.Ipv6IfIndex), nv::LastSocketError());
                 } else {
                     WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP");
                     x.MulticastJoined = 1;
@@ -155,13 +172,13 @@ void RcvUDP(int i) {
             if (bind(sock, reinterpret_cast<sockaddr*>(&x.PeerAddr4), sizeof x.PeerAddr4) != 0) {
                 nv::RxReportBindFailure(
                     i,
-                    nv::Format("NetVo:Rcv UDP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d", sock,
-                               i + 1, b[0], b[1], b[2], b[3], p.Port),
+                    nv::Format("NetVo:Rcv UDP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d",
+                               sock, i + 1, b[0], b[1], b[2], b[3], p.Port),
                     nv::LastSocketError(), true);
                 break;
             }
-            WriteTrace(TRACE_DETAIL, "NetVo:Rcv UDP bind socket %d for cnx %d to %d.%d.%d.%d port %d", sock, i + 1,
-                       b[0], b[1], b[2], b[3], p.Port);
+            WriteTrace(TRACE_DETAIL, "NetVo:Rcv UDP bind socket %d for cnx %d to %d.%d.%d.%d port %d", sock,
+                       i + 1, b[0], b[1], b[2], b[3], p.Port);
             if (multicastSource) {
                 if (row.Itf.Defined) {
                     in_addr itf{row.Itf.Ipv4};
@@ -174,7 +191,8 @@ void RcvUDP(int i) {
                 }
                 x.Membership4.imr_multiaddr = row.Source.V4;
                 x.Membership4.imr_interface.s_addr = row.Itf.Defined ? row.Itf.Ipv4 : htonl(INADDR_ANY);
-                if (setsockopt(sock, IPPROTO_IP, IP_ADD_MEMBERSHIP, &x.Membership4, sizeof x.Membership4) != 0) {
+                if (setsockopt(sock, IPPROTO_IP, IP_ADD_MEMBERSHIP, &x.Membership4, sizeof x.Membership4) !=
+                    0) {
                     WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_ADD_MEMBERSHIP to x%x failed (%d)",
                                row.Source.V4.s_addr, nv::LastSocketError());
                 } else {
@@ -239,13 +257,17 @@ void RcvUDP(int i) {
     if (sock >= 0) {
         if (x.MulticastJoined) {
             if (v6) {
-                if (setsockopt(sock, IPPROTO_IPV6, IPV6_LEAVE_GROUP, &x.Membership6, sizeof x.Membership6) != 0)
-                    WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_DROP_MEMBERSHIP failed (%d)", nv::LastSocketError());
+                if (setsockopt(sock, IPPROTO_IPV6, IPV6_LEAVE_GROUP, &x.Membership6, sizeof x.Membership6) !=
+                    0)
+                    WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_DROP_MEMBERSHIP failed (%d)",
+                               nv::LastSocketError());
                 else
                     WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_DROP_MEMBERSHIP");
             } else {
-                if (setsockopt(sock, IPPROTO_IP, IP_DROP_MEMBERSHIP, &x.Membership4, sizeof x.Membership4) != 0)
-                    WriteTrace(TRACE_ERROR, "NetRx:setsockopt IP_DROP_MEMBERSHIP failed (%d)", nv::LastSocketError());
+                if (setsockopt(sock, IPPROTO_IP, IP_DROP_MEMBERSHIP, &x.Membership4, sizeof x.Membership4) !=
+                    0)
+                    WriteTrace(TRACE_ERROR, "NetRx:setsockopt IP_DROP_MEMBERSHIP failed (%d)",
+                               nv::LastSocketError());
                 else
                     WriteTrace(TRACE_SOCKOPT, "NetRx:setsockopt IP_DROP_MEMBERSHIP");
             }

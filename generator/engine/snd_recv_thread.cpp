@@ -40,7 +40,9 @@ nv::RecordStreamParser& EchoStream(int i) {
     static std::vector<nv::RecordStreamParser> parsers = [] {
         std::vector<nv::RecordStreamParser> v;
         v.reserve(kSendCnxCount);
-        for (int k = 0; k < kSendCnxCount; ++k) v.emplace_back(g_EchoReassembly[k], nv::RecordStreamParser::Options{nv::MagicSet::SenderOrReceiver, true});
+        for (int k = 0; k < kSendCnxCount; ++k)
+            v.emplace_back(g_EchoReassembly[k],
+                           nv::RecordStreamParser::Options{nv::MagicSet::SenderOrReceiver, true});
         return v;
     }();
     return parsers[static_cast<size_t>(i)];
@@ -89,11 +91,12 @@ public:
     }
     void NoMagic(size_t) override { WriteTrace(TRACE_ERROR, "NetVo:Recv no RTT Magic in Cnx %d", i_ + 1); }
     void Incomplete(size_t held, size_t needed) override {
-        WriteTrace(TRACE_EVENT, "NetVo:Recv not enough data (%d/%d) [%d] for Cnx %d", int(held), int(needed), 0,
-                   i_ + 1);
+        WriteTrace(TRACE_EVENT, "NetVo:Recv not enough data (%d/%d) [%d] for Cnx %d", int(held), int(needed),
+                   0, i_ + 1);
     }
     void Oversize(size_t size) override {
-        WriteTrace(TRACE_ERROR, "NetVo:Record of %d bytes exceeds the reassembly buffer, raw data from now on for Cnx %d",
+        WriteTrace(TRACE_ERROR,
+                   "NetVo:Record of %d bytes exceeds the reassembly buffer, raw data from now on for Cnx %d",
                    int(size), i_ + 1);
     }
 
@@ -170,7 +173,8 @@ void SndRecvTh(int i) {
         pollfd fds[2] = {{ended ? -1 : sock, POLLIN, 0}, {x.StopEvent.fd(), POLLIN, 0}};
         const int r = poll(fds, 2, kEchoWaitMs);
         if (r <= 0 || !(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) continue;
-        WriteTrace(TRACE_DETAIL, "NetVo:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d", sock, i + 1);
+        WriteTrace(TRACE_DETAIL, "NetVo:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d", sock,
+                   i + 1);
         x.RecvFlags = 0;
         x.BytesReceived.store(0, kRelaxed);
         const ssize_t n = recv(sock, x.RecvBuffer, sizeof x.RecvBuffer, MSG_DONTWAIT);
@@ -181,33 +185,40 @@ void SndRecvTh(int i) {
             WriteTrace(TRACE_ERROR, "NetVo:SndRecvTh Rcv() failed cause %d on cnx %d ", err, i + 1);
             switch (err) {
                 case nv::WSAENETDOWN:
-                    ReportError(i, Fmt("NetVo:SndRecvTh A socket operation encountered a dead network (Cnx #%2.2d)", i + 1));
+                    ReportError(
+                        i, Fmt("NetVo:SndRecvTh A socket operation encountered a dead network (Cnx #%2.2d)",
+                               i + 1));
                     Stop(i);
                     break;
                 case nv::WSAECONNABORTED:
-                    ReportError(i, Fmt("NetVo:SndRecvTh An established connection was aborted by the software in your "
-                                       "host machine (Cnx #%2.2d)",
-                                       i + 1));
+                    ReportError(
+                        i,
+                        Fmt("NetVo:SndRecvTh An established connection was aborted by the software in your "
+                            "host machine (Cnx #%2.2d)",
+                            i + 1));
                     Stop(i);
                     break;
                 case nv::WSAECONNRESET:
-                    ReportError(i, Fmt("NetVo:SndRecvTh An existing connection was forcibly closed by the remote "
-                                       "host.(Cnx #%2.2d)",
-                                       i + 1));
+                    ReportError(
+                        i, Fmt("NetVo:SndRecvTh An existing connection was forcibly closed by the remote "
+                               "host.(Cnx #%2.2d)",
+                               i + 1));
                     OnReset(i);
                     Stop(i);
                     break;
                 case nv::WSAENOTCONN:
-                    ReportError(i, Fmt("NetVo:SndRecvTh A request to send or receive data was disallowed because the "
-                                       "socket is not connected and (when sending on a datagram socket using a sendto "
-                                       "call) no address was supplied (Cnx #%2.2d)",
-                                       i + 1));
+                    ReportError(
+                        i,
+                        Fmt("NetVo:SndRecvTh A request to send or receive data was disallowed because the "
+                            "socket is not connected and (when sending on a datagram socket using a sendto "
+                            "call) no address was supplied (Cnx #%2.2d)",
+                            i + 1));
                     Stop(i);
                     break;
                 default: {
                     char t[120];
-                    std::snprintf(t, sizeof t, "NetVo:SndRecvTh Recv WaitForSingleOject err is %d for Cnx %d", err,
-                                  i + 1);
+                    std::snprintf(t, sizeof t, "NetVo:SndRecvTh Recv WaitForSingleOject err is %d for Cnx %d",
+                                  err, i + 1);
                     ReportError(i, t);
                     g_SenderErrorCount.fetch_add(1, kRelaxed);
                     nv::SleepMs(10);  // an error that repeats must not spin
@@ -244,7 +255,8 @@ void CheckUdpSequence(int i, uint32_t n) {
     }
     const PacketHeader h = nv::ReadHeaderAt(x.RecvBuffer);
     if (h.Sequence != x.ExpectedSequence) {
-        WriteTrace(TRACE_EVENT, "NetVo:Seq expect %d rcv %d on cnx %d", int(x.ExpectedSequence), int(h.Sequence), i + 1);
+        WriteTrace(TRACE_EVENT, "NetVo:Seq expect %d rcv %d on cnx %d", int(x.ExpectedSequence),
+                   int(h.Sequence), i + 1);
         AddSenderSeqError(i, 0);
     } else {
         AccountEcho(i, h, n - PACKET_HEADER_SIZE);

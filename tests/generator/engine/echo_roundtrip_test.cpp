@@ -19,7 +19,9 @@ struct Case {
     int version;
     int protocol;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.ip << (c.protocol == nv::kProtocolTcp ? " TCP" : " UDP"); }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.ip << (c.protocol == nv::kProtocolTcp ? " TCP" : " UDP");
+}
 
 class EngineLoopback : public ::testing::Test {
 protected:
@@ -34,7 +36,8 @@ protected:
     void TearDown() override { nv::StopAllSendCnxAndWait(30'000); }
 
     // A packet-generator sender row with headers.
-    CnxParameters& Sender(int i, const Case& c, uint16_t port, uint32_t packets, int32_t size, int32_t delay) {
+    CnxParameters& Sender(int i, const Case& c, uint16_t port, uint32_t packets, int32_t size,
+                          int32_t delay) {
         CnxParameters& r = g_Context.SenderCnx[i];
         std::memset(&r, 0, sizeof r);
         nv::CopyToField(r.Address, c.ip);
@@ -75,7 +78,8 @@ TEST_P(EchoLoopback, PacketGeneratorToEchoerComesBackIdenticalWithValidRoundTrip
     {
         Receiver rx;
         const uint16_t port = FreePort(c.protocol == nv::kProtocolTcp ? SOCK_STREAM : SOCK_DGRAM, c.ip);
-        const CnxParameters row = Row("ANY_ADDRESS", port, c.protocol, nv::kModeEchoerFile, rxFile, c.version);
+        const CnxParameters row =
+            Row("ANY_ADDRESS", port, c.protocol, nv::kModeEchoerFile, rxFile, c.version);
         ASSERT_TRUE(c.protocol == nv::kProtocolTcp ? rx.StartTcp(0, row) : rx.StartUdp(0, row));
         CnxParameters& s = Sender(0, c, port, packets, size, 12);  // ~2 s: the figures cover complete seconds
         nv::CopyToField(s.DataFileName, txFile);

@@ -17,10 +17,14 @@
 
 namespace {
 
-off_t FileSize(int fd) { return lseek(fd, 0, SEEK_CUR); }
+off_t FileSize(int fd) {
+    return lseek(fd, 0, SEEK_CUR);
+}
 
 // An in-memory file that is emptied again after each datagram.
-int ScratchFile() { return memfd_create("fuzz-udp", MFD_CLOEXEC); }
+int ScratchFile() {
+    return memfd_create("fuzz-udp", MFD_CLOEXEC);
+}
 void Empty(int fd) {
     if (ftruncate(fd, 0) != 0) abort();
     lseek(fd, 0, SEEK_SET);

@@ -215,7 +215,7 @@ TEST(RxRecordParser, TransitJitterSamples) {
         {1010, 505, 1000, 500, 5},  // 10 ms apart on arrival, 5 ms apart when sent
         {1000, 500, 1000, 500, 0},
         {1005, 520, 1000, 500, 15},
-        {1000, 0, 990, 0xFFFFFFF0u, 6},  // both clocks wrapped
+        {1000, 0, 990, 0xFFFFFFF0u, 6},                               // both clocks wrapped
         {1010, 400, 1000, 500, std::numeric_limits<int32_t>::min()},  // send time older
     };
     for (auto& c : cases) EXPECT_EQ(TransitJitter(c.r, c.s, c.pr, c.ps), c.expected) << c.r << " " << c.s;

@@ -31,7 +31,9 @@ struct Family {
     const char* ip;
     int version;
 };
-void PrintTo(const Family& f, std::ostream* os) { *os << f.ip; }
+void PrintTo(const Family& f, std::ostream* os) {
+    *os << f.ip;
+}
 
 class RxTcpFamily : public ::testing::TestWithParam<Family> {};
 
@@ -45,7 +47,8 @@ TEST_P(RxTcpFamily, AbsorberFileRebuildsRecordsFromAnyChunkingAndWritesPayloads)
     {
         Receiver rx;
         const uint16_t port = FreePort(SOCK_STREAM, f.ip);
-        ASSERT_TRUE(rx.StartTcp(0, Row("ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorberFile, file, f.version)));
+        ASSERT_TRUE(rx.StartTcp(
+            0, Row("ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorberFile, file, f.version)));
         int s = TcpConnect(f.ip, port);
         ASSERT_GE(s, 0);
         ASSERT_TRUE(WaitFor([] { return Rt(0).Receiving.load() == 1; }));
@@ -92,14 +95,18 @@ TEST_P(RxTcpFamily, EchoerSendsTheStreamBackByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, RxTcpFamily,
-                         ::testing::Values(Family{"127.0.0.1", nv::kIpVersion4}, Family{"::1", nv::kIpVersion6}),
-                         [](const auto& info) { return info.param.version == nv::kIpVersion6 ? "IPv6" : "IPv4"; });
+                         ::testing::Values(Family{"127.0.0.1", nv::kIpVersion4},
+                                           Family{"::1", nv::kIpVersion6}),
+                         [](const auto& info) {
+                             return info.param.version == nv::kIpVersion6 ? "IPv6" : "IPv4";
+                         });
 
 TEST(RxTcp, RowsOnOnePortGetTheConnectionMeantForThemAndAThirdIsRefused) {
     Receiver rx;
     const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
     // Row 0 bound to the interface address 127.0.0.1, row 1 "Undefined": two listeners.
-    ASSERT_TRUE(rx.StartTcp(0, Row("ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber), Interface4("127.0.0.1")));
+    ASSERT_TRUE(rx.StartTcp(0, Row("ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber),
+                            Interface4("127.0.0.1")));
     ASSERT_TRUE(rx.StartTcp(1, Row("ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber)));
     int other = TcpConnect("127.0.0.2", port);  // another local address: the "Undefined" row
     ASSERT_GE(other, 0);
@@ -189,4 +196,26 @@ TEST(RxTcp, EchoToAPeerThatStopsReadingCountsWhatCouldNotBeQueued) {
     EXPECT_TRUE(WaitFor([&] { return Rt(6).TxBytes.load() == sent - notEchoed; }));
     nv::CloseSocket(s);
     g_TcpReceiverPacketSize = nv::defaults::kTcpReceiverPacketSize;
+}
+
+TEST(RxTcp, PeerThatResetsOrClosesFreesTheRowWithoutAProblem) {
+    Receiver rx;
+    const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
+    ASSERT_TRUE(rx.StartTcp(9, Row("ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber)));
+    for (bool reset : {true, false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "close");
+        int s = TcpConnect("127.0.0.1", port);
+        ASSERT_GE(s, 0);
+        ASSERT_TRUE(WaitFor([] { return Rt(9).Receiving.load() == 1; }));
+        SendAllBytes(s, Records(0, 3, 10));
+        ASSERT_TRUE(WaitFor([] { return Rt(9).RxBytes.load() == 3 * 24; }));
+        if (reset) {
+            linger l{1, 0};
+            setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+        nv::CloseSocket(s);
+        ASSERT_TRUE(WaitFor([] { return Rt(9).Receiving.load() == 0; }));
+        EXPECT_EQ(Rt(9).Status.load(), RX_STATUS_OK);
+        EXPECT_EQ(Rt(9).Active.load(), 1) << "the row stays active after its connection";
+    }
 }

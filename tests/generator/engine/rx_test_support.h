@@ -89,7 +89,9 @@ inline nv::RxInterface Interface4(const char* ip) {
     return itf;
 }
 
-inline RxCnxRuntime& Rt(int row) { return g_RuntimeStatistics.RxCnx[row]; }
+inline RxCnxRuntime& Rt(int row) {
+    return g_RuntimeStatistics.RxCnx[row];
+}
 
 // Records what the threads tell the page.
 struct Events : nv::ReceiverEvents {

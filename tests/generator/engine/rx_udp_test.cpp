@@ -16,13 +16,16 @@ struct Family {
     int version;
 };
 
-void PrintTo(const Family& f, std::ostream* os) { *os << f.ip; }
+void PrintTo(const Family& f, std::ostream* os) {
+    *os << f.ip;
+}
 
 class RxUdpFamily : public ::testing::TestWithParam<Family> {};
 
 // Sends in bursts and waits for the receiver, so no datagram is lost to a
 // full socket buffer.
-void SendPaced(UdpPeer& peer, const char* ip, uint16_t port, int row, const std::vector<std::vector<uint8_t>>& all) {
+void SendPaced(UdpPeer& peer, const char* ip, uint16_t port, int row,
+               const std::vector<std::vector<uint8_t>>& all) {
     uint64_t base = Rt(row).RxPackets.load();
     for (size_t k = 0; k < all.size(); ++k) {
         peer.SendTo(ip, port, all[k]);
@@ -80,8 +83,11 @@ TEST_P(RxUdpFamily, EchoerSendsEveryDatagramBackUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, RxUdpFamily,
-                         ::testing::Values(Family{"127.0.0.1", nv::kIpVersion4}, Family{"::1", nv::kIpVersion6}),
-                         [](const auto& info) { return info.param.version == nv::kIpVersion6 ? "IPv6" : "IPv4"; });
+                         ::testing::Values(Family{"127.0.0.1", nv::kIpVersion4},
+                                           Family{"::1", nv::kIpVersion6}),
+                         [](const auto& info) {
+                             return info.param.version == nv::kIpVersion6 ? "IPv6" : "IPv4";
+                         });
 
 TEST(RxUdp, FirstHeaderWithSequenceFiveCountsOneError) {
     nv::ScopedFakeClock clock(60'000'000);
@@ -147,7 +153,8 @@ TEST(RxUdp, StartFailuresShowTheirStatus) {
         int32_t status;
         const char* text;
     } cases[] = {
-        {"port in use", "ANY_ADDRESS", true, RX_STATUS_PORT_USED, "Problem: the requested port is already used."},
+        {"port in use", "ANY_ADDRESS", true, RX_STATUS_PORT_USED,
+         "Problem: the requested port is already used."},
         {"source that does not resolve", "no-such-host.invalid", false, RX_STATUS_SOURCE_INVALID,
          "Problem: invalid Source IP Address or Host Name."},
     };

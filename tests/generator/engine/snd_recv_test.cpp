@@ -16,7 +16,9 @@ using namespace rxtest;
 
 namespace {
 
-CnxRuntime& Tx(int i) { return g_RuntimeStatistics.Cnx[i]; }
+CnxRuntime& Tx(int i) {
+    return g_RuntimeStatistics.Cnx[i];
+}
 
 // A sender connection whose echo reader reads socket fd.
 class EchoReader {
@@ -86,7 +88,7 @@ TEST(SndRecv, UdpEchoesGiveRoundTripSequenceErrorsAndTheFile) {
         const uint32_t now = nv::TickMs32();
         remote.SendTo("127.0.0.1", port, Headed(0, now - 7, 3, 'a'));
         remote.SendTo("127.0.0.1", port, Headed(1, now - 7, 3, 'd'));
-        remote.SendTo("127.0.0.1", port, {'r', 'a', 'w'});  // no header: written whole
+        remote.SendTo("127.0.0.1", port, {'r', 'a', 'w'});             // no header: written whole
         remote.SendTo("127.0.0.1", port, Headed(5, now - 7, 2, 'x'));  // expected 2: an error
         WaitRx(0, 4);
         clock.Advance(1000);
@@ -160,5 +162,6 @@ TEST(SndRecv, ResetByTheRemoteShowsStateFiveAndItsText) {
     ASSERT_TRUE(WaitFor([] { return Tx(3).State.load() == CNX_RESET; }));
     EXPECT_EQ(Tx(3).StatusText(), nv::SendStatusText(nv::kStrReset));
     EXPECT_EQ(Tx(3).StatusShown.load(), 1);
-    EXPECT_TRUE(WaitFor([] { return Tx(3).Running.load() == 0; }, 4000)) << "the connection stops after the pause";
+    EXPECT_TRUE(WaitFor([] { return Tx(3).Running.load() == 0; }, 4000))
+        << "the connection stops after the pause";
 }
