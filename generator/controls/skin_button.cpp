@@ -21,7 +21,6 @@ CxSkinButton::CxSkinButton(const QString& caption, QWidget* parent)
       m_crFace(nv::GetSysColor(nv::SysColor::BtnFace)),
       requestedText_(m_crText.load()),
       requestedFace_(m_crFace.load()) {
-    setAutoDefault(false);
     enabledMirror_.store(isEnabled(), std::memory_order_relaxed);
 }
 
