@@ -1,6 +1,7 @@
 #include "generator/shell/netvolley_dlg.h"
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -46,7 +47,9 @@ CNetvolleyDlg::CNetvolleyDlg(QWidget* parent) : QDialog(parent) {
     tab_->setObjectName("IDC_MAIN_TAB");
     tab_->setExpanding(false);
     tab_->setGeometry(DluRect(7, 7, 567, 14));
-    tabFrame_ = new QWidget(this);
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    tabFrame_ = frame;
     tabFrame_->setObjectName("IDC_MAIN_TAB_AREA");
     tabFrame_->setGeometry(DluRect(7, 21, 567, 250));
 
@@ -57,10 +60,10 @@ CNetvolleyDlg::CNetvolleyDlg(QWidget* parent) : QDialog(parent) {
     AddText(senderGroup, "IDC_SENDER_ACTIVE_CNX", "", DluRect(96, 11, 40, 11), true);
     AddText(senderGroup, "IDC_SENDER_PROTOCOL_COUNTS", "(TCP Connections: 0 - UDP Connections: 0)",
             DluRect(6, 26, 220, 10), false);
-    AddText(senderGroup, "IDC_SENDER_TOTAL_TX_LABEL", "Total Sending Throughput", DluRect(6, 42, 100, 10), false);
-    AddText(senderGroup, "IDC_SENDER_TOTAL_TX", "", DluRect(116, 41, 100, 11), true);
-    AddText(senderGroup, "IDC_SENDER_TOTAL_RX_LABEL", "Total Receiving Throughput", DluRect(6, 60, 100, 10), false);
-    AddText(senderGroup, "IDC_SENDER_TOTAL_RX", "", DluRect(116, 59, 100, 11), true);
+    AddText(senderGroup, "IDC_SENDER_TOTAL_TX_LABEL", "Total Sending Throughput", DluRect(6, 42, 112, 10), false);
+    AddText(senderGroup, "IDC_SENDER_TOTAL_TX", "", DluRect(120, 41, 104, 11), true);
+    AddText(senderGroup, "IDC_SENDER_TOTAL_RX_LABEL", "Total Receiving Throughput", DluRect(6, 60, 112, 10), false);
+    AddText(senderGroup, "IDC_SENDER_TOTAL_RX", "", DluRect(120, 59, 104, 11), true);
 
     auto* receiverGroup = new QGroupBox("Receiver Statistics (based on application data)", this);
     receiverGroup->setObjectName("IDC_RECEIVER_GROUP");
@@ -69,11 +72,11 @@ CNetvolleyDlg::CNetvolleyDlg(QWidget* parent) : QDialog(parent) {
     AddText(receiverGroup, "IDC_RECEIVER_ACTIVE_CNX", "", DluRect(96, 11, 40, 11), true);
     AddText(receiverGroup, "IDC_RECEIVER_PROTOCOL_COUNTS", "(TCP Connections: 0 - UDP Connections: 0)",
             DluRect(6, 26, 220, 10), false);
-    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_TX_LABEL", "Total Sending Throughput", DluRect(6, 42, 100, 10), false);
-    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_TX", "", DluRect(116, 41, 100, 11), true);
-    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_RX_LABEL", "Total Receiving Throughput", DluRect(6, 60, 100, 10),
+    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_TX_LABEL", "Total Sending Throughput", DluRect(6, 42, 112, 10), false);
+    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_TX", "", DluRect(120, 41, 104, 11), true);
+    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_RX_LABEL", "Total Receiving Throughput", DluRect(6, 60, 112, 10),
             false);
-    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_RX", "", DluRect(116, 59, 100, 11), true);
+    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_RX", "", DluRect(120, 59, 104, 11), true);
 
     start_ = new QPushButton("Start Sender and\nReceiver", this);
     start_->setObjectName("IDC_START_ALL");
