@@ -339,3 +339,20 @@ TEST_F(AcEditTest, PathModesOfferTheEntriesOfTheTypedFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AcEditTest, SeparatedListModeCompletesTheWordAtTheCaret) {
+    AcDialog d({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("bravo")});
+    d.edit->SetMode(2);
+    d.edit->m_Separators = QStringLiteral(";");
+    QTest::keyClicks(d.edit, QStringLiteral("alpha;b"));
+    ASSERT_TRUE(d.list().isVisible());
+    EXPECT_EQ(d.list().m_MatchList, (QStringList{QStringLiteral("beta"), QStringLiteral("bravo")}));
+    QTest::keyClick(d.edit, Qt::Key_Down);
+    EXPECT_EQ(d.edit->text(), QStringLiteral("alpha;beta"));
+    EXPECT_EQ(d.edit->selectedText(), QStringLiteral("beta")) << "the chosen word is selected";
+    EXPECT_EQ(d.list().m_MatchList.size(), 2) << "writing it starts no new search";
+}
+
+}  // namespace
