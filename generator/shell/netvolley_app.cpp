@@ -18,6 +18,7 @@
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/shell/settings/command_line.h"
 #include "generator/shell/settings/settings_values.h"
+#include "generator/statistics/runtime_statistics.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/process/process_list.h"
 #include "platform/settings/settings_store.h"
@@ -213,6 +214,19 @@ void CNetvolleyApp::OnAppExit() {
     } else {
         ShowString(IDS_DOWNLOAD_IN_PROGRESS_EXIT, nv::MessageIcon::Error);
     }
+}
+
+bool CNetvolleyApp::OpenDocumentFile(const std::string& path) {
+    bool busy = false;
+    for (int i = 0; i < kStatCnxCount; ++i)
+        busy = busy || g_RuntimeStatistics.Cnx[i].Running.load(std::memory_order_relaxed) ||
+               g_RuntimeStatistics.RxCnx[i].Active.load(std::memory_order_relaxed);
+    if (busy)
+        nv::ShowMessage(nv::FromCp1252(LoadStringText(IDS_STOP_BEFORE_OPEN)), nv::MessageIcon::Warning,
+                        nv::MessageButtons::Ok, g_pMainDialog);
+    else
+        LoadContextFile(path.c_str(), true, false, false);
+    return true;
 }
 
 void CNetvolleyApp::OnInstanceMessage(int message) {

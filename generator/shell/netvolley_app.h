@@ -43,6 +43,9 @@ public:
     bool StartFileReceiver();
     // The Exit command.
     void OnAppExit();
+    // Opens a context chosen from the recent list: refused with string 158
+    // while any connection runs. Always true, so the entry stays listed.
+    bool OpenDocumentFile(const std::string& path);
 
 protected:
     void ShowErrorString(int id) override;

@@ -6,6 +6,7 @@
 #include "generator/resources/string_table.h"
 #include "generator/shell/file_receiver_placeholder.h"
 #include "generator/shell/netvolley_app.h"
+#include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/message_sink.h"
 
 namespace {
@@ -91,6 +92,25 @@ TEST_F(AppServices, StopRefusedWhileServingOrStuck) {
     app.OnAppExit();
     ASSERT_EQ(boxes_.shown().size(), 3u);
     EXPECT_EQ(boxes_.shown()[2].text, LoadStringText(IDS_DOWNLOAD_IN_PROGRESS_EXIT));
+}
+
+TEST_F(AppServices, RecentContextRefusedWhileAConnectionRuns) {
+    CNetvolleyApp app;
+    for (int row : {3, 15}) {
+        for (bool receiver : {false, true}) {
+            boxes_.clear();
+            if (receiver)
+                g_RuntimeStatistics.RxCnx[row].Active.store(1);
+            else
+                g_RuntimeStatistics.Cnx[row].Running.store(1);
+            EXPECT_TRUE(app.OpenDocumentFile("/nowhere/ctx.nvc"));
+            ASSERT_EQ(boxes_.shown().size(), 1u);
+            EXPECT_EQ(boxes_.shown()[0].text, LoadStringText(IDS_STOP_BEFORE_OPEN));
+            EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Warning);
+            g_RuntimeStatistics.RxCnx[row].Active.store(0);
+            g_RuntimeStatistics.Cnx[row].Running.store(0);
+        }
+    }
 }
 
 }  // namespace
