@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "generator/engine/interfaces.h"
 #include "generator/engine/packet_header.h"
 #include "generator/engine/send_events.h"
 #include <mutex>
@@ -99,6 +100,7 @@ public:
     }
     std::vector<std::string> datagrams;  // UDP: each datagram
     std::vector<int> tos;                // UDP IPv4: TOS byte of each datagram
+    std::vector<sockaddr_in> sources;    // UDP IPv4: where each datagram came from
     std::string stream;                  // TCP: every byte, in order
     std::vector<std::pair<uint64_t, std::size_t>> arrivals;  // TCP: (time, bytes so far)
 
@@ -127,8 +129,12 @@ private:
                     m.msg_iovlen = 1;
                     m.msg_control = control;
                     m.msg_controllen = sizeof control;
+                    sockaddr_storage from{};
+                    m.msg_name = &from;
+                    m.msg_namelen = sizeof from;
                     ssize_t n = recvmsg(fd_, &m, 0);
                     if (n >= 0) {
+                        if (from.ss_family == AF_INET) sources.push_back(reinterpret_cast<sockaddr_in&>(from));
                         datagrams.emplace_back(buf.data(), static_cast<std::size_t>(n));
                         int t = -1;
                         for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
@@ -481,6 +487,34 @@ struct ScopedEvents {
     explicit ScopedEvents(nv::EngineEvents* e) { nv::SetEngineEvents(e); }
     ~ScopedEvents() { nv::SetEngineEvents(nullptr); }
 };
+
+TEST_F(SendThreadTest, ChosenInterfaceAndSourcePortNameTheSource) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2: another loopback address
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t l = sizeof a;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &l);
+    close(probe);
+    CnxParameters& r = Row(14, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_PACKETS);
+    nv::CopyToField(r.Interface, "lo (IPv4 Address: 127.0.0.2)");
+    g_SenderInterfaces[14] = InterfaceSelection{};
+    g_SenderInterfaces[14].Ipv4Address = a.sin_addr.s_addr;
+    r.UseSourcePort = 1;
+    r.SourcePort = ntohs(a.sin_port);
+    r.Generator.PacketsNumber = 2;
+    r.Generator.SizeFixed = 30;
+    RunToEnd(14);
+    sink.Finish();
+    g_SenderInterfaces[14] = InterfaceSelection{};
+    ASSERT_EQ(sink.sources.size(), 2u);
+    for (const auto& src : sink.sources) {
+        EXPECT_EQ(src.sin_addr.s_addr, a.sin_addr.s_addr);
+        EXPECT_EQ(src.sin_port, a.sin_port);
+    }
+}
 
 TEST_F(SendThreadTest, SourcePortInUseEndsTheStartWithAnErrorLine) {
     int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
