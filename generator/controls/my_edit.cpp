@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPalette>
-#include <limits>
 
 #include "generator/controls/control_id.h"
 #include "generator/controls/gui_thread.h"
@@ -17,6 +16,7 @@
 #include "generator/controls/palette_util.h"
 #include "generator/controls/row_ids.h"
 #include "generator/controls/syscolor.h"
+#include "generator/controls/value_parse.h"
 #include "platform/ui/colorref.h"
 
 namespace {
@@ -89,26 +89,7 @@ QAbstractButton* CMyEdit::OkButton() const {
 #endif
 }
 
-std::int64_t CMyEdit::ParseValue(const QString& text) {
-    int i = 0;
-    const int n = static_cast<int>(text.size());
-    while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    bool saturated = false;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        const int d = text[i].unicode() - u'0';
-        if (!saturated && value > (kMax - d) / 10) saturated = true;
-        if (!saturated) value = value * 10 + d;
-    }
-    if (saturated) return negative ? std::numeric_limits<std::int64_t>::min() : kMax;
-    return negative ? -value : value;
-}
+std::int64_t CMyEdit::ParseValue(const QString& text) { return nv::controls::ParseLeadingInt64(text); }
 
 bool CMyEdit::FilterActive() const { return m_bFilterOn && m_bKeyFilter && (m_bIntegerField || m_bHexField); }
 

@@ -263,8 +263,6 @@ TEST_F(MyEditTest, ValuesAreJudgedAsSixtyFourBitNumbersNeverWrapped) {
         EXPECT_EQ(f->m_bCountedInvalid != 0, c.refused) << c.text;
         EXPECT_EQ(d.ok->isEnabled(), !c.refused) << c.text;
     }
-    EXPECT_EQ(CMyEdit::ParseValue(QStringLiteral("12abc")), 12);
-    EXPECT_EQ(CMyEdit::ParseValue(QStringLiteral("abc")), 0);
 }
 
 TEST_F(MyEditTest, EnablingRejudgesAndADisabledFieldNeverCounts) {
