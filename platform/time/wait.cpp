@@ -4,18 +4,51 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace nv {
 namespace {
 
-// The last stretch of a deadline wait is spun rather than slept, because a
-// sleep may overshoot by the scheduler's slack.
-constexpr uint64_t kSpinNs = 1'000'000;  // 1 ms
+// A deadline wait sleeps until shortly before the deadline and spins the
+// rest, because a sleep may end late by the scheduler's slack and wake-up
+// time. The spun stretch follows how late this thread's sleeps have ended
+// (twice the running mean, plus a little), within these bounds.
+constexpr uint64_t kMinSpinNs = 50'000;     // 50 us
+constexpr uint64_t kMaxSpinNs = 1'000'000;  // 1 ms
+constexpr uint64_t kSpinExtraNs = 20'000;
+
+thread_local uint64_t t_lateNs = 100'000;  // running mean of how late a sleep ended
+thread_local bool t_slackSet = false;
+
+uint64_t SpinNs() {
+    uint64_t s = 2 * t_lateNs + kSpinExtraNs;
+    return s < kMinSpinNs ? kMinSpinNs : (s > kMaxSpinNs ? kMaxSpinNs : s);
+}
+
+// Notes how late a sleep that was to end at targetNs ended.
+void NoteWake(uint64_t targetNs) {
+    uint64_t now = SteadyNowNs();
+    uint64_t late = now > targetNs ? now - targetNs : 0;
+    if (late > 10 * kMaxSpinNs) late = 10 * kMaxSpinNs;  // one long stall does not rule the mean
+    t_lateNs = (7 * t_lateNs + late) / 8;
+}
+
+// Timer slack of 1 us for the threads that wait for deadlines (the default
+// 50 us would be spun away).
+void TightenSlack() {
+    if (t_slackSet) return;
+    t_slackSet = true;
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+}
+
+timespec Timespec(uint64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1'000'000'000u), static_cast<long>(ns % 1'000'000'000u)};
+}
 
 void SleepNs(uint64_t ns) {
-    timespec ts{static_cast<time_t>(ns / 1'000'000'000u), static_cast<long>(ns % 1'000'000'000u)};
+    timespec ts = Timespec(ns);
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
@@ -39,15 +72,14 @@ void SleepMs(uint32_t ms) {
 void YieldThread() { sched_yield(); }
 
 void WaitUntilNs(uint64_t deadlineNs) {
-    for (;;) {
-        uint64_t now = SteadyNowNs();
-        if (now >= deadlineNs) return;
-        uint64_t left = deadlineNs - now;
-        if (left > kSpinNs) {
-            SleepNs(left - kSpinNs);
-        } else {
-            sched_yield();
-        }
+    TightenSlack();
+    uint64_t now = SteadyNowNs();
+    if (now < deadlineNs && deadlineNs - now > SpinNs()) {
+        uint64_t target = deadlineNs - SpinNs();
+        SleepNs(target - now);
+        NoteWake(target);
+    }
+    while (SteadyNowNs() < deadlineNs) {
     }
 }
 
@@ -113,7 +145,11 @@ WaitResult Event::Wait(int32_t timeoutMs) {
 
 void DeadlineTimer::Arm(int64_t ms) {
     if (ms < 0) ms = 0;
-    deadlineNs_ = SteadyNowNs() + static_cast<uint64_t>(ms) * 1'000'000u;
+    ArmAtNs(SteadyNowNs() + static_cast<uint64_t>(ms) * 1'000'000u);
+}
+
+void DeadlineTimer::ArmAtNs(uint64_t deadlineNs) {
+    deadlineNs_ = deadlineNs;
     armed_ = true;
 }
 
@@ -135,21 +171,25 @@ WaitResult DeadlineTimer::WaitWithFd(int fd, short events, short* revents) {
 WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
     for (int i = 0; i < count; ++i) fds[i].revents = 0;
     if (!armed_) return WaitResult::Failed;
+    TightenSlack();
     for (;;) {
         uint64_t now = SteadyNowNs();
-        int waitMs = 0;
-        if (now < deadlineNs_) {
-            uint64_t left = deadlineNs_ - now;
-            waitMs = left > kSpinNs ? static_cast<int>((left - kSpinNs) / 1'000'000u) : 0;
+        // Sleep (watching the descriptors) until the spun stretch begins,
+        // then only look at them while spinning.
+        uint64_t target = 0;
+        timespec ts{0, 0};
+        if (now < deadlineNs_ && deadlineNs_ - now > SpinNs()) {
+            target = deadlineNs_ - SpinNs();
+            ts = Timespec(target - now);
         }
-        int r = poll(fds, static_cast<nfds_t>(count), waitMs);
+        int r = ppoll(fds, static_cast<nfds_t>(count), &ts, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             return WaitResult::Failed;
         }
         if (r > 0) return WaitResult::Other;
+        if (target) NoteWake(target);
         if (SteadyNowNs() >= deadlineNs_) return WaitResult::Signalled;
-        if (waitMs == 0) sched_yield();
     }
 }
 

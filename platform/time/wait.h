@@ -58,6 +58,9 @@ class DeadlineTimer {
 public:
     // Arms the timer for ms milliseconds from now (64-bit arithmetic).
     void Arm(int64_t ms);
+    // Arms the timer for an absolute time of SteadyNowNs() (a schedule of
+    // due times, so that the lateness of one wait does not add up).
+    void ArmAtNs(uint64_t deadlineNs);
     bool armed() const { return armed_; }
     uint64_t deadlineNs() const { return deadlineNs_; }
     // Whether the deadline has passed.

@@ -23,6 +23,18 @@ TEST(Wait, DeadlineWaitNeverEndsEarly) {
     EXPECT_EQ(t.Wait(), nv::WaitResult::Signalled);
     EXPECT_TRUE(t.Fired());
     EXPECT_GE(nv::SteadyNowNs(), t.deadlineNs());
+    // Absolute due times: each wait ends at or after its own due time, so a
+    // schedule of due times does not drift by the waits' lateness.
+    uint64_t due = nv::SteadyNowNs();
+    for (int k = 0; k < 5; ++k) {
+        due += 2'000'000;
+        t.ArmAtNs(due);
+        EXPECT_EQ(t.WaitWithFds(nullptr, 0), nv::WaitResult::Signalled);
+        EXPECT_GE(nv::SteadyNowNs(), due);
+    }
+    t.ArmAtNs(due - 1'000'000);  // already past
+    EXPECT_TRUE(t.Fired());
+    EXPECT_EQ(t.Wait(), nv::WaitResult::Signalled);
 }
 
 TEST(Wait, ManualEventStaysSetAutoEventReleasesOneWait) {
