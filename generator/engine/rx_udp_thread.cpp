@@ -126,7 +126,7 @@ void RcvUDP(int i) {
             a.sin6_family = AF_INET6;
             a.sin6_port = htons(static_cast<uint16_t>(p.Port));
             if (!row.Source.Any) {
-                a.sin6_addr = row.Itf.Ipv6;
+                a.sin6_addr = multicastSource ? row.Source.V6 : row.Itf.Ipv6;
                 if (row.Itf.Defined)
                     a.sin6_scope_id =
                         nv::ScopeFor(row.Source.Resolved ? row.Source.V6 : row.Itf.Ipv6, row.Itf, true);
@@ -167,6 +167,9 @@ void RcvUDP(int i) {
             x.PeerAddr4.sin_family = AF_INET;
             x.PeerAddr4.sin_port = htons(static_cast<uint16_t>(p.Port));
             x.PeerAddr4.sin_addr.s_addr = row.Itf.Defined ? row.Itf.Ipv4 : htonl(INADDR_ANY);
+            // Here a socket bound to an interface address does not see the
+            // datagrams of a group: a group's row binds to the group itself.
+            if (multicastSource) x.PeerAddr4.sin_addr = row.Source.V4;
             const uint32_t ba = x.PeerAddr4.sin_addr.s_addr;
             const auto* b = reinterpret_cast<const uint8_t*>(&ba);
             if (bind(sock, reinterpret_cast<sockaddr*>(&x.PeerAddr4), sizeof x.PeerAddr4) != 0) {

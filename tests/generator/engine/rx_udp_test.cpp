@@ -182,3 +182,42 @@ TEST(RxUdp, StartFailuresShowTheirStatus) {
         nv::CloseSocket(blocker);
     }
 }
+
+namespace {
+
+// Whether a group joined on the loopback interface delivers here at all.
+bool LoopbackMulticastWorks(uint16_t port) {
+    sockaddr_storage group = Addr("239.7.7.8", port);
+    int r = nv::OpenSocket(AF_INET, SOCK_DGRAM, 0);
+    bind(r, reinterpret_cast<sockaddr*>(&group), Len(group));
+    ip_mreq m{};
+    inet_pton(AF_INET, "239.7.7.8", &m.imr_multiaddr);
+    inet_pton(AF_INET, "127.0.0.1", &m.imr_interface);
+    bool ok = setsockopt(r, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0;
+    if (ok) {
+        UdpPeer peer("127.0.0.1");
+        setsockopt(peer.fd(), IPPROTO_IP, IP_MULTICAST_IF, &m.imr_interface, sizeof m.imr_interface);
+        peer.SendTo("239.7.7.8", port, {1});
+        short rev = 0;
+        ok = nv::PollOne(r, POLLIN, 1000, &rev) == 1;
+    }
+    nv::CloseSocket(r);
+    return ok;
+}
+
+}  // namespace
+
+TEST(RxUdp, MulticastSourceJoinsTheGroupAndLiftsTheSourceFilter) {
+    const uint16_t port = FreePort(SOCK_DGRAM, "127.0.0.1");
+    if (!LoopbackMulticastWorks(port)) GTEST_SKIP() << "no multicast on the loopback interface here";
+    Receiver rx;
+    ASSERT_TRUE(
+        rx.StartUdp(8, Row("239.7.7.7", port, nv::kProtocolUdp, nv::kModeAbsorber), Interface4("127.0.0.1")));
+    UdpPeer peer("127.0.0.1");
+    in_addr itf{};
+    inet_pton(AF_INET, "127.0.0.1", &itf);
+    ASSERT_EQ(setsockopt(peer.fd(), IPPROTO_IP, IP_MULTICAST_IF, &itf, sizeof itf), 0);
+    peer.SendTo("239.7.7.7", port, Headed(0, 0, 30));
+    EXPECT_TRUE(WaitFor([] { return Rt(8).RxPackets.load() == 1; })) << "the sender's own address passes";
+    EXPECT_EQ(Rt(8).RxBytes.load(), 44u);
+}
