@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,8 +38,11 @@ fs::path UserConfigHome() {
     const char* x = std::getenv("XDG_CONFIG_HOME");
     if (x && x[0] == '/') return x;
     const char* h = std::getenv("HOME");
-    if (h && h[0]) return fs::path(h) / ".config";
-    return fs::path("/tmp");  // no home at all: nothing sensible to share
+    if (h && h[0] == '/') return fs::path(h) / ".config";
+    // No usable environment: the account's own home, never a shared folder.
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return fs::path(pw->pw_dir) / ".config";
+    return {};
 }
 
 std::vector<fs::path> MachineConfigDirs() {
@@ -153,7 +157,9 @@ std::optional<KeyLocation> LocateKey(RegRoot root, std::string_view keyPath) {
         loc.section += parts[i];
     }
     if (root == RegRoot::CurrentUser) {
-        loc.file = ProductFile(UserConfigHome(), parts[1], parts[2]);
+        fs::path home = UserConfigHome();
+        if (home.empty()) return std::nullopt;
+        loc.file = ProductFile(home, parts[1], parts[2]);
         return loc;
     }
     std::vector<fs::path> dirs = MachineConfigDirs();

@@ -109,8 +109,8 @@ void LoadGeneratorSettings(GeneratorAppSettings& app, const std::string& program
                static_cast<unsigned>(g_GeneratorDebugLevel.load()), g_TcpInactivityMs.load(),
                g_TcpReceiverPacketSize.load(), g_SendTimeoutMs.load());
     if (l.writeFailed) {
-        WriteTrace(TRACE_ERROR, "Settings could not be written to '%s'",
-                   nv::LocateKey(nv::RegRoot::CurrentUser, kUserSettingsKey)->file.c_str());
+        std::optional<nv::KeyLocation> where = nv::LocateKey(nv::RegRoot::CurrentUser, kUserSettingsKey);
+        WriteTrace(TRACE_ERROR, "Settings could not be written to '%s'", where ? where->file.c_str() : "");
         MyReportEvent("Netvolley V2 Zentrel could not write its settings; the built-in defaults are used.");
     }
 }
