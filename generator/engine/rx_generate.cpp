@@ -300,7 +300,7 @@ int RecvBis(int i, int32_t d, uint32_t e) {
             if (wait > nv::kWaitSliceMs) wait = nv::kWaitSliceMs;
             const int32_t inactivity = g_UdpInactivityMs.load(std::memory_order_relaxed);
             if (!tcp) {
-                const int64_t quiet = static_cast<uint32_t>(nv::TickMs32() - x.FirstReceiveTime);
+                const int64_t quiet = static_cast<uint32_t>(nv::TickMs32() - st.PeerSeen);
                 const int64_t untilSilent = static_cast<int64_t>(inactivity) - quiet + 1;
                 if (untilSilent < wait) wait = untilSilent < 0 ? 0 : untilSilent;
             }
@@ -322,9 +322,9 @@ int RecvBis(int i, int32_t d, uint32_t e) {
             if (rev == 0) {
                 const uint32_t now = nv::TickMs32();
                 if (!tcp &&
-                    static_cast<uint32_t>(now - x.FirstReceiveTime) > static_cast<uint32_t>(inactivity)) {
+                    static_cast<uint32_t>(now - st.PeerSeen) > static_cast<uint32_t>(inactivity)) {
                     WriteTrace(TRACE_ERROR, "RxGen:UDP Delay expired (last packet %d , delay %d) cur %ld",
-                               static_cast<int>(x.FirstReceiveTime), inactivity, static_cast<long>(now));
+                               static_cast<int>(st.PeerSeen), inactivity, static_cast<long>(now));
                     return 0;
                 }
                 continue;
@@ -348,7 +348,8 @@ int RecvBis(int i, int32_t d, uint32_t e) {
                 WriteTrace(TRACE_PACKET, "NetVo:RTh (in Recv) Cnx %d Err %d received %d bytes", n, 0,
                            static_cast<int>(rt.RxBytes.load(std::memory_order_relaxed) - before));
                 // Only the sender this generation answers keeps it alive.
-                if (!tcp && nv::SamePeer(st, x)) x.FirstReceiveTime = nv::TickMs32();
+                x.FirstReceiveTime = nv::TickMs32();
+                if (!tcp && nv::SamePeer(st, x)) st.PeerSeen = x.FirstReceiveTime;
             } else if (o == nv::RxOutcome::NothingYet) {
                 WriteTrace(TRACE_PACKET, "NetVo:RTh (in Recv) nothing received on cnx %d ", n);
             } else if (o == nv::RxOutcome::Closed) {
@@ -427,6 +428,7 @@ void RxGenerate(int i) {
                    IPv4ToText(x.PeerAddr4.sin_addr.s_addr), ntohs(x.PeerAddr4.sin_port));
     }
     x.FirstReceiveTime = nv::TickMs32();
+    st.PeerSeen = x.FirstReceiveTime;
     rt.Generating.store(1, std::memory_order_relaxed);
     const GeneratorParameters& g = nv::RowParams(i);
     bool ran = false;

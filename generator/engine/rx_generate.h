@@ -33,6 +33,7 @@ struct RxGeneratorState {
     // generation alive.
     sockaddr_storage Peer{};
     socklen_t PeerLen = 0;
+    uint32_t PeerSeen = 0;  // millisecond tick of that sender's last datagram
 };
 
 extern RxGeneratorState g_RxGeneratorStates[16];
