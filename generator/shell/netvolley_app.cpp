@@ -35,7 +35,7 @@ void ShowString(int id, nv::MessageIcon icon) { nv::ShowMessage(nv::FromCp1252(L
 
 }  // namespace
 
-std::string ProcessMarkerName(uint32_t pid) { return "NetvolleyV2Zentrel." + std::to_string(pid); }
+std::string ProcessMarkerName(uint32_t pid) { return nv::ProcessMarkerName("NetvolleyV2Zentrel", pid); }
 
 CNetvolleyApp::CNetvolleyApp() = default;
 

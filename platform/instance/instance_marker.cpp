@@ -95,6 +95,10 @@ fs::path InstanceFolder() {
     return OwnPrivateFolder(tmp) ? tmp : fs::path{};
 }
 
+std::string ProcessMarkerName(const std::string& program, uint32_t pid) {
+    return program + "." + std::to_string(pid);
+}
+
 bool IsInstanceRunning(const std::string& name) {
     fs::path path = MarkerPath(name);
     if (path.empty()) return false;

@@ -26,6 +26,10 @@ std::optional<InstanceMessage> DecodeInstanceMessage(std::string_view bytes);
 // folder of ours under /tmp ("nv-<uid>"); empty when neither can be had.
 std::filesystem::path InstanceFolder();
 
+// The marker on which one process of a program takes its messages
+// ("<program>.<pid>", for example "NetvolleyV2Zentrel.1234").
+std::string ProcessMarkerName(const std::string& program, uint32_t pid);
+
 // Whether a live process holds the marker (connect probe).
 bool IsInstanceRunning(const std::string& name);
 
