@@ -30,6 +30,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
+#include "tests/generator/engine/send_trace_capture.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -375,6 +376,7 @@ TEST_F(SendThreadTest, ClosedTcpPortShowsTheFailureThenIdleWithTheTextKept) {
 
     Row(3, "127.0.0.1", ntohs(a.sin_port), nv::kProtocolTcp, GENERATOR_LAW);
     VolumeLaw(0, 1000);
+    nvtest::TraceCapture trace(TRACE_ERROR);
     ASSERT_EQ(nv::StartSendCnx(3), nv::kStartOk);
     uint64_t seen = 0;
     for (uint64_t start = nv::SystemMonotonicMs(); nv::SystemMonotonicMs() - start < 10'000;) {
@@ -393,6 +395,13 @@ TEST_F(SendThreadTest, ClosedTcpPortShowsTheFailureThenIdleWithTheTextKept) {
     EXPECT_EQ(Rec(3).StatusText(), nv::SendStatusText(nv::kStrNoResponse));
     EXPECT_EQ(Rec(3).StatusShown.load(), 1);
     EXPECT_EQ(Rec(3).TxPackets.load(), 0u);
+    // Two attempts 100 ms apart (retry counter 1), then the refusal line.
+    std::string lines = trace.Lines();
+    EXPECT_NE(lines.find("NetVo:1 connect TCP failed cnx 4 cause 10061 \r\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("NetVo:2 connect TCP failed"), std::string::npos);
+    EXPECT_NE(lines.find("NetVo:No connection could be made because the target machine actively refused it (Cnx #04)"),
+              std::string::npos);
+    EXPECT_NE(lines.find("Tx cnx 4 - sent 0.000000e+00 recv 0.000000e+00"), std::string::npos);
 }
 
 TEST_F(SendThreadTest, DscpMarksTheTypeOfServiceByte) {
