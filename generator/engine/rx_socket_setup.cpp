@@ -2,6 +2,7 @@
 
 #include <netinet/ip.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -55,8 +56,11 @@ void RxReportBindFailure(int row, const std::string& head, int wsaError, bool se
 }
 
 bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& t) {
-    const int snd = static_cast<int>(g_Context.SendBufferSize);
-    const int rcv = static_cast<int>(g_Context.ReceiveBufferSize);
+    // The live record may be edited on the user-interface thread meanwhile.
+    const int snd =
+        static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
+    const int rcv = static_cast<int>(
+        std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(std::memory_order_relaxed));
     if (int e = SetIntOption(sock, SOL_SOCKET, SO_SNDBUF, snd)) {
         RxReportError(row, Format(t.SndFail, snd, e));
         return false;
@@ -117,9 +121,10 @@ void ApplyRxTos(int sock, int row, bool ipv6) {
 }
 
 void RxExportEndCheck() {
-    if (!g_ReceiverExport.AutoExport || !RxEvents().PageExists()) return;
+    auto byte = [](uint8_t& b) { return std::atomic_ref<uint8_t>(b).load(std::memory_order_relaxed); };
+    if (!byte(g_ReceiverExport.AutoExport) || !RxEvents().PageExists()) return;
     for (int j = 0; j < 16; ++j) {
-        if (g_ReceiverExport.CnxSelected[j] &&
+        if (byte(g_ReceiverExport.CnxSelected[j]) &&
             g_RuntimeStatistics.RxCnx[j].Receiving.load(std::memory_order_relaxed))
             return;
     }

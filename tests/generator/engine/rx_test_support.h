@@ -98,6 +98,10 @@ struct Events : nv::ReceiverEvents {
     std::mutex m;
     std::vector<std::string> errors, boxes;
     std::atomic<int> refreshes[16] = {};
+    std::atomic<int> exportEnabled{0};  // SetExportStatus(1) calls
+    void SetExportStatus(int state) override {
+        if (state == 1) ++exportEnabled;
+    }
     void RefreshCnx(int row) override {
         if (row >= 0 && row < 16) ++refreshes[row];
     }

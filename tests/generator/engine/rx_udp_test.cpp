@@ -221,3 +221,21 @@ TEST(RxUdp, MulticastSourceJoinsTheGroupAndLiftsTheSourceFilter) {
     EXPECT_TRUE(WaitFor([] { return Rt(8).RxPackets.load() == 1; })) << "the sender's own address passes";
     EXPECT_EQ(Rt(8).RxBytes.load(), 44u);
 }
+
+TEST(RxUdp, LastSelectedRowToEndPutsTheAutomaticExportBackToEnabled) {
+    g_ReceiverExport.AutoExport = 1;
+    g_ReceiverExport.CnxSelected[0] = 1;
+    g_ReceiverExport.CnxSelected[1] = 1;
+    int calls = 0;
+    {
+        Receiver rx;
+        ASSERT_TRUE(rx.StartUdp(
+            0, Row("ANY_ADDRESS", FreePort(SOCK_DGRAM, "127.0.0.1"), nv::kProtocolUdp, nv::kModeAbsorber)));
+        ASSERT_TRUE(rx.StartUdp(
+            1, Row("ANY_ADDRESS", FreePort(SOCK_DGRAM, "127.0.0.1"), nv::kProtocolUdp, nv::kModeAbsorber)));
+        nv::StopReceiving();
+        calls = rx.events.exportEnabled.load();
+    }
+    EXPECT_GE(calls, 1) << "the row that ends last finds no selected row receiving";
+    g_ReceiverExport = ExportParameters{};
+}
