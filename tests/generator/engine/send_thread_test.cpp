@@ -456,6 +456,12 @@ TEST_F(SendThreadTest, RefusedSizesEndTheLoopWithoutSending) {
         RunToEnd(6);
         EXPECT_EQ(Rec(6).TxPackets.load(), 0u);
     }
+    // A draw below 1 byte is a volume of 0: nothing to send, a normal end.
+    Row(6, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_LAW);
+    VolumeLaw(0, 0.4);
+    RunToEnd(6);
+    EXPECT_EQ(Rec(6).TxPackets.load(), 0u);
+    EXPECT_EQ(Rec(6).VolumeToSend.load(), 0u);
     // A law that only ever draws 0.0 ends the connection instead of looping.
     CnxParameters& r = Row(6, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_LAW);
     (void)r;
@@ -523,6 +529,19 @@ TEST_F(SendThreadTest, ChosenInterfaceAndSourcePortNameTheSource) {
         EXPECT_EQ(src.sin_addr.s_addr, a.sin_addr.s_addr);
         EXPECT_EQ(src.sin_port, a.sin_port);
     }
+}
+
+TEST_F(SendThreadTest, LinkLocalDestinationWithoutInterfaceIsNotBound) {
+    if (!HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 here";
+    nvtest::TraceCapture trace(TRACE_ERROR);
+    CnxParameters& r = Row(15, "fe80::1", 9, nv::kProtocolUdp, GENERATOR_PACKETS);
+    r.IpVersion = 1;
+    r.Generator.PacketsNumber = 1;
+    r.Generator.SizeFixed = 20;
+    RunToEnd(15);
+    EXPECT_NE(trace.Lines().find("Send Thread UDP IPv6: No adapter specified, no bind\r\n"), std::string::npos);
+    EXPECT_EQ(Rec(15).State.load(), CNX_IDLE);
+    EXPECT_EQ(g_SendContexts[15].InUse.load(), 0);
 }
 
 TEST_F(SendThreadTest, SourcePortInUseEndsTheStartWithAnErrorLine) {
