@@ -14,16 +14,26 @@ namespace {
 // A deadline wait sleeps until shortly before the deadline and spins the
 // rest, because a sleep may end late by the scheduler's slack and wake-up
 // time. The spun stretch follows how late this thread's sleeps have ended
-// (twice the running mean, plus a little), within these bounds.
+// (twice the running mean of the lateness, each sample held to 1 ms, plus a
+// little), within these bounds; and it is at most a sixth of the whole wait,
+// so that a paced thread does not spin most of its time on a busy machine.
+// Waits of at most kSpinAllNs are spun whole: a sleep that short cannot be
+// trusted to end in time.
+constexpr uint64_t kSpinAllNs = 250'000;    // 250 us
 constexpr uint64_t kMinSpinNs = 50'000;     // 50 us
 constexpr uint64_t kMaxSpinNs = 1'000'000;  // 1 ms
 constexpr uint64_t kSpinExtraNs = 20'000;
+constexpr uint64_t kSpinShareDivisor = 6;
 
-thread_local uint64_t t_lateNs = 100'000;  // running mean of how late a sleep ended
+thread_local uint64_t t_lateNs = 50'000;  // running mean of how late a sleep ended
 thread_local bool t_slackSet = false;
 
-uint64_t SpinNs() {
+// The stretch to spin at the end of a wait of totalNs.
+uint64_t SpinNs(uint64_t totalNs) {
+    if (totalNs <= kSpinAllNs) return totalNs;
     uint64_t s = 2 * t_lateNs + kSpinExtraNs;
+    uint64_t share = totalNs / kSpinShareDivisor;
+    if (s > share) s = share;
     return s < kMinSpinNs ? kMinSpinNs : (s > kMaxSpinNs ? kMaxSpinNs : s);
 }
 
@@ -31,7 +41,7 @@ uint64_t SpinNs() {
 void NoteWake(uint64_t targetNs) {
     uint64_t now = SteadyNowNs();
     uint64_t late = now > targetNs ? now - targetNs : 0;
-    if (late > 10 * kMaxSpinNs) late = 10 * kMaxSpinNs;  // one long stall does not rule the mean
+    if (late > kMaxSpinNs) late = kMaxSpinNs;  // a long stall does not rule the mean
     t_lateNs = (7 * t_lateNs + late) / 8;
 }
 
@@ -74,8 +84,9 @@ void YieldThread() { sched_yield(); }
 void WaitUntilNs(uint64_t deadlineNs) {
     TightenSlack();
     uint64_t now = SteadyNowNs();
-    if (now < deadlineNs && deadlineNs - now > SpinNs()) {
-        uint64_t target = deadlineNs - SpinNs();
+    const uint64_t spin = now < deadlineNs ? SpinNs(deadlineNs - now) : 0;
+    if (now < deadlineNs && deadlineNs - now > spin) {
+        uint64_t target = deadlineNs - spin;
         SleepNs(target - now);
         NoteWake(target);
     }
@@ -172,14 +183,16 @@ WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
     for (int i = 0; i < count; ++i) fds[i].revents = 0;
     if (!armed_) return WaitResult::Failed;
     TightenSlack();
+    const uint64_t begin = SteadyNowNs();
+    const uint64_t spin = begin < deadlineNs_ ? SpinNs(deadlineNs_ - begin) : 0;
     for (;;) {
         uint64_t now = SteadyNowNs();
         // Sleep (watching the descriptors) until the spun stretch begins,
         // then only look at them while spinning.
         uint64_t target = 0;
         timespec ts{0, 0};
-        if (now < deadlineNs_ && deadlineNs_ - now > SpinNs()) {
-            target = deadlineNs_ - SpinNs();
+        if (now < deadlineNs_ && deadlineNs_ - now > spin) {
+            target = deadlineNs_ - spin;
             ts = Timespec(target - now);
         }
         int r = ppoll(fds, static_cast<nfds_t>(count), &ts, nullptr);
