@@ -119,6 +119,13 @@ int32_t GetDelay(const ThroughputRegulator& r) {
     return 0;
 }
 
+double GetDueMs(const ThroughputRegulator& r) {
+    uint64_t sent = 0;
+    for (int k = 0; k < r.Second && k < kRegulatorSlots; ++k) sent += r.Volume[k];
+    if (r.Rate <= 0.0) return static_cast<double>(r.WindowStart);
+    return static_cast<double>(r.WindowStart) + static_cast<double>(sent) / r.Rate;
+}
+
 uint32_t GetVolume(const ThroughputRegulator& r) {
     uint64_t expected, sent;
     Schedule(r, &expected, &sent);

@@ -26,6 +26,12 @@ void AddVolume(ThroughputRegulator& r, int64_t t0, int32_t volume);
 // Milliseconds to wait before the next packet (0 or more).
 int32_t GetDelay(const ThroughputRegulator& r);
 
+// The clock time (milliseconds, with their fraction) at which the volume
+// accounted in the window so far is due at the target rate: WindowStart +
+// volume / Rate. Waiting for it instead of GetDelay's whole milliseconds
+// keeps rates above 1,000 packets per second evenly spaced.
+double GetDueMs(const ThroughputRegulator& r);
+
 // Bytes due now for the next packet, at most the largest packet size.
 uint32_t GetVolume(const ThroughputRegulator& r);
 

@@ -150,10 +150,39 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
 
 int64_t NowMs() { return static_cast<int64_t>(MonotonicMs()); }
 
+// A packet-generator wait that comes this far behind its schedule starts the
+// schedule anew instead of catching up.
+constexpr uint64_t kScheduleResyncNs = 1'000'000'000;
+
 // A sender connection as the shared loops see it.
 struct SenderSide {
     int i;
     SendContext& c;
+    const ThroughputRegulator* reg = nullptr;  // the loop's regulator
+    uint64_t nextDueNs = 0;                    // due time of the next packet; 0 none
+
+    // The packet generator's wait between packets: to absolute due times, so
+    // that the lateness of one wait is not added to the next. With the
+    // regulator pacing by delay (and the system clock) the due time is the
+    // regulator's own, to the fraction of a millisecond; otherwise it is the
+    // previous due time plus the delay.
+    void WaitDue(int32_t delay) {
+        const uint64_t now = SteadyNowNs();
+        if (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg) && UsingSystemClock()) {
+            nextDueNs = static_cast<uint64_t>(GetDueMs(*reg) * 1e6);
+        } else {
+            if (nextDueNs == 0 || now > nextDueNs + kScheduleResyncNs) nextDueNs = now;
+            nextDueNs += static_cast<uint64_t>(delay) * 1'000'000u;
+        }
+        if (nextDueNs <= now) {
+            YieldThread();
+            return;
+        }
+        c.Timer.ArmAtNs(nextDueNs);
+        pollfd stop{c.StopEvent.fd(), POLLIN, 0};
+        c.Timer.WaitWithFds(&stop, 1);
+    }
+
     int Index() const { return i; }
     GeneratorParameters& Params() { return Row(i).Generator; }
     bool Running() { return nv::Running(i); }
@@ -161,7 +190,10 @@ struct SenderSide {
     int32_t NextPacketSize() { return nv::NextPacketSize(g_Context, Row(i).Generator, c); }
     uint8_t NextFillChar() { return nv::NextFillChar(g_Context, Row(i).Generator, c); }
     int32_t NextDelay() { return GetInterPacketDelay(i); }
-    void SetUpRegulator(ThroughputRegulator& reg) { nv::SetUpRegulator(i, reg); }
+    void SetUpRegulator(ThroughputRegulator& r) {
+        nv::SetUpRegulator(i, r);
+        reg = &r;
+    }
     void SetVolume(uint64_t v) {
         Rec(i).VolumeToSend.store(v, kRelaxed);
         Rec(i).VolumeRemaining.store(v, kRelaxed);
@@ -171,9 +203,10 @@ struct SenderSide {
     bool Pause(Loop loop, int32_t delay, uint32_t events) {
         if (loop != Loop::Generator) {
             RecvCb(i, delay, events);
-        } else if (delay > 0) {
-            c.StopEvent.Wait(delay);
+        } else if (delay > 0 || (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg))) {
+            WaitDue(delay);
         } else {
+            nextDueNs = 0;
             YieldThread();
         }
         return true;

@@ -24,6 +24,11 @@ inline uint32_t TickMs32() { return static_cast<uint32_t>(MonotonicMs()); }
 // The system's monotonic clock, whatever clock is installed.
 uint64_t SystemMonotonicMs();
 
+// Whether MonotonicMs() is the system's clock (no other clock installed), so
+// that its milliseconds and SteadyNowNs() (platform/time/wait.h) share one
+// time line.
+bool UsingSystemClock();
+
 // Installs clock c for every thread (nullptr restores the system clock).
 // The clock must outlive its installation.
 void InstallClock(const Clock* c);

@@ -75,6 +75,21 @@ TEST_F(RegulatorTest, VolumeAndDelayAt800kbps) {
     EXPECT_EQ(IsPacedByDelay(r), 1);
 }
 
+TEST_F(RegulatorTest, DueTimeOfTheAccountedVolumeKeepsTheFraction) {
+    // 10,000 packets per second: one packet every 0.1 ms.
+    ThroughputRegulator r;
+    InitRegulator(r, 10000, 2, 1, 1);
+    const double start = static_cast<double>(r.WindowStart);
+    EXPECT_DOUBLE_EQ(GetDueMs(r), start);
+    for (int k = 0; k < 3; ++k) AddVolume(r, r.WindowStart, 1460);
+    EXPECT_DOUBLE_EQ(GetDueMs(r), start + 0.3);  // GetDelay can only say 0 ms here
+    EXPECT_EQ(GetDelay(r), 0);
+    // The window slides: its start moves with the volume it drops.
+    clock_.Set(static_cast<uint64_t>(r.WindowStart + 2500));
+    AddVolume(r, r.WindowStart + 2500, 1460);
+    EXPECT_DOUBLE_EQ(GetDueMs(r), static_cast<double>(r.WindowStart) + 0.1 * (r.Volume[0] + r.Volume[1]));
+}
+
 TEST_F(RegulatorTest, VolumeIsCappedByTheLargestPacket) {
     g_Context.MaxPacketSize = 1000000;  // beyond the buffer: held to 65,536
     ThroughputRegulator r;
