@@ -420,19 +420,22 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
     nvtest::TempDir dir;
     struct Case {
         const char* what;
+        const char* address;
         int32_t type;
         std::string file;
         std::string dataFile;
         std::string text;
     } cases[] = {
-        {"missing file to send", GENERATOR_FILE, (dir / "none.dat").string(), "",
+        {"missing file to send", "127.0.0.1", GENERATOR_FILE, (dir / "none.dat").string(), "",
          "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\"."},
-        {"received-data file in a missing folder", GENERATOR_LAW, "", (dir / "no/dir/echo.txt").string(),
+        {"received-data file in a missing folder", "127.0.0.1", GENERATOR_LAW, "", (dir / "no/dir/echo.txt").string(),
          "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\"."},
+        {"destination that does not resolve", "", GENERATOR_LAW, "", "",
+         "Connection failed: no response from the Remote. Please check your parameters."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CnxParameters& r = Row(5, "127.0.0.1", 9, nv::kProtocolUdp, c.type);
+        CnxParameters& r = Row(5, c.address, 9, nv::kProtocolUdp, c.type);
         nv::CopyToField(r.Generator.FileToSend, c.file);
         nv::CopyToField(r.DataFileName, c.dataFile);
         VolumeLaw(0, 1000);
