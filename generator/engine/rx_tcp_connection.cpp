@@ -39,6 +39,10 @@ void RcvTCPThrd(RecvContext* xp) {
     WriteTrace(TRACE_DETAIL, "Starting Recv TCP Thread handler for cnx %d socket %d", c + 1, sock);
     if (x.InUse.load(kRelaxed) != 1) {
         WriteTrace(TRACE_ERROR, "NetVo:Thrd Context %d is not allocated", c);
+        // The connection is this thread's all the same: close it.
+        std::lock_guard<std::mutex> g(g_AcceptLock);
+        if (sock >= 0) nv::CloseSocket(sock);
+        x.Socket.store(-1, kRelaxed);
         return;
     }
     g_RecvThreadCount.fetch_add(1, kRelaxed);
