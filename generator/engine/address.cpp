@@ -1,9 +1,9 @@
 #include "generator/engine/address.h"
 
+#include <netdb.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <netdb.h>
 
 #include "platform/text/fixed_text.h"
 
@@ -74,10 +74,14 @@ void DescribeResolved(const ResolvedAddress& r, int32_t ipVersion, char* descrip
     } else {
         d = "IP Address after resolution: Unspecified";
     }
-    if (ipVersion == 0) d += "\nIP Version: IPv4";
-    else if (ipVersion == 1) d += "\nIP Version: IPv6";
-    else if (r.family == AF_INET6) d += "\nIP Version: IPv6 automatically selected";
-    else d += "\nIP Version: IPv4 automatically selected";
+    if (ipVersion == 0)
+        d += "\nIP Version: IPv4";
+    else if (ipVersion == 1)
+        d += "\nIP Version: IPv6";
+    else if (r.family == AF_INET6)
+        d += "\nIP Version: IPv6 automatically selected";
+    else
+        d += "\nIP Version: IPv4 automatically selected";
     CopyToField(description, kAddressDescriptionSize, d);
 }
 
@@ -85,7 +89,9 @@ void DescribeResolved(const ResolvedAddress& r, int32_t ipVersion, char* descrip
 
 bool ResolveAddress(const char* host, unsigned port, uint8_t tcp, ResolvedAddress* out, char* description,
                     int32_t ipVersion) {
-    if (description) nv::CopyToField(description, kAddressDescriptionSize, "IP Protocol: Unspecified / IP Address: Unspecified");
+    if (description)
+        nv::CopyToField(description, kAddressDescriptionSize,
+                        "IP Protocol: Unspecified / IP Address: Unspecified");
     if (!host) return false;
     char portText[16];
     std::snprintf(portText, sizeof portText, "%d", static_cast<int>(port));
@@ -105,7 +111,8 @@ bool ResolveAddress(const char* host, unsigned port, uint8_t tcp, ResolvedAddres
     r.family = chosen->ai_family;
     r.socktype = chosen->ai_socktype;
     r.protocol = chosen->ai_protocol;
-    r.addrlen = chosen->ai_addrlen <= sizeof r.addr ? chosen->ai_addrlen : static_cast<socklen_t>(sizeof r.addr);
+    r.addrlen =
+        chosen->ai_addrlen <= sizeof r.addr ? chosen->ai_addrlen : static_cast<socklen_t>(sizeof r.addr);
     std::memcpy(&r.addr, chosen->ai_addr, r.addrlen);
     freeaddrinfo(list);
     if (description) nv::DescribeResolved(r, ipVersion, description);

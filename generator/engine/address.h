@@ -1,10 +1,10 @@
 #pragma once
 // Address texts and name resolution. No state of their own; safe on every
 // thread.
-#include <cstdint>
 #include <netinet/in.h>
-#include <string>
 #include <sys/socket.h>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 // Dotted text of an IPv4 address held in network order. The text lives in a
@@ -19,7 +19,9 @@ uint32_t TextToIPv4(const char* text);
 // The program's own text of an IPv6 address (one "::" run at most, started
 // only by zero groups 1..5; group 7 always written).
 std::string IPv6ToText(const uint8_t address[16]);
-inline std::string IPv6ToText(const in6_addr& a) { return IPv6ToText(a.s6_addr); }
+inline std::string IPv6ToText(const in6_addr& a) {
+    return IPv6ToText(a.s6_addr);
+}
 
 // The resolved destination: family and a copy of the socket address.
 struct ResolvedAddress {

@@ -22,14 +22,14 @@ inline constexpr int kRegulatorSlots = 60;
 // Pacing state of one send loop (operations in regulator.h). Belongs to one
 // thread; the copy in CnxRuntime is read under the record's lock.
 struct ThroughputRegulator {
-    uint8_t Active = 0;       // 1: in use
-    uint8_t PacketMode = 0;   // 1: the rate counts packets, 0: bytes
-    uint8_t PaceByDelay = 0;  // 1: the regulator gives delays, 0: packet sizes
-    double Rate = 0.0;        // bytes (or packets) per millisecond
+    uint8_t Active = 0;                     // 1: in use
+    uint8_t PacketMode = 0;                 // 1: the rate counts packets, 0: bytes
+    uint8_t PaceByDelay = 0;                // 1: the regulator gives delays, 0: packet sizes
+    double Rate = 0.0;                      // bytes (or packets) per millisecond
     uint32_t Volume[kRegulatorSlots] = {};  // slot k: second k+1 of the window
-    int32_t WindowSeconds = 0;  // N, at most 60
-    int32_t Second = 0;         // current second of the window, from 1
-    int64_t WindowStart = 0;    // clock time (ms) at which the window's first second begins
+    int32_t WindowSeconds = 0;              // N, at most 60
+    int32_t Second = 0;                     // current second of the window, from 1
+    int64_t WindowStart = 0;                // clock time (ms) at which the window's first second begins
 };
 
 inline constexpr std::size_t kStatusTextSize = 256;
@@ -50,9 +50,9 @@ struct CnxRuntime {
     std::atomic<uint64_t> RxPackets{0};
     std::atomic<uint64_t> VolumeToSend{0};     // all ones: no volume
     std::atomic<uint64_t> VolumeRemaining{0};  // all ones: no volume
-    std::atomic<int64_t> SeqErrors{-1};  // -1 = no value
-    std::atomic<int64_t> RttMean{-1};    // ms; -1 = no value
-    std::atomic<uint8_t> Running{0};     // start acknowledge; cleared = stop request
+    std::atomic<int64_t> SeqErrors{-1};        // -1 = no value
+    std::atomic<int64_t> RttMean{-1};          // ms; -1 = no value
+    std::atomic<uint8_t> Running{0};           // start acknowledge; cleared = stop request
     std::atomic<int32_t> State{CNX_IDLE};
     std::atomic<int32_t> PreviousState{0};
     std::atomic<int32_t> WasConnected{0};
@@ -171,6 +171,8 @@ inline void CopyCnxRuntime(CnxRuntime& d, const CnxRuntime& s) {
 }
 
 // Copies a regulator (all fields).
-inline void CopyRegulatorState(ThroughputRegulator& d, const ThroughputRegulator& s) { d = s; }
+inline void CopyRegulatorState(ThroughputRegulator& d, const ThroughputRegulator& s) {
+    d = s;
+}
 
 }  // namespace nv

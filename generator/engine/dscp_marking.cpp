@@ -1,7 +1,7 @@
 #include "generator/engine/dscp_marking.h"
 
-#include <cstdio>
 #include <netinet/in.h>
+#include <cstdio>
 #include <string>
 
 #include "common/shared/trace.h"

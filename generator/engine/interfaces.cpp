@@ -30,8 +30,12 @@ bool ListInterfaces(std::vector<LocalInterface>* out, int* error) {
     return l ? l(out, error) : ListLocalInterfaces(out, error);
 }
 
-bool IsLinkLocal(const uint8_t* a) { return a[0] == 0xFE && (a[1] & 0xC0) == 0x80; }
-bool IsSiteLocal(const uint8_t* a) { return a[0] == 0xFE && (a[1] & 0xC0) == 0xC0; }
+bool IsLinkLocal(const uint8_t* a) {
+    return a[0] == 0xFE && (a[1] & 0xC0) == 0x80;
+}
+bool IsSiteLocal(const uint8_t* a) {
+    return a[0] == 0xFE && (a[1] & 0xC0) == 0xC0;
+}
 
 constexpr const char* kUndefined = "Undefined";
 
@@ -59,7 +63,9 @@ void BuildText(InterfaceEntry& e, const std::string& name) {
     CopyToField(e.Text, t);
 }
 
-bool SameIpv6(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 16) == 0; }
+bool SameIpv6(const uint8_t* a, const uint8_t* b) {
+    return std::memcmp(a, b, 16) == 0;
+}
 
 }  // namespace
 
@@ -201,8 +207,10 @@ int EnumerateInterfaces(CnxParameters& row, InterfaceSelection& sel, InterfaceTa
             }
             if (!match) continue;
             nv::BuildText(e, name);
-            if (e.HasIpv4 && !e.HasIpv6) row.IpVersion = 0;
-            else if (e.HasIpv6 && !e.HasIpv4) row.IpVersion = 1;
+            if (e.HasIpv4 && !e.HasIpv6)
+                row.IpVersion = 0;
+            else if (e.HasIpv6 && !e.HasIpv4)
+                row.IpVersion = 1;
             sel.Ipv6IfIndex = e.Ipv6IfIndex;
             found = i;
         }
@@ -245,8 +253,10 @@ int FindInterfaceByAddress(InterfaceTable& table, CnxParameters& row, InterfaceS
         }
         if (!match) continue;
         nv::BuildText(e, nv::NameOf(e.Text, sizeof e.Text));
-        if (e.HasIpv4 && !e.HasIpv6) row.IpVersion = 0;
-        else if (e.HasIpv6 && !e.HasIpv4) row.IpVersion = 1;
+        if (e.HasIpv4 && !e.HasIpv6)
+            row.IpVersion = 0;
+        else if (e.HasIpv6 && !e.HasIpv4)
+            row.IpVersion = 1;
         return i;
     }
     return -1;

@@ -1,7 +1,7 @@
 #include "generator/engine/pacing.h"
 
-#include <cerrno>
 #include <poll.h>
+#include <cerrno>
 
 #include "common/shared/trace.h"
 

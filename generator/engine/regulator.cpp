@@ -19,9 +19,13 @@ uint32_t MaxPacketSizeInUse() {
 
 namespace {
 
-int64_t Now() { return static_cast<int64_t>(nv::MonotonicMs()); }
+int64_t Now() {
+    return static_cast<int64_t>(nv::MonotonicMs());
+}
 
-int64_t SecondEnd(const ThroughputRegulator& r) { return static_cast<int64_t>(r.Second) * 1000 + r.WindowStart; }
+int64_t SecondEnd(const ThroughputRegulator& r) {
+    return static_cast<int64_t>(r.Second) * 1000 + r.WindowStart;
+}
 
 // What was expected by now and what was accounted so far, both 64-bit.
 void Schedule(const ThroughputRegulator& r, uint64_t* expected, uint64_t* sent) {
@@ -35,11 +39,16 @@ void Schedule(const ThroughputRegulator& r, uint64_t* expected, uint64_t* sent) 
 
 }  // namespace
 
-bool IsRegulatorActive(const ThroughputRegulator& r, uint8_t value) { return r.Active == value; }
+bool IsRegulatorActive(const ThroughputRegulator& r, uint8_t value) {
+    return r.Active == value;
+}
 
-uint8_t IsPacedByDelay(const ThroughputRegulator& r) { return r.PaceByDelay; }
+uint8_t IsPacedByDelay(const ThroughputRegulator& r) {
+    return r.PaceByDelay;
+}
 
-void InitRegulator(ThroughputRegulator& r, uint32_t rate, int32_t n, uint8_t paceByDelay, uint8_t packetMode) {
+void InitRegulator(ThroughputRegulator& r, uint32_t rate, int32_t n, uint8_t paceByDelay,
+                   uint8_t packetMode) {
     r.Active = 1;
     if (packetMode) {
         r.Rate = static_cast<double>(rate) / 1000.0;
@@ -78,8 +87,8 @@ void AddVolume(ThroughputRegulator& r, int64_t t0, int32_t volume) {
     if (now <= end || r.PacketMode) {
         // A packet counts in the second in which its send began.
         slot += r.PacketMode ? 1u : static_cast<uint32_t>(volume);
-        WriteTrace(TRACE_REGULATOR, "NetVo:Cnx AddVolume() %d (Integral second %d is %d octets)", volume, r.Second,
-                   static_cast<int32_t>(slot));
+        WriteTrace(TRACE_REGULATOR, "NetVo:Cnx AddVolume() %d (Integral second %d is %d octets)", volume,
+                   r.Second, static_cast<int32_t>(slot));
         return;
     }
     int64_t v = volume;
@@ -87,8 +96,8 @@ void AddVolume(ThroughputRegulator& r, int64_t t0, int32_t volume) {
     int64_t d = static_cast<int64_t>(x) * (end - t0);
     if (d > v) d = v;
     r.Volume[r.Second - 1] += static_cast<uint32_t>(d);
-    WriteTrace(TRACE_REGULATOR, "NetVo:Cnx AddVolume() (partial #1 at %d is %d octets => %d) total %d ", r.Second,
-               static_cast<int32_t>(d), static_cast<int32_t>(r.Volume[r.Second - 1]), volume);
+    WriteTrace(TRACE_REGULATOR, "NetVo:Cnx AddVolume() (partial #1 at %d is %d octets => %d) total %d ",
+               r.Second, static_cast<int32_t>(d), static_cast<int32_t>(r.Volume[r.Second - 1]), volume);
     v -= d;
     t0 += 1000;
     SlideRegulatorWindow(r, t0);
@@ -133,7 +142,7 @@ uint32_t GetVolume(const ThroughputRegulator& r) {
     uint64_t due = expected - sent;
     uint64_t max = nv::MaxPacketSizeInUse();
     if (due > max) due = max;
-    WriteTrace(TRACE_REGULATOR, "NetVo:GetVolume() dwVolumeSent %d expected %d -> %d bytes", static_cast<int32_t>(sent),
-               static_cast<int32_t>(expected), static_cast<int32_t>(due));
+    WriteTrace(TRACE_REGULATOR, "NetVo:GetVolume() dwVolumeSent %d expected %d -> %d bytes",
+               static_cast<int32_t>(sent), static_cast<int32_t>(expected), static_cast<int32_t>(due));
     return static_cast<uint32_t>(due);
 }

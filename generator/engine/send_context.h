@@ -1,9 +1,9 @@
 #pragma once
 // The working area of one sender connection's send thread (and of the echo
 // reader that the packet-generator loop starts beside it).
+#include <netinet/in.h>
 #include <atomic>
 #include <cstdint>
-#include <netinet/in.h>
 
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
@@ -54,8 +54,8 @@ struct SendContext {
     ip_mreq Membership4{};
     ipv6_mreq Membership6{};
     uint8_t MulticastJoined = 0;
-    int32_t DelayCredit = 0;   // ms of over- and undershoot between packets
-    nv::DeadlineTimer Timer;   // this thread's own pacing timer
+    int32_t DelayCredit = 0;  // ms of over- and undershoot between packets
+    nv::DeadlineTimer Timer;  // this thread's own pacing timer
     uint32_t IcmpSequence = 0;
     ResolvedAddress ResolvedDest;
     nv::DscpRegistration DscpHandles;

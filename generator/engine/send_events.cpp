@@ -8,7 +8,9 @@ EngineEvents g_silent;
 std::atomic<EngineEvents*> g_sink{nullptr};
 }  // namespace
 
-void SetEngineEvents(EngineEvents* sink) { g_sink.store(sink, std::memory_order_release); }
+void SetEngineEvents(EngineEvents* sink) {
+    g_sink.store(sink, std::memory_order_release);
+}
 
 EngineEvents& SendEvents() {
     EngineEvents* s = g_sink.load(std::memory_order_acquire);

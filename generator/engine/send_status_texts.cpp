@@ -11,13 +11,20 @@ const char* SendStatusText(int id) {
             return "Connection aborted: Netvolley V2 can't create the Received Data file \"%s%s\".";
         case kStrCantOpenFileToSend:
             return "Connection aborted: Netvolley V2 can't open the file to send \"%s%s\".";
-        case kStrCantCreateTcpSocket: return "Connection failed: Netvolley V2 can't create this TCP socket.";
-        case kStrCantCreateUdpSocket: return "Connection failed: Netvolley V2 can't create this UDP socket.";
-        case kStrPending: return "Connection pending: Netvolley V2 is waiting for the Remote response.";
-        case kStrReset: return "Connection reset: the Remote has reset this connection.";
-        case kStrNoResponse: return "Connection failed: no response from the Remote. Please check your parameters.";
-        case kStrCantCreatePingSocket: return "Connection failed: Netvolley V2 can't create this Ping socket.";
-        default: return "";
+        case kStrCantCreateTcpSocket:
+            return "Connection failed: Netvolley V2 can't create this TCP socket.";
+        case kStrCantCreateUdpSocket:
+            return "Connection failed: Netvolley V2 can't create this UDP socket.";
+        case kStrPending:
+            return "Connection pending: Netvolley V2 is waiting for the Remote response.";
+        case kStrReset:
+            return "Connection reset: the Remote has reset this connection.";
+        case kStrNoResponse:
+            return "Connection failed: no response from the Remote. Please check your parameters.";
+        case kStrCantCreatePingSocket:
+            return "Connection failed: Netvolley V2 can't create this Ping socket.";
+        default:
+            return "";
     }
 }
 
@@ -31,7 +38,8 @@ std::string FileStatusText(int id, const std::string& path) {
     std::size_t first = format.find("%s");
     std::size_t second = first == std::string::npos ? std::string::npos : format.find("%s", first + 2);
     if (second == std::string::npos) return format;
-    out = format.substr(0, first) + stem + format.substr(first + 2, second - first - 2) + ext + format.substr(second + 2);
+    out = format.substr(0, first) + stem + format.substr(first + 2, second - first - 2) + ext +
+          format.substr(second + 2);
     return out;
 }
 

@@ -1,20 +1,20 @@
 #include "generator/engine/send_thread.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include "common/shared/trace.h"
 #include "generator/engine/address.h"
@@ -53,14 +53,20 @@ struct SendThreadSlot {
     std::atomic<bool> acknowledged{false};
     ~SendThreadSlot() {
         if (!thread.joinable()) return;
-        if (done.Wait(2000) == nv::WaitResult::Signalled) thread.join();
-        else thread.detach();
+        if (done.Wait(2000) == nv::WaitResult::Signalled)
+            thread.join();
+        else
+            thread.detach();
     }
 };
 SendThreadSlot g_slots[kSendCnxCount];
 
-CnxRuntime& Rec(int i) { return g_RuntimeStatistics.Cnx[i]; }
-CnxParameters& Row(int i) { return g_Context.SenderCnx[i]; }
+CnxRuntime& Rec(int i) {
+    return g_RuntimeStatistics.Cnx[i];
+}
+CnxParameters& Row(int i) {
+    return g_Context.SenderCnx[i];
+}
 
 void SetStatus(int i, int id) {
     Rec(i).SetStatusText(nv::SendStatusText(id));
@@ -71,19 +77,32 @@ void SetState(int i, int32_t state) {
     nv::SendEvents().RefreshCnx(i);
 }
 
-bool IsLinkLocal6(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0x80; }
-bool IsSiteLocal6(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0xC0; }
-bool IsMulticast6(const in6_addr& a) { return a.s6_addr[0] == 0xFF; }
-bool IsMulticast4(uint32_t netOrder) { return (ntohl(netOrder) >> 28) == 0xE; }
+bool IsLinkLocal6(const in6_addr& a) {
+    return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0x80;
+}
+bool IsSiteLocal6(const in6_addr& a) {
+    return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0xC0;
+}
+bool IsMulticast6(const in6_addr& a) {
+    return a.s6_addr[0] == 0xFF;
+}
+bool IsMulticast4(uint32_t netOrder) {
+    return (ntohl(netOrder) >> 28) == 0xE;
+}
 
 const char* BindCause(int err) {
     switch (err) {
-        case nv::WSAEINVAL: return "An invalid argument was supplied.";
+        case nv::WSAEINVAL:
+            return "An invalid argument was supplied.";
         case nv::WSAEADDRINUSE:
-            return "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
-        case nv::WSAEADDRNOTAVAIL: return "The requested address is not valid in its context.";
-        case nv::WSAENETDOWN: return "A socket operation encountered a dead network.";
-        default: return nullptr;
+            return "Only one usage of each socket address (protocol/network address/port) is normally "
+                   "permitted.";
+        case nv::WSAEADDRNOTAVAIL:
+            return "The requested address is not valid in its context.";
+        case nv::WSAENETDOWN:
+            return "A socket operation encountered a dead network.";
+        default:
+            return nullptr;
     }
 }
 
@@ -100,7 +119,9 @@ void FailedConnect(int i) {
     if (g_Context.UnitaryMode) nv::SendEvents().EnableStartStopButton(i, true);
 }
 
-bool ExportSelected(int i) { return g_SenderExport.AutoExport && g_SenderExport.CnxSelected[i]; }
+bool ExportSelected(int i) {
+    return g_SenderExport.AutoExport && g_SenderExport.CnxSelected[i];
+}
 
 // Everything the thread opened, released in the order of the clean-up.
 void CleanUp(int i, SendContext& c, bool isTcp) {
@@ -118,19 +139,24 @@ void CleanUp(int i, SendContext& c, bool isTcp) {
         if (isTcp) {
             if (shutdown(c.Socket, SHUT_RDWR) != 0) {
                 int e = nv::LastSocketError();
-                if (e != nv::WSAENOTCONN) WriteTrace(TRACE_ERROR, "NetVo:shutdown error %d on sock %d", e, c.Socket);
+                if (e != nv::WSAENOTCONN)
+                    WriteTrace(TRACE_ERROR, "NetVo:shutdown error %d on sock %d", e, c.Socket);
             }
         } else {
             if (Row(i).MulticastDestination && c.MulticastJoined == 1) {
                 bool v6 = c.ResolvedDest.family == AF_INET6;
-                int rc = v6 ? setsockopt(c.Socket, IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP, &c.Membership6, sizeof c.Membership6)
-                            : setsockopt(c.Socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &c.Membership4, sizeof c.Membership4);
+                int rc = v6 ? setsockopt(c.Socket, IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP, &c.Membership6,
+                                         sizeof c.Membership6)
+                            : setsockopt(c.Socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &c.Membership4,
+                                         sizeof c.Membership4);
                 if (rc != 0) {
-                    WriteTrace(TRACE_ERROR, v6 ? "NetVo:setsockopt IPV6_DROP_MEMBERSHIP failed (%d)"
-                                               : "NetVo:setsockopt IP_DROP_MEMBERSHIP failed (%d)",
+                    WriteTrace(TRACE_ERROR,
+                               v6 ? "NetVo:setsockopt IPV6_DROP_MEMBERSHIP failed (%d)"
+                                  : "NetVo:setsockopt IP_DROP_MEMBERSHIP failed (%d)",
                                nv::LastSocketError());
                 } else {
-                    WriteTrace(TRACE_SOCKOPT, v6 ? "NetVo:setsockopt IPV6_DROP_MEMBERSHIP" : "NetVo:setsockopt IP_DROP_MEMBERSHIP");
+                    WriteTrace(TRACE_SOCKOPT, v6 ? "NetVo:setsockopt IPV6_DROP_MEMBERSHIP"
+                                                 : "NetVo:setsockopt IP_DROP_MEMBERSHIP");
                 }
             }
             // Wakes an echo reader blocked on the socket.
@@ -155,8 +181,8 @@ void CleanUp(int i, SendContext& c, bool isTcp) {
     }
     c.InUse.store(0, std::memory_order_release);
     if (!g_CnxThreadRunning && r.Running.load(kRelaxed) == 0) nv::SendEvents().EnableRow(i, true);
-    WriteTrace(TRACE_ERROR, "Tx cnx %d - sent %e recv %e", i + 1, static_cast<double>(r.TxBytes.load(kRelaxed)),
-               static_cast<double>(r.RxBytes.load(kRelaxed)));
+    WriteTrace(TRACE_ERROR, "Tx cnx %d - sent %e recv %e", i + 1,
+               static_cast<double>(r.TxBytes.load(kRelaxed)), static_cast<double>(r.RxBytes.load(kRelaxed)));
     if (r.Running.load(kRelaxed) == 1 || r.ThreadAlive.load(kRelaxed) == 1) {
         r.Running.store(0, kRelaxed);
         r.ThreadAlive.store(0, kRelaxed);
@@ -193,56 +219,66 @@ bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const Inter
         local.sin6_port = htons(localPort);
         if (!chosen) {
             if (IsLinkLocal6(d6.sin6_addr)) {
-                WriteTrace(TRACE_ERROR, protocol == nv::kProtocolTcp ? "Send Thread : no adapter specified, no bind IPv6 TCP"
-                                        : protocol == nv::kProtocolUdp ? "Send Thread UDP IPv6: No adapter specified, no bind"
-                                                                       : "Send Thread ICMPV6: No adapter specified, no bind");
+                WriteTrace(TRACE_ERROR, protocol == nv::kProtocolTcp
+                                            ? "Send Thread : no adapter specified, no bind IPv6 TCP"
+                                        : protocol == nv::kProtocolUdp
+                                            ? "Send Thread UDP IPv6: No adapter specified, no bind"
+                                            : "Send Thread ICMPV6: No adapter specified, no bind");
                 return true;
             }
             local.sin6_addr = in6addr_any;
         } else {
             std::memcpy(&local.sin6_addr, sel.Ipv6Address, 16);
-            if (IsLinkLocal6(d6.sin6_addr)) local.sin6_scope_id = sel.ZoneIndices[2];
-            else if (IsSiteLocal6(d6.sin6_addr)) local.sin6_scope_id = sel.ZoneIndices[5];
-            else if (protocol != nv::kProtocolTcp && row.MulticastDestination) local.sin6_scope_id = sel.ZoneIndices[2];
+            if (IsLinkLocal6(d6.sin6_addr))
+                local.sin6_scope_id = sel.ZoneIndices[2];
+            else if (IsSiteLocal6(d6.sin6_addr))
+                local.sin6_scope_id = sel.ZoneIndices[5];
+            else if (protocol != nv::kProtocolTcp && row.MulticastDestination)
+                local.sin6_scope_id = sel.ZoneIndices[2];
         }
         if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return true;
         int e = nv::LastSocketError();
         std::string addr = IPv6ToText(local.sin6_addr);
         const char* cause = BindCause(e);
         if (cause)
-            nv::ReportSendError(i, "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d cause : %s", proto, fd,
-                                i + 1, addr.c_str(), localPort, cause);
+            nv::ReportSendError(i,
+                                "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d cause : %s",
+                                proto, fd, i + 1, addr.c_str(), localPort, cause);
         else
-            nv::ReportSendError(i, "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d cause %d ", proto, fd,
-                                i + 1, addr.c_str(), localPort, e);
+            nv::ReportSendError(i,
+                                "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d cause %d ",
+                                proto, fd, i + 1, addr.c_str(), localPort, e);
         return false;
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(localPort);
     local.sin_addr.s_addr = chosen ? sel.Ipv4Address : htonl(INADDR_ANY);
-    if (protocol == nv::kProtocolTcp) WriteTrace(TRACE_EVENT, "Bind Adresse IPv4 : %s\n\r", IPv4ToText(local.sin_addr.s_addr));
+    if (protocol == nv::kProtocolTcp)
+        WriteTrace(TRACE_EVENT, "Bind Adresse IPv4 : %s\n\r", IPv4ToText(local.sin_addr.s_addr));
     if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
         if (protocol != nv::kProtocolTcp) {
             const auto* b = reinterpret_cast<const uint8_t*>(&local.sin_addr.s_addr);
-            WriteTrace(TRACE_EVENT, "NetVo:Send bind socket %d for cnx %d to %d.%d.%d.%d port %d", fd, i + 1, b[0], b[1],
-                       b[2], b[3], localPort);
+            WriteTrace(TRACE_EVENT, "NetVo:Send bind socket %d for cnx %d to %d.%d.%d.%d port %d", fd, i + 1,
+                       b[0], b[1], b[2], b[3], localPort);
         }
         return true;
     }
     int e = nv::LastSocketError();
     const auto* b = reinterpret_cast<const uint8_t*>(&local.sin_addr.s_addr);
-    const char* name = protocol == nv::kProtocolTcp ? "Snd TCP IPv4" : protocol == nv::kProtocolUdp ? "Snd UDP IPV4" : "Snd IMCP";
+    const char* name = protocol == nv::kProtocolTcp   ? "Snd TCP IPv4"
+                       : protocol == nv::kProtocolUdp ? "Snd UDP IPV4"
+                                                      : "Snd IMCP";
     const char* cause = BindCause(e);
     if (e == nv::WSAEINVAL)
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %s port %d cause : %s", name, fd, i + 1,
-                            IPv4ToText(local.sin_addr.s_addr), localPort, cause);
+        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %s port %d cause : %s", name, fd,
+                            i + 1, IPv4ToText(local.sin_addr.s_addr), localPort, cause);
     else if (cause)
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d cause : %s", name, fd,
-                            i + 1, b[0], b[1], b[2], b[3], localPort, cause);
+        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d cause : %s",
+                            name, fd, i + 1, b[0], b[1], b[2], b[3], localPort, cause);
     else
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d cause %d ", name, fd, i + 1,
-                            b[0], b[1], b[2], b[3], localPort, e);
+        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d cause %d ",
+                            name, fd, i + 1, b[0], b[1], b[2], b[3], localPort, e);
     return false;
 }
 
@@ -253,17 +289,21 @@ void ReportConnectFailure(int i, int e) {
             nv::ReportSendError(i, "NetVo:A socket operation encountered a dead network (Cnx #%2.2d)", i + 1);
             break;
         case nv::WSAENETUNREACH:
-            nv::ReportSendError(i, "NetVo:A socket operation was attempted to an unreachable network (Cnx #%2.2d)", i + 1);
+            nv::ReportSendError(
+                i, "NetVo:A socket operation was attempted to an unreachable network (Cnx #%2.2d)", i + 1);
             break;
         case nv::WSAETIMEDOUT:
-            nv::ReportSendError(i,
-                                "NetVo: A connection attempt failed because the connected party did not properly respond "
-                                "after a period of time, or established connection failed because connected host has "
-                                "failed to respond (Cnx #%2.2d)",
-                                i + 1);
+            nv::ReportSendError(
+                i,
+                "NetVo: A connection attempt failed because the connected party did not properly respond "
+                "after a period of time, or established connection failed because connected host has "
+                "failed to respond (Cnx #%2.2d)",
+                i + 1);
             break;
         case nv::WSAECONNREFUSED:
-            nv::ReportSendError(i, "NetVo:No connection could be made because the target machine actively refused it (Cnx #%2.2d)",
+            nv::ReportSendError(i,
+                                "NetVo:No connection could be made because the target machine actively "
+                                "refused it (Cnx #%2.2d)",
                                 i + 1);
             break;
         default:
@@ -285,7 +325,8 @@ void RunConnection(int i, SendContext& c) {
     if (!dataFile.empty()) {
         c.DestFile = open(dataFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (c.DestFile < 0) {
-            WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file '%s' (err %d)", dataFile.c_str(), errno);
+            WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file '%s' (err %d)", dataFile.c_str(),
+                       errno);
             r.State.store(CNX_FAILED, kRelaxed);
             r.StatusShown.store(1, kRelaxed);
             r.SetStatusText(nv::FileStatusText(nv::kStrCantCreateReceivedFile, dataFile));
@@ -311,7 +352,8 @@ void RunConnection(int i, SendContext& c) {
     auto& d6 = reinterpret_cast<sockaddr_in6&>(c.ResolvedDest.addr);
     auto& d4 = reinterpret_cast<sockaddr_in&>(c.ResolvedDest.addr);
     if (protocol == nv::kProtocolUdp) {
-        row.MulticastDestination = (v6 ? IsMulticast6(d6.sin6_addr) : IsMulticast4(d4.sin_addr.s_addr)) ? 1 : 0;
+        row.MulticastDestination =
+            (v6 ? IsMulticast6(d6.sin6_addr) : IsMulticast4(d4.sin_addr.s_addr)) ? 1 : 0;
     }
     const bool multicast = protocol == nv::kProtocolUdp && row.MulticastDestination;
 
@@ -327,7 +369,10 @@ void RunConnection(int i, SendContext& c) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create UDP socket cause %d", err);
             SetStatus(i, nv::kStrCantCreateUdpSocket);
         } else {
-            WriteTrace(TRACE_ERROR, v6 ? "NetVo:Can't create ICMPV6 socket cause %d" : "NetVo:Can't create ICMP socket cause %d", err);
+            WriteTrace(
+                TRACE_ERROR,
+                v6 ? "NetVo:Can't create ICMPV6 socket cause %d" : "NetVo:Can't create ICMP socket cause %d",
+                err);
             r.SetStatusText(icmpFailure);
         }
         r.State.store(CNX_FAILED, kRelaxed);
@@ -335,10 +380,11 @@ void RunConnection(int i, SendContext& c) {
         return;
     }
     c.Socket = fd;
-    WriteTrace(TRACE_DETAIL, protocol == nv::kProtocolTcp ? "NetVo:TCP Socket %d created"
-                             : protocol == nv::kProtocolUdp ? "NetVo:UDP Socket %d created"
-                             : v6                           ? "NetVo:ICMPV6 Socket %d created"
-                                                            : "NetVo:ICMP Socket %d created",
+    WriteTrace(TRACE_DETAIL,
+               protocol == nv::kProtocolTcp   ? "NetVo:TCP Socket %d created"
+               : protocol == nv::kProtocolUdp ? "NetVo:UDP Socket %d created"
+               : v6                           ? "NetVo:ICMPV6 Socket %d created"
+                                              : "NetVo:ICMP Socket %d created",
                fd);
 
     if (protocol == nv::kProtocolTcp && g_TcpNoDelay.load(kRelaxed) != 0) {
@@ -379,7 +425,8 @@ void RunConnection(int i, SendContext& c) {
         sockaddr_in local{};
         socklen_t len = sizeof local;
         getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
-        AddDSCPValue(fd, d4.sin_addr.s_addr, local.sin_port, row.Port, protocol, g.Dscp, &c.DscpHandles, false);
+        AddDSCPValue(fd, d4.sin_addr.s_addr, local.sin_port, row.Port, protocol, g.Dscp, &c.DscpHandles,
+                     false);
     }
 
     // Broadcast and the outgoing multicast interface.
@@ -394,14 +441,19 @@ void RunConnection(int i, SendContext& c) {
     if (chosen && (v6 ? IsMulticast6(d6.sin6_addr) : IsMulticast4(d4.sin_addr.s_addr))) {
         if (v6) {
             int e = nv::SetIntOption(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, sel.Ipv6IfIndex);
-            if (e) WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)", sel.Ipv6IfIndex, e);
-            else WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d", sel.Ipv6IfIndex);
+            if (e)
+                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)",
+                           sel.Ipv6IfIndex, e);
+            else
+                WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d", sel.Ipv6IfIndex);
         } else {
             in_addr ifAddr{sel.Ipv4Address};
             if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &ifAddr, sizeof ifAddr) != 0)
-                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_MULTICAST_IF for value %s failed (%d)", IPv4ToText(sel.Ipv4Address),
-                           nv::LastSocketError());
-            else WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_MULTICAST_IF for value %s", IPv4ToText(sel.Ipv4Address));
+                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_MULTICAST_IF for value %s failed (%d)",
+                           IPv4ToText(sel.Ipv4Address), nv::LastSocketError());
+            else
+                WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_MULTICAST_IF for value %s",
+                           IPv4ToText(sel.Ipv4Address));
         }
     }
 
@@ -411,7 +463,8 @@ void RunConnection(int i, SendContext& c) {
         c.Dest6 = d6;
         c.Dest6.sin6_port = port;
         // A link-local destination needs its scope to be reachable.
-        if (c.Dest6.sin6_scope_id == 0 && IsLinkLocal6(c.Dest6.sin6_addr)) c.Dest6.sin6_scope_id = sel.ZoneIndices[2];
+        if (c.Dest6.sin6_scope_id == 0 && IsLinkLocal6(c.Dest6.sin6_addr))
+            c.Dest6.sin6_scope_id = sel.ZoneIndices[2];
     } else {
         c.Dest4 = d4;
         c.Dest4.sin_port = port;
@@ -427,18 +480,20 @@ void RunConnection(int i, SendContext& c) {
             FailedConnect(i);
             return;
         }
-        WriteTrace(TRACE_DETAIL, "NetVo:Sending connect TCP on socket %d for cnx %d to %d.%d.%d.%d port %d", fd, i + 1,
-                   v6 ? 0 : db[0], v6 ? 0 : db[1], v6 ? 0 : db[2], v6 ? 0 : db[3], row.Port);
+        WriteTrace(TRACE_DETAIL, "NetVo:Sending connect TCP on socket %d for cnx %d to %d.%d.%d.%d port %d",
+                   fd, i + 1, v6 ? 0 : db[0], v6 ? 0 : db[1], v6 ? 0 : db[2], v6 ? 0 : db[3], row.Port);
         const int32_t retries = g_TcpConnectRetryCounter.load(kRelaxed);
         for (int32_t k = 0;; ++k) {
             SetStatus(i, nv::kStrPending);
             r.StatusShown.store(0, kRelaxed);
-            int e = v6 ? nv::ConnectWithTimeout(fd, reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6, kConnectTimeoutMs)
-                       : nv::ConnectWithTimeout(fd, reinterpret_cast<sockaddr*>(&c.Dest4), sizeof c.Dest4, kConnectTimeoutMs);
+            int e = v6 ? nv::ConnectWithTimeout(fd, reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6,
+                                                kConnectTimeoutMs)
+                       : nv::ConnectWithTimeout(fd, reinterpret_cast<sockaddr*>(&c.Dest4), sizeof c.Dest4,
+                                                kConnectTimeoutMs);
             if (e == 0) {
                 SetState(i, CNX_CONNECTED);
-                WriteTrace(TRACE_DETAIL, "NetVo:Connect TCP to %d.%d.%d.%d port %d done on socket %d", v6 ? 0 : db[0],
-                           v6 ? 0 : db[1], v6 ? 0 : db[2], v6 ? 0 : db[3], row.Port, fd);
+                WriteTrace(TRACE_DETAIL, "NetVo:Connect TCP to %d.%d.%d.%d port %d done on socket %d",
+                           v6 ? 0 : db[0], v6 ? 0 : db[1], v6 ? 0 : db[2], v6 ? 0 : db[3], row.Port, fd);
                 break;
             }
             if (k < retries) {
@@ -451,7 +506,8 @@ void RunConnection(int i, SendContext& c) {
                 if (fresh >= 0) {
                     nv::SetIntOption(fresh, SOL_SOCKET, SO_KEEPALIVE, 1);
                     if (row.UseSourcePort) nv::SetIntOption(fresh, SOL_SOCKET, SO_REUSEADDR, 1);
-                    if (g_TcpNoDelay.load(kRelaxed) != 0) nv::SetIntOption(fresh, IPPROTO_TCP, TCP_NODELAY, 1);
+                    if (g_TcpNoDelay.load(kRelaxed) != 0)
+                        nv::SetIntOption(fresh, IPPROTO_TCP, TCP_NODELAY, 1);
                     nv::SetIntOption(fresh, SOL_SOCKET, SO_SNDBUF, sndBuf);
                     nv::SetIntOption(fresh, SOL_SOCKET, SO_RCVBUF, rcvBuf);
                     if (!v6 && g.Dscp != 0) nv::SetIntOption(fresh, IPPROTO_IP, IP_TOS, (g.Dscp & 0x3F) << 2);
@@ -472,8 +528,8 @@ void RunConnection(int i, SendContext& c) {
                 WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv6 to %s port %d on socket %d",
                            IPv6ToText(c.Dest6.sin6_addr).c_str(), row.Port, fd);
             else
-                WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv4 to %d.%d.%d.%d port %d on socket %d", db[0], db[1],
-                           db[2], db[3], row.Port, fd);
+                WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv4 to %d.%d.%d.%d port %d on socket %d",
+                           db[0], db[1], db[2], db[3], row.Port, fd);
         }
         SetState(i, CNX_CONNECTED);
     }
@@ -495,8 +551,10 @@ void RunConnection(int i, SendContext& c) {
         if (v6) {
             c.Membership6.ipv6mr_multiaddr = c.Dest6.sin6_addr;
             c.Membership6.ipv6mr_interface = static_cast<unsigned>(sel.Ipv6IfIndex);
-            if (setsockopt(fd, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP, &c.Membership6, sizeof c.Membership6) != 0) {
-                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP to x%x failed (%d)", 0, nv::LastSocketError());
+            if (setsockopt(fd, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP, &c.Membership6, sizeof c.Membership6) !=
+                0) {
+                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP to x%x failed (%d)", 0,
+                           nv::LastSocketError());
             } else {
                 WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP");
                 c.MulticastJoined = 1;
@@ -517,12 +575,16 @@ void RunConnection(int i, SendContext& c) {
     // Hop limit or TTL.
     if (g.Ttl != 0) {
         int level = v6 ? IPPROTO_IPV6 : IPPROTO_IP;
-        int name = v6 ? (multicast ? IPV6_MULTICAST_HOPS : IPV6_UNICAST_HOPS) : (multicast ? IP_MULTICAST_TTL : IP_TTL);
-        const char* what = v6 ? (multicast ? "IPV6_MULTICAST_HOPS" : "IPV6_UNICAST_HOPS") : (multicast ? "IP_MULTICAST_TTL" : "IP_TTL");
+        int name = v6 ? (multicast ? IPV6_MULTICAST_HOPS : IPV6_UNICAST_HOPS)
+                      : (multicast ? IP_MULTICAST_TTL : IP_TTL);
+        const char* what = v6 ? (multicast ? "IPV6_MULTICAST_HOPS" : "IPV6_UNICAST_HOPS")
+                              : (multicast ? "IP_MULTICAST_TTL" : "IP_TTL");
         if (int e = nv::SetIntOption(fd, level, name, g.Ttl))
             WriteTrace(TRACE_ERROR, "NetVo:setsockopt %s for value %d failed (%d)", what, g.Ttl, e);
         else
-            WriteTrace(TRACE_SOCKOPT, multicast ? "NetVo:setsockopt %s value %d " : "NetVo:setsockopt %s value %d", what, g.Ttl);
+            WriteTrace(TRACE_SOCKOPT,
+                       multicast ? "NetVo:setsockopt %s value %d " : "NetVo:setsockopt %s value %d", what,
+                       g.Ttl);
     }
 
     // The send loop.
@@ -533,19 +595,24 @@ void RunConnection(int i, SendContext& c) {
     } else {
         c.DelayCredit = 0;
         int32_t type = unitary ? g.GeneratorType : GENERATOR_LAW;
-        if (type == GENERATOR_LAW) result = SendWithLaw(fd, i);
-        else if (type == GENERATOR_PACKETS) result = SendWithGenerator(fd, i);
-        else if (type == GENERATOR_FILE) result = SendWithFile(fd, i);
+        if (type == GENERATOR_LAW)
+            result = SendWithLaw(fd, i);
+        else if (type == GENERATOR_PACKETS)
+            result = SendWithGenerator(fd, i);
+        else if (type == GENERATOR_FILE)
+            result = SendWithFile(fd, i);
     }
     if ((result == 1 && r.RxBytes.load(kRelaxed) != 0) ||
         (protocol == nv::kProtocolUdp && r.State.load(kRelaxed) != CNX_RESET)) {
         SetState(i, CNX_VOLUME_DONE);
         if (unitary) nv::SendEvents().UpdateStopAllButton();
         if (protocol == nv::kProtocolTcp) {
-            WriteTrace(TRACE_DETAIL, "NetVo:TCP waiting echo %d ms", static_cast<int>(g_Context.TcpEchoTimeout));
+            WriteTrace(TRACE_DETAIL, "NetVo:TCP waiting echo %d ms",
+                       static_cast<int>(g_Context.TcpEchoTimeout));
             RecvCb(i, static_cast<int32_t>(g_Context.TcpEchoTimeout), 0);
         } else {
-            WriteTrace(TRACE_DETAIL, "NetVo:UDP waiting echo %d ms", static_cast<int>(g_Context.UdpEchoTimeout));
+            WriteTrace(TRACE_DETAIL, "NetVo:UDP waiting echo %d ms",
+                       static_cast<int>(g_Context.UdpEchoTimeout));
             c.BytesReceived.store(0, kRelaxed);
             RecvCb(i, static_cast<int32_t>(g_Context.UdpEchoTimeout), 0);
             uint32_t late = c.BytesReceived.load(kRelaxed);
@@ -571,8 +638,8 @@ void SendThread(int i) {
     c.InUse.store(1, std::memory_order_relaxed);
     CnxParameters& row = Row(i);
     std::string host(nv::FieldText(row.Address));
-    bool resolved = ResolveAddress(host.c_str(), 2009, row.Protocol == nv::kProtocolTcp ? 1 : 0, &c.ResolvedDest,
-                                   nullptr, row.IpVersion);
+    bool resolved = ResolveAddress(host.c_str(), 2009, row.Protocol == nv::kProtocolTcp ? 1 : 0,
+                                   &c.ResolvedDest, nullptr, row.IpVersion);
 
     // Reset and acknowledge.
     CnxRuntime& r = Rec(i);

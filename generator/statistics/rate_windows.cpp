@@ -10,11 +10,15 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-inline int SlotOf(uint64_t s) { return static_cast<int>(s % kWindowSlots); }
+inline int SlotOf(uint64_t s) {
+    return static_cast<int>(s % kWindowSlots);
+}
 
 // Whether second t still has its own data in a window last written in second
 // stamp: it is not later than the stamp and not a full window older.
-inline bool Holds(uint64_t stamp, uint64_t t) { return t <= stamp && stamp - t < kWindowSlots; }
+inline bool Holds(uint64_t stamp, uint64_t t) {
+    return t <= stamp && stamp - t < kWindowSlots;
+}
 
 // Calls clear(slot) for the seconds stamp+1 .. s-1, at most 60 of them.
 template <class F>
@@ -24,13 +28,19 @@ void ClearSkipped(uint64_t stamp, uint64_t s, F clear) {
     for (int k = 0; k < kWindowSlots && t < s; ++k, ++t) clear(SlotOf(t));
 }
 
-inline void Add(Slot& slot, uint64_t v) { slot.fetch_add(v, kRelaxed); }
+inline void Add(Slot& slot, uint64_t v) {
+    slot.fetch_add(v, kRelaxed);
+}
 
-inline int ClampPeriod(int n) { return n < 1 ? 1 : (n > kWindowSlots ? kWindowSlots : n); }
+inline int ClampPeriod(int n) {
+    return n < 1 ? 1 : (n > kWindowSlots ? kWindowSlots : n);
+}
 
 }  // namespace
 
-uint64_t CurrentSecond() { return MonotonicMs() / 1000u; }
+uint64_t CurrentSecond() {
+    return MonotonicMs() / 1000u;
+}
 
 int SamplingPeriodSeconds() {
     uint32_t v = std::atomic_ref<uint32_t>(g_Context.SamplingPeriod).load(kRelaxed);
@@ -151,7 +161,9 @@ double PacketRateOf(uint64_t packetSum, int n) {
 }
 
 namespace {
-inline bool Computes(int32_t state) { return state == 1 || state == -1; }
+inline bool Computes(int32_t state) {
+    return state == 1 || state == -1;
+}
 }  // namespace
 
 void GetRateOverWindow(const TrafficWindow& w, double* bitRate, double* packetRate, int32_t state) {
@@ -168,7 +180,9 @@ void GetMeanOverWindow(const SampleWindow& w, int64_t* mean, int32_t state) {
     *mean = sum.b == 0 ? -1 : static_cast<int64_t>(sum.a / sum.b);
 }
 
-void GetRttMeanOverWindow(const RttWindow& w, int64_t* mean, int32_t state) { GetMeanOverWindow(w, mean, state); }
+void GetRttMeanOverWindow(const RttWindow& w, int64_t* mean, int32_t state) {
+    GetMeanOverWindow(w, mean, state);
+}
 
 void GetSumOverWindow(const CountWindow& w, int64_t* sum, int32_t state) {
     if (!Computes(state)) return;

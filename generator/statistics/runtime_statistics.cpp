@@ -9,9 +9,13 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-inline bool ValidCnx(int cnx) { return cnx >= 0 && cnx < kStatCnxCount; }
+inline bool ValidCnx(int cnx) {
+    return cnx >= 0 && cnx < kStatCnxCount;
+}
 
-inline uint64_t Widen(int32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(v)); }
+inline uint64_t Widen(int32_t v) {
+    return static_cast<uint64_t>(static_cast<int64_t>(v));
+}
 
 }  // namespace
 
@@ -79,7 +83,8 @@ void AddReceiverRx(int cnx, int32_t bytes) {
 }
 
 void AddReceiverJitter(int cnx, int32_t ms) {
-    if (ValidCnx(cnx)) nv::WriteSample(g_RuntimeStatistics.ReceiverJitterWindows[cnx], nv::CurrentSecond(), ms);
+    if (ValidCnx(cnx))
+        nv::WriteSample(g_RuntimeStatistics.ReceiverJitterWindows[cnx], nv::CurrentSecond(), ms);
 }
 
 void AddReceiverSeqError(int cnx, int32_t) {
@@ -93,7 +98,8 @@ double GlobalBitRate(const RuntimeStatistics& st, StatSide side, StatDirection d
     uint64_t s = CurrentSecond();
     int n = SamplingPeriodSeconds();
     uint64_t bytes = 0;
-    for (int i = 0; i < kStatCnxCount; ++i) bytes += SumTraffic(dir == StatDirection::Tx ? h[i].Tx : h[i].Rx, s, n).a;
+    for (int i = 0; i < kStatCnxCount; ++i)
+        bytes += SumTraffic(dir == StatDirection::Tx ? h[i].Tx : h[i].Rx, s, n).a;
     return BitRateOf(bytes, n);
 }
 
@@ -105,8 +111,8 @@ void RefreshGlobalRates(RuntimeStatistics& st) {
 }
 
 namespace {
-void RatesOf(const CnxHistory& h, std::atomic<double>& txBit, std::atomic<double>& txPkt, std::atomic<double>& rxBit,
-             std::atomic<double>& rxPkt) {
+void RatesOf(const CnxHistory& h, std::atomic<double>& txBit, std::atomic<double>& txPkt,
+             std::atomic<double>& rxBit, std::atomic<double>& rxPkt) {
     double b = 0, p = 0;
     GetRateOverWindow(h.Tx, &b, &p, -1);
     txBit.store(b, kRelaxed);
@@ -132,10 +138,10 @@ void RefreshReceiverRates(RuntimeStatistics& st, int cnx) {
 void StoreHistorySample(RuntimeStatistics& st) {
     int p = st.HistoryPos;
     if (p < 0 || p >= HISTORY_SAMPLES) p = 0;
-    st.TotalTxHistory[p] =
-        GlobalBitRate(st, StatSide::Sender, StatDirection::Tx) + GlobalBitRate(st, StatSide::Receiver, StatDirection::Tx);
-    st.TotalRxHistory[p] =
-        GlobalBitRate(st, StatSide::Sender, StatDirection::Rx) + GlobalBitRate(st, StatSide::Receiver, StatDirection::Rx);
+    st.TotalTxHistory[p] = GlobalBitRate(st, StatSide::Sender, StatDirection::Tx) +
+                           GlobalBitRate(st, StatSide::Receiver, StatDirection::Tx);
+    st.TotalRxHistory[p] = GlobalBitRate(st, StatSide::Sender, StatDirection::Rx) +
+                           GlobalBitRate(st, StatSide::Receiver, StatDirection::Rx);
     for (int i = 0; i < kStatCnxCount; ++i) {
         double b = 0, pk = 0;
         CnxHistory& sh = st.SenderCnxHistory[i];

@@ -45,6 +45,8 @@ bool ListLocalInterfaces(std::vector<LocalInterface>* out, int* error) {
     return true;
 }
 
-unsigned InterfaceIndexOf(const std::string& name) { return if_nametoindex(name.c_str()); }
+unsigned InterfaceIndexOf(const std::string& name) {
+    return if_nametoindex(name.c_str());
+}
 
 }  // namespace nv

@@ -1,7 +1,7 @@
 #pragma once
 // The computer's network interfaces and their addresses, from getifaddrs().
-#include <cstdint>
 #include <netinet/in.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,13 +13,13 @@ struct LocalIpv6Address {
 };
 
 struct LocalInterface {
-    std::string name;         // system name, e.g. "eth0"
-    unsigned index = 0;       // if_nametoindex(name)
-    bool loopback = false;    // IFF_LOOPBACK
-    bool up = false;          // IFF_UP
-    bool multicast = false;   // IFF_MULTICAST
-    std::vector<in_addr> ipv4;            // in the order the system lists them
-    std::vector<LocalIpv6Address> ipv6;   // unicast addresses, in list order
+    std::string name;                    // system name, e.g. "eth0"
+    unsigned index = 0;                  // if_nametoindex(name)
+    bool loopback = false;               // IFF_LOOPBACK
+    bool up = false;                     // IFF_UP
+    bool multicast = false;              // IFF_MULTICAST
+    std::vector<in_addr> ipv4;           // in the order the system lists them
+    std::vector<LocalIpv6Address> ipv6;  // unicast addresses, in list order
 };
 
 // Lists the interfaces in the order getifaddrs() first names them. Returns

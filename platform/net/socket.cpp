@@ -1,10 +1,10 @@
 #include "platform/net/socket.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/net/socket_error.h"
 #include "platform/time/wait.h"
@@ -88,9 +88,12 @@ int ConnectWithTimeout(int fd, const sockaddr* to, socklen_t tolen, int timeoutM
         } else {
             short rev = 0;
             int r = PollOne(fd, POLLOUT, timeoutMs, &rev);
-            if (r < 0) result = -r;
-            else if (r == 0) result = WSAETIMEDOUT;
-            else result = PendingSocketError(fd);
+            if (r < 0)
+                result = -r;
+            else if (r == 0)
+                result = WSAETIMEDOUT;
+            else
+                result = PendingSocketError(fd);
         }
     }
     if (wasBlocking) SetNonBlocking(fd, false);

@@ -2,9 +2,9 @@
 // Socket helpers: every socket is close-on-exec, an AF_INET6 socket is IPv6
 // only, sends never raise SIGPIPE and a stream send is completed to its last
 // byte. Failures come back as Windows Sockets numbers (socket_error.h).
+#include <sys/socket.h>
 #include <cstddef>
 #include <cstdint>
-#include <sys/socket.h>
 
 namespace nv {
 

@@ -18,8 +18,12 @@ uint64_t MonotonicMs() {
     return c ? c->NowMs() : SystemMonotonicMs();
 }
 
-bool UsingSystemClock() { return g_clock.load(std::memory_order_acquire) == nullptr; }
+bool UsingSystemClock() {
+    return g_clock.load(std::memory_order_acquire) == nullptr;
+}
 
-void InstallClock(const Clock* c) { g_clock.store(c, std::memory_order_release); }
+void InstallClock(const Clock* c) {
+    g_clock.store(c, std::memory_order_release);
+}
 
 }  // namespace nv

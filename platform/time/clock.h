@@ -19,7 +19,9 @@ uint64_t MonotonicMs();
 
 // The low 32 bits of MonotonicMs(): the wrapping millisecond tick that goes on
 // the wire (packet header send times).
-inline uint32_t TickMs32() { return static_cast<uint32_t>(MonotonicMs()); }
+inline uint32_t TickMs32() {
+    return static_cast<uint32_t>(MonotonicMs());
+}
 
 // The system's monotonic clock, whatever clock is installed.
 uint64_t SystemMonotonicMs();

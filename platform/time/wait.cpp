@@ -1,12 +1,12 @@
 #include "platform/time/wait.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace nv {
 namespace {
@@ -79,7 +79,9 @@ void SleepMs(uint32_t ms) {
     SleepNs(static_cast<uint64_t>(ms) * 1'000'000u);
 }
 
-void YieldThread() { sched_yield(); }
+void YieldThread() {
+    sched_yield();
+}
 
 void WaitUntilNs(uint64_t deadlineNs) {
     TightenSlack();
@@ -164,7 +166,9 @@ void DeadlineTimer::ArmAtNs(uint64_t deadlineNs) {
     armed_ = true;
 }
 
-bool DeadlineTimer::Fired() const { return armed_ && SteadyNowNs() >= deadlineNs_; }
+bool DeadlineTimer::Fired() const {
+    return armed_ && SteadyNowNs() >= deadlineNs_;
+}
 
 WaitResult DeadlineTimer::Wait() {
     if (!armed_) return WaitResult::Failed;

@@ -2,8 +2,8 @@
 // Waits of the engine: plain sleeps, precise deadline waits, events that can be
 // waited together with a socket, and a per-thread deadline timer.
 // All waits run on the system's monotonic clock, never on an installed fake.
-#include <cstdint>
 #include <poll.h>
+#include <cstdint>
 
 namespace nv {
 

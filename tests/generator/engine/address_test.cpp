@@ -23,10 +23,14 @@ TEST(Address, Ipv4Texts) {
         const char* text;
         uint32_t value;
     } cases[] = {
-        {"10.1", FromBytes(10, 1, 0, 0)},          {"1.2.3.4.5", FromBytes(1, 2, 3, 4)},
-        {"300.1.1.1", FromBytes(44, 1, 1, 1)},     {"-1.0.0.0", FromBytes(255, 0, 0, 0)},
-        {"", 0},                                   {"a.b.c.d", 0},
-        {" 7.8.9.10", FromBytes(7, 8, 9, 10)},     {"127.0.0.1", htonl(INADDR_LOOPBACK)},
+        {"10.1", FromBytes(10, 1, 0, 0)},
+        {"1.2.3.4.5", FromBytes(1, 2, 3, 4)},
+        {"300.1.1.1", FromBytes(44, 1, 1, 1)},
+        {"-1.0.0.0", FromBytes(255, 0, 0, 0)},
+        {"", 0},
+        {"a.b.c.d", 0},
+        {" 7.8.9.10", FromBytes(7, 8, 9, 10)},
+        {"127.0.0.1", htonl(INADDR_LOOPBACK)},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToIPv4(c.text), c.value) << c.text;
 }
@@ -88,7 +92,8 @@ TEST(Address, ResolveLiteralsAndDescribeThem) {
     EXPECT_EQ(r.family, AF_INET6);
     EXPECT_STREQ(desc, "IP Address after resolution: 0::1 (IPv6)\nIP Version: IPv6 automatically selected");
     ASSERT_TRUE(ResolveAddress("127.0.0.1", 2009, 0, nullptr, desc, 2));
-    EXPECT_STREQ(desc, "IP Address after resolution: 127.0.0.1 (IPv4)\nIP Version: IPv4 automatically selected");
+    EXPECT_STREQ(desc,
+                 "IP Address after resolution: 127.0.0.1 (IPv4)\nIP Version: IPv4 automatically selected");
 
     // The other family than the version asks for: false, record untouched.
     ResolvedAddress untouched;

@@ -4,9 +4,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <string>
 
 #include "tests/generator/engine/send_trace_capture.h"
 
@@ -20,9 +20,10 @@ TEST(NetworkEventErrors, OnlyReportedEventsWithAnErrorAreTraced) {
         const char* line;  // nullptr: no line
     } cases[] = {
         {{nv::kFdClose, 0, 0, 10054}, "CLOSE err 10054 \r\n"},
-        {{nv::kFdClose | nv::kFdRead | nv::kFdWrite, 10053, 10055, 10054}, "CLOSE err 10054 READ err 10053 WRITE err 10055 \r\n"},
-        {{nv::kFdRead, 0, 10055, 0}, nullptr},       // the write error without its event
-        {{nv::kFdClose, 0, 0, 0}, nullptr},          // a close without an error
+        {{nv::kFdClose | nv::kFdRead | nv::kFdWrite, 10053, 10055, 10054},
+         "CLOSE err 10054 READ err 10053 WRITE err 10055 \r\n"},
+        {{nv::kFdRead, 0, 10055, 0}, nullptr},  // the write error without its event
+        {{nv::kFdClose, 0, 0, 0}, nullptr},     // a close without an error
         {{nv::kFdOob | nv::kFdAccept, 7, 7, 7}, nullptr},
     };
     for (const auto& c : cases) {

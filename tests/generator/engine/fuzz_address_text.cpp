@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 16) {
         std::string six = IPv6ToText(data);
         in6_addr back{};
-        if (inet_pton(AF_INET6, six.c_str(), &back) != 1 || std::memcmp(&back, data, 16) != 0) __builtin_trap();
+        if (inet_pton(AF_INET6, six.c_str(), &back) != 1 || std::memcmp(&back, data, 16) != 0)
+            __builtin_trap();
     }
     return 0;
 }

@@ -25,8 +25,8 @@ nv::LocalIpv6Address V6(const char* t, uint32_t scope = 0) {
     return a;
 }
 
-nv::LocalInterface If(const char* name, unsigned index, std::vector<in_addr> v4, std::vector<nv::LocalIpv6Address> v6,
-                      bool loopback = false) {
+nv::LocalInterface If(const char* name, unsigned index, std::vector<in_addr> v4,
+                      std::vector<nv::LocalIpv6Address> v6, bool loopback = false) {
     nv::LocalInterface i;
     i.name = name;
     i.index = index;
@@ -45,8 +45,7 @@ std::vector<nv::LocalInterface> Machine() {
         If("lo", 1, {V4("127.0.0.1")}, {V6("::1")}, true),
         If("down0", 2, {V4("0.0.0.0")}, {}),
         If("eth0", 3, {V4("10.0.0.1"), V4("10.0.0.2")}, {}),
-        If("eth1", 4, {V4("192.168.5.9")},
-           {V6("2001:db8::5"), V6("2001:db8::abcd"), V6("fe80::1234", 4)}),
+        If("eth1", 4, {V4("192.168.5.9")}, {V6("2001:db8::5"), V6("2001:db8::abcd"), V6("fe80::1234", 4)}),
         If("tun6", 5, {}, {V6("fe80::99", 5)}),
     };
 }

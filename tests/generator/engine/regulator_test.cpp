@@ -29,7 +29,8 @@ TEST_F(RegulatorTest, InitialRates) {
         int32_t unit;
         double expected;
     } cases[] = {
-        {8, 0, 0, 1.0}, {50, 0, 0, 6.25}, {50, 0, 1, 6.4}, {800, 0, 0, 100.0}, {100, 1, 0, 0.1}, {100, 1, 1, 0.1},
+        {8, 0, 0, 1.0},     {50, 0, 0, 6.25}, {50, 0, 1, 6.4},
+        {800, 0, 0, 100.0}, {100, 1, 0, 0.1}, {100, 1, 1, 0.1},
     };
     for (const auto& c : cases) {
         g_GeneratorUsedUnit = c.unit;

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstring>
 
 #include "generator/engine/dscp_marking.h"
 #include "generator/engine/laws/law_draws.h"

@@ -3,25 +3,25 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include <mutex>
 #include "generator/engine/interfaces.h"
 #include "generator/engine/packet_header.h"
-#include "generator/engine/send_events.h"
-#include <mutex>
 #include "generator/engine/send_context.h"
+#include "generator/engine/send_events.h"
 #include "generator/engine/send_loops.h"
 #include "generator/engine/send_status_texts.h"
 #include "generator/shell/config/context_record.h"
@@ -87,7 +87,9 @@ public:
         uint64_t start = nv::SystemMonotonicMs();
         while (nv::SystemMonotonicMs() - start < 20'000) {
             if (type_ == SOCK_STREAM && accepted_ > 0 && open_ == 0) break;
-            if (type_ == SOCK_DGRAM && nv::SystemMonotonicMs() - lastMs_.load() > static_cast<uint64_t>(quietMs)) break;
+            if (type_ == SOCK_DGRAM &&
+                nv::SystemMonotonicMs() - lastMs_.load() > static_cast<uint64_t>(quietMs))
+                break;
             nv::SleepMs(10);
         }
         stop_ = true;
@@ -99,10 +101,10 @@ public:
         for (uint64_t start = nv::SystemMonotonicMs(); open_ > 0 && nv::SystemMonotonicMs() - start < 10'000;)
             nv::SleepMs(5);
     }
-    std::vector<std::string> datagrams;  // UDP: each datagram
-    std::vector<int> tos;                // UDP IPv4: TOS byte of each datagram
-    std::vector<sockaddr_in> sources;    // UDP IPv4: where each datagram came from
-    std::string stream;                  // TCP: every byte, in order
+    std::vector<std::string> datagrams;                      // UDP: each datagram
+    std::vector<int> tos;                                    // UDP IPv4: TOS byte of each datagram
+    std::vector<sockaddr_in> sources;                        // UDP IPv4: where each datagram came from
+    std::string stream;                                      // TCP: every byte, in order
     std::vector<std::pair<uint64_t, std::size_t>> arrivals;  // TCP: (time, bytes so far)
 
 private:
@@ -135,7 +137,8 @@ private:
                     m.msg_namelen = sizeof from;
                     ssize_t n = recvmsg(fd_, &m, 0);
                     if (n >= 0) {
-                        if (from.ss_family == AF_INET) sources.push_back(reinterpret_cast<sockaddr_in&>(from));
+                        if (from.ss_family == AF_INET)
+                            sources.push_back(reinterpret_cast<sockaddr_in&>(from));
                         datagrams.emplace_back(buf.data(), static_cast<std::size_t>(n));
                         int t = -1;
                         for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
@@ -266,8 +269,8 @@ TEST_F(SendThreadTest, LawVolumeWithHeadersOverUdpAndTcpOnBothFamilies) {
         SCOPED_TRACE(std::string(c.address) + (c.type == SOCK_STREAM ? " TCP" : " UDP"));
         nv::ResetRuntimeStatistics(g_RuntimeStatistics);
         Sink sink(c.family, c.type);
-        CnxParameters& r = Row(0, c.address, sink.port(), c.type == SOCK_STREAM ? nv::kProtocolTcp : nv::kProtocolUdp,
-                               GENERATOR_LAW);
+        CnxParameters& r = Row(0, c.address, sink.port(),
+                               c.type == SOCK_STREAM ? nv::kProtocolTcp : nv::kProtocolUdp, GENERATOR_LAW);
         r.Generator.RttOption = 1;
         r.Generator.DelayFixed = c.type == SOCK_DGRAM ? 1 : 0;  // keep the datagram sink ahead
         VolumeLaw(0, 1'000'000);
@@ -322,7 +325,8 @@ TEST_F(SendThreadTest, PacketGeneratorReadsItsEchoes) {
             sockaddr_in from{};
             socklen_t fl = sizeof from;
             ssize_t n = recvfrom(echo, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-            if (n > 0) sendto(echo, buf, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
+            if (n > 0)
+                sendto(echo, buf, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
         }
     });
     g_Context.UdpEchoTimeout = 500;
@@ -399,8 +403,10 @@ TEST_F(SendThreadTest, ClosedTcpPortShowsTheFailureThenIdleWithTheTextKept) {
     std::string lines = trace.Lines();
     EXPECT_NE(lines.find("NetVo:1 connect TCP failed cnx 4 cause 10061 \r\n"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("NetVo:2 connect TCP failed"), std::string::npos);
-    EXPECT_NE(lines.find("NetVo:No connection could be made because the target machine actively refused it (Cnx #04)"),
-              std::string::npos);
+    EXPECT_NE(
+        lines.find(
+            "NetVo:No connection could be made because the target machine actively refused it (Cnx #04)"),
+        std::string::npos);
     EXPECT_NE(lines.find("Tx cnx 4 - sent 0.000000e+00 recv 0.000000e+00"), std::string::npos);
 }
 
@@ -428,7 +434,8 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
     } cases[] = {
         {"missing file to send", "127.0.0.1", GENERATOR_FILE, (dir / "none.dat").string(), "",
          "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\"."},
-        {"received-data file in a missing folder", "127.0.0.1", GENERATOR_LAW, "", (dir / "no/dir/echo.txt").string(),
+        {"received-data file in a missing folder", "127.0.0.1", GENERATOR_LAW, "",
+         (dir / "no/dir/echo.txt").string(),
          "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\"."},
         {"destination that does not resolve", "", GENERATOR_LAW, "", "",
          "Connection failed: no response from the Remote. Please check your parameters."},
@@ -542,7 +549,8 @@ TEST_F(SendThreadTest, LinkLocalDestinationWithoutInterfaceIsNotBound) {
     r.Generator.PacketsNumber = 1;
     r.Generator.SizeFixed = 20;
     RunToEnd(15);
-    EXPECT_NE(trace.Lines().find("Send Thread UDP IPv6: No adapter specified, no bind\r\n"), std::string::npos);
+    EXPECT_NE(trace.Lines().find("Send Thread UDP IPv6: No adapter specified, no bind\r\n"),
+              std::string::npos);
     EXPECT_EQ(Rec(15).State.load(), CNX_IDLE);
     EXPECT_EQ(g_SendContexts[15].InUse.load(), 0);
 }
@@ -617,14 +625,15 @@ TEST_F(SendThreadTest, AutomaticModeSendsTheLawVolumeInPlainPackets) {
     g_Context.AutoVolumeLawIndex = 2;
     VolumeLaw(2, 1700);
     CnxParameters& r = Row(12, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_FILE);
-    r.Generator.RttOption = 1;  // headers only in the Unitary Mode
+    r.Generator.RttOption = 1;                                 // headers only in the Unitary Mode
     nv::CopyToField(r.Generator.FileToSend, "/no/such/file");  // no file in the Automatic Mode
     RunToEnd(12);
     sink.Finish();
     ASSERT_EQ(sink.datagrams.size(), 4u);
     EXPECT_EQ(sink.datagrams[3].size(), 200u);
     for (const auto& d : sink.datagrams)
-        for (std::size_t b = 0; b < d.size(); ++b) ASSERT_EQ(static_cast<uint8_t>(d[b]), static_cast<uint8_t>(b));
+        for (std::size_t b = 0; b < d.size(); ++b)
+            ASSERT_EQ(static_cast<uint8_t>(d[b]), static_cast<uint8_t>(b));
 }
 
 TEST_F(SendThreadTest, MulticastDestinationIsMarkedOnTheRow) {

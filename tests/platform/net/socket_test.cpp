@@ -1,28 +1,43 @@
-#include "platform/net/local_interfaces.h"
 #include "platform/net/socket.h"
+#include "platform/net/local_interfaces.h"
 #include "platform/net/socket_error.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 TEST(SocketError, ErrnoMapsToWindowsNumbers) {
-    struct Case { int err; int wsa; } cases[] = {
-        {0, 0}, {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ECONNRESET, 10054}, {EPIPE, 10054},
-        {EADDRINUSE, 10048}, {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050}, {ENETUNREACH, 10051},
-        {EINVAL, 10022}, {ENOBUFS, 10055}, {ENOTCONN, 10057}, {ECONNABORTED, 10053},
-        {EAGAIN, 10035}, {EAFNOSUPPORT, 10047}, {EHOSTUNREACH, 10065},
+    struct Case {
+        int err;
+        int wsa;
+    } cases[] = {
+        {0, 0},
+        {ECONNREFUSED, 10061},
+        {ETIMEDOUT, 10060},
+        {ECONNRESET, 10054},
+        {EPIPE, 10054},
+        {EADDRINUSE, 10048},
+        {EADDRNOTAVAIL, 10049},
+        {ENETDOWN, 10050},
+        {ENETUNREACH, 10051},
+        {EINVAL, 10022},
+        {ENOBUFS, 10055},
+        {ENOTCONN, 10057},
+        {ECONNABORTED, 10053},
+        {EAGAIN, 10035},
+        {EAFNOSUPPORT, 10047},
+        {EHOSTUNREACH, 10065},
     };
     for (const auto& c : cases) EXPECT_EQ(nv::WsaFromErrno(c.err), c.wsa) << c.err;
     EXPECT_EQ(nv::WsaFromErrno(ENOENT), ENOENT);  // no counterpart: kept
@@ -77,7 +92,8 @@ TEST(Socket, ConnectToClosedPortIsRefused) {
 
     int fd = nv::OpenSocket(AF_INET, SOCK_STREAM, 0);
     a = Loopback4(port);
-    EXPECT_EQ(nv::ConnectWithTimeout(fd, reinterpret_cast<sockaddr*>(&a), sizeof a, 5000), nv::WSAECONNREFUSED);
+    EXPECT_EQ(nv::ConnectWithTimeout(fd, reinterpret_cast<sockaddr*>(&a), sizeof a, 5000),
+              nv::WSAECONNREFUSED);
     nv::CloseSocket(fd);
 }
 
@@ -131,7 +147,8 @@ TEST(Socket, DatagramGoesWholeToItsDestination) {
     int tx = nv::OpenSocket(AF_INET, SOCK_DGRAM, 0);
     std::string msg(1460, 'q');
     std::size_t sent = 0;
-    EXPECT_EQ(nv::SendAll(tx, msg.data(), msg.size(), 1000, &sent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(nv::SendAll(tx, msg.data(), msg.size(), 1000, &sent, reinterpret_cast<sockaddr*>(&a), sizeof a),
+              0);
     EXPECT_EQ(sent, msg.size());
     short rev = 0;
     ASSERT_EQ(nv::PollOne(rx, POLLIN, 5000, &rev), 1);

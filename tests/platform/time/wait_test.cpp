@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <thread>
 
 namespace {
 
