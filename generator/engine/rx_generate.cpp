@@ -300,9 +300,17 @@ int RecvBis(int i, int32_t d, uint32_t e) {
             if (wait > nv::kWaitSliceMs) wait = nv::kWaitSliceMs;
             const int32_t inactivity = g_UdpInactivityMs.load(std::memory_order_relaxed);
             if (!tcp) {
-                const int64_t quiet = static_cast<uint32_t>(nv::TickMs32() - st.PeerSeen);
+                // Checked before every wait, so that datagrams of other
+                // sources cannot keep the generation alive.
+                const uint32_t now = nv::TickMs32();
+                const uint32_t quiet = now - st.PeerSeen;
+                if (quiet > static_cast<uint32_t>(inactivity)) {
+                    WriteTrace(TRACE_ERROR, "RxGen:UDP Delay expired (last packet %d , delay %d) cur %ld",
+                               static_cast<int>(st.PeerSeen), inactivity, static_cast<long>(now));
+                    return 0;
+                }
                 const int64_t untilSilent = static_cast<int64_t>(inactivity) - quiet + 1;
-                if (untilSilent < wait) wait = untilSilent < 0 ? 0 : untilSilent;
+                if (untilSilent < wait) wait = untilSilent;
             }
             pollfd fds[2] = {{sock, static_cast<short>(POLLIN | (tcp ? POLLRDHUP : 0)), 0},
                              {nv::ReceiverWakeFd(), POLLIN, 0}};
@@ -319,16 +327,7 @@ int RecvBis(int i, int32_t d, uint32_t e) {
             }
             if (fds[1].revents) return 1;  // the receiver stops
             const short rev = fds[0].revents;
-            if (rev == 0) {
-                const uint32_t now = nv::TickMs32();
-                if (!tcp &&
-                    static_cast<uint32_t>(now - st.PeerSeen) > static_cast<uint32_t>(inactivity)) {
-                    WriteTrace(TRACE_ERROR, "RxGen:UDP Delay expired (last packet %d , delay %d) cur %ld",
-                               static_cast<int>(st.PeerSeen), inactivity, static_cast<long>(now));
-                    return 0;
-                }
-                continue;
-            }
+            if (rev == 0) continue;
             nv::NetworkEvents ev;
             if (rev & (POLLIN | POLLERR)) ev.events |= nv::kFdRead;
             if (tcp && (rev & (POLLRDHUP | POLLHUP))) ev.events |= nv::kFdClose;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <optional>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generator/engine/rx_generate.h"
@@ -200,6 +203,37 @@ TEST_F(RxGenerateTest, AnotherSourceNeitherRedirectsNorRestartsAGeneration) {
     EXPECT_EQ(Rt(0).TxPackets.load(), 20u) << "no second generation";
 }
 
+TEST_F(RxGenerateTest, AnotherSourceCannotKeepAGenerationAlive) {
+    // A starts an endless generation and goes silent; B keeps sending. A's
+    // generation still ends after the inactivity time, and only then does a
+    // datagram of B start a generation of its own.
+    const char* ip = "::1";
+    g_UdpInactivityMs = 300;
+    Receiver rx;
+    const uint16_t port = FreePort(SOCK_DGRAM, ip);
+    ASSERT_TRUE(rx.StartUdp(0, GeneratorRow(0, ip, port, nv::kProtocolUdp, 0, 20)));
+    UdpPeer a(ip), b(ip);
+    a.SendTo(ip, port, Headed(0, nv::TickMs32(), 10));
+    bool got = false;
+    a.Receive(3000, &got);
+    ASSERT_TRUE(got);
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        for (uint32_t k = 0; !stop && k < 2000; ++k) {
+            b.SendTo(ip, port, Headed(k, nv::TickMs32(), 10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    });
+    b.Receive(10'000, &got);
+    stop = true;
+    sender.join();
+    ASSERT_TRUE(got) << "B's generation never started";
+    // A gets nothing more once B is answered.
+    for (bool more = true; more;) a.Receive(0, &more);
+    a.Receive(300, &got);
+    EXPECT_FALSE(got);
+}
+
 TEST_F(RxGenerateTest, PacketGeneratorRowGetsReceiverPacketsAcrossGenerations) {
     for (const char* ip : {"127.0.0.1", "::1"}) {
         nv::ResetRuntimeStatistics(g_RuntimeStatistics);
@@ -352,6 +386,39 @@ TEST_F(RxGenerateTest, FileAndLawTypesAndAFileThatCannotBeOpened) {
         }
         EXPECT_EQ(g_RecvContexts[0].SourceFile, -1) << "the file is closed after the generation";
     }
+}
+
+TEST_F(RxGenerateTest, AutomaticModeSendsAutoSizedPacketsOfTheAutomaticVolumeWithoutHeaders) {
+    const char* ip = "127.0.0.1";
+    g_Context.UnitaryMode = 0;
+    g_Context.AutoDataSize = 100;
+    g_Context.AutoVolumeLawIndex = 1;
+    for (int k : {1, 2}) {
+        g_Context.VolumeLaws[k].Generator.Type = LAW_UNIFORM;
+        g_Context.VolumeLaws[k].Generator.A = k == 1 ? 450 : 5000;
+        g_Context.VolumeLaws[k].Generator.B = k == 1 ? 450 : 5000;
+    }
+    Receiver rx;
+    const uint16_t port = FreePort(SOCK_DGRAM, ip);
+    CnxParameters p = GeneratorRow(0, ip, port, nv::kProtocolUdp, 0, 500, 300);
+    GeneratorParameters& g = g_Context.ReceiverCnx[0].Generator;
+    g.GeneratorType = GENERATOR_LAW;
+    g.VolumeLawIndex = 2;  // the row's own law is not used
+    p.Generator = g;
+    ASSERT_TRUE(rx.StartUdp(0, p));
+    UdpPeer peer(ip);
+    peer.SendTo(ip, port, Headed(0, nv::TickMs32(), 10));
+    std::vector<size_t> sizes;
+    std::string got;
+    for (bool ok = true; ok && got.size() < 450;) {
+        std::vector<uint8_t> d = peer.Receive(3000, &ok);
+        if (!ok) break;
+        sizes.push_back(d.size());
+        got.append(d.begin(), d.end());
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{100, 100, 100, 100, 50}));
+    ASSERT_EQ(got.size(), 450u);
+    for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(static_cast<uint8_t>(got[k]), k % 100) << k;
 }
 
 }  // namespace
