@@ -357,6 +357,15 @@ void RunConnection(int i, SendContext& c) {
     }
     const bool multicast = protocol == nv::kProtocolUdp && row.MulticastDestination;
 
+    if (protocol != nv::kProtocolTcp && protocol != nv::kProtocolUdp && protocol != nv::kProtocolIcmp) {
+        // Only a context file can hold another value: the row cannot be sent.
+        WriteTrace(TRACE_ERROR, "NetVo:Protocol %d invalid for cnx %d", protocol, i + 1);
+        r.State.store(CNX_FAILED, kRelaxed);
+        r.StatusShown.store(1, kRelaxed);
+        SetStatus(i, nv::kStrNoResponse);
+        return;
+    }
+
     // Socket.
     int err = 0;
     std::string icmpFailure;
@@ -706,6 +715,12 @@ int StartSendCnx(int i) {
     if (i < 0 || i >= kSendCnxCount) return kStartNoThread;
     // A restart waits for the previous thread of the connection.
     if (!WaitSendThreadEnd(i, 5000)) return kStartNoThread;
+    if (Row(i).Protocol == kProtocolSctp) {
+        // An SCTP row gets no thread, only its mark.
+        ClearCnxRuntime(Rec(i));
+        Rec(i).SctpStarted.store(1, std::memory_order_relaxed);
+        return kStartOk;
+    }
     SendThreadSlot& s = g_slots[i];
     {
         std::lock_guard<std::mutex> g(s.lock);

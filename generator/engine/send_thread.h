@@ -21,7 +21,8 @@ inline constexpr int kStartNoAcknowledge = 27;
 inline constexpr int kStartNoThread = 28;
 
 // Starts connection i: waits for the end of its previous thread, clears its
-// run-time record, starts SendThread and waits for the acknowledge.
+// run-time record, starts SendThread and waits for the acknowledge. An SCTP
+// row gets no thread: its record is cleared and marked SctpStarted.
 int StartSendCnx(int i);
 
 // Asks connection i to stop (clears Running and wakes the thread's waits).

@@ -427,22 +427,25 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
     struct Case {
         const char* what;
         const char* address;
+        int32_t protocol;
         int32_t type;
         std::string file;
         std::string dataFile;
         std::string text;
     } cases[] = {
-        {"missing file to send", "127.0.0.1", GENERATOR_FILE, (dir / "none.dat").string(), "",
-         "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\"."},
-        {"received-data file in a missing folder", "127.0.0.1", GENERATOR_LAW, "",
+        {"missing file to send", "127.0.0.1", nv::kProtocolUdp, GENERATOR_FILE, (dir / "none.dat").string(),
+         "", "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\"."},
+        {"received-data file in a missing folder", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "",
          (dir / "no/dir/echo.txt").string(),
          "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\"."},
-        {"destination that does not resolve", "", GENERATOR_LAW, "", "",
+        {"destination that does not resolve", "", nv::kProtocolTcp, GENERATOR_LAW, "", "",
+         "Connection failed: no response from the Remote. Please check your parameters."},
+        {"protocol outside the known ones", "127.0.0.1", 7, GENERATOR_LAW, "", "",
          "Connection failed: no response from the Remote. Please check your parameters."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CnxParameters& r = Row(5, c.address, 9, nv::kProtocolUdp, c.type);
+        CnxParameters& r = Row(5, c.address, 9, c.protocol, c.type);
         nv::CopyToField(r.Generator.FileToSend, c.file);
         nv::CopyToField(r.DataFileName, c.dataFile);
         VolumeLaw(0, 1000);
@@ -648,6 +651,15 @@ TEST_F(SendThreadTest, MulticastDestinationIsMarkedOnTheRow) {
     g_Context.SenderCnx[13].Generator.SizeFixed = 20;
     RunToEnd(13);
     EXPECT_EQ(g_Context.SenderCnx[13].MulticastDestination, 0);
+}
+
+TEST_F(SendThreadTest, SctpRowIsMarkedWithoutAThread) {
+    Row(0, "127.0.0.1", 9, nv::kProtocolSctp, GENERATOR_LAW);
+    ASSERT_EQ(nv::StartSendCnx(0), nv::kStartOk);
+    EXPECT_EQ(Rec(0).SctpStarted.load(), 1);
+    EXPECT_EQ(Rec(0).Running.load(), 0);
+    EXPECT_FALSE(nv::IsSendThreadActive(0));
+    EXPECT_EQ(g_SendContexts[0].InUse.load(), 0);
 }
 
 TEST_F(SendThreadTest, SixteenConnectionsAtOnce) {
