@@ -1,30 +1,31 @@
 #include "generator/engine/send_loops.h"
 
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "common/shared/trace.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/laws/value_generators.h"
-#include "generator/engine/packet_header.h"
 #include "generator/engine/pacing.h"
+#include "generator/engine/packet_header.h"
 #include "generator/engine/regulator.h"
-#include "generator/engine/send_loop_core.h"
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_events.h"
+#include "generator/engine/send_loop_core.h"
 #include "generator/engine/snd_recv_thread.h"
 #include "generator/shell/config/context_record.h"
 #include "generator/shell/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
-#include "platform/text/fixed_text.h"
 #include "platform/net/socket_error.h"
+#include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 
 namespace nv {
@@ -32,11 +33,18 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-
-CnxRuntime& Rec(int i) { return g_RuntimeStatistics.Cnx[i]; }
-bool Running(int i) { return Rec(i).Running.load(kRelaxed) != 0; }
-CnxParameters& Row(int i) { return g_Context.SenderCnx[i]; }
-int32_t SendTimeoutMs() { return g_SendTimeoutMs.load(kRelaxed); }
+CnxRuntime& Rec(int i) {
+    return g_RuntimeStatistics.Cnx[i];
+}
+bool Running(int i) {
+    return Rec(i).Running.load(kRelaxed) != 0;
+}
+CnxParameters& Row(int i) {
+    return g_Context.SenderCnx[i];
+}
+int32_t SendTimeoutMs() {
+    return g_SendTimeoutMs.load(kRelaxed);
+}
 
 // Regulator set-up before the first packet (Unitary Mode only).
 void SetUpRegulator(int i, ThroughputRegulator& reg) {
@@ -56,6 +64,78 @@ void SetUpRegulator(int i, ThroughputRegulator& reg) {
     Rec(i).SetRegulator(reg);
 }
 
+// Writes the header of a packet of size payload bytes at `at`.
+void HeadPacket(SendContext& c, uint8_t* at, int32_t size) {
+    PacketHeader hd;
+    hd.Magic = SENDER_MAGIC;
+    hd.Sequence = c.HeaderSequence++;
+    hd.SendTime = TickMs32();
+    hd.Length = static_cast<uint16_t>(size);
+    WritePacketHeader(at, hd);
+}
+
+// What a failed send (error err) leads to, after its report: 1 send the same
+// packet again, 0 the loop must end.
+int SendFailure(int i, SendContext& c, Loop loop, int err, bool tcp) {
+    switch (err) {
+        case WSAENOBUFS:
+            if (loop == Loop::Law)
+                WriteTrace(TRACE_ERROR, "NetVo:WsaSend failed cause WSAENOBUFS on cnx %d ", i + 1);
+            if (loop == Loop::File)
+                WriteTrace(TRACE_ERROR, "NetVo:WsaSend failed cause %d on cnx %d ", err, i + 1);
+            SleepMs(10);
+            return Running(i) ? 1 : 0;
+        case WSAENETDOWN:
+            ReportSendError(i, "NetVo: A socket operation encountered a dead network (Cnx #%2.2d)", i + 1);
+            break;
+        case WSAECONNABORTED:
+            ReportSendError(
+                i,
+                "NetVo: An established connection was aborted by the software in your host machine "
+                "(Cnx #%2.2d)",
+                i + 1);
+            break;
+        case WSAECONNRESET:
+            ReportSendError(
+                i, "NetVo: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)",
+                i + 1);
+            break;
+        case WSAENOTCONN:
+            ReportSendError(
+                i,
+                "NetVo: A request to send or receive data was disallowed because the socket is not "
+                "connected and (when sending on a datagram socket using a sendto call) no address was "
+                "supplied (Cnx #%2.2d)",
+                i + 1);
+            break;
+        case WSAETIMEDOUT:
+            g_SenderErrorCount.fetch_add(1, kRelaxed);
+            if (loop == Loop::Law)
+                ReportSendError(i, "NetVo:SendWithLaw timeout for Cnx %d", i + 1);
+            else if (loop == Loop::Generator)
+                ReportSendError(i, "NetVo:SendWithGenerator timeout for Cnx %d (LS %d RTT %d)", i + 1,
+                                static_cast<int>(Rec(i).TxPackets.load(kRelaxed)),
+                                static_cast<int>(c.HeaderSequence));
+            else
+                ReportSendError(i, "NetVo:SendWithFile WaitForSingleOject timeoutfor Cnx %d", i + 1);
+            return 0;
+        default:
+            g_SenderErrorCount.fetch_add(1, kRelaxed);
+            if (loop == Loop::Law)
+                ReportSendError(i, "NetVo:SendWithLaw WaitForSingleOject err is %d for Cnx %d", err, i + 1);
+            else if (loop == Loop::Generator)
+                ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d",
+                                err, i + 1);
+            else
+                ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d", err,
+                                i + 1);
+            return 0;
+    }
+    // One of the four named errors.
+    if (loop == Loop::Law && tcp) Rec(i).Running.store(0, kRelaxed);
+    return 0;
+}
+
 // Sends the packet at the start of the buffer (header, when h is 14, and
 // size payload bytes). Returns 1 sent, 0 the loop must end, 2 skipped (the
 // send gate stayed closed).
@@ -69,14 +149,7 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
         }
         *events |= ev;
     }
-    if (h) {
-        PacketHeader hd;
-        hd.Magic = SENDER_MAGIC;
-        hd.Sequence = c.HeaderSequence++;
-        hd.SendTime = TickMs32();
-        hd.Length = static_cast<uint16_t>(size);
-        WritePacketHeader(c.SendBuffer, hd);
-    }
+    if (h) HeadPacket(c, c.SendBuffer, size);
     std::size_t len = static_cast<std::size_t>(h + size);
     bool tcp = Row(i).Protocol == kProtocolTcp;
     for (;;) {
@@ -84,63 +157,17 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
         if (tcp) {
             err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs());
         } else if (c.ResolvedDest.family == AF_INET6) {
-            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr, reinterpret_cast<sockaddr*>(&c.Dest6),
-                          sizeof c.Dest6);
+            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
+                          reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6);
         } else {
-            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr, reinterpret_cast<sockaddr*>(&c.Dest4),
-                          sizeof c.Dest4);
+            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
+                          reinterpret_cast<sockaddr*>(&c.Dest4), sizeof c.Dest4);
         }
         if (err == 0) break;
-        switch (err) {
-            case WSAENOBUFS:
-                if (loop == Loop::Law) WriteTrace(TRACE_ERROR, "NetVo:WsaSend failed cause WSAENOBUFS on cnx %d ", i + 1);
-                if (loop == Loop::File) WriteTrace(TRACE_ERROR, "NetVo:WsaSend failed cause %d on cnx %d ", err, i + 1);
-                SleepMs(10);
-                if (!Running(i)) return 0;
-                continue;
-            case WSAENETDOWN:
-                ReportSendError(i, "NetVo: A socket operation encountered a dead network (Cnx #%2.2d)", i + 1);
-                break;
-            case WSAECONNABORTED:
-                ReportSendError(i,
-                                "NetVo: An established connection was aborted by the software in your host machine "
-                                "(Cnx #%2.2d)",
-                                i + 1);
-                break;
-            case WSAECONNRESET:
-                ReportSendError(i, "NetVo: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)",
-                                i + 1);
-                break;
-            case WSAENOTCONN:
-                ReportSendError(i,
-                                "NetVo: A request to send or receive data was disallowed because the socket is not "
-                                "connected and (when sending on a datagram socket using a sendto call) no address was "
-                                "supplied (Cnx #%2.2d)",
-                                i + 1);
-                break;
-            case WSAETIMEDOUT:
-                g_SenderErrorCount.fetch_add(1, kRelaxed);
-                if (loop == Loop::Law) ReportSendError(i, "NetVo:SendWithLaw timeout for Cnx %d", i + 1);
-                else if (loop == Loop::Generator)
-                    ReportSendError(i, "NetVo:SendWithGenerator timeout for Cnx %d (LS %d RTT %d)", i + 1,
-                                    static_cast<int>(Rec(i).TxPackets.load(kRelaxed)),
-                                    static_cast<int>(c.HeaderSequence));
-                else ReportSendError(i, "NetVo:SendWithFile WaitForSingleOject timeoutfor Cnx %d", i + 1);
-                return 0;
-            default:
-                g_SenderErrorCount.fetch_add(1, kRelaxed);
-                if (loop == Loop::Law) ReportSendError(i, "NetVo:SendWithLaw WaitForSingleOject err is %d for Cnx %d", err, i + 1);
-                else if (loop == Loop::Generator)
-                    ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d", err, i + 1);
-                else ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d", err, i + 1);
-                return 0;
-        }
-        // One of the four named errors.
-        if (loop == Loop::Law && tcp) Rec(i).Running.store(0, kRelaxed);
+        if (SendFailure(i, c, loop, err, tcp) == 1) continue;
         return 0;
     }
-    // Only a stream reports the peer's close; a datagram socket has nothing to collect.
-    uint32_t ev = tcp ? CollectNetworkEvents(i) : 0;
+    uint32_t ev = CollectNetworkEvents(i);
     if (ev) WriteTrace(TRACE_EVENT, "NetVo:%s Event x%x res %d for cnx %d", LoopName(loop), ev, 0, i + 1);
     *events |= ev;
     AddSenderTx(i, static_cast<int32_t>(len));
@@ -148,7 +175,25 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
     return 1;
 }
 
-int64_t NowMs() { return static_cast<int64_t>(MonotonicMs()); }
+// Unpaced UDP packets (delay 0, no regulator) go to the system in batches of
+// one sendmmsg call: each packet is headed and counted by the loop when it is
+// made, accounted as sent when the system has taken it, and the running flag
+// is still read before each packet. A batch goes out when it is full, before
+// any wait, and at the end of the loop.
+constexpr int kBatchPackets = 32;
+constexpr std::size_t kBatchBytes = 256 * 1024;
+
+struct SendBatch {
+    std::unique_ptr<uint8_t[]> arena;  // the packets, one after the other
+    std::size_t used = 0;
+    unsigned count = 0;
+    mmsghdr msgs[kBatchPackets];
+    iovec iov[kBatchPackets];
+};
+
+int64_t NowMs() {
+    return static_cast<int64_t>(MonotonicMs());
+}
 
 // A packet-generator wait that comes this far behind its schedule starts the
 // schedule anew instead of catching up.
@@ -156,10 +201,83 @@ constexpr uint64_t kScheduleResyncNs = 1'000'000'000;
 
 // A sender connection as the shared loops see it.
 struct SenderSide {
+    SenderSide(int index, SendContext& context) : i(index), c(context) {}
     int i;
     SendContext& c;
     const ThroughputRegulator* reg = nullptr;  // the loop's regulator
     uint64_t nextDueNs = 0;                    // due time of the next packet; 0 none
+    bool batching = false;                     // unpaced UDP packets may be batched
+    SendBatch batch;
+
+    // Hands the batch to the system. False (after the report) when the loop
+    // must end; the packets not taken are then not accounted.
+    bool Flush(Loop loop) {
+        unsigned done = 0;
+        while (done < batch.count) {
+            int r = sendmmsg(c.Socket, batch.msgs + done, batch.count - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (r > 0) {
+                for (unsigned k = done; k < done + static_cast<unsigned>(r); ++k) {
+                    const std::size_t len = batch.iov[k].iov_len;
+                    AddSenderTx(i, static_cast<int32_t>(len));
+                    c.TotalSent.fetch_add(len, kRelaxed);
+                }
+                done += static_cast<unsigned>(r);
+                continue;
+            }
+            const int e = r < 0 ? errno : EAGAIN;
+            if (e == EINTR) continue;
+            int err;
+            if (e == EAGAIN || e == EWOULDBLOCK) {
+                short rev = 0;
+                int p = PollOne(c.Socket, POLLOUT, SendTimeoutMs(), &rev);
+                if (p > 0 && (rev & POLLOUT)) continue;
+                if (p < 0)
+                    err = -p;
+                else if (p == 0)
+                    err = WSAETIMEDOUT;
+                else if ((err = PendingSocketError(c.Socket)) == 0)
+                    err = WSAECONNRESET;
+            } else {
+                err = WsaFromErrno(e);
+            }
+            if (SendFailure(i, c, loop, err, false) == 1) continue;
+            batch.count = 0;
+            batch.used = 0;
+            return false;
+        }
+        batch.count = 0;
+        batch.used = 0;
+        uint32_t ev = CollectNetworkEvents(i);
+        if (ev) WriteTrace(TRACE_EVENT, "NetVo:%s Event x%x res %d for cnx %d", LoopName(loop), ev, 0, i + 1);
+        if (ev & kFdWrite) c.FdWriteSeen = 1;
+        return true;
+    }
+
+    // Adds the packet at the start of the send buffer to the batch.
+    int Batch(Loop loop, int32_t h, int32_t size) {
+        const std::size_t len = static_cast<std::size_t>(h + size);
+        if (batch.count == kBatchPackets || batch.used + len > kBatchBytes)
+            if (!Flush(loop)) return 0;
+        if (!batch.arena) batch.arena = std::make_unique<uint8_t[]>(kBatchBytes);
+        uint8_t* p = batch.arena.get() + batch.used;
+        if (h) HeadPacket(c, p, size);
+        std::memcpy(p + h, c.SendBuffer + h, static_cast<std::size_t>(size));
+        const unsigned k = batch.count++;
+        batch.used += len;
+        batch.iov[k] = {p, len};
+        msghdr& m = batch.msgs[k].msg_hdr;
+        m = msghdr{};
+        m.msg_iov = &batch.iov[k];
+        m.msg_iovlen = 1;
+        if (c.ResolvedDest.family == AF_INET6) {
+            m.msg_name = &c.Dest6;
+            m.msg_namelen = sizeof c.Dest6;
+        } else {
+            m.msg_name = &c.Dest4;
+            m.msg_namelen = sizeof c.Dest4;
+        }
+        return 1;
+    }
 
     // The packet generator's wait between packets: to absolute due times, so
     // that the lateness of one wait is not added to the next. With the
@@ -193,14 +311,27 @@ struct SenderSide {
     void SetUpRegulator(ThroughputRegulator& r) {
         nv::SetUpRegulator(i, r);
         reg = &r;
+        batching = Row(i).Protocol == kProtocolUdp && !IsRegulatorActive(r, 1);
     }
     void SetVolume(uint64_t v) {
         Rec(i).VolumeToSend.store(v, kRelaxed);
         Rec(i).VolumeRemaining.store(v, kRelaxed);
     }
     void VolumeSent(uint64_t n) { Rec(i).VolumeRemaining.fetch_sub(n, kRelaxed); }
-    int Send(Loop loop, int32_t h, int32_t size, uint32_t* events) { return SendPacket(i, c, loop, h, size, events); }
+    int Send(Loop loop, int32_t h, int32_t size, uint32_t* events) {
+        if (batching && c.FdWriteSeen) {
+            *events = 0;
+            return Batch(loop, h, size);
+        }
+        if (batch.count && !Flush(loop)) return 0;
+        return SendPacket(i, c, loop, h, size, events);
+    }
     bool Pause(Loop loop, int32_t delay, uint32_t events) {
+        if (batch.count) {
+            // Packets of a batch follow each other without a pause.
+            if (delay <= 0 && batch.count < kBatchPackets) return true;
+            if (!Flush(loop)) return false;
+        }
         if (loop != Loop::Generator) {
             RecvCb(i, delay, events);
         } else if (delay > 0 || (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg))) {
@@ -213,8 +344,9 @@ struct SenderSide {
     }
     bool BeginGeneratorLoop() {
         if (StartEchoReader(i)) return true;
-        WriteTrace(TRACE_ERROR, "NetVo:SendWithGenerator FAILED TO START THE RECEIVER THREAD for cnx %d cause %d/%d", i + 1,
-                   errno, errno);
+        WriteTrace(TRACE_ERROR,
+                   "NetVo:SendWithGenerator FAILED TO START THE RECEIVER THREAD for cnx %d cause %d/%d",
+                   i + 1, errno, errno);
         return false;
     }
     int& SourceFile() { return c.SourceFile; }
@@ -278,7 +410,8 @@ int WaitForStateSend(int i, uint32_t* events) {
     }
     if (r < 0 || !(rev & POLLOUT)) {
         int err = r < 0 ? -r : nv::PendingSocketError(c.Socket);
-        nv::ReportSendError(i, "NetVo:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d", err, i + 1);
+        nv::ReportSendError(i, "NetVo:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d", err,
+                            i + 1);
         g_SenderErrorCount.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
@@ -322,7 +455,8 @@ void RecvCb(int i, int32_t delay, uint32_t events) {
         int64_t left = reduced - elapsed;
         bool socketEvent = false;
         if (left > 0) {
-            socketEvent = PacedWait(static_cast<int32_t>(left), c.Timer, c.CloseSeen ? -1 : c.Socket, c.StopEvent.fd());
+            socketEvent =
+                PacedWait(static_cast<int32_t>(left), c.Timer, c.CloseSeen ? -1 : c.Socket, c.StopEvent.fd());
         } else {
             nv::YieldThread();
         }
@@ -337,19 +471,22 @@ int SendWithLaw(int socket, int i) {
     SendContext& c = g_SendContexts[i];
     c.Socket = socket;
     nv::SenderSide s{i, c};
-    return nv::LawLoop(s);
+    int r = nv::LawLoop(s);
+    return s.Flush(nv::Loop::Law) ? r : 0;
 }
 
 int SendWithGenerator(int socket, int i) {
     SendContext& c = g_SendContexts[i];
     c.Socket = socket;
     nv::SenderSide s{i, c};
-    return nv::GeneratorLoop(s);
+    int r = nv::GeneratorLoop(s);
+    return s.Flush(nv::Loop::Generator) ? r : 0;
 }
 
 int SendWithFile(int socket, int i) {
     SendContext& c = g_SendContexts[i];
     c.Socket = socket;
     nv::SenderSide s{i, c};
-    return nv::FileLoop(s);
+    int r = nv::FileLoop(s);
+    return s.Flush(nv::Loop::File) ? r : 0;
 }
