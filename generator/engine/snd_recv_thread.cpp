@@ -176,7 +176,6 @@ void SndRecvTh(int i) {
         WriteTrace(TRACE_DETAIL, "NetVo:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d", sock,
                    i + 1);
         x.RecvFlags = 0;
-        x.BytesReceived.store(0, kRelaxed);
         const ssize_t n = recv(sock, x.RecvBuffer, sizeof x.RecvBuffer, MSG_DONTWAIT);
         if (n < 0) {
             const int e = errno;
@@ -226,7 +225,8 @@ void SndRecvTh(int i) {
             }
             continue;
         }
-        x.BytesReceived.store(static_cast<uint32_t>(n), kRelaxed);
+        // The count stays local: SendContext::BytesReceived belongs to the send
+        // thread's waits, which would otherwise account this receive again.
         if (tcp) {
             if (n == 0) {
                 ended = true;  // nothing is delivered; wait until the connection stops

@@ -29,6 +29,8 @@ protected:
         std::memset(&g_Context, 0, sizeof g_Context);
         g_Context.UnitaryMode = 1;
         g_Context.MaxPacketSize = 1460;
+        g_Context.SendBufferSize = 1 << 20;
+        g_Context.ReceiveBufferSize = 1 << 20;
         g_Context.TcpEchoTimeout = 1000;
         g_Context.UdpEchoTimeout = 1000;
         nv::ResetRuntimeStatistics(g_RuntimeStatistics);
@@ -127,4 +129,37 @@ TEST_F(EngineLoopback, TenThousandHeadedPacketsReachAnAbsorberRowWithoutSequence
     EXPECT_EQ(Rt(7).FirstHeaderSeen.load(), 1);
     nv::StopReceiving();
     EXPECT_EQ(g_RecvContexts[7].ExpectedSeq, 10000u);
+}
+
+TEST_F(EngineLoopback, LateEchoesAreCountedOnce) {
+    // A peer that echoes everything only once the sender has finished sending,
+    // so the echoes arrive during the sender's wait for late echoes.
+    UdpPeer peer("127.0.0.1");
+    sockaddr_storage me{};
+    socklen_t ml = sizeof me;
+    getsockname(peer.fd(), reinterpret_cast<sockaddr*>(&me), &ml);
+    const uint16_t port = ntohs(reinterpret_cast<sockaddr_in&>(me).sin_port);
+    g_Context.UdpEchoTimeout = 2000;
+    const Case c{"127.0.0.1", nv::kIpVersion4, nv::kProtocolUdp};
+    Sender(4, c, port, 20, 300, 1);
+    std::thread echo([&] {
+        std::vector<std::pair<std::vector<uint8_t>, sockaddr_storage>> got;
+        while (got.size() < 20) {
+            short rev = 0;
+            if (nv::PollOne(peer.fd(), POLLIN, 5000, &rev) <= 0) return;
+            std::vector<uint8_t> b(2000);
+            sockaddr_storage from{};
+            socklen_t fl = sizeof from;
+            ssize_t n = recvfrom(peer.fd(), b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
+            b.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            got.emplace_back(b, from);
+        }
+        WaitFor([] { return g_RuntimeStatistics.Cnx[4].State.load() == CNX_VOLUME_DONE; });
+        for (auto& [d, to] : got)
+            sendto(peer.fd(), d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), Len(to));
+    });
+    RunToEnd(4);
+    echo.join();
+    EXPECT_EQ(Tx(4).RxPackets.load(), 20u);
+    EXPECT_EQ(Tx(4).RxBytes.load(), Tx(4).TxBytes.load());
 }
