@@ -167,7 +167,8 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
         if (SendFailure(i, c, loop, err, tcp) == 1) continue;
         return 0;
     }
-    uint32_t ev = CollectNetworkEvents(i);
+    // Only a stream reports the peer's close; a datagram socket has nothing to collect.
+    uint32_t ev = tcp ? CollectNetworkEvents(i) : 0;
     if (ev) WriteTrace(TRACE_EVENT, "NetVo:%s Event x%x res %d for cnx %d", LoopName(loop), ev, 0, i + 1);
     *events |= ev;
     AddSenderTx(i, static_cast<int32_t>(len));
