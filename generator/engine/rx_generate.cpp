@@ -414,17 +414,27 @@ void RxGenerate(int i) {
     nv::RxGeneratorState& st = nv::g_RxGeneratorStates[i];
     const int sock = x.Socket.load(std::memory_order_relaxed);
     const bool tcp = nv::IsTcpRow(i);
-    // The generation answers the sender of the datagram that started it.
+    // The generation answers the sender of the datagram that started it (a
+    // TCP row: the connection's peer).
     if (x.IsIPv6) {
         std::memcpy(&st.Peer, &x.PeerAddr6, sizeof x.PeerAddr6);
         st.PeerLen = sizeof x.PeerAddr6;
-        WriteTrace(TRACE_DETAIL, "socket IPV6 %d for cnx %d to %s port %d", sock, i + 1,
-                   IPv6ToText(x.PeerAddr6.sin6_addr).c_str(), ntohs(x.PeerAddr6.sin6_port));
     } else {
         std::memcpy(&st.Peer, &x.PeerAddr4, sizeof x.PeerAddr4);
         st.PeerLen = sizeof x.PeerAddr4;
-        WriteTrace(TRACE_DETAIL, "socket IPv4 %d for cnx %d to %s port %d", sock, i + 1,
-                   IPv4ToText(x.PeerAddr4.sin_addr.s_addr), ntohs(x.PeerAddr4.sin_port));
+    }
+    if (tcp) {
+        socklen_t len = sizeof st.Peer;
+        if (getpeername(sock, reinterpret_cast<sockaddr*>(&st.Peer), &len) == 0) st.PeerLen = len;
+    }
+    if (st.Peer.ss_family == AF_INET6) {
+        const auto& p = reinterpret_cast<const sockaddr_in6&>(st.Peer);
+        WriteTrace(TRACE_DETAIL, "socket IPV6 %d for cnx %d to %s port %d", sock, i + 1, IPv6ToText(p.sin6_addr).c_str(),
+                   ntohs(p.sin6_port));
+    } else {
+        const auto& p = reinterpret_cast<const sockaddr_in&>(st.Peer);
+        WriteTrace(TRACE_DETAIL, "socket IPv4 %d for cnx %d to %s port %d", sock, i + 1, IPv4ToText(p.sin_addr.s_addr),
+                   ntohs(p.sin_port));
     }
     x.FirstReceiveTime = nv::TickMs32();
     st.PeerSeen = x.FirstReceiveTime;
