@@ -78,6 +78,40 @@ bool SameSource(const nv::RxSource& s, const sockaddr_storage& from) {
     return false;
 }
 
+// The next datagram in the first receive buffer (its length, or -1 with errno
+// set). One recvmmsg call fetches up to ten datagrams, each whole into its
+// own receive buffer; the following calls hand them on one by one.
+ssize_t NextDatagram(int c, RecvContext& x, int sock, sockaddr_storage* from) {
+    if (x.FetchedNext >= x.FetchedCount) {
+        WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecvFrom called on socket %d for cnx %d", sock, c + 1);
+        mmsghdr msgs[ECHO_SLOTS];
+        iovec iov[ECHO_SLOTS];
+        for (int k = 0; k < ECHO_SLOTS; ++k) {
+            iov[k] = {x.RecvBuffers[k], RX_BUFFER_SIZE};
+            msgs[k].msg_hdr = msghdr{};
+            msgs[k].msg_hdr.msg_iov = &iov[k];
+            msgs[k].msg_hdr.msg_iovlen = 1;
+            msgs[k].msg_hdr.msg_name = &x.FetchedFrom[k];
+            msgs[k].msg_hdr.msg_namelen = sizeof x.FetchedFrom[k];
+            msgs[k].msg_len = 0;
+        }
+        const int got = recvmmsg(sock, msgs, ECHO_SLOTS, MSG_DONTWAIT, nullptr);
+        x.FetchedCount = 0;
+        x.FetchedNext = 0;
+        if (got <= 0) {
+            if (got == 0) errno = EAGAIN;
+            return -1;
+        }
+        for (int k = 0; k < got; ++k) x.FetchedLength[k] = msgs[k].msg_len;
+        x.FetchedCount = static_cast<uint32_t>(got);
+    }
+    const uint32_t k = x.FetchedNext++;
+    const uint32_t n = x.FetchedLength[k];
+    if (k > 0) std::memmove(x.RecvBuffers[0], x.RecvBuffers[k], n);
+    *from = x.FetchedFrom[k];
+    return static_cast<ssize_t>(n);
+}
+
 }  // namespace
 
 namespace nv {
@@ -98,11 +132,8 @@ RxOutcome RxReceiveOnce(int c, int* error) {
         n = recv(sock, x.RecvBufs[0].iov_base, x.RecvBufs[0].iov_len, MSG_DONTWAIT);
         if (n == 0) return RxOutcome::Closed;
     } else {
-        WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecvFrom called on socket %d for cnx %d", sock, c + 1);
         sockaddr_storage from{};
-        socklen_t fromLen = sizeof from;
-        n = recvfrom(sock, x.RecvBuffers[0], RX_BUFFER_SIZE, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                     &fromLen);
+        n = NextDatagram(c, x, sock, &from);
         if (n >= 0) {
             const RxSource& src = x.ResolvedSource;
             if (!src.Any && !x.MulticastJoined && (!src.Resolved || !SameSource(src, from)))

@@ -128,6 +128,8 @@ void ClaimRecvContext(RecvContext& x, int row) {
         x.EchoFull[k] = 0;
     }
     x.RecvBufCount = ECHO_SLOTS;
+    x.FetchedCount = 0;
+    x.FetchedNext = 0;
     x.GenerationEnded = 0;
     x.EchoWriteIndex = 0;
     x.EchoReadIndex = 0;

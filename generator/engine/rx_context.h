@@ -83,6 +83,13 @@ struct RecvContext {
     uint32_t RecvFlags = 0;
     iovec RecvBufs[ECHO_SLOTS];
     uint32_t RecvBufCount = 0;
+    // UDP: datagrams one receive call fetched (each whole in its own receive
+    // buffer) and not yet handed on; each moves to the first buffer when its
+    // turn comes, so that the receive path sees one datagram at a time.
+    uint32_t FetchedCount = 0;
+    uint32_t FetchedNext = 0;
+    uint32_t FetchedLength[ECHO_SLOTS] = {};
+    sockaddr_storage FetchedFrom[ECHO_SLOTS] = {};
     uint8_t GenerationEnded = 0;
     iovec EchoBufs[ECHO_SLOTS];
     uint8_t EchoFull[ECHO_SLOTS] = {};
