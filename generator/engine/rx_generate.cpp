@@ -438,8 +438,15 @@ void RxGenerate(int i) {
     }
     x.FirstReceiveTime = nv::TickMs32();
     st.PeerSeen = x.FirstReceiveTime;
-    rt.Generating.store(1, std::memory_order_relaxed);
     const GeneratorParameters& g = nv::RowParams(i);
+    // The generated IPv4 datagrams carry the row's DSCP.
+    const bool marked = !tcp && st.Peer.ss_family == AF_INET && g.Dscp != 0;
+    if (marked) {
+        const auto& p = reinterpret_cast<const sockaddr_in&>(st.Peer);
+        AddDSCPValue(sock, p.sin_addr.s_addr, htons(static_cast<uint16_t>(nv::g_RxRows[i].Params.Port)), p.sin_port,
+                     nv::g_RxRows[i].Params.Protocol, g.Dscp, &st.DscpHandles, true);
+    }
+    rt.Generating.store(1, std::memory_order_relaxed);
     bool ran = false;
     int result = 0;
     switch (g.GeneratorType) {
@@ -466,6 +473,7 @@ void RxGenerate(int i) {
             break;
     }
     rt.Generating.store(0, std::memory_order_relaxed);
+    if (marked) RemoveDSCPValue(&st.DscpHandles);
     if (x.SourceFile >= 0) {
         WriteTrace(TRACE_DETAIL, "NetVo:Input file for cnx %d has been closed", i);
         close(x.SourceFile);

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "generator/engine/dscp_marking.h"
+
 namespace nv {
 
 // What the Generator mode keeps per row besides the row's RecvContext: the
@@ -34,6 +36,7 @@ struct RxGeneratorState {
     sockaddr_storage Peer{};
     socklen_t PeerLen = 0;
     uint32_t PeerSeen = 0;  // millisecond tick of that sender's last datagram
+    DscpRegistration DscpHandles;  // the marking of the generated datagrams
 };
 
 extern RxGeneratorState g_RxGeneratorStates[16];

@@ -421,4 +421,35 @@ TEST_F(RxGenerateTest, AutomaticModeSendsAutoSizedPacketsOfTheAutomaticVolumeWit
     for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(static_cast<uint8_t>(got[k]), k % 100) << k;
 }
 
+TEST_F(RxGenerateTest, GeneratedDatagramsCarryTheRowsDscp) {
+    const char* ip = "127.0.0.1";
+    Receiver rx;
+    const uint16_t port = FreePort(SOCK_DGRAM, ip);
+    CnxParameters p = GeneratorRow(0, ip, port, nv::kProtocolUdp, 3, 1);
+    g_Context.ReceiverCnx[0].Generator.Dscp = 46;
+    p.Generator.Dscp = 46;
+    ASSERT_TRUE(rx.StartUdp(0, p));
+    UdpPeer peer(ip);
+    const int one = 1;
+    setsockopt(peer.fd(), IPPROTO_IP, IP_RECVTOS, &one, sizeof one);
+    peer.SendTo(ip, port, Headed(0, nv::TickMs32(), 10));
+    for (int k = 0; k < 3; ++k) {
+        short rev = 0;
+        ASSERT_EQ(nv::PollOne(peer.fd(), POLLIN, 3000, &rev), 1);
+        uint8_t buf[2048];
+        alignas(cmsghdr) char control[64];
+        iovec iov{buf, sizeof buf};
+        msghdr m{};
+        m.msg_iov = &iov;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        ASSERT_EQ(recvmsg(peer.fd(), &m, 0), 200);
+        int tos = -1;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TOS) tos = *CMSG_DATA(c);
+        EXPECT_EQ(tos, 46 << 2) << k;
+    }
+}
+
 }  // namespace
