@@ -225,8 +225,15 @@ void RcvTCP(ListenerArgs* args) {
                        b[1], b[2], b[3], p.Port, lsock);
         }
         bound = true;
-        rt.Status.store(RX_STATUS_OK, kRelaxed);
-        rt.InUse.store(1, kRelaxed);
+        if (!row.Source.Any && !row.Source.Resolved) {
+            // The row accepts nobody (its source did not resolve); the rows
+            // grouped on this listener still take their connections.
+            rt.Status.store(RX_STATUS_SOURCE_INVALID, kRelaxed);
+            rt.InUse.store(0, kRelaxed);
+        } else {
+            rt.Status.store(RX_STATUS_OK, kRelaxed);
+            rt.InUse.store(1, kRelaxed);
+        }
         nv::SetNonBlocking(lsock, true);
         if (listen(lsock, LISTEN_BACKLOG) != 0) {
             WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d",

@@ -219,3 +219,22 @@ TEST(RxTcp, PeerThatResetsOrClosesFreesTheRowWithoutAProblem) {
         EXPECT_EQ(Rt(9).Active.load(), 1) << "the row stays active after its connection";
     }
 }
+
+TEST(RxTcp, RowWhoseSourceDoesNotResolveAcceptsNobodyAndSaysWhy) {
+    Receiver rx;
+    const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
+    EXPECT_EQ(rx.Prepare(0, Row("no-such-host.invalid", port, nv::kProtocolTcp, nv::kModeAbsorber)),
+              RX_STATUS_SOURCE_INVALID);
+    ASSERT_TRUE(nv::StartRcvTCP(0));
+    ASSERT_TRUE(WaitFor([] { return Rt(0).Active.load() == 1; }));
+    EXPECT_EQ(Rt(0).Status.load(), RX_STATUS_SOURCE_INVALID);
+    EXPECT_EQ(Rt(0).InUse.load(), 0);
+    EXPECT_STREQ(nv::RxCnxStatusText(Rt(0).Status.load(), nv::kProtocolTcp),
+                 "Problem: invalid Source IP Address or Host Name.");
+    int s = TcpConnect("127.0.0.1", port);
+    if (s >= 0) {
+        EXPECT_TRUE(PeerEnded(s, 3000));
+        nv::CloseSocket(s);
+    }
+    EXPECT_EQ(Rt(0).Receiving.load(), 0);
+}
