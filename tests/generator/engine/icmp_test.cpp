@@ -368,10 +368,10 @@ void StartIcmpRow(int i, const char* address, uint32_t count) {
 
 TEST(IcmpEcho, SendThreadRunsTheEchoLoopOfAnIcmpRow) {
     for (const char* dest : {"127.0.0.1", "::1"}) {
-        StartIcmpRow(4, dest, 20);
+        StartIcmpRow(4, dest, 100);
         const CnxRuntime& r = g_RuntimeStatistics.Cnx[4];
-        EXPECT_EQ(r.TxPackets.load(), 20u) << dest;
-        EXPECT_EQ(r.RxPackets.load(), 20u) << dest;
+        EXPECT_EQ(r.TxPackets.load(), 100u) << dest;
+        EXPECT_EQ(r.RxPackets.load(), 100u) << dest;
         EXPECT_EQ(nv::SumCounts(g_RuntimeStatistics.SenderSeqErrorWindows[4], nv::CurrentSecond() + 1, 60), 0u);
         EXPECT_EQ(r.RttValid.load(), 1) << dest;
     }
