@@ -398,14 +398,19 @@ TEST_F(RxGenerateTest, AutomaticModeSendsAutoSizedPacketsOfTheAutomaticVolumeWit
         g_Context.VolumeLaws[k].Generator.A = k == 1 ? 450 : 5000;
         g_Context.VolumeLaws[k].Generator.B = k == 1 ? 450 : 5000;
     }
-    Receiver rx;
+    std::optional<Receiver> rx(std::in_place);
     const uint16_t port = FreePort(SOCK_DGRAM, ip);
     CnxParameters p = GeneratorRow(0, ip, port, nv::kProtocolUdp, 0, 500, 300);
     GeneratorParameters& g = g_Context.ReceiverCnx[0].Generator;
     g.GeneratorType = GENERATOR_LAW;
     g.VolumeLawIndex = 2;  // the row's own law is not used
+    // The regulator works in this mode too; a throughput below 8 kbit/s is
+    // raised to 8 in the row.
+    g.UseMeanThroughput = 1;
+    g.MeanThroughputKbps = 3;
+    g.AdjustDelay = 1;
     p.Generator = g;
-    ASSERT_TRUE(rx.StartUdp(0, p));
+    ASSERT_TRUE(rx->StartUdp(0, p));
     UdpPeer peer(ip);
     peer.SendTo(ip, port, Headed(0, nv::TickMs32(), 10));
     std::vector<size_t> sizes;
@@ -419,6 +424,8 @@ TEST_F(RxGenerateTest, AutomaticModeSendsAutoSizedPacketsOfTheAutomaticVolumeWit
     EXPECT_EQ(sizes, (std::vector<size_t>{100, 100, 100, 100, 50}));
     ASSERT_EQ(got.size(), 450u);
     for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(static_cast<uint8_t>(got[k]), k % 100) << k;
+    rx.reset();
+    EXPECT_EQ(g_Context.ReceiverCnx[0].Generator.MeanThroughputKbps, 8);
 }
 
 TEST_F(RxGenerateTest, GeneratedDatagramsCarryTheRowsDscp) {
