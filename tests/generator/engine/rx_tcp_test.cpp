@@ -3,6 +3,7 @@
 // the source filter.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "generator/engine/rx_cnx_status.h"
@@ -237,4 +238,33 @@ TEST(RxTcp, RowWhoseSourceDoesNotResolveAcceptsNobodyAndSaysWhy) {
         nv::CloseSocket(s);
     }
     EXPECT_EQ(Rt(0).Receiving.load(), 0);
+}
+
+TEST(RxTcp, StartsAndStopsLeaveNoDescriptorBehind) {
+    auto openDescriptors = [] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)e;
+            ++n;
+        }
+        return n;
+    };
+    int before = 0;
+    for (int round = 0; round < 21; ++round) {
+        if (round == 1) before = openDescriptors();  // after the first round's lasting objects
+        Receiver rx;
+        const uint16_t tcpPort = FreePort(SOCK_STREAM, "127.0.0.1");
+        const uint16_t udpPort = FreePort(SOCK_DGRAM, "127.0.0.1");
+        ASSERT_TRUE(rx.StartTcp(0, Row("ANY_ADDRESS", tcpPort, nv::kProtocolTcp, nv::kModeEchoer)));
+        ASSERT_TRUE(rx.StartUdp(1, Row("ANY_ADDRESS", udpPort, nv::kProtocolUdp, nv::kModeEchoer)));
+        int s = TcpConnect("127.0.0.1", tcpPort);
+        ASSERT_GE(s, 0);
+        ASSERT_TRUE(WaitFor([] { return Rt(0).Receiving.load() == 1; }));
+        SendAllBytes(s, Records(0, 2, 100));
+        EXPECT_EQ(ReadN(s, 2 * 114).size(), 2u * 114);
+        nv::StopReceiving();  // the connection is still open: the stop ends it
+        EXPECT_TRUE(PeerEnded(s, 3000));
+        nv::CloseSocket(s);
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
