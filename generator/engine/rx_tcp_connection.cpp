@@ -21,6 +21,8 @@
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
+// Receives an Absorber connection makes at most per readiness report.
+constexpr int kTcpReceivesPerReport = 16;
 }
 
 void RcvTCPThrd(RecvContext* xp) {
@@ -89,19 +91,32 @@ void RcvTCPThrd(RecvContext* xp) {
             }
             lastActivity = nv::MonotonicMs();
             bool closed = false;
-            if (ev & (POLLIN | POLLERR | POLLHUP)) {
+            // The Absorber modes take what is already there in several
+            // receives per report (each still one receive, counted as one
+            // packet); the modes that answer go back to their sends after one.
+            const bool absorber = x.WorkingMode == nv::kModeAbsorber || x.WorkingMode == nv::kModeAbsorberFile;
+            bool end = false;
+            for (int k = 0; k < (absorber ? kTcpReceivesPerReport : 1) && (ev & (POLLIN | POLLERR | POLLHUP)); ++k) {
                 int error = 0;
                 const nv::RxOutcome o = nv::RxReceiveOnce(c, &error);
+                if (o == nv::RxOutcome::NothingYet) break;
                 if (o == nv::RxOutcome::Closed) {
                     closed = true;  // the peer closed: no status
+                    break;
                 } else if (o == nv::RxOutcome::Failed) {
                     WriteTrace(TRACE_ERROR, "NetVo:Thrd Ending : Receive is FALSE for cnx %d", c + 1);
+                    end = true;
                     break;
                 } else if (o == nv::RxOutcome::Accounted && x.WorkingMode == nv::kModeGenerator) {
                     if (nv::RxGenerateFn generate = nv::RxGenerate()) generate(c);
-                    if (x.GenerationEnded) break;
+                    if (x.GenerationEnded) {
+                        end = true;
+                        break;
+                    }
                 }
+                if (!x.InUse.load(kRelaxed)) break;
             }
+            if (end) break;
             if (ev & POLLOUT) x.FdWriteSeen = 1;
             if (echo && x.FdWriteSeen && (x.EchoQueuedBytes != 0 || nv::EchoInFlight(x))) {
                 if (!SendEcho(c))
