@@ -146,7 +146,8 @@ TEST_F(SendBatchTest, StopSendsAndAccountsEveryPacketTheLoopMade) {
     Sink sink;
     Row(3, sink.port(), GENERATOR_PACKETS, 100).PacketsNumber = 0;  // until stopped
     ASSERT_EQ(nv::StartSendCnx(3), nv::kStartOk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Stopped once the first batch is out, wherever the loop then is.
+    for (int k = 0; k < 5000 && Rec(3).TxPackets.load() == 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     nv::StopSendCnx(3);
     ASSERT_TRUE(nv::WaitSendThreadEnd(3, 30'000));
     std::vector<std::string> d = sink.Drain();
