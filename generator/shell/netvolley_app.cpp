@@ -105,6 +105,7 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
     CreatePublicFolders();
 
     if (!m_nEnableMultipleInstance) {
+        if (!rpcServer_ && makeRpcServer) rpcServer_ = makeRpcServer(m_nRPCPort);
         if (!rpcServer_) {
             WriteTrace(TRACE_ERROR, "No automation server in this build");
         } else if (!rpcServer_->Start()) {
@@ -115,6 +116,7 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
     }
 
     SetContextDefaults();
+    nv::MarkContextSaved();  // nothing is unsaved before the first edit
     nv::SetContextPath("");
 
     int exitCode = 0;

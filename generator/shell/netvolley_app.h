@@ -33,6 +33,9 @@ public:
 
     // The automation server, started unless multiple instances are enabled.
     void SetRpcServer(std::unique_ptr<WorkerService> server) { rpcServer_ = std::move(server); }
+    // Makes the automation server for the "RPCPort" setting, once it is read
+    // (when no server was set).
+    std::function<std::unique_ptr<WorkerService>(int port)> makeRpcServer;
     // The file-download listener (a placeholder until one is set).
     void SetFileReceiver(std::unique_ptr<WorkerService> receiver) { fileReceiver_ = std::move(receiver); }
     // Called once the main dialog exists, before it shows (menus, pages).

@@ -243,6 +243,10 @@ void CNetvolleyDlg::EndDialog(int result) {
 }
 
 void CNetvolleyDlg::closeEvent(QCloseEvent* event) {
+    if (canClose && !canClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     EndDialog(QDialog::Rejected);
 }

@@ -68,6 +68,8 @@ public:
 
     // Called at every tick of the one-second timer (statistics come later).
     std::function<void()> onMainTick;
+    // Asked before the dialog closes (unsaved changes); false keeps it open.
+    std::function<bool()> canClose;
     // A stop requested by another instance ("-STOP").
     std::function<void()> onStopRequested;
     void OnStopRequested();

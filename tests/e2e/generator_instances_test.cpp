@@ -9,12 +9,30 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "common/automation/automation_client.h"
 #include "platform/eventlog/event_log.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
 #include "tests/support/temp_env.h"
 
 namespace {
+
+// A TCP port of 127.0.0.1 that nothing listens on right now.
+int FreeLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
 
 const char* const kOnlyOne = "Only one instance of Netvolley V2 can run.\nPlease close the other instance.";
 
@@ -23,7 +41,10 @@ protected:
     GeneratorProcess()
         : events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()),
           boxes_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string()),
-          qpa_("QT_QPA_PLATFORM", "offscreen") {}
+          qpa_("QT_QPA_PLATFORM", "offscreen") {
+        // Instances of parallel tests must not meet on the default automation port.
+        Settings().WriteInt("Settings", "RPCPort", rpcPort_);
+    }
 
     ~GeneratorProcess() override {
         for (pid_t p : running_) {
@@ -91,6 +112,7 @@ protected:
     nvtest::ScopedEnv events_;
     nvtest::ScopedEnv boxes_;
     nvtest::ScopedEnv qpa_;
+    int rpcPort_ = FreeLoopbackPort();
     std::vector<pid_t> running_;
 };
 
@@ -102,7 +124,8 @@ TEST_F(GeneratorProcess, SecondInstanceIsRefusedWithTheEventLogEntry) {
     auto data = home_.dataHome() / "Korvex" / "Netvolley V2";
     EXPECT_TRUE(std::filesystem::is_directory(data / "Automation Tool Files"));
     EXPECT_TRUE(std::filesystem::is_directory(data / "Netvolley V2 Files"));
-    EXPECT_EQ(Settings().GetInt("Settings", "RPCPort", 0), 1003);
+    EXPECT_EQ(Settings().GetInt("Settings", "RPCPort", 0), rpcPort_);  // kept as written
+    EXPECT_EQ(Settings().GetInt("Settings", "DebugLevel", 0), 1);        // missing: default written back
 
     // Started with options: only the event log hears of it.
     EXPECT_EQ(Run({"-R", "-CONTEXT:/nowhere/x.nvc"}), 1);
@@ -127,12 +150,57 @@ TEST_F(GeneratorProcess, SecondInstanceIsRefusedWithTheEventLogEntry) {
 }
 
 TEST_F(GeneratorProcess, StopAndUnloadWithNothingRunningOnlyTrace) {
+    auto before = nvtest::ReadFileBytes(SettingsFile());
     for (const char* option : {"-STOP", "-UNLOAD"}) {
         EXPECT_EQ(Run({option}), 0) << option;
     }
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(Boxes(), "");
-    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));  // no setting read or written
+    EXPECT_EQ(nvtest::ReadFileBytes(SettingsFile()), before);  // no setting read or written
+}
+
+TEST_F(GeneratorProcess, AutomationServerAnswersOnItsPort) {
+    pid_t pid = Start({});
+    ASSERT_TRUE(Ready(pid));
+    nv::AutomationClient client;
+    ASSERT_EQ(client.SetPort(rpcPort_), 0);
+    int32_t version = 0, status = -1;
+    for (int i = 0; i < 500 && status != 0; ++i) {
+        status = client.VersionOfNVV2(version);
+        if (status != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(static_cast<uint32_t>(version), 0x20700000u);
+    int32_t value = 0;
+    EXPECT_EQ(client.PoolServer(value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(Boxes(), "");  // the port was free: no message
+    client.Reset();
+
+    // A second generator in multiple-instance mode would not serve; a port in
+    // use is told to the user and the program runs on.
+    EXPECT_TRUE(nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(pid), nv::InstanceMessage::Close));
+    int end = WaitEnd(pid);
+    EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0);
+    EXPECT_NE(client.VersionOfNVV2(version), 0);  // the server ended with the program
+}
+
+TEST_F(GeneratorProcess, AutomationPortInUseIsToldAndTheProgramRunsOn) {
+    int blocker = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(rpcPort_));
+    ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(blocker, 1), 0);
+    pid_t pid = Start({});
+    ASSERT_TRUE(Ready(pid));
+    for (int i = 0; i < 500 && Boxes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(Boxes().find(std::to_string(rpcPort_)), std::string::npos) << Boxes();
+    EXPECT_TRUE(nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(pid), nv::InstanceMessage::Close));
+    int end = WaitEnd(pid);
+    EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0);
+    close(blocker);
 }
 
 TEST_F(GeneratorProcess, StopReachesTheRunningInstanceAndUnloadEndsIt) {

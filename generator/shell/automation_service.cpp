@@ -1,0 +1,23 @@
+#include "generator/shell/automation_service.h"
+
+#include "platform/ui/message_sink.h"
+#include "platform/ui/qtext.h"
+
+AutomationService::AutomationService(int port, std::unique_ptr<nv::AutomationDispatch> dispatch)
+    : port_(port),
+      dispatch_(dispatch ? std::move(dispatch) : std::make_unique<nv::AutomationDispatch>()),
+      server_(*dispatch_) {}
+
+AutomationService::~AutomationService() { Stop(); }
+
+bool AutomationService::Start() {
+    std::string failure = server_.Start(port_);
+    if (failure.empty()) return true;
+    nv::ShowMessage(nv::FromCp1252(failure), nv::MessageIcon::Error);
+    return false;
+}
+
+void AutomationService::Stop() {
+    server_.StopListening();
+    server_.Stop();
+}

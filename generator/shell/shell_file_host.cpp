@@ -1,0 +1,33 @@
+#include "generator/shell/shell_file_host.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include "generator/shell/netvolley_app.h"
+#include "generator/shell/netvolley_dlg.h"
+
+QWidget* ShellFileHost::MainWindow() const { return g_pMainDialog; }
+
+void ShellFileHost::RestartFileReceiver() { app_.StartFileReceiver(); }
+
+void InstallFileMenu(CNetvolleyDlg& dlg, CNetvolleyApp& app, CContextFileCommands& commands) {
+    QMenu* file = dlg.menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName("IDM_FILE");
+    commands.AddFileMenuItems(file);
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName("ID_APP_EXIT");
+    QObject::connect(exit, &QAction::triggered, &app, [&app] { app.OnAppExit(); });
+    commands.UpdateWindowTitle();
+    dlg.canClose = [&commands] { return commands.PromptSaveContext(); };
+    dlg.onStartupSequence = [&app, &commands] { RunContextStartup(app, commands); };
+}
+
+void RunContextStartup(CNetvolleyApp& app, CContextFileCommands& commands) {
+    // The records are equal, so File New asks nothing.
+    nv::MarkContextSaved();
+    commands.OnFileNew();
+    if (!app.m_strBareContextPath.empty()) app.m_szCommandLineContext = app.m_strBareContextPath;
+    if (!app.m_szCommandLineContext.empty())
+        LoadContextFile(app.m_szCommandLineContext.c_str(), app.m_bContextGiven == 0, false, false);
+}
