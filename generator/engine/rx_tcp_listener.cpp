@@ -21,6 +21,7 @@
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
+#include "platform/time/wait.h"
 
 namespace {
 
@@ -259,7 +260,12 @@ void RcvTCP(ListenerArgs* args) {
             socklen_t callerLen = sizeof caller;
             const int fd = accept4(lsock, reinterpret_cast<sockaddr*>(&caller), &callerLen,
                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            if (fd < 0) {
+                // A connection that cannot be taken now (out of descriptors,
+                // say) stays queued: do not spin on it.
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) nv::SleepMs(10);
+                continue;
+            }
             sockaddr_storage callee{};
             socklen_t calleeLen = sizeof callee;
             if (getsockname(fd, reinterpret_cast<sockaddr*>(&callee), &calleeLen) != 0) {
