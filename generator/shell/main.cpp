@@ -8,6 +8,9 @@
 #include "generator/shell/file_receiver_placeholder.h"
 #include "generator/shell/netvolley_app.h"
 #include "generator/shell/shell_file_host.h"
+#include "generator/engine/rx_threads.h"
+#include "generator/engine/send_thread.h"
+#include "generator/statistics/export/engine_export_sinks.h"
 #include "platform/settings/settings_store.h"
 
 int main(int argc, char** argv) {
@@ -25,8 +28,19 @@ int main(int argc, char** argv) {
     nv::SetContextHost(&fileCommands);  // before the defaults are set
     theApp.onMainDialogCreated = [&](CNetvolleyDlg& dlg) { InstallFileMenu(dlg, theApp, fileCommands); };
 
+    // Engine errors reach the statistics export files.
+    nv::ExportingSendEvents sendEvents;
+    nv::ExportingReceiverEvents receiverEvents;
+    nv::SetEngineEvents(&sendEvents);
+    nv::SetReceiverEvents(&receiverEvents);
+
     std::vector<std::string> args(argv + 1, argv + argc);
     int rc = theApp.InitInstance(args);
+    // No engine thread outlives the sinks.
+    nv::StopAllSendCnxAndWait(5000);
+    nv::StopReceiving();
+    nv::SetEngineEvents(nullptr);
+    nv::SetReceiverEvents(nullptr);
     nv::SetContextHost(nullptr);
     return rc;
 }
