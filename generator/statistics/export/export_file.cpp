@@ -164,7 +164,7 @@ bool WriteAll(int fd, const std::string& text, const struct stat& before, int& e
 }  // namespace
 
 WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxSizeMB, bool isReceiver,
-                         ExportNotice& notice) {
+                         ExportNotice& notice, bool stopOnFullDisk) {
     int& fd = ExportFileAccess::Fd(file);
     if (fd < 0) return WriteOutcome::Written;
     struct stat st {};
@@ -187,6 +187,14 @@ WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxS
     if (!WriteAll(fd, text, st, err)) {
         WriteTrace(TRACE_ERROR, "NetVo: fExportWrite %d bytes failed cause %d (x%x)", static_cast<int>(text.size()),
                    err, static_cast<unsigned>(err));
+        if (stopOnFullDisk && (err == ENOSPC || err == EDQUOT)) {
+            // A full disk or quota loses every later block too: the export
+            // stops and says so, instead of running on while nothing is kept.
+            CloseFd(fd);
+            notice.stop = true;
+            notice.isReceiver = isReceiver;
+            notice.message = ExportOpenErrorText(FieldText(SideBlock(isReceiver).FileName));
+        }
         return WriteOutcome::Failed;
     }
     return WriteOutcome::Written;
@@ -250,7 +258,7 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
                 ExportNotice headerNotice;
                 const std::string head = FormatSessionHeader(isReceiver, ExportNow()) +
                                          FormatColumnHeader(isReceiver, columns);
-                if (WriteLocked(file, head, maxSizeMB, isReceiver, headerNotice) == WriteOutcome::OverLimit)
+                if (WriteLocked(file, head, maxSizeMB, isReceiver, headerNotice, false) == WriteOutcome::OverLimit)
                     result = Result::OverLimit;  // grown by another writer meanwhile; the file is closed
 
             }

@@ -19,9 +19,11 @@ struct ExportNotice {
 enum class WriteOutcome { Written, OverLimit, Failed };
 
 // The write step of fExportWrite for a caller that holds the file's lock.
-// Over the limit it closes the file and fills notice.
+// Over the limit, or on a full disk (unless told not to), it closes the file
+// and fills notice.
 WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxSizeMB, bool isReceiver,
-                         ExportNotice& notice);
+                         ExportNotice& notice,
+                         bool stopOnFullDisk = true);
 
 std::unique_lock<std::mutex> LockExportFile(ExportFile& file);
 

@@ -159,14 +159,19 @@ TEST_F(ExportFileTest, OpenFailureMessageOncePerArming) {
     }
 }
 
-TEST_F(ExportFileTest, FullDiskLosesTheBlockAndKeepsTheExportOpen) {
+TEST_F(ExportFileTest, FullDiskStopsTheExportAndSaysSo) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    SetExportName(g_SenderExport, "/dev/full");
     nv::ExportFile& file = nv::SenderExportFile();
-    ASSERT_EQ(nv::OpenExportFile(file, "/dev/full", false, 10), 1);  // header failures are not reported
-    EXPECT_FALSE(nv::fExportWrite("block\r\n", file, 10, false));
+    ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);  // header failures are not reported
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_FALSE(nv::fExportWrite("next block\r\n", file, 10, false));  // tried again
-    EXPECT_TRUE(events_.Take().empty());
+    events_.Take();
+    EXPECT_FALSE(nv::fExportWrite("block\r\n", file, 10, false));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(events_.Take(), (Calls{"stop sender", "status sender 3",
+                                     "message Netvolley V2 can't open the export statistics file '/dev/full'. "
+                                     "Export of Statistics has been aborted."}));
+    EXPECT_TRUE(nv::fExportWrite("next block\r\n", file, 10, false));  // closed: nothing more is written
 }
 
 // A disk that fills in the middle of a block (here a file size limit of the
