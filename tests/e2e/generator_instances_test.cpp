@@ -17,22 +17,10 @@
 #include "platform/eventlog/event_log.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
+#include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
 namespace {
-
-// A TCP port of 127.0.0.1 that nothing listens on right now.
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 const char* const kOnlyOne = "Only one instance of Netvolley V2 can run.\nPlease close the other instance.";
 
@@ -112,7 +100,7 @@ protected:
     nvtest::ScopedEnv events_;
     nvtest::ScopedEnv boxes_;
     nvtest::ScopedEnv qpa_;
-    int rpcPort_ = FreeLoopbackPort();
+    int rpcPort_ = nvtest::FreeLoopbackPort();
     std::vector<pid_t> running_;
 };
 

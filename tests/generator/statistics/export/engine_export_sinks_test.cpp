@@ -13,22 +13,10 @@
 #include "generator/statistics/export/export_lines.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/statistics/export/export_support.h"
+#include "tests/support/free_port.h"
 
 namespace nvtest {
 namespace {
-
-// A TCP port of 127.0.0.1 with nothing listening.
-int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 class EngineExportSinkTest : public ExportFixture {
 protected:
@@ -51,7 +39,7 @@ TEST_F(EngineExportSinkTest, RefusedConnectBecomesAnErrorLineOfItsConnection) {
     nv::CopyToField(r.Address, "127.0.0.1");
     nv::CopyToField(r.Interface, "Undefined");
     r.IpVersion = 2;
-    r.Port = ClosedPort();
+    r.Port = FreeLoopbackPort();
     r.Protocol = nv::kProtocolTcp;
     r.Generator.GeneratorType = GENERATOR_PACKETS;
     r.Generator.PacketsNumber = 1;

@@ -1,0 +1,11 @@
+#pragma once
+// A loopback port for tests that must name one before they start a program.
+
+namespace nvtest {
+
+// A TCP port of 127.0.0.1 that nothing listens on right now (bound to port 0,
+// read back, released). Between this call and its use another process may
+// take it; tests use it only where the port must be named ahead.
+int FreeLoopbackPort();
+
+}  // namespace nvtest
