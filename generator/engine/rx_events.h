@@ -1,7 +1,9 @@
 #pragma once
 // How the receive threads reach the receiver page and the export without
 // touching a window: the page installs an implementation that hands each call
-// to the user-interface thread; the default does nothing.
+// to the user-interface thread; the default does nothing. The calls must not
+// wait for the user-interface thread: StopReceiving joins the receive threads
+// there, so an implementation posts (queues) and returns.
 #include <string>
 
 namespace nv {

@@ -40,6 +40,20 @@ void ReapFinished() {
     }
 }
 
+// Joins every receive thread. Listeners may still hand a last connection to a
+// new thread meanwhile: repeat until no thread is left.
+void JoinAll() {
+    for (;;) {
+        std::list<Worker> batch;
+        {
+            std::lock_guard<std::mutex> g(g_WorkersLock);
+            batch.swap(g_Workers);
+        }
+        if (batch.empty()) break;
+        for (auto& w : batch) w.thread.join();
+    }
+}
+
 }  // namespace
 
 void SetRxGenerate(RxGenerateFn fn) {
@@ -54,24 +68,20 @@ int ReceiverWakeFd() {
 }
 
 void BeginReceiving() {
+    // A restart waits for the threads of the previous run.
+    if (!g_Receiving.load(std::memory_order_acquire)) JoinAll();
     WakeEvent().Reset();
     g_Receiving.store(1, std::memory_order_release);
 }
 
-void StopReceiving() {
+void RequestStopReceiving() {
     g_Receiving.store(0, std::memory_order_release);
     WakeEvent().Set();
-    // Listeners may still hand a last connection to a new thread while we
-    // join: repeat until no thread is left.
-    for (;;) {
-        std::list<Worker> batch;
-        {
-            std::lock_guard<std::mutex> g(g_WorkersLock);
-            batch.swap(g_Workers);
-        }
-        if (batch.empty()) break;
-        for (auto& w : batch) w.thread.join();
-    }
+}
+
+void StopReceiving() {
+    RequestStopReceiving();
+    JoinAll();
 }
 
 bool StartReceiveThread(std::function<void()> fn) {

@@ -15,6 +15,10 @@ void BeginReceiving();
 // Clears g_Receiving, wakes every receive thread and joins them all; the rows'
 // contexts and sockets are released when it returns.
 void StopReceiving();
+// The first half of StopReceiving: clears g_Receiving and wakes the threads
+// without waiting for them (they end within 500 ms); StopReceiving (also
+// when called later) joins them.
+void RequestStopReceiving();
 
 // Starts the UDP receive thread of a row. False when no thread could be made.
 bool StartRcvUDP(int row);

@@ -239,3 +239,18 @@ TEST(RxUdp, LastSelectedRowToEndPutsTheAutomaticExportBackToEnabled) {
     EXPECT_GE(calls, 1) << "the row that ends last finds no selected row receiving";
     g_ReceiverExport = ExportParameters{};
 }
+
+TEST(RxUdp, RestartRightAfterAStopRequestWaitsForTheOldThread) {
+    Receiver rx;
+    const uint16_t port = FreePort(SOCK_DGRAM, "127.0.0.1");
+    const CnxParameters row = Row("ANY_ADDRESS", port, nv::kProtocolUdp, nv::kModeEchoer);
+    UdpPeer peer("127.0.0.1");
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(rx.StartUdp(0, row)) << "round " << round;
+        peer.SendTo("127.0.0.1", port, {uint8_t(round)});
+        bool got = false;
+        EXPECT_EQ(peer.Receive(3000, &got), std::vector<uint8_t>{uint8_t(round)});
+        nv::RequestStopReceiving();  // the threads are still ending
+        nv::BeginReceiving();
+    }
+}
