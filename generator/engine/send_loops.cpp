@@ -455,7 +455,14 @@ void RecvCb(int i, int32_t delay, uint32_t events) {
         if (elapsed >= delay) break;
         int64_t left = reduced - elapsed;
         bool socketEvent = false;
-        if (left > 0) {
+        if (nv::UsingSystemClock()) {
+            // The wait ends when the millisecond clock reaches start + delay;
+            // on the system clock that instant is known to the nanosecond, so
+            // it is waited for (sleep, then a short spin) instead of polled.
+            c.Timer.ArmAtNs(static_cast<uint64_t>(start + delay) * 1'000'000u);
+            pollfd fds[2] = {{c.CloseSeen ? -1 : c.Socket, POLLRDHUP, 0}, {c.StopEvent.fd(), POLLIN, 0}};
+            socketEvent = c.Timer.WaitWithFds(fds, 2) == nv::WaitResult::Other && fds[0].revents != 0;
+        } else if (left > 0) {
             socketEvent =
                 PacedWait(static_cast<int32_t>(left), c.Timer, c.CloseSeen ? -1 : c.Socket, c.StopEvent.fd());
         } else {
