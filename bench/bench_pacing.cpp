@@ -23,17 +23,39 @@ struct Run {
     double cpuShare = 0;  // CPU seconds per second of the sending thread (or process)
 };
 
-Run EngineRun(int rate, double seconds) {
+// The paced cases: the packet generator at a fixed delay of 1 ms, the law
+// loop at the same delay, and the regulator's packet rate.
+struct Case {
+    const char* name;
+    int32_t type;
+    int rate;
+    bool regulator;
+};
+constexpr Case kCases[] = {
+    {"delay 1 ms", GENERATOR_PACKETS, 1000, false},
+    {"law loop, delay 1 ms", GENERATOR_LAW, 1000, false},
+    {"regulator 10,000 pkt/s", GENERATOR_PACKETS, 10000, true},
+};
+
+Run EngineRun(const Case& k, double seconds) {
+    const int rate = k.rate;
     nvbench::ResetEngine();
     nvbench::GapCollector collector(static_cast<std::size_t>(rate * (seconds + 5)));
     if (!collector.ok()) return {};
     collector.Start();
     CnxParameters& row = nvbench::SenderRow(0, collector.port(), nv::kProtocolUdp, kSize, true);
-    if (rate == 1000) {
-        row.Generator.DelayFixed = 1;
-    } else {
+    row.Generator.GeneratorType = k.type;
+    if (k.type == GENERATOR_LAW) {
+        // A volume that lasts well beyond the run.
+        LawGenerator& law = g_Context.VolumeLaws[row.Generator.VolumeLawIndex].Generator;
+        law.Type = LAW_UNIFORM;
+        law.A = law.B = 1e15;
+    }
+    if (k.regulator) {
         row.Generator.UsePacketRate = 1;
         row.Generator.PacketsPerSecond = rate;
+    } else {
+        row.Generator.DelayFixed = 1000 / rate;
     }
     const auto t0 = std::chrono::steady_clock::now();
     nvbench::EngineSender tx(0);
@@ -88,8 +110,9 @@ int main(int argc, char** argv) {
                        "SO_TIMESTAMPNS of a plain socket; " + std::to_string(o.runs) + " run(s) of " +
                        std::to_string(o.seconds) + " s, medians");
     std::vector<nvbench::Figure> figures;
-    for (int rate : {1000, 10000}) {
-        const std::string what = rate == 1000 ? "delay 1 ms" : "regulator 10,000 pkt/s";
+    for (const Case& c : kCases) {
+        const int rate = c.rate;
+        const std::string what = c.name;
         std::vector<double> e[5], r[5];
         auto keep = [](std::vector<double>* v, const Run& run) {
             if (!run.ok) return;
@@ -100,7 +123,7 @@ int main(int argc, char** argv) {
             v[4].push_back(run.cpuShare);
         };
         for (int k = 0; k < o.runs; ++k) {
-            Run a = EngineRun(rate, o.seconds);
+            Run a = EngineRun(c, o.seconds);
             Run b = IperfRun(rate, o.seconds);
             keep(e, a);
             keep(r, b);
@@ -110,7 +133,6 @@ int main(int argc, char** argv) {
                         b.gaps.withinShare * 100, b.gaps.p99Us, b.gaps.meanRate, b.cpuShare);
             std::fflush(stdout);
         }
-        const double nominalUs = 1e6 / rate;
         struct Spec {
             const char* name;
             const char* unit;
@@ -130,7 +152,6 @@ int main(int argc, char** argv) {
             }
             figures.push_back(f);
         }
-        (void)nominalUs;
     }
     nvbench::PrintFigures("UDP pacing (iperf3 column: iperf3 -u -b at the same rate; its CPU is its whole process)",
                           figures);
