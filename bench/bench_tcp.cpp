@@ -22,6 +22,9 @@ constexpr int kSendSize = 65536;
 std::optional<double> EngineRun(int32_t receiveSize, double seconds) {
     nvbench::ResetEngine();
     g_TcpReceiverPacketSize.store(receiveSize);
+    // Fixed socket buffers as large as the system allows: iperf3 leaves TCP
+    // buffers to the kernel's autotuning, which grows them to that size.
+    g_Context.SendBufferSize = g_Context.ReceiveBufferSize = static_cast<uint32_t>(nvbench::SystemMaxSocketBufferSize());
     nvbench::EngineReceiver rx(0, nv::kProtocolTcp);
     if (!rx.ok()) {
         std::fprintf(stderr, "engine receiver did not start\n");
@@ -64,7 +67,8 @@ int main(int argc, char** argv) {
     nvbench::Options o = nvbench::ParseOptions(argc, argv, 5, 2);
     const int32_t sizes[] = {nv::defaults::kTcpReceiverPacketSize, nv::defaults::kTcpReceiverPacketSizeMax};
     nvbench::PrintNote("TCP, 127.0.0.1, one connection, sends of " + std::to_string(kSendSize) +
-                       " bytes with headers; " + std::to_string(o.runs) + " run(s) of " + std::to_string(o.seconds) +
+                       " bytes with headers, socket buffers " + std::to_string(nvbench::SystemMaxSocketBufferSize()) +
+                       " bytes (iperf3: kernel autotuning); " + std::to_string(o.runs) + " run(s) of " + std::to_string(o.seconds) +
                        " s, medians");
     std::vector<double> engine[2], iperf;
     for (int k = 0; k < o.runs; ++k) {

@@ -1,5 +1,6 @@
 #include "bench/support/engine_driver.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -42,11 +43,17 @@ uint16_t FreePort(int type) {
 
 }  // namespace
 
-int32_t SystemSocketBufferSize() {
-    std::ifstream f("/proc/sys/net/core/wmem_default");
+static int32_t ProcValue(const char* path, int32_t fallback) {
+    std::ifstream f(path);
     int32_t v = 0;
     if (f >> v && v > 0) return v;
-    return 212992;
+    return fallback;
+}
+
+int32_t SystemSocketBufferSize() { return ProcValue("/proc/sys/net/core/wmem_default", 212992); }
+
+int32_t SystemMaxSocketBufferSize() {
+    return std::min(ProcValue("/proc/sys/net/core/wmem_max", 212992), ProcValue("/proc/sys/net/core/rmem_max", 212992));
 }
 
 void ResetEngine() {

@@ -64,5 +64,8 @@ private:
 
 // The system's default socket buffer size (net.core.wmem_default).
 int32_t SystemSocketBufferSize();
+// The largest socket buffers a program may set (the smaller of
+// net.core.wmem_max and net.core.rmem_max).
+int32_t SystemMaxSocketBufferSize();
 
 }  // namespace nvbench
