@@ -83,7 +83,7 @@ TEST_P(EchoLoopback, PacketGeneratorToEchoerComesBackIdenticalWithValidRoundTrip
         const CnxParameters row =
             Row("ANY_ADDRESS", port, c.protocol, nv::kModeEchoerFile, rxFile, c.version);
         ASSERT_TRUE(c.protocol == nv::kProtocolTcp ? rx.StartTcp(0, row) : rx.StartUdp(0, row));
-        CnxParameters& s = Sender(0, c, port, packets, size, 12);  // ~2 s: the figures cover complete seconds
+        CnxParameters& s = Sender(0, c, port, packets, size, 20);  // ~3 s: the figures cover complete seconds
         nv::CopyToField(s.DataFileName, txFile);
         RunToEnd(0);
         EXPECT_EQ(Tx(0).TxPackets.load(), packets);
