@@ -55,6 +55,7 @@ struct SendContext {
     ipv6_mreq Membership6{};
     uint8_t MulticastJoined = 0;
     int32_t DelayCredit = 0;  // ms of over- and undershoot between packets
+    int64_t WaitDueEndMs = 0; // the millisecond the last full wait was due to end; 0 none
     nv::DeadlineTimer Timer;  // this thread's own pacing timer
     uint32_t IcmpSequence = 0;
     ResolvedAddress ResolvedDest;

@@ -427,6 +427,9 @@ void RecvCb(int i, int32_t delay, uint32_t events) {
         return;
     }
     SendContext& c = g_SendContexts[i];
+    // Only a full wait right before this one lends it its due end (below).
+    const int64_t dueEnd = c.WaitDueEndMs;
+    c.WaitDueEndMs = 0;
     int32_t reduced = delay;
     if (c.DelayCredit > 0 && delay > 0) {
         if (c.DelayCredit >= delay) {
@@ -441,7 +444,12 @@ void RecvCb(int i, int32_t delay, uint32_t events) {
         return;
     }
     const int32_t saved = c.DelayCredit;
-    const int64_t start = nv::NowMs();
+    // A wait that follows a full wait by less than one delay counts from the
+    // millisecond that wait was due to end, not from now: the time spent
+    // waking and sending in between is then not added to the schedule.
+    const int64_t now = nv::NowMs();
+    const int64_t start =
+        nv::UsingSystemClock() && dueEnd != 0 && now >= dueEnd && now - dueEnd < delay ? dueEnd : now;
     auto handle = [&](uint32_t ev, int result) -> bool {  // true: return at once
         if (!ev) return false;
         WriteTrace(TRACE_DETAIL, "NetVo:RTh (in Recv) Event x%x res %d for cnx %d", ev, result, i + 1);
@@ -471,6 +479,7 @@ void RecvCb(int i, int32_t delay, uint32_t events) {
         uint32_t ev = socketEvent || !c.CloseSeen ? nv::CollectNetworkEvents(i) : 0;
         if (handle(ev, 0)) return;
     }
+    c.WaitDueEndMs = start + delay;
     int64_t credit = saved + (nv::NowMs() - start - reduced);
     c.DelayCredit = credit < 0 ? 0 : (credit > 2147483647 ? 2147483647 : static_cast<int32_t>(credit));
 }
