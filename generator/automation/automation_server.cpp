@@ -5,14 +5,16 @@
 
 #include "common/automation/automation_wire.h"
 #include "common/shared/trace.h"
+#include "generator/resources/string_table.h"
 #include "platform/rpc/rpc_status.h"
 
 namespace nv {
 
 std::string EndpointErrorText(const std::string& portText) {
-    return "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work "
-           "properly.\nPlease check if the TCP/IP port " +
-           portText + " is available (used by RPC Stack).";
+    const std::string format = LoadStringText(IDS_RPC_PORT_UNAVAILABLE);
+    const std::size_t at = format.find("%s");
+    if (at == std::string::npos) return format;
+    return format.substr(0, at) + portText + format.substr(at + 2);
 }
 
 namespace {

@@ -3,26 +3,21 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "generator/resources/string_table.h"
+
 namespace nv {
 
 const char* SendStatusText(int id) {
     switch (id) {
         case kStrCantCreateReceivedFile:
-            return "Connection aborted: Netvolley V2 can't create the Received Data file \"%s%s\".";
         case kStrCantOpenFileToSend:
-            return "Connection aborted: Netvolley V2 can't open the file to send \"%s%s\".";
         case kStrCantCreateTcpSocket:
-            return "Connection failed: Netvolley V2 can't create this TCP socket.";
         case kStrCantCreateUdpSocket:
-            return "Connection failed: Netvolley V2 can't create this UDP socket.";
         case kStrPending:
-            return "Connection pending: Netvolley V2 is waiting for the Remote response.";
         case kStrReset:
-            return "Connection reset: the Remote has reset this connection.";
         case kStrNoResponse:
-            return "Connection failed: no response from the Remote. Please check your parameters.";
         case kStrCantCreatePingSocket:
-            return "Connection failed: Netvolley V2 can't create this Ping socket.";
+            return LoadStringText(id);
         default:
             return "";
     }

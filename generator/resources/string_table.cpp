@@ -13,9 +13,17 @@ struct StringEntry {
 // Sorted by number.
 constexpr StringEntry kStrings[] = {
     {101, "&About Netvolley..."},
+    {106, "Connection aborted: Netvolley V2 can't create the Received Data file \"%s%s\"."},
+    {107, "Connection aborted: Netvolley V2 can't open the file to send \"%s%s\"."},
+    {108, "Connection failed: Netvolley V2 can't create this TCP socket."},
+    {109, "Connection failed: Netvolley V2 can't create this UDP socket."},
+    {111, "Connection pending: Netvolley V2 is waiting for the Remote response."},
     {112, "Connection reset: the Remote has reset this connection."},
+    {113, "Connection failed: no response from the Remote. Please check your parameters."},
     {114, "This connection has been disabled."},
     {120, "TCP Window Size should be included between 1,024 and 1,073,741,823 bytes."},
+    {124, "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work properly."},
+    {125, "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work properly.\nPlease check if the TCP/IP port %s is available (used by RPC Stack)."},
     {146, "Only one instance of Netvolley V2 can run.\nPlease close the other instance."},
     {147, "Cannot start protection mechanism against multiple instances."},
     {148, "Winsock 2 is required.\nPlease refer your operating system documentation for the installation of Winsock 2."},
@@ -62,9 +70,16 @@ constexpr StringEntry kStrings[] = {
     {226, "You should restart the Receiver part of Netvolley V2 to take the new sizes into account."},
     {248, "File Downloading and Automation Tool are unavailable with the Multiple-Instance working mode. You must disable the Multiple-Instance working mode to enable these functionalities. Please, refer to the User Guide for more information about this working mode."},
     {249, "Problem: disconnection due to TCP inactivity (cf registry)."},
+    {250, "Connection failed: Netvolley V2 can't create this Ping socket."},
     {251, "The system can't provide resource to handle incoming TCP connection"},
     {252, "Now, your PC #2 is ready to receive traffic. Please, go to PC #1 to set up and start the Netvolley V2 Sender."},
     {256, "Netvolley V2 Zentrel - Automation Tool for Netvolley V2 Zentrel, what for?"},
+    {61271, "Please, select an interface to use an IPv6 unicast connection."},
+    {61273, "You must use the UDP protocol with a multicast address."},
+    {61274, "You must use the UDP protocol with a broadcast address."},
+    {61282, "You can't use SCTP on both Sender and Receiver Parts at the same time."},
+    {61283, "You can't use SCTP with the Automatic Mode."},
+    {61284, "You can't use ICMP with the Automatic Mode."},
 };
 
 }  // namespace

@@ -8,6 +8,8 @@ bool StringTableIsSorted();
 
 // String numbers used by name.
 constexpr int IDS_ABOUTBOX = 101;
+constexpr int IDS_RPC_INTERFACE_UNAVAILABLE = 124;
+constexpr int IDS_RPC_PORT_UNAVAILABLE = 125;
 constexpr int IDS_ONLY_ONE_INSTANCE = 146;
 constexpr int IDS_NO_INSTANCE_PROTECTION = 147;
 constexpr int IDS_WINSOCK_REQUIRED = 148;

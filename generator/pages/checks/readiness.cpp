@@ -1,5 +1,7 @@
 #include "generator/pages/checks/readiness.h"
 
+#include "generator/resources/string_table.h"
+
 #include <atomic>
 #include <string_view>
 
@@ -42,13 +44,15 @@ void SetReadinessPages(ReadinessPages* pages) { g_Pages.store(pages); }
 
 const char* SenderRefusalText(int id) {
     switch (id) {
-        case IDS_IPV6_NEEDS_INTERFACE: return "Please, select an interface to use an IPv6 unicast connection.";
-        case IDS_MULTICAST_NEEDS_UDP: return "You must use the UDP protocol with a multicast address.";
-        case IDS_BROADCAST_NEEDS_UDP: return "You must use the UDP protocol with a broadcast address.";
-        case IDS_SCTP_ON_BOTH_PARTS: return "You can't use SCTP on both Sender and Receiver Parts at the same time.";
-        case IDS_SCTP_IN_AUTOMATIC_MODE: return "You can't use SCTP with the Automatic Mode.";
-        case IDS_ICMP_IN_AUTOMATIC_MODE: return "You can't use ICMP with the Automatic Mode.";
-        default: return "";
+        case IDS_IPV6_NEEDS_INTERFACE:
+        case IDS_MULTICAST_NEEDS_UDP:
+        case IDS_BROADCAST_NEEDS_UDP:
+        case IDS_SCTP_ON_BOTH_PARTS:
+        case IDS_SCTP_IN_AUTOMATIC_MODE:
+        case IDS_ICMP_IN_AUTOMATIC_MODE:
+            return LoadStringText(id);
+        default:
+            return "";
     }
 }
 
