@@ -24,6 +24,8 @@ constexpr uint64_t kMinSpinNs = 50'000;     // 50 us
 constexpr uint64_t kMaxSpinNs = 1'000'000;  // 1 ms
 constexpr uint64_t kSpinExtraNs = 20'000;
 constexpr uint64_t kSpinShareDivisor = 6;
+// While spinning, the descriptors of a wait are looked at this often.
+constexpr uint64_t kSpinPollNs = 100'000;
 
 thread_local uint64_t t_lateNs = 50'000;  // running mean of how late a sleep ended
 thread_local bool t_slackSet = false;
@@ -189,10 +191,9 @@ WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
     TightenSlack();
     const uint64_t begin = SteadyNowNs();
     const uint64_t spin = begin < deadlineNs_ ? SpinNs(deadlineNs_ - begin) : 0;
+    // Sleep, watching the descriptors, until the spun stretch begins.
     for (;;) {
         uint64_t now = SteadyNowNs();
-        // Sleep (watching the descriptors) until the spun stretch begins,
-        // then only look at them while spinning.
         uint64_t target = 0;
         timespec ts{0, 0};
         if (now < deadlineNs_ && deadlineNs_ - now > spin) {
@@ -205,8 +206,22 @@ WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
             return WaitResult::Failed;
         }
         if (r > 0) return WaitResult::Other;
-        if (target) NoteWake(target);
-        if (SteadyNowNs() >= deadlineNs_) return WaitResult::Signalled;
+        if (!target) break;
+        NoteWake(target);
+    }
+    // Spin on the clock alone (no system call between two readings), looking
+    // at the descriptors every kSpinPollNs but not in the last stretch, so the
+    // wait ends close to the deadline.
+    uint64_t nextLook = SteadyNowNs() + kSpinPollNs;
+    for (;;) {
+        uint64_t now = SteadyNowNs();
+        if (now >= deadlineNs_) return WaitResult::Signalled;
+        if (now < nextLook || deadlineNs_ - now < kSpinPollNs) continue;
+        nextLook = now + kSpinPollNs;
+        timespec zero{0, 0};
+        int r = ppoll(fds, static_cast<nfds_t>(count), &zero, nullptr);
+        if (r < 0 && errno != EINTR) return WaitResult::Failed;
+        if (r > 0) return WaitResult::Other;
     }
 }
 
