@@ -14,16 +14,16 @@ namespace {
 // A deadline wait sleeps until shortly before the deadline and spins the
 // rest, because a sleep may end late by the scheduler's slack and wake-up
 // time. The spun stretch follows how late this thread's sleeps have ended
-// (twice the running mean of the lateness, each sample held to 1 ms, plus a
-// little), within these bounds; and it is at most a sixth of the whole wait,
+// (three times the running mean of the lateness, each sample held to 1 ms,
+// plus a little), within these bounds; and it is at most a fifth of the whole wait,
 // so that a paced thread does not spin most of its time on a busy machine.
 // Waits of at most kSpinAllNs are spun whole: a sleep that short cannot be
 // trusted to end in time.
 constexpr uint64_t kSpinAllNs = 250'000;    // 250 us
 constexpr uint64_t kMinSpinNs = 50'000;     // 50 us
 constexpr uint64_t kMaxSpinNs = 1'000'000;  // 1 ms
-constexpr uint64_t kSpinExtraNs = 20'000;
-constexpr uint64_t kSpinShareDivisor = 6;
+constexpr uint64_t kSpinExtraNs = 50'000;
+constexpr uint64_t kSpinShareDivisor = 5;
 // While spinning, the descriptors of a wait are looked at this often.
 constexpr uint64_t kSpinPollNs = 100'000;
 
@@ -33,7 +33,7 @@ thread_local bool t_slackSet = false;
 // The stretch to spin at the end of a wait of totalNs.
 uint64_t SpinNs(uint64_t totalNs) {
     if (totalNs <= kSpinAllNs) return totalNs;
-    uint64_t s = 2 * t_lateNs + kSpinExtraNs;
+    uint64_t s = 3 * t_lateNs + kSpinExtraNs;
     uint64_t share = totalNs / kSpinShareDivisor;
     if (s > share) s = share;
     return s < kMinSpinNs ? kMinSpinNs : (s > kMaxSpinNs ? kMaxSpinNs : s);
