@@ -15,15 +15,9 @@ nv::ExportColumnFlags SelectedColumns(const ExportParameters& block) {
     return c;
 }
 
-nv::SenderColumnInput SenderInput(const CnxRuntime& r, const CnxRuntime& live, const CnxParameters& row,
-                                  bool eventLine) {
-    nv::SenderColumnInput in;
-    in.Protocol = row.Protocol;
-    in.GeneratorType = row.Generator.GeneratorType;
-    in.RttOption = row.Generator.RttOption == 1;
-    in.EventLine = eventLine;
-    in.State = r.State.load(kRelaxed);
-    in.Running = r.Running.load(kRelaxed) != 0;
+// The rates, counts and volumes that both sides' records carry.
+template <typename Input, typename Record>
+void CopyTrafficFigures(Input& in, const Record& r) {
     in.TxBitRate = r.TxBitRate.load(kRelaxed);
     in.RxBitRate = r.RxBitRate.load(kRelaxed);
     in.TxPacketRate = r.TxPacketRate.load(kRelaxed);
@@ -34,6 +28,18 @@ nv::SenderColumnInput SenderInput(const CnxRuntime& r, const CnxRuntime& live, c
     in.RxPackets = r.RxPackets.load(kRelaxed);
     in.VolumeToSend = r.VolumeToSend.load(kRelaxed);
     in.VolumeRemaining = r.VolumeRemaining.load(kRelaxed);
+}
+
+nv::SenderColumnInput SenderInput(const CnxRuntime& r, const CnxRuntime& live, const CnxParameters& row,
+                                  bool eventLine) {
+    nv::SenderColumnInput in;
+    in.Protocol = row.Protocol;
+    in.GeneratorType = row.Generator.GeneratorType;
+    in.RttOption = row.Generator.RttOption == 1;
+    in.EventLine = eventLine;
+    in.State = r.State.load(kRelaxed);
+    in.Running = r.Running.load(kRelaxed) != 0;
+    CopyTrafficFigures(in, r);
     in.RttMean = r.RttMean.load(kRelaxed);
     in.JitterMean = r.JitterMean.load(kRelaxed);
     in.SeqErrors = r.SeqErrors.load(kRelaxed);
@@ -51,16 +57,7 @@ nv::ReceiverColumnInput ReceiverInput(const RxCnxRuntime& r, const RxCnxRuntime&
     in.RttOption = row.Generator.RttOption == 1;
     in.EventLine = eventLine;
     in.Receiving = r.Receiving.load(kRelaxed) != 0;
-    in.TxBitRate = r.TxBitRate.load(kRelaxed);
-    in.RxBitRate = r.RxBitRate.load(kRelaxed);
-    in.TxPacketRate = r.TxPacketRate.load(kRelaxed);
-    in.RxPacketRate = r.RxPacketRate.load(kRelaxed);
-    in.TxBytes = r.TxBytes.load(kRelaxed);
-    in.RxBytes = r.RxBytes.load(kRelaxed);
-    in.TxPackets = r.TxPackets.load(kRelaxed);
-    in.RxPackets = r.RxPackets.load(kRelaxed);
-    in.VolumeToSend = r.VolumeToSend.load(kRelaxed);
-    in.VolumeRemaining = r.VolumeRemaining.load(kRelaxed);
+    CopyTrafficFigures(in, r);
     in.DataNotEchoed = r.DataNotEchoed.load(kRelaxed);
     in.JitterMean = r.JitterMean.load(kRelaxed);
     in.SeqErrors = r.SeqErrors.load(kRelaxed);
