@@ -133,18 +133,18 @@ int main(int argc, char** argv) {
                         b.gaps.withinShare * 100, b.gaps.p99Us, b.gaps.meanRate, b.cpuShare);
             std::fflush(stdout);
         }
-        struct Spec {
+        struct FigureRow {
             const char* name;
             const char* unit;
             const char* goal;
-        } specs[5] = {{"gaps within +-10%", "%", ">= 99.5"},
+        } rows[5] = {{"gaps within +-10%", "%", ">= 99.5"},
                       {"gap p99", "us", ""},
                       {"gap p99.9", "us", ""},
                       {"mean rate error", "%", "<= 0.1"},
                       {"send thread CPU", "core", rate == 1000 ? "< 0.25" : ""}};
         for (int m = 0; m < 5; ++m) {
-            nvbench::Figure f{what + ": " + specs[m].name, specs[m].unit, nvbench::Median(e[m]),
-                              nvbench::MedianOrNone(r[m]), specs[m].goal, std::nullopt};
+            nvbench::Figure f{what + ": " + rows[m].name, rows[m].unit, nvbench::Median(e[m]),
+                              nvbench::MedianOrNone(r[m]), rows[m].goal, std::nullopt};
             if (!e[m].empty()) {
                 if (m == 0) f.met = f.engine >= 99.5;
                 if (m == 3) f.met = f.engine <= 0.1;
