@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/support/iperf3.h"
 #include "bench/support/thread_cpu.h"
 #include "generator/engine/rx_context.h"
 #include "generator/engine/rx_threads.h"
@@ -27,18 +28,6 @@ bool WaitFor(bool (*pred)(int), int arg, int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return pred(arg);
-}
-
-uint16_t FreePort(int type) {
-    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t l = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 }  // namespace
@@ -91,7 +80,7 @@ CnxParameters& SenderRow(int i, uint16_t port, int32_t protocol, int32_t packetS
 }
 
 EngineReceiver::EngineReceiver(int row, int32_t protocol) : row_(row) {
-    port_ = FreePort(protocol == nv::kProtocolTcp ? SOCK_STREAM : SOCK_DGRAM);
+    port_ = FreeLoopbackPort(protocol == nv::kProtocolTcp ? SOCK_STREAM : SOCK_DGRAM);
     CnxParameters p{};
     nv::CopyToField(p.Address, "ANY_ADDRESS");
     nv::CopyToField(p.Interface, "Undefined");

@@ -129,8 +129,8 @@ bool HaveIperf3() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-uint16_t FreeTcpPort() {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+uint16_t FreeLoopbackPort(int type) {
+    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -148,7 +148,7 @@ Iperf3Server::~Iperf3Server() {
 
 bool Iperf3Server::Start(std::string* error) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = FreeTcpPort();
+        port_ = FreeLoopbackPort(SOCK_STREAM);
         pid_ = Spawn({"iperf3", "-s", "-1", "--forceflush", "-i", "0", "-B", "127.0.0.1", "-p", std::to_string(port_)}, &out_);
         if (pid_ < 0) {
             *error = "iperf3 cannot be started (is it installed?)";

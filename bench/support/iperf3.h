@@ -50,7 +50,7 @@ private:
 // Runs "iperf3 -c 127.0.0.1 -p port -J -t seconds <args>" and reads its report.
 IperfFigures RunIperf3Client(uint16_t port, double seconds, const std::vector<std::string>& args);
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-uint16_t FreeTcpPort();
+// A port of 127.0.0.1 (TCP or, with SOCK_DGRAM, UDP) that nothing uses right now.
+uint16_t FreeLoopbackPort(int type);
 
 }  // namespace nvbench
