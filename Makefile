@@ -28,6 +28,7 @@ test: build
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNV_BENCH=ON -DNV_BUILD_GUI=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@cd $(BUILD)-bench && ctest -j $(JOBS) --output-on-failure -L bench
 	@scripts/run-bench $(BUILD)-bench
 
 # Engine, statistics and RPC tests under the sanitizers (no GUI).
@@ -46,7 +47,7 @@ sanitize-thread: deps
 # Every libFuzzer target, FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 20
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNV_BUILD_GUI=OFF -DNV_FUZZ=ON >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNV_BUILD_GUI=OFF -DNV_BENCH=ON -DNV_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target nv_fuzz_all
 	@scripts/run-fuzz $(BUILD)-fuzz/fuzz-bin $(FUZZ_SECONDS)
 
