@@ -484,26 +484,24 @@ void RecvCb(int i, int32_t delay, uint32_t events) {
     c.DelayCredit = credit < 0 ? 0 : (credit > 2147483647 ? 2147483647 : static_cast<int32_t>(credit));
 }
 
-int SendWithLaw(int socket, int i) {
+namespace {
+
+// Runs one of the shared loops on connection i's socket; what is still
+// batched goes out before the result counts.
+int RunSenderLoop(int socket, int i, nv::Loop kind, int (*loop)(nv::SenderSide&)) {
     SendContext& c = g_SendContexts[i];
     c.Socket = socket;
     nv::SenderSide s{i, c};
-    int r = nv::LawLoop(s);
-    return s.Flush(nv::Loop::Law) ? r : 0;
+    int r = loop(s);
+    return s.Flush(kind) ? r : 0;
 }
+
+}  // namespace
+
+int SendWithLaw(int socket, int i) { return RunSenderLoop(socket, i, nv::Loop::Law, nv::LawLoop<nv::SenderSide>); }
 
 int SendWithGenerator(int socket, int i) {
-    SendContext& c = g_SendContexts[i];
-    c.Socket = socket;
-    nv::SenderSide s{i, c};
-    int r = nv::GeneratorLoop(s);
-    return s.Flush(nv::Loop::Generator) ? r : 0;
+    return RunSenderLoop(socket, i, nv::Loop::Generator, nv::GeneratorLoop<nv::SenderSide>);
 }
 
-int SendWithFile(int socket, int i) {
-    SendContext& c = g_SendContexts[i];
-    c.Socket = socket;
-    nv::SenderSide s{i, c};
-    int r = nv::FileLoop(s);
-    return s.Flush(nv::Loop::File) ? r : 0;
-}
+int SendWithFile(int socket, int i) { return RunSenderLoop(socket, i, nv::Loop::File, nv::FileLoop<nv::SenderSide>); }
