@@ -12,7 +12,7 @@
 #include "bench/support/figures.h"
 #include "bench/support/gap_collector.h"
 #include "bench/support/iperf3.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/settings/settings_values.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "bench/support/engine_driver.h"
 #include "bench/support/figures.h"
 #include "bench/support/iperf3.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/settings/settings_values.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "generator/engine/rx_context.h"
 #include "generator/engine/rx_threads.h"
 #include "generator/engine/send_thread.h"
-#include "generator/shell/config/context_defaults.h"
+#include "generator/config/context_defaults.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 

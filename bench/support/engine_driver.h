@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 
 namespace nvbench {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "platform/process/process_list.h"
 #include "platform/text/fixed_text.h"
 

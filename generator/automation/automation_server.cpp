@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/automation/automation_wire.h"
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/resources/string_table.h"
 #include "platform/rpc/rpc_status.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "platform/net/socket.h"
 

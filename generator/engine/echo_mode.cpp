@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/rx_context.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/icmp_socket.h"
 #include "generator/engine/interfaces.h"
@@ -17,7 +17,7 @@
 #include "generator/engine/regulator.h"
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_loops.h"
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket_error.h"
 #include "platform/time/clock.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/send_events.h"
 #include "platform/net/socket.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "platform/net/local_interfaces.h"
 
 inline constexpr int kInterfaceTableSize = 300;

@@ -3,7 +3,7 @@
 #include <poll.h>
 #include <cerrno>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 
 bool PacedWait(int32_t delayMs, nv::DeadlineTimer& timer, int socketFd, int stopFd) {
     if (delayMs <= 10) {

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 
 namespace nv {
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/echo_mode.h"
 #include "generator/engine/recv_file.h"
 #include "generator/engine/rx_context.h"

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "common/shared/trace.h"
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "platform/log/trace.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "platform/time/clock.h"
 
 namespace nv {

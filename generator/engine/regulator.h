@@ -6,7 +6,7 @@
 // never meets a wrap.
 #include <cstdint>
 
-#include "generator/engine/cnx_runtime.h"
+#include "generator/statistics/cnx_runtime.h"
 
 // Whether Active equals value.
 bool IsRegulatorActive(const ThroughputRegulator& r, uint8_t value);

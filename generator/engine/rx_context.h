@@ -11,7 +11,7 @@
 #include <string>
 
 #include "generator/engine/rx_record_parser.h"
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 
 struct InterfaceSelection;
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
 #include "generator/engine/laws/value_generators.h"
@@ -22,12 +22,13 @@
 #include "generator/engine/rx_socket_setup.h"
 #include "generator/engine/rx_threads.h"
 #include "generator/engine/send_loop_core.h"
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/file_name.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
 
@@ -460,7 +461,7 @@ void RxGenerate(int i) {
             break;
         case GENERATOR_FILE: {
             const std::string path(nv::FieldText(g.FileToSend));
-            x.SourceFile = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            x.SourceFile = open(nv::FileSystemName(path).c_str(), O_RDONLY | O_CLOEXEC);
             if (x.SourceFile < 0) {
                 WriteTrace(TRACE_ERROR, "NetVo:Can't open source file '%s' (err %d)", path.c_str(), errno);
                 break;

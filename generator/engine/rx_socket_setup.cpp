@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/rx_cnx_status.h"
 #include "generator/engine/rx_events.h"
 #include "generator/statistics/runtime_statistics.h"

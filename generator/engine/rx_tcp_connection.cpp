@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/echo_mode.h"
 #include "generator/engine/recv_path.h"
 #include "generator/engine/rx_cnx_status.h"
@@ -12,7 +12,7 @@
 #include "generator/engine/rx_events.h"
 #include "generator/engine/rx_socket_setup.h"
 #include "generator/engine/rx_threads.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"

@@ -10,13 +10,13 @@
 
 #include <cstring>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/rx_cnx_status.h"
 #include "generator/engine/rx_context.h"
 #include "generator/engine/rx_events.h"
 #include "generator/engine/rx_socket_setup.h"
 #include "generator/engine/rx_threads.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"

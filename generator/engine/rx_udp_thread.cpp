@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/echo_mode.h"
 #include "generator/engine/recv_path.h"
 #include "generator/engine/rx_cnx_status.h"
@@ -20,6 +20,7 @@
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/file_name.h"
 #include "platform/time/clock.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool OpenDestFile(int i, RecvContext& x, const nv::RxRowSetup& row, const char* 
     const int32_t mode = row.Params.WorkingMode;
     const std::string name(nv::FieldText(row.Params.DataFileName));
     if ((mode != nv::kModeAbsorberFile && mode != nv::kModeEchoerFile) || name.empty()) return true;
-    x.DestFile = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    x.DestFile = open(nv::FileSystemName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (x.DestFile < 0) {
         const int err = errno;
         const std::string text =

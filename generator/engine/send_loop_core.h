@@ -31,11 +31,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/packet_header.h"
 #include "generator/engine/regulator.h"
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 

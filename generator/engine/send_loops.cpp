@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/laws/value_generators.h"
 #include "generator/engine/pacing.h"
@@ -20,8 +20,8 @@
 #include "generator/engine/send_events.h"
 #include "generator/engine/send_loop_core.h"
 #include "generator/engine/snd_recv_thread.h"
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"

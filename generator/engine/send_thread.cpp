@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
 #include "generator/engine/icmp_sender.h"
@@ -27,12 +27,13 @@
 #include "generator/engine/send_loops.h"
 #include "generator/engine/send_status_texts.h"
 #include "generator/engine/snd_recv_thread.h"
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/file_name.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
 
@@ -323,7 +324,7 @@ void RunConnection(int i, SendContext& c) {
     // Received-data file.
     std::string dataFile(nv::FieldText(row.DataFileName));
     if (!dataFile.empty()) {
-        c.DestFile = open(dataFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        c.DestFile = open(nv::FileSystemName(dataFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (c.DestFile < 0) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file '%s' (err %d)", dataFile.c_str(),
                        errno);
@@ -337,7 +338,7 @@ void RunConnection(int i, SendContext& c) {
     // File to send.
     if (unitary && g.GeneratorType == GENERATOR_FILE && protocol != nv::kProtocolIcmp) {
         std::string src(nv::FieldText(g.FileToSend));
-        c.SourceFile = src.empty() ? -1 : open(src.c_str(), O_RDONLY | O_CLOEXEC);
+        c.SourceFile = src.empty() ? -1 : open(nv::FileSystemName(src).c_str(), O_RDONLY | O_CLOEXEC);
         if (c.SourceFile < 0) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't open source file '%s' (err %d)", src.c_str(), errno);
             r.State.store(CNX_FAILED, kRelaxed);

@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/recv_file.h"
 #include "generator/engine/rx_record_parser.h"
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_events.h"
 #include "generator/engine/send_status_texts.h"
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket_error.h"
 #include "platform/time/clock.h"

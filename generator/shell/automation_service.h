@@ -6,7 +6,7 @@
 
 #include "generator/automation/automation_dispatch.h"
 #include "generator/automation/automation_server.h"
-#include "generator/shell/settings/worker_service.h"
+#include "generator/settings/worker_service.h"
 
 class AutomationService : public WorkerService {
 public:

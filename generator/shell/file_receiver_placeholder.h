@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "generator/shell/settings/worker_service.h"
+#include "generator/settings/worker_service.h"
 
 class FileReceiverPlaceholder : public WorkerService {
 public:

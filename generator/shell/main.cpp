@@ -10,7 +10,7 @@
 #include "generator/shell/shell_file_host.h"
 #include "generator/engine/rx_threads.h"
 #include "generator/engine/send_thread.h"
-#include "generator/statistics/export/engine_export_sinks.h"
+#include "generator/engine/engine_export_sinks.h"
 #include "platform/settings/settings_store.h"
 
 int main(int argc, char** argv) {

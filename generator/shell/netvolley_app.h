@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/shell/settings/app_data.h"
-#include "generator/shell/settings/worker_service.h"
+#include "generator/settings/app_data.h"
+#include "generator/settings/worker_service.h"
 
 class CNetvolleyDlg;
 namespace nv {

@@ -10,10 +10,10 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/controls/app_state.h"
-#include "generator/shell/settings/app_data.h"
+#include "generator/settings/app_data.h"
 
 int g_TabOriginX = 0;
 int g_TabOriginY = 0;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "platform/time/clock.h"
 
 namespace nv {

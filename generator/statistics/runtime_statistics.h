@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "generator/engine/cnx_runtime.h"
-#include "generator/engine/rx_cnx_runtime.h"
+#include "generator/statistics/cnx_runtime.h"
+#include "generator/statistics/rx_cnx_runtime.h"
 #include "generator/statistics/rate_windows.h"
 
 inline constexpr int HISTORY_SAMPLES = 19800;  // 330 graph points of 60 seconds

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <memory>
 
-#include "common/shared/report_event.h"
-#include "common/shared/trace.h"
+#include "platform/log/report_event.h"
+#include "platform/log/trace.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/qtext.h"
 

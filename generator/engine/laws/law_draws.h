@@ -6,7 +6,7 @@
 // thread has its own generator, seeded once when the thread first draws.
 #include <cstdint>
 
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 
 namespace nv {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "generator/engine/laws/law_draws.h"
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 
 namespace nv {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 

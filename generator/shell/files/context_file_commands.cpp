@@ -9,14 +9,14 @@
 #include <QWidget>
 #include <cstring>
 
-#include "common/shared/trace.h"
-#include "generator/engine/cnx_runtime.h"
-#include "generator/engine/rx_cnx_runtime.h"
+#include "platform/log/trace.h"
+#include "generator/statistics/cnx_runtime.h"
+#include "generator/statistics/rx_cnx_runtime.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
-#include "generator/shell/config/context_defaults.h"
-#include "generator/shell/config/context_texts.h"
-#include "generator/shell/settings/app_data.h"
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_texts.h"
+#include "generator/settings/app_data.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"

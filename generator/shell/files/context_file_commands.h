@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "generator/shell/config/context_file.h"
+#include "generator/config/context_file.h"
 #include "generator/shell/files/recent_file_list.h"
 #include "platform/settings/settings_store.h"
 

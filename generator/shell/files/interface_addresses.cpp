@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/interfaces.h"
 

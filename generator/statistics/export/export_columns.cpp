@@ -1,20 +1,9 @@
 #include "generator/statistics/export/export_columns.h"
 
-#include "generator/controls/format/value_text.h"
-#include "generator/shell/settings/settings_values.h"
+#include "common/shared/column_names.h"
+#include "generator/format/value_text.h"
+#include "generator/settings/settings_values.h"
 #include "platform/text/fixed_text.h"
-
-const char* const g_SenderColumnNames[nv::kExportColumns] = {
-    "Tx Throughput",  "Tx Pkts\nThroughput", "Tx\nVolume",     "Tx\nPackets",      "Rx Throughput",
-    "Rx Pkts\nThroughput", "Rx\nVolume",     "Rx\nPackets",    "Remaining Volume", "Volume To Send",
-    "\nRTT",          "\nJitter",            "Seq. Num. Errors",
-};
-
-const char* const g_ReceiverColumnNames[nv::kExportColumns] = {
-    "Tx Throughput",   "Tx Pkts\nThroughput", "Tx\nVolume",       "Tx\nPackets",    "Rx Throughput",
-    "Rx Pkts\nThroughput", "Rx\nVolume",      "Rx\nPackets",      "Data Not Echoed", "Remaining Volume",
-    "Volume To Send",  "\nJitter",            "Seq. Num. Errors",
-};
 
 namespace nv {
 ExportColumnUnit ColumnUnit(bool isReceiver, int column) {

@@ -5,12 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/shared/column_names.h"
 #include "generator/statistics/export/export_values.h"
-
-// Column labels by column number 0..12; a label may hold a line break for the
-// two-line list headers.
-extern const char* const g_SenderColumnNames[nv::kExportColumns];
-extern const char* const g_ReceiverColumnNames[nv::kExportColumns];
 
 namespace nv {
 

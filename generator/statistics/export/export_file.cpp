@@ -7,13 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/resources/string_table.h"
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/export/export_columns.h"
 #include "generator/statistics/export/export_internal.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/file_name.h"
 
 std::atomic<uint8_t> nv::g_SenderExportErrorShown{0};
 std::atomic<uint8_t> nv::g_ReceiverExportErrorShown{0};
@@ -235,7 +236,7 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
         } else {
             // Non-blocking only for the open itself: a FIFO without a reader
             // fails instead of hanging.
-            newFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+            newFd = ::open(FileSystemName(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
             if (newFd < 0) err = errno;
             else ::fcntl(newFd, F_SETFL, O_APPEND);
         }

@@ -1,7 +1,7 @@
 #include "generator/statistics/export/export_lines.h"
 
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/export/export_internal.h"
 #include "generator/statistics/export/export_values.h"
 

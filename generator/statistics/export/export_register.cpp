@@ -5,10 +5,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/export/export_internal.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/file_name.h"
 
 namespace nv {
 
@@ -31,7 +32,7 @@ bool RegisterExportParameters(bool isReceiver, const int32_t (&columnFlags)[13],
     CopyToField(block.FileName, fileName);
 
     const std::string name(fileName);
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    int fd = ::open(nv::FileSystemName(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) return false;
     ::close(fd);
     block.MaxSizeMB = maxSizeMB;

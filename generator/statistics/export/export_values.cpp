@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 
 namespace nv {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/automation/automation_wire.h"
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "generator/automation/automation_server.h"
 #include "platform/rpc/server_connection.h"
 

@@ -30,7 +30,7 @@
 #include "generator/engine/icmp_socket.h"
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_thread.h"
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "generator/engine/pacing.h"
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "platform/time/clock.h"
 
 namespace {

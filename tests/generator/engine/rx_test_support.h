@@ -20,7 +20,7 @@
 #include "generator/engine/rx_context.h"
 #include "generator/engine/rx_events.h"
 #include "generator/engine/rx_threads.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/text/fixed_text.h"

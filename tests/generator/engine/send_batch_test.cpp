@@ -18,7 +18,7 @@
 #include "generator/engine/packet_header.h"
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_thread.h"
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 

@@ -2,7 +2,7 @@
 // Test helper: the trace lines written while a capture lives.
 #include <string>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "tests/support/temp_env.h"
 
 namespace nvtest {

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "generator/shell/settings/app_data.h"
+#include "generator/settings/app_data.h"
 
 namespace {
 

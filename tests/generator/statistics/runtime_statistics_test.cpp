@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "platform/time/clock.h"
 
 namespace {

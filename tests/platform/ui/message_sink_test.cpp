@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "platform/eventlog/event_log.h"
 #include "tests/support/temp_env.h"
 

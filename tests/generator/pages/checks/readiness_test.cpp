@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "generator/shell/config/context_record.h"
+#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 

@@ -9,8 +9,8 @@
 #include <deque>
 #include <filesystem>
 
-#include "generator/shell/config/context_defaults.h"
-#include "generator/shell/settings/app_data.h"
+#include "generator/config/context_defaults.h"
+#include "generator/settings/app_data.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"
 #include "tests/support/temp_env.h"

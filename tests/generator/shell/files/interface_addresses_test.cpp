@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "generator/engine/interfaces.h"
-#include "generator/engine/rx_cnx_runtime.h"
+#include "generator/statistics/rx_cnx_runtime.h"
 #include "generator/shell/files/context_file_commands.h"
 #include "generator/statistics/runtime_statistics.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"

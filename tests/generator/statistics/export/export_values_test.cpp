@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "generator/shell/settings/settings_values.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/export/export_columns.h"
-#include "common/shared/trace.h"
+#include "platform/log/trace.h"
 #include "tests/support/temp_env.h"
 
 namespace nv {

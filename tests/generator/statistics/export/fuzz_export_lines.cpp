@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "generator/shell/config/context_record.h"
-#include "generator/shell/settings/settings_values.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
 #include "generator/statistics/export/export_lines.h"
 
 namespace {

@@ -1,0 +1,256 @@
+#include "generator/config/context_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/log/report_event.h"
+#include "platform/log/trace.h"
+#include "generator/resources/string_table.h"
+#include "generator/config/context_convert.h"
+#include "generator/config/context_texts.h"
+#include "generator/config/context_validate.h"
+
+namespace {
+
+nv::ContextHost g_NoHost;
+std::atomic<nv::ContextHost*> g_Host{nullptr};
+
+std::mutex g_PathLock;
+std::string g_ContextPath;
+
+struct Layout {
+    std::size_t size;
+    uint32_t version;
+    bool (*convert)(ContextRecord&, const uint8_t*);
+};
+
+// Every accepted file size with the version words that belong to it.
+constexpr Layout kLayouts[] = {
+    {nv::kContextRecordSize, nv::kContextVersion, nullptr},
+    {nv::kContextRecordSize, nv::kContextVersion26, nullptr},
+    {nv::kContextSize2012, nv::kContextVersion2012, ConvertContextV2012},
+    {nv::kContextSize21, nv::kContextVersion21, ConvertContextV210},
+    {nv::kContextSize22, nv::kContextVersion22, ConvertContextV22},
+    {nv::kContextSize23, nv::kContextVersion23, ConvertContextV23},
+    {nv::kContextSize24, nv::kContextVersion24, ConvertContextV24},
+};
+
+std::string Format(const char* format, const std::string& a, const std::string& b = {}) {
+    const int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+    std::string s(n > 0 ? std::size_t(n) : 0, '\0');
+    std::snprintf(s.data(), s.size() + 1, format, a.c_str(), b.c_str());
+    return s;
+}
+
+// Where the text of a failed load goes, by the interactive flag.
+void ReportFailure(nv::ContextLoadError kind, const std::string& text, bool interactive, bool partial,
+                   bool senderPart) {
+    nv::ContextHost& host = nv::CurrentContextHost();
+    if (interactive) {
+        if (!host.ScenarioRunning()) {
+            host.ShowError(text);
+            if (kind == nv::ContextLoadError::Size) MyReportEvent(text.c_str());
+        } else if (partial) {
+            host.SetPendingLoadError(senderPart, text);
+        }
+        return;
+    }
+    if (kind != nv::ContextLoadError::Size) WriteTrace(TRACE_ERROR, "%s", text.c_str());
+    MyReportEvent(text.c_str());
+}
+
+}  // namespace
+
+namespace nv {
+
+void SetContextHost(ContextHost* host) {
+    g_Host.store(host);
+}
+
+ContextHost& CurrentContextHost() {
+    ContextHost* h = g_Host.load();
+    return h ? *h : g_NoHost;
+}
+
+std::string ContextPath() {
+    std::lock_guard lock(g_PathLock);
+    return g_ContextPath;
+}
+
+void SetContextPath(const std::string& path) {
+    std::lock_guard lock(g_PathLock);
+    g_ContextPath = path;
+}
+
+ContextLoadError ParseContextBytes(const uint8_t* data, std::size_t size, ContextRecord& out) {
+    bool knownSize = false;
+    for (const Layout& l : kLayouts) knownSize = knownSize || l.size == size;
+    if (!knownSize || size > kContextFileMax) return ContextLoadError::Size;
+    uint32_t version;
+    std::memcpy(&version, data, 4);
+    for (const Layout& l : kLayouts) {
+        if (l.size != size || l.version != version) continue;
+        if (l.convert)
+            l.convert(out, data);
+        else
+            std::memcpy(&out, data, sizeof out);
+        ValidateContext(out);
+        return ContextLoadError::None;
+    }
+    return ContextLoadError::Version;
+}
+
+bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& path, bool interactive,
+                      bool partial, bool senderPart) {
+    ContextHost& host = CurrentContextHost();
+    host.SetBusy(true);
+    auto work = std::make_unique<ContextRecord>();
+    const ContextLoadError err = ParseContextBytes(data, size, *work);
+    if (err != ContextLoadError::None) {
+        const std::string text = err == ContextLoadError::Size
+                                     ? std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE))
+                                     : Format(LoadStringText(IDS_NOT_A_CONTEXT), path);
+        ReportFailure(err, text, interactive, partial, senderPart);
+        // A partial load leaves the current file name alone, so that a later
+        // Save cannot write a mixed record over another file.
+        if (!partial) SetContextPath("");
+        host.UpdateWindowTitle();
+        host.SetBusy(false);
+        host.UpdateMainButtons();
+        host.RestartFileReceiver();
+        return false;
+    }
+
+    if (!partial) SetContextPath(path);
+    host.CloseExportFiles();
+    if (!partial) {
+        std::memcpy(&g_Context, work.get(), sizeof g_Context);
+        host.ResetSenderRuntime();
+        host.ResetReceiverRuntime();
+    } else if (senderPart) {
+        std::memcpy(g_Context.SenderCnx, work->SenderCnx, sizeof g_Context.SenderCnx);
+        host.ResetSenderRuntime();
+        std::memcpy(&g_Context.SenderExport, &work->SenderExport, sizeof g_Context.SenderExport);
+    } else {
+        std::memcpy(g_Context.ReceiverCnx, work->ReceiverCnx, sizeof g_Context.ReceiverCnx);
+        host.ResetReceiverRuntime();
+        std::memcpy(&g_Context.ReceiverExport, &work->ReceiverExport, sizeof g_Context.ReceiverExport);
+    }
+    host.UpdateWindowTitle();
+
+    host.SetAutoCompleteEnabled(false);
+    // The starter flag belongs to the sender part: a receiver load leaves it.
+    if (!partial || senderPart) g_CnxThreadRunning = 0;
+    host.ReloadPages(!partial || senderPart, !partial || !senderPart);
+    host.SetAutoCompleteEnabled(g_Context.AutoCompleteEnabled != 0);
+
+    MarkContextSaved();
+    host.AddToRecentFileList(path);
+    host.SetBusy(false);
+    host.UpdateMainButtons();
+    host.RestartFileReceiver();
+    return true;
+}
+
+bool WriteContextFile(const std::string& path, const ContextRecord& rec, std::string* error) {
+    auto fail = [&](int err) {
+        if (error) *error = std::strerror(err);
+        return false;
+    };
+    if (path.empty()) return fail(ENOENT);
+    // A symbolic link stays a link: the file it names gets the new record.
+    std::string target = path;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    if (!ec) target = real.string();
+    // The new file keeps the permissions of the one it replaces; a new file
+    // gets the usual ones (0666 less the umask).
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return fail(EISDIR);
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) return fail(errno);
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(&rec);
+    std::size_t left = sizeof rec;
+    int err = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    if (!err && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(tmp.c_str());
+        return fail(err);
+    }
+    return true;
+}
+
+bool SaveContext(const std::string& path, std::string* error) {
+    if (!WriteContextFile(path, g_Context, error)) return false;
+    MarkContextSaved();
+    return true;
+}
+
+bool HasUnsavedChanges() {
+    return std::memcmp(&g_Context, &g_SavedContext, sizeof g_Context) != 0;
+}
+
+void MarkContextSaved() {
+    std::memcpy(&g_SavedContext, &g_Context, sizeof g_Context);
+}
+
+}  // namespace nv
+
+void LoadContextFile(const char* path, bool interactive, bool partial, bool senderPart) {
+    const std::string name = path ? path : "";
+    std::vector<uint8_t> buffer;
+    int err = 0;
+    if (FILE* f = std::fopen(name.c_str(), "rb")) {
+        // One byte more than accepted tells an over-long file from a full buffer.
+        buffer.resize(nv::kContextFileMax + 1);
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        if (std::ferror(f)) err = errno ? errno : EIO;
+        std::fclose(f);
+        buffer.resize(n);
+    } else {
+        err = errno ? errno : ENOENT;
+    }
+    if (err) {
+        nv::ContextHost& host = nv::CurrentContextHost();
+        host.SetBusy(true);
+        const std::string text = Format(LoadStringText(IDS_CANNOT_READ_FILE), name, std::strerror(err));
+        ReportFailure(nv::ContextLoadError::Read, text, interactive, partial, senderPart);
+        if (!partial) nv::SetContextPath("");
+        host.UpdateWindowTitle();
+        host.SetBusy(false);
+        host.UpdateMainButtons();
+        host.RestartFileReceiver();
+        return;
+    }
+    nv::LoadContextBytes(buffer.data(), buffer.size(), name, interactive, partial, senderPart);
+}

@@ -1,0 +1,11 @@
+#include "generator/engine/engine_export_sinks.h"
+
+#include "generator/statistics/export/export_lines.h"
+
+namespace nv {
+
+void ExportingSendEvents::WriteErrorLine(int i, const std::string& text) { ReportExportError(false, i, text); }
+
+void ExportingReceiverEvents::WriteErrorLine(int row, const std::string& text) { ReportExportError(true, row, text); }
+
+}  // namespace nv

@@ -1,0 +1,43 @@
+#include "generator/settings/app_data.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/log/trace.h"
+
+std::atomic<int32_t> g_FileReceiverState{kFileReceiverStopped};
+std::atomic<uint8_t> g_bStopFileReceiver{0};
+std::string g_ProgramFolder;
+std::string g_PublicDataFolder;
+std::string g_AutomationFilesFolder;
+std::string g_ContextFilesFolder;
+int32_t g_WindowsVersionClass = 8;
+
+namespace {
+std::atomic<CNetvolleyAppData*> g_TheApp{nullptr};
+}
+
+CNetvolleyAppData::CNetvolleyAppData() { g_TheApp.store(this); }
+
+CNetvolleyAppData::~CNetvolleyAppData() {
+    CNetvolleyAppData* self = this;
+    g_TheApp.compare_exchange_strong(self, nullptr);
+}
+
+CNetvolleyAppData* TheAppData() { return g_TheApp.load(); }
+
+void CNetvolleyAppData::ShowErrorString(int id) { WriteTrace(TRACE_ERROR, "Message %d not shown", id); }
+
+bool CNetvolleyAppData::StopFileReceiving(bool quiet) {
+    if (!m_bStartupFinished.load()) return true;
+    if (g_FileReceiverState.load() == kFileReceiverServing) return false;
+    g_bStopFileReceiver.store(1);
+    auto start = std::chrono::steady_clock::now();
+    while (g_FileReceiverState.load() != kFileReceiverStopped &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3000))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int32_t state = g_FileReceiverState.load();
+    if (state == kFileReceiverStopped || state == kFileReceiverListening) return true;
+    if (!quiet) ShowErrorString(152);
+    return false;
+}

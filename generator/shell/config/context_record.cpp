@@ -1,4 +1,0 @@
-#include "generator/shell/config/context_record.h"
-
-ContextRecord g_Context{};
-ContextRecord g_SavedContext{};

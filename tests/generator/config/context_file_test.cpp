@@ -1,0 +1,374 @@
+#include "generator/config/context_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_texts.h"
+#include "generator/config/context_validate.h"
+#include "platform/eventlog/event_log.h"
+#include "platform/text/fixed_text.h"
+#include "tests/generator/config/context_test_support.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using nvtest::Bytes;
+
+std::string AsString(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+Bytes DefaultImage() {
+    auto r = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*r);
+    return nvtest::RecordBytes(*r);
+}
+
+class ContextFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        nv::SetEventLogSink(&events);
+        SetContextDefaults();
+        nv::MarkContextSaved();
+        nv::SetContextPath("");
+    }
+    void TearDown() override { nv::SetEventLogSink(nullptr); }
+
+    std::string Write(const std::string& name, const Bytes& b) {
+        const auto p = dir / name;
+        nvtest::WriteFileBytes(p, AsString(b));
+        return p.string();
+    }
+
+    nvtest::TempDir dir;
+    nvtest::ScopedHost scope;
+    nvtest::RecordingHost& host = scope.host;
+    nv::RecordingEventLog events;
+};
+
+TEST_F(ContextFileTest, DefaultsRoundTripByteForByte) {
+    const std::string path = (dir / "defaults.Ctx").string();
+    ASSERT_TRUE(nv::SaveContext(path));
+    const std::string saved = nvtest::ReadFileBytes(path);
+    ASSERT_EQ(saved.size(), 60328u);
+    EXPECT_EQ(saved.substr(0, 4), std::string("\x00\x00\x70\x20", 4));
+    EXPECT_EQ(saved, AsString(DefaultImage()));
+
+    std::memset(&g_Context, 0, sizeof g_Context);
+    LoadContextFile(path.c_str(), true, false, false);
+    EXPECT_EQ(nvtest::RecordBytes(g_Context), DefaultImage());
+    EXPECT_FALSE(nv::HasUnsavedChanges());
+    EXPECT_EQ(nv::ContextPath(), path);
+    EXPECT_EQ(host.recent, std::vector<std::string>{path});
+    EXPECT_EQ(host.busyDepth, 0);
+    EXPECT_TRUE(host.busyEverSet);
+    EXPECT_EQ(host.senderResets, 1);
+    EXPECT_EQ(host.receiverResets, 1);
+    EXPECT_EQ(host.reloadSender, 1);
+    EXPECT_EQ(host.reloadReceiver, 1);
+    EXPECT_EQ(host.exportCloses, 1);
+    EXPECT_EQ(host.restarts, 1);
+    EXPECT_TRUE(host.autoComplete);
+}
+
+TEST_F(ContextFileTest, PaddingAndReservedBytesSurviveLoadAndSave) {
+    Bytes image = DefaultImage();
+    for (std::size_t off : {5u,
+                            6u,
+                            7u,
+                            25748u,
+                            25751u,
+                            25752u + 124u,
+                            31525u,
+                            34409u,
+                            59564u,
+                            59574u,
+                            59611u,
+                            59612u + 293u,
+                            59916u + 301u,
+                            60248u,
+                            60292u,
+                            60327u,
+                            660u + 876u + 420u,
+                            660u + 597u,
+                            34412u + 1559u,
+                            34412u + 1567u})
+        image[off] = 0xA5;
+    // Bytes after a text's terminator are kept too.
+    image[660 + 20] = 'Z';
+    const std::string path = Write("pads.Ctx", image);
+    LoadContextFile(path.c_str(), true, false, false);
+    ASSERT_TRUE(host.errors.empty());
+    EXPECT_EQ(nvtest::RecordBytes(g_Context), image);
+    const std::string out = (dir / "pads2.Ctx").string();
+    ASSERT_TRUE(nv::SaveContext(out));
+    EXPECT_EQ(nvtest::ReadFileBytes(out), AsString(image));
+}
+
+TEST_F(ContextFileTest, Version26KeepsItsWord) {
+    Bytes image = DefaultImage();
+    nvtest::Put<uint32_t>(image, 0, nv::kContextVersion26);
+    const std::string path = Write("v26.Ctx", image);
+    LoadContextFile(path.c_str(), true, false, false);
+    ASSERT_TRUE(host.errors.empty());
+    EXPECT_EQ(g_Context.Version, nv::kContextVersion26);
+    ASSERT_TRUE(nv::SaveContext(path));
+    EXPECT_EQ(nvtest::ReadFileBytes(path), AsString(image));
+}
+
+TEST_F(ContextFileTest, RefusedFilesLeaveTheRecordAndEmptyThePath) {
+    Bytes wrongVersion = DefaultImage();
+    nvtest::Put<uint32_t>(wrongVersion, 0, 0x20400000u);
+    Bytes oldSizeNewWord(40600, 0);  // a known size whose version word belongs to another size
+    nvtest::Put<uint32_t>(oldSizeNewWord, 0, nv::kContextVersion);
+    Bytes newSizeOldWord = DefaultImage();
+    nvtest::Put<uint32_t>(newSizeOldWord, 0, 0x01000000u);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool sizeError;
+    };
+    const Case cases[] = {
+        {"short.Ctx", Bytes(60327, 0), true},  {"empty.Ctx", Bytes(), true},
+        {"huge.Ctx", Bytes(250001, 0), true},  {"huge2.Ctx", Bytes(300000, 0), true},
+        {"v24.Ctx", wrongVersion, false},      {"mixed1.Ctx", oldSizeNewWord, false},
+        {"mixed2.Ctx", newSizeOldWord, false},
+    };
+    g_Context.RefreshTime = 9;  // an unsaved edit must survive
+    const Bytes before = nvtest::RecordBytes(g_Context);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nv::SetContextPath("/somewhere/else.Ctx");
+        host.errors.clear();
+        const std::string path = Write(c.name, c.bytes);
+        LoadContextFile(path.c_str(), true, false, false);
+        ASSERT_EQ(host.errors.size(), 1u);
+        const std::string expected =
+            c.sizeError ? std::string("Invalid context file size.")
+                        : "The file [" + path + "] is not a Netvolley V2 context. The file is unknown.";
+        EXPECT_EQ(host.errors[0], expected);
+        EXPECT_EQ(nv::ContextPath(), "");
+        EXPECT_EQ(nvtest::RecordBytes(g_Context), before);
+        EXPECT_EQ(host.busyDepth, 0);
+    }
+    EXPECT_TRUE(nv::HasUnsavedChanges());
+    EXPECT_TRUE(host.recent.empty());
+    EXPECT_EQ(host.restarts, int(std::size(cases)));
+    // The size refusal also goes to the event log.
+    const auto entries = events.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].text, "Invalid context file size.");
+}
+
+TEST_F(ContextFileTest, ReadFailureAndNonInteractiveReports) {
+    const std::string missing = (dir / "missing.Ctx").string();
+    LoadContextFile(missing.c_str(), true, false, false);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0], "Netvolley V2 can't read the file [" + missing + "]. Returned error: [" +
+                                  std::strerror(ENOENT) + "]");
+    LoadContextFile(dir.str().c_str(), true, false, false);  // a folder cannot be read
+    ASSERT_EQ(host.errors.size(), 2u);
+    EXPECT_NE(host.errors[1].find("Returned error: [" + std::string(std::strerror(EISDIR)) + "]"),
+              std::string::npos);
+
+    // Not interactive: no box, the event log gets the text.
+    host.errors.clear();
+    const std::string bad = Write("bad.Ctx", Bytes(10, 1));
+    LoadContextFile(bad.c_str(), false, false, false);
+    LoadContextFile(missing.c_str(), false, false, false);
+    EXPECT_TRUE(host.errors.empty());
+    const auto entries = events.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text, "Invalid context file size.");
+    EXPECT_NE(entries[1].text.find("can't read the file"), std::string::npos);
+}
+
+TEST_F(ContextFileTest, ScenarioLoadsReportToThePendingTextOfThePart) {
+    host.scenario = true;
+    const std::string bad = Write("bad.Ctx", Bytes(5, 0));
+    LoadContextFile(bad.c_str(), true, true, false);
+    EXPECT_EQ(host.pendingReceiver, "Invalid context file size.");
+    EXPECT_EQ(host.pendingSender, "");
+    LoadContextFile(bad.c_str(), true, false, true);  // a full load reports nowhere
+    EXPECT_EQ(host.pendingSender, "");
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(ContextFileTest, PartialLoadTakesOnePartAndKeepsThePath) {
+    auto other = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*other);
+    nv::CopyToField(other->SenderCnx[0].Address, "10.1.1.1");
+    nv::CopyToField(other->ReceiverCnx[0].Address, "10.2.2.2");
+    other->SenderExport.AutoExport = 1;
+    other->ReceiverExport.AutoExport = 1;
+    other->RefreshTime = 30;
+    nv::CopyToField(other->VolumeLaws[0].Name, "Other");
+    const std::string path = Write("other.Ctx", nvtest::RecordBytes(*other));
+
+    nv::SetContextPath("/home/me/current.Ctx");
+    g_Context.CnxThreadRunning = 1;
+    LoadContextFile(path.c_str(), true, true, false);  // receiver part
+    EXPECT_STREQ(g_Context.ReceiverCnx[0].Address, "10.2.2.2");
+    EXPECT_EQ(g_Context.ReceiverExport.AutoExport, 1);
+    EXPECT_STREQ(g_Context.SenderCnx[0].Address, "NO_ADDRESS");
+    EXPECT_EQ(g_Context.SenderExport.AutoExport, 0);
+    EXPECT_EQ(g_Context.RefreshTime, 2u);
+    EXPECT_STREQ(g_Context.VolumeLaws[0].Name, "Default");
+    EXPECT_EQ(g_Context.CnxThreadRunning, 1);  // a receiver load leaves the starter flag
+    EXPECT_EQ(host.receiverResets, 1);
+    EXPECT_EQ(host.senderResets, 0);
+    EXPECT_EQ(host.reloadReceiver, 1);
+    EXPECT_EQ(host.reloadSender, 0);
+
+    LoadContextFile(path.c_str(), true, true, true);  // sender part
+    EXPECT_STREQ(g_Context.SenderCnx[0].Address, "10.1.1.1");
+    EXPECT_EQ(g_Context.SenderExport.AutoExport, 1);
+    EXPECT_EQ(g_Context.CnxThreadRunning, 0);
+    EXPECT_EQ(host.senderResets, 1);
+    EXPECT_EQ(host.receiverResets, 1);
+    EXPECT_EQ(nv::ContextPath(), "/home/me/current.Ctx");
+    EXPECT_FALSE(nv::HasUnsavedChanges());
+}
+
+struct BadValue {
+    const char* what;
+    void (*spoil)(ContextRecord&);
+    bool (*repaired)(const ContextRecord&);
+};
+
+TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplaced) {
+    const BadValue cases[] = {
+        {"sampling 0", [](ContextRecord& r) { r.SamplingPeriod = 0; },
+         [](const ContextRecord& r) { return r.SamplingPeriod == 5; }},
+        {"graph refresh 61", [](ContextRecord& r) { r.GraphRefreshTime = 61; },
+         [](const ContextRecord& r) { return r.GraphRefreshTime == 2; }},
+        {"graph scale 0", [](ContextRecord& r) { r.GraphScale = 0; },
+         [](const ContextRecord& r) { return r.GraphScale == 10; }},
+        {"graph source 3", [](ContextRecord& r) { r.GraphSource = 3; },
+         [](const ContextRecord& r) { return r.GraphSource == 0; }},
+        {"user scale 9..7",
+         [](ContextRecord& r) {
+             r.GraphUserMin = 9;
+             r.GraphUserMax = 7;
+         },
+         [](const ContextRecord& r) { return r.GraphUserMin == 1 && r.GraphUserMax == 5; }},
+        {"protocol 7", [](ContextRecord& r) { r.SenderCnx[4].Protocol = 7; },
+         [](const ContextRecord& r) { return r.SenderCnx[4].Protocol == 0; }},
+        {"receiver ICMP", [](ContextRecord& r) { r.ReceiverCnx[1].Protocol = 2; },
+         [](const ContextRecord& r) { return r.ReceiverCnx[1].Protocol == 0; }},
+        {"working mode -1", [](ContextRecord& r) { r.ReceiverCnx[2].WorkingMode = -1; },
+         [](const ContextRecord& r) { return r.ReceiverCnx[2].WorkingMode == 0; }},
+        {"generator type 3", [](ContextRecord& r) { r.SenderCnx[0].Generator.GeneratorType = 3; },
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.GeneratorType == 1; }},
+        {"delay mode 5", [](ContextRecord& r) { r.SenderCnx[0].Generator.DelayMode = 5; },
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.DelayMode == 0; }},
+        {"size mode 4", [](ContextRecord& r) { r.SenderCnx[0].Generator.SizeMode = MODE_LAW; },
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.SizeMode == 0; }},
+        {"fill mode 9", [](ContextRecord& r) { r.ReceiverCnx[0].Generator.FillMode = 9; },
+         [](const ContextRecord& r) { return r.ReceiverCnx[0].Generator.FillMode == 0; }},
+        {"delay law 20", [](ContextRecord& r) { r.SenderCnx[0].Generator.DelayLawIndex = 20; },
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.DelayLawIndex == 0; }},
+        {"volume law -1", [](ContextRecord& r) { r.SenderCnx[0].Generator.VolumeLawIndex = -1; },
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.VolumeLawIndex == 0; }},
+        {"auto start law 99", [](ContextRecord& r) { r.AutoStartLawIndex = 99; },
+         [](const ContextRecord& r) { return r.AutoStartLawIndex == 0; }},
+        {"law type 4", [](ContextRecord& r) { r.DelayLaws[0].Generator.Type = 4; },
+         [](const ContextRecord& r) { return r.DelayLaws[0].Generator.Type == LAW_UNIFORM; }},
+        {"column 13", [](ContextRecord& r) { r.SenderColumns[2] = 13; },
+         [](const ContextRecord& r) { return r.SenderColumns[2] == 3; }},
+        {"column -2", [](ContextRecord& r) { r.ReceiverColumns[4] = -2; },
+         [](const ContextRecord& r) { return r.ReceiverColumns[4] == 11; }},
+        {"size 70000", [](ContextRecord& r) { r.SenderCnx[0].Generator.SizeFixed = 70000; },
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.SizeFixed == 1460; }},
+        {"auto size 0", [](ContextRecord& r) { r.AutoDataSize = 0; },
+         [](const ContextRecord& r) { return r.AutoDataSize == 1460; }},
+        {"export size 0", [](ContextRecord& r) { r.SenderExport.MaxSizeMB = 0; },
+         [](const ContextRecord& r) { return r.SenderExport.MaxSizeMB == 10; }},
+        {"address unterminated", [](ContextRecord& r) { std::memset(r.SenderCnx[0].Address, 'a', 90); },
+         [](const ContextRecord& r) { return strnlen(r.SenderCnx[0].Address, 90) == 89; }},
+        {"law name unterminated", [](ContextRecord& r) { std::memset(r.VolumeLaws[19].Name, 'n', 40); },
+         [](const ContextRecord& r) { return strnlen(r.VolumeLaws[19].Name, 40) == 39; }},
+    };
+    for (const BadValue& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = std::make_unique<ContextRecord>();
+        nv::FillContextDefaults(*r);
+        c.spoil(*r);
+        const std::string path = Write("bad.Ctx", nvtest::RecordBytes(*r));
+        LoadContextFile(path.c_str(), true, false, false);
+        EXPECT_TRUE(host.errors.empty());
+        EXPECT_TRUE(c.repaired(g_Context));
+        EXPECT_EQ(nv::ValidateContext(g_Context), 0);
+    }
+    // A free law slot may hold any bytes besides its empty name.
+    auto r = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*r);
+    r->DelayLaws[10].Generator.Type = 99;
+    EXPECT_EQ(nv::ValidateContext(*r), 0);
+}
+
+TEST_F(ContextFileTest, FailedSaveKeepsTheOldFileAndTheUnsavedState) {
+    const std::string path = (dir / "keep.Ctx").string();
+    ASSERT_TRUE(nv::SaveContext(path));
+    const std::string original = nvtest::ReadFileBytes(path);
+    g_Context.RefreshTime = 17;
+    ASSERT_TRUE(nv::HasUnsavedChanges());
+
+    // Writes beyond 1,000 bytes fail (for every user, root included).
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool saved = nv::SaveContext(path, &error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(nvtest::ReadFileBytes(path), original);
+    EXPECT_TRUE(nv::HasUnsavedChanges());
+    // Nothing is left behind.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1);
+
+    // A folder in place of the file is refused too.
+    EXPECT_FALSE(nv::SaveContext(dir.str(), &error));
+    EXPECT_TRUE(nv::SaveContext(path));
+    EXPECT_FALSE(nv::HasUnsavedChanges());
+}
+
+TEST_F(ContextFileTest, SaveKeepsThePermissionsOfTheReplacedFile) {
+    const std::string path = (dir / "mode.Ctx").string();
+    ASSERT_TRUE(nv::SaveContext(path));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(nv::SaveContext(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // Through a symbolic link: the link stays and its file gets the record.
+    const auto link = dir / "link.Ctx";
+    std::filesystem::create_symlink(path, link);
+    g_Context.RefreshTime = 44;
+    ASSERT_TRUE(nv::SaveContext(link.string()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ContextRecord rec;
+    std::memcpy(&rec, nvtest::ReadFileBytes(path).data(), sizeof rec);
+    EXPECT_EQ(rec.RefreshTime, 44u);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2);  // no temporary file left behind
+}
+
+}  // namespace

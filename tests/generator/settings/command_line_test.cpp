@@ -1,0 +1,92 @@
+#include "generator/settings/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    std::string senders;  // 16 characters, '1' for each selected connection
+    int automatic, receiver, stop, unload, fromAutomation, contextGiven, withOptions;
+    std::string context, bare;
+};
+
+Result Parse(const std::vector<std::string>& args) {
+    CNetvolleyAppData app;
+    ParseCommandLine(app, args);
+    Result r;
+    for (uint8_t s : app.m_bStartSenderOption) r.senders.push_back(s ? '1' : '0');
+    r.automatic = app.m_bAutomaticModeOption;
+    r.receiver = app.m_bReceiverOption;
+    r.stop = app.m_bStopOption;
+    r.unload = app.m_bUnloadOption;
+    r.fromAutomation = app.m_bFromAutomation;
+    r.contextGiven = app.m_bContextGiven;
+    r.withOptions = app.m_bStartedWithOptions;
+    r.context = app.m_szCommandLineContext;
+    r.bare = app.m_strBareContextPath;
+    return r;
+}
+
+const std::string kNone(16, '0');
+const std::string kAll(16, '1');
+
+TEST(CommandLine, OptionTable) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string senders;
+        int automatic, receiver, stop, unload, fromAutomation, contextGiven, withOptions;
+        std::string context, bare;
+    };
+    std::string s05 = kNone;
+    s05[4] = '1';
+    std::string s01s16 = kNone;
+    s01s16[0] = s01s16[15] = '1';
+    const Case cases[] = {
+        {{"-S05", "-CONTEXT:/data/a b.nvc"}, s05, 0, 0, 0, 0, 0, 1, 1, "/data/a b.nvc", ""},
+        {{"-SAUTOMATIC", "-SALL"}, kNone, 1, 0, 0, 0, 0, 1, 1, "", ""},
+        {{"-S01", "-SALL", "-S16"}, kAll, 0, 0, 0, 0, 0, 1, 1, "", ""},
+        {{"-S16", "-S01"}, s01s16, 0, 0, 0, 0, 0, 0, 1, "", ""},
+        {{"-R", "-CONTEXT:\"/my files/x.nvc\""}, kNone, 0, 1, 0, 0, 0, 1, 1, "/my files/x.nvc", ""},
+        {{"-STOP"}, kNone, 0, 0, 1, 0, 0, 0, 1, "", ""},
+        {{"-UNLOAD", "-STOP"}, kNone, 0, 0, 1, 1, 0, 0, 1, "", ""},
+        {{"-FROMAUTOMATION"}, kNone, 0, 0, 0, 0, 1, 0, 1, "", ""},
+        {{"-CONTEXT:"}, kNone, 0, 0, 0, 0, 0, 1, 1, "", ""},
+        // Typographic quotes and dashes are plain ones.
+        {{"\xE2\x80\x93S01", "\xE2\x80\x94" "CONTEXT:\xE2\x80\x9C/x/y z\xE2\x80\x9D"}, std::string("1") + std::string(15, '0'),
+         0, 0, 0, 0, 0, 1, 1, "/x/y z", ""},
+        {{"\x96R"}, kNone, 0, 1, 0, 0, 0, 0, 1, "", ""},
+        // An option is a whole argument: text inside a path sets nothing.
+        {{"-CONTEXT:/tmp/run-R/-UNLOAD-S01.nvc"}, kNone, 0, 0, 0, 0, 0, 1, 1, "/tmp/run-R/-UNLOAD-S01.nvc", ""},
+        {{"/tmp/run-R/-S01.nvc"}, kNone, 0, 0, 0, 0, 0, 1, 0, "", "/tmp/run-R/-S01.nvc"},
+        // Lower case is no option; without any option the line is a path, never upper-cased.
+        {{"-r", "-sall"}, kNone, 0, 0, 0, 0, 0, 1, 0, "", "-r -sall"},
+        {{"\"/home/Me/My Ctx.nvc\""}, kNone, 0, 0, 0, 0, 0, 1, 0, "", "/home/Me/My Ctx.nvc"},
+        // Unknown text next to options is ignored.
+        {{"-R", "--verbose", "x"}, kNone, 0, 1, 0, 0, 0, 0, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        Result r = Parse(c.args);
+        std::string what = c.args.front();
+        EXPECT_EQ(r.senders, c.senders) << what;
+        EXPECT_EQ(r.automatic, c.automatic) << what;
+        EXPECT_EQ(r.receiver, c.receiver) << what;
+        EXPECT_EQ(r.stop, c.stop) << what;
+        EXPECT_EQ(r.unload, c.unload) << what;
+        EXPECT_EQ(r.fromAutomation, c.fromAutomation) << what;
+        EXPECT_EQ(r.contextGiven, c.contextGiven) << what;
+        EXPECT_EQ(r.withOptions, c.withOptions) << what;
+        EXPECT_EQ(r.context, c.context) << what;
+        EXPECT_EQ(r.bare, c.bare) << what;
+    }
+}
+
+TEST(CommandLine, PunctuationNeverBreaksOtherCharacters) {
+    // U+2019 (E2 80 99) and a path with Windows-1252-looking bytes inside UTF-8 stay as they are.
+    EXPECT_EQ(nv::PlainPunctuation("/d\xE2\x80\x99x/\xC3\x96\x96"), "/d\xE2\x80\x99x/\xC3\x96\x96");
+    EXPECT_EQ(nv::PlainPunctuation("\xE2\x80"), "\xE2\x80");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "generator/settings/settings_values.h"
+#include "platform/eventlog/event_log.h"
+#include "platform/settings/settings_store.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+class SettingsLoader : public ::testing::Test {
+protected:
+    void SetUp() override { ResetGeneratorSettingsForTest(); }
+    void TearDown() override {
+        CloseDebugFile();
+        ResetGeneratorSettingsForTest();
+    }
+    std::filesystem::path UserFile() const { return home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf"; }
+    nv::RegValue Stored(const char* name) const {
+        nv::IniDocument doc = nv::ReadSettingsFile(UserFile());
+        const nv::RegValue* v = doc.Find("Settings", name);
+        return v ? *v : nv::RegValue{"<missing>", nv::RegType::String, 0, "<missing>"};
+    }
+    void Store(const std::string& text) {
+        std::filesystem::create_directories(UserFile().parent_path());
+        nvtest::WriteFileBytes(UserFile(), text);
+    }
+    nvtest::PrivateHome home_;
+    GeneratorAppSettings app_;
+};
+
+TEST_F(SettingsLoader, FreshStoreReceivesExactlyTheDefaults) {
+    LoadGeneratorSettings(app_, "/opt/nv/NetvolleyV2Zentrel");
+    const std::map<std::string, uint32_t> dwords = {
+        {"DebugLevel", 1},        {"TCPInactivity", 5},        {"SCTPInactivity", 5},
+        {"SCTPMaxChunkInQueue", 50}, {"UDPInactivity", 5},     {"SendTimeout", 10},
+        {"TCPReceiverPacketSize", 8192}, {"TCPConnectRetryCounter", 1}, {"TCPNoDelay", 0},
+        {"EnableMultipleInstance", 0}, {"RPCPort", 1003},     {"UsedUnit", 0}};
+    nv::IniDocument doc = nv::ReadSettingsFile(UserFile());
+    const nv::RegSection* s = doc.FindSection("Settings");
+    ASSERT_NE(s, nullptr);
+    std::map<std::string, nv::RegValue> got;
+    for (const nv::RegValue& v : s->values) got[v.name] = v;
+    EXPECT_EQ(got.size(), dwords.size() + 2);
+    for (const auto& [name, value] : dwords) {
+        ASSERT_TRUE(got.count(name)) << name;
+        EXPECT_EQ(got[name].type, nv::RegType::Dword) << name;
+        EXPECT_EQ(got[name].dword, value) << name;
+    }
+    EXPECT_EQ(got["DebugFileName"].text, "NVV2_DEBUG.LOG");
+    EXPECT_EQ(got["NVV2Path"].text, "/opt/nv/NetvolleyV2Zentrel");
+    EXPECT_FALSE(got.count("StartingMode"));
+    EXPECT_EQ(g_TcpInactivityMs.load(), 5000);
+    EXPECT_EQ(g_SendTimeoutMs.load(), 10000);
+    EXPECT_EQ(app_.RPCPort, 1003);
+    EXPECT_EQ(app_.AutomationToolPathFound, 0);
+}
+
+TEST_F(SettingsLoader, StoredValuesInAnyLetterCaseReplaceTheDefaults) {
+    auto log = home_.dir() / "dbg.log";
+    Store("[settings]\n"
+          "debuglevel=dword:00010001\n"
+          "DEBUGFILENAME=\"" + log.string() + "\"\n"
+          "tcpinactivity=dword:1e\n"
+          "UdpInactivity=dword:2\n"
+          "sendtimeout=dword:0\n"
+          "TcpConnectRetryCounter=dword:3\n"
+          "tcpnodelay=dword:1\n"
+          "enablemultipleinstance=dword:1\n"
+          "rpcport=dword:4000\n"
+          "usedunit=dword:2\n");
+    LoadGeneratorSettings(app_, "");
+    EXPECT_EQ(g_GeneratorDebugLevel.load(), 0x10001);
+    EXPECT_EQ(g_TcpInactivityMs.load(), 30000);
+    EXPECT_EQ(g_UdpInactivityMs.load(), 2000);
+    EXPECT_EQ(g_SendTimeoutMs.load(), 0);
+    EXPECT_EQ(g_TcpConnectRetryCounter.load(), 3);
+    EXPECT_EQ(g_TcpNoDelay.load(), 1);
+    EXPECT_EQ(app_.EnableMultipleInstance, 1);
+    EXPECT_EQ(app_.RPCPort, 0x4000);
+    EXPECT_EQ(g_GeneratorUsedUnit.load(), 2);
+    EXPECT_STREQ(g_VolumeUnitWords[0], "KiB");
+    EXPECT_STREQ(g_RateUnitWords[3], "Tib/s");
+    EXPECT_EQ(app_.DebugFileName, log.string());
+    CloseDebugFile();
+    std::string text = nvtest::ReadFileBytes(log);
+    EXPECT_NE(text.find("--- Starting session "), std::string::npos);
+    EXPECT_NE(text.find("Debug x10001 TCP (inactivity 30000 ms Rec PacketSize 8192 bytes) Send timout 0 ms\r\n"),
+              std::string::npos)
+        << text;
+    // Nothing was rewritten in another spelling.
+    std::string stored = nvtest::ReadFileBytes(UserFile());
+    EXPECT_EQ(stored.find("TCPInactivity"), std::string::npos);
+    EXPECT_EQ(Stored("TCPInactivity").dword, 0x1eu);
+}
+
+TEST_F(SettingsLoader, UnusableValuesFallBackToDefaults) {
+    struct Case {
+        const char* stored;   // text after "TCPReceiverPacketSize="
+        int32_t held;
+        bool rewritten;       // the default replaced what was stored
+    };
+    const Case cases[] = {
+        {"dword:00011170", 8192, false},   // 70,000
+        {"dword:00010000", 65536, false},  // 65,536 stays
+        {"dword:00000000", 8192, false},
+        {"dword:ffffffff", 8192, true},    // reads as missing
+        {"\"big\"", 8192, true},           // wrong type
+    };
+    for (const Case& c : cases) {
+        ResetGeneratorSettingsForTest();
+        Store(std::string("[Settings]\nTCPReceiverPacketSize=") + c.stored + "\nRPCPort=dword:00100000\n"
+              "TCPInactivity=dword:7fffffff\nUsedUnit=\"x\"\n");
+        GeneratorAppSettings app;
+        LoadGeneratorSettings(app, "");
+        EXPECT_EQ(g_TcpReceiverPacketSize.load(), c.held) << c.stored;
+        nv::RegValue v = Stored("TCPReceiverPacketSize");
+        if (c.rewritten) {
+            EXPECT_EQ(v.type, nv::RegType::Dword) << c.stored;
+            EXPECT_EQ(v.dword, 8192u) << c.stored;
+        }
+        EXPECT_EQ(app.RPCPort, 1003);
+        EXPECT_EQ(g_TcpInactivityMs.load(), 5000);
+        EXPECT_EQ(Stored("UsedUnit").dword, 0u);
+        EXPECT_STREQ(g_VolumeUnitWords[0], "kB");
+    }
+}
+
+TEST_F(SettingsLoader, ToolPathFromUserKeyElseMachineKey) {
+    nvtest::TempDir machine;
+    nvtest::ScopedEnv dirs("XDG_CONFIG_DIRS", machine.str());
+    std::filesystem::create_directories(machine / "Korvex");
+    nvtest::WriteFileBytes(machine / "Korvex" / "NetvolleyV2Zentrel.conf",
+                           "automatonpath=\"/opt/machine/Aut_NVV2\"\n[Settings]\nAutomatonPath=\"/not/here\"\n");
+    LoadGeneratorSettings(app_, "");
+    EXPECT_EQ(app_.AutomationToolPathFound, 1);
+    EXPECT_STREQ(app_.AutomationToolPath, "/opt/machine/Aut_NVV2");
+
+    std::string longPath(400, 'p');
+    Store("[Settings]\nAUTOMATONPATH=\"/x/" + longPath + "\"\nAutomatonPathOther=\"no\"\n");
+    GeneratorAppSettings user;
+    LoadGeneratorSettings(user, "");
+    EXPECT_EQ(user.AutomationToolPathFound, 1);
+    EXPECT_EQ(std::strlen(user.AutomationToolPath), 254u);  // cut inside its field
+    EXPECT_EQ(std::string(user.AutomationToolPath, 4), "/x/p");
+
+    Store("[Settings]\nAutomatonPath=\"\"\n");
+    std::filesystem::remove(machine / "Korvex" / "NetvolleyV2Zentrel.conf");
+    GeneratorAppSettings none;
+    LoadGeneratorSettings(none, "");
+    EXPECT_EQ(none.AutomationToolPathFound, 0);
+}
+
+TEST_F(SettingsLoader, UnwritableStoreKeepsDefaultsAndReports) {
+    nv::RecordingEventLog log;
+    nv::SetEventLogSink(&log);
+    nvtest::ScopedEnv cfg("XDG_CONFIG_HOME", "/proc/nonexistent");
+    LoadGeneratorSettings(app_, "/opt/nv/x");
+    nv::SetEventLogSink(nullptr);
+    EXPECT_EQ(g_TcpReceiverPacketSize.load(), 8192);
+    EXPECT_EQ(app_.RPCPort, 1003);
+    EXPECT_EQ(log.entries().size(), 1u);
+}
+
+TEST_F(SettingsLoader, StartingModeChoiceIsSaved) {
+    SaveStartingModeChoice();
+    EXPECT_EQ(Stored("StartingMode").dword, 1u);
+}
+
+}  // namespace

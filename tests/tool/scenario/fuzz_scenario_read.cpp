@@ -1,0 +1,35 @@
+// Reads arbitrary bytes as a scenario file, then writes the result back and
+// reads that again: the second read must give the same lines.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "tool/scenario/command_text.h"
+#include "tool/scenario/scenario_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::span<const uint8_t> bytes(data, size);
+    (void)IsScenarioImage(bytes);
+
+    ScenarioModel model;
+    if (ReadScenarioFile(bytes, model) != ScenarioReadStatus::Ok) return 0;
+
+    // Every line read must be describable.
+    for (const ScenarioPartModel* part : {&model.Sender, &model.Receiver}) {
+        for (const auto& line : part->Lines) {
+            (void)GetCommandText(line.get(), CommandTextOptions{false, false});
+            (void)GetCommandText(line.get(), CommandTextOptions{true, true});
+        }
+    }
+
+    const std::vector<uint8_t> image = BuildScenarioImage(model);
+    ScenarioModel again;
+    if (ReadScenarioFile(std::span<const uint8_t>(image), again) != ScenarioReadStatus::Ok) std::abort();
+    if (again.Sender.Lines.size() != model.Sender.Lines.size() ||
+        again.Receiver.Lines.size() != model.Receiver.Lines.size())
+        std::abort();
+    if (BuildScenarioImage(again) != image) std::abort();
+    return 0;
+}

@@ -1,0 +1,298 @@
+#include "tool/scenario/scenario_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/text/fixed_text.h"
+#include "tool/scenario/scenario_convert.h"
+
+static_assert(std::endian::native == std::endian::little, "scenario records are stored as little-endian images");
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsAcceptedVersion(uint32_t version) {
+    return version == kScenarioVersionV11 || version == kScenarioVersionV12 || version == kScenarioVersion;
+}
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+std::string ErrnoText(const char* what, const fs::path& path) {
+    return std::string(what) + " '" + path.string() + "': " + std::strerror(errno);
+}
+
+// --- writing ---------------------------------------------------------------
+
+template <typename T>
+void Append(std::vector<uint8_t>& out, const T& value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), p, p + sizeof value);
+}
+
+void AppendPart(std::vector<uint8_t>& out, const ScenarioPartModel& part, uint32_t tag) {
+    ScenarioPartBlock block{kScenarioVersion, tag, static_cast<int32_t>(part.Lines.size())};
+    Append(out, block);
+    for (const auto& line : part.Lines) Append(out, *line);
+}
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Creates a new temporary file beside target; returns its descriptor or -1.
+int CreateTempBeside(const fs::path& target, fs::path& tempPath) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(counter.fetch_add(1, std::memory_order_relaxed)));
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool ReplaceFile(fs::path target, const std::vector<uint8_t>& bytes, std::string* error) {
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        // Save into the file the link names, and keep the link.
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    // A file that may not be written is not replaced either.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+        SetError(error, ErrnoText("Cannot write", target));
+        return false;
+    }
+    fs::path temp;
+    int fd = CreateTempBeside(target, temp);
+    if (fd < 0) {
+        SetError(error, ErrnoText("Cannot create a temporary file beside", target));
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    if (!ok) SetError(error, ErrnoText("Cannot write", temp));
+    if (ok) {
+        struct stat st {};
+        // The new file keeps the permissions of the one it replaces.
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+        if (::fsync(fd) != 0) {
+            ok = false;
+            SetError(error, ErrnoText("Cannot write", temp));
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        SetError(error, ErrnoText("Cannot write", temp));
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        SetError(error, ErrnoText("Cannot replace", target));
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// --- reading ---------------------------------------------------------------
+
+// A cursor over the file image.
+struct Reader {
+    std::span<const uint8_t> bytes;
+    std::size_t pos = 0;
+
+    std::size_t Left() const { return bytes.size() - pos; }
+    // Copies up to n bytes into dst (the rest of dst is left as it was).
+    std::size_t Read(void* dst, std::size_t n) {
+        std::size_t k = n < Left() ? n : Left();
+        if (k) std::memcpy(dst, bytes.data() + pos, k);
+        pos += k;
+        return k;
+    }
+};
+
+void TakeOptions(const ScenarioFileHeader& h, ScenarioResultsOptions& o) {
+    o.AutoSavePeriod = h.AutoSavePeriod;
+    o.AutoSave = h.AutoSave;
+    o.AutoSaveOneFile = h.AutoSaveOneFile;
+    o.ResultsFile = std::string(nv::FieldText(h.ResultsFile));
+    o.SenderResultsFile = std::string(nv::FieldText(h.SenderResultsFile));
+    o.ReceiverResultsFile = std::string(nv::FieldText(h.ReceiverResultsFile));
+}
+
+void ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
+    ScenarioPartBlock block{};
+    if (in.Left() < sizeof block) {
+        in.pos = in.bytes.size();
+        return;
+    }
+    in.Read(&block, sizeof block);
+    const bool known = IsAcceptedVersion(block.Version);
+    if (!known || block.PartTag != tag || block.Count < 1) return;
+
+    const std::size_t recordSize =
+        block.Version == kScenarioVersionV11 ? sizeof(ScenarioCommandV11) : sizeof(ScenarioCommand);
+    const uint64_t need = static_cast<uint64_t>(block.Count) * recordSize;
+    if (need > in.Left()) {
+        // The block promises more than the file holds: the part stays empty
+        // and nothing after it can be located.
+        in.pos = in.bytes.size();
+        return;
+    }
+
+    part.Lines.reserve(static_cast<std::size_t>(block.Count));
+    for (int32_t i = 0; i < block.Count; ++i) {
+        auto cmd = std::make_unique<ScenarioCommand>(nv::ZeroCommand());
+        if (block.Version == kScenarioVersion) {
+            in.Read(cmd.get(), sizeof(ScenarioCommand));
+        } else if (block.Version == kScenarioVersionV12) {
+            ScenarioCommand old;
+            in.Read(&old, sizeof old);
+            ConvertCommandV12(old, *cmd);
+        } else {
+            ScenarioCommandV11 old;
+            in.Read(&old, sizeof old);
+            ConvertCommandV11(old, *cmd);
+        }
+        part.Lines.push_back(std::move(cmd));
+    }
+    nv::CopyToField(part.Placeholder.Comment, kPlaceholderTextLines);
+}
+
+// Reads a regular file whole; other kinds of file are refused.
+bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& out, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, ErrnoText("Cannot open", path));
+        return false;
+    }
+    struct stat st {};
+    const bool statOk = ::fstat(fd, &st) == 0;
+    if (!statOk || !S_ISREG(st.st_mode)) {
+        if (statOk) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        SetError(error, ErrnoText("Cannot read", path));
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetError(error, ErrnoText("Cannot read", path));
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+ScenarioPartModel::ScenarioPartModel(uint8_t part)
+    : Part(part), Placeholder(nv::MakePlaceholderLine(part, kPlaceholderTextEmpty)) {}
+
+std::vector<uint8_t> BuildScenarioImage(const ScenarioModel& model) {
+    ScenarioFileHeader header;
+    std::memset(&header, 0, sizeof header);
+    header.Version = kScenarioVersion;
+    const ScenarioResultsOptions& o = model.Sender.Results;
+    if (o.AutoSave != 0) {
+        header.AutoSavePeriod = o.AutoSavePeriod;
+        header.AutoSave = o.AutoSave;
+        header.AutoSaveOneFile = o.AutoSaveOneFile;
+        nv::CopyToField(header.ResultsFile, o.ResultsFile);
+        nv::CopyToField(header.SenderResultsFile, o.SenderResultsFile);
+        nv::CopyToField(header.ReceiverResultsFile, o.ReceiverResultsFile);
+    }
+    std::vector<uint8_t> out;
+    out.reserve(sizeof header + 2 * sizeof(ScenarioPartBlock) +
+                (model.Sender.Lines.size() + model.Receiver.Lines.size()) * sizeof(ScenarioCommand));
+    Append(out, header);
+    AppendPart(out, model.Sender, kSenderPartTag);
+    AppendPart(out, model.Receiver, kReceiverPartTag);
+    return out;
+}
+
+bool WriteScenarioFile(const fs::path& path, const ScenarioModel& model, std::string* error) {
+    return ReplaceFile(path, BuildScenarioImage(model), error);
+}
+
+ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model) {
+    for (ScenarioPartModel* part : {&model.Sender, &model.Receiver}) {
+        part->Lines.clear();
+        part->Placeholder = nv::MakePlaceholderLine(part->Part, kPlaceholderTextEmpty);
+        part->Results = ScenarioResultsOptions{};
+    }
+
+    Reader in{image};
+    ScenarioFileHeader header;
+    std::memset(&header, 0, sizeof header);
+    in.Read(&header, sizeof header);
+    if (!IsAcceptedVersion(header.Version)) return ScenarioReadStatus::NotAScenario;
+
+    TakeOptions(header, model.Sender.Results);
+    TakeOptions(header, model.Receiver.Results);
+    ReadPart(in, model.Sender, kSenderPartTag);
+    ReadPart(in, model.Receiver, kReceiverPartTag);
+    return ScenarioReadStatus::Ok;
+}
+
+ScenarioReadStatus ReadScenarioFile(const fs::path& path, ScenarioModel& model, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, error)) return ScenarioReadStatus::FileError;
+    return ReadScenarioFile(std::span<const uint8_t>(bytes), model);
+}
+
+bool IsScenarioImage(std::span<const uint8_t> image) {
+    Reader in{image};
+    ScenarioFileHeader header;
+    ScenarioPartBlock block;
+    std::memset(&header, 0, sizeof header);
+    std::memset(&block, 0, sizeof block);
+    in.Read(&header, sizeof header);
+    in.Read(&block, sizeof block);
+    return IsAcceptedVersion(header.Version) &&
+           (block.PartTag == kSenderPartTag || block.PartTag == kReceiverPartTag);
+}
+
+bool IsScenarioFile(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    uint8_t head[sizeof(ScenarioFileHeader) + sizeof(ScenarioPartBlock)] = {};
+    f.read(reinterpret_cast<char*>(head), sizeof head);
+    return IsScenarioImage(std::span<const uint8_t>(head, static_cast<std::size_t>(f.gcount())));
+}
