@@ -27,6 +27,7 @@
 #include "generator/config/context_record.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
+#include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
@@ -366,6 +367,26 @@ TEST_F(SendThreadTest, FileIsSentLoopCountTimesWithTheIdleTimeBetween) {
     for (std::size_t k = 1; k < sink.arrivals.size(); ++k)
         if (sink.arrivals[k].first - sink.arrivals[k - 1].first >= 900) ++gaps;
     EXPECT_EQ(gaps, 2);
+}
+
+// Record texts are Windows-1252: a file chosen as "données.bin" is stored as
+// the byte E9 and must open the file the file system names in UTF-8.
+TEST_F(SendThreadTest, FileToSendWithANonAsciiNameOpensThatFile) {
+    nvtest::TempDir dir;
+    const std::string content(3000, 'q');
+    nvtest::WriteFileBytes(dir / "donn\xC3\xA9" "es.bin", content);
+    nvtest::WriteFileBytes(dir / "donn\xE9" "es.bin", "wrong file");
+    Sink sink(AF_INET, SOCK_STREAM);
+    CnxParameters& r = Row(4, "127.0.0.1", sink.port(), nv::kProtocolTcp, GENERATOR_FILE);
+    std::string recordName;
+    ASSERT_TRUE(nv::RecordFileName((dir / "donn\xC3\xA9" "es.bin").string(), sizeof r.Generator.FileToSend, recordName));
+    ASSERT_NE(recordName.find('\xE9'), std::string::npos);
+    nv::CopyToField(r.Generator.FileToSend, recordName);
+    r.Generator.LoopCount = 1;
+    r.Generator.SizeFixed = 1000;
+    RunToEnd(4);
+    sink.Finish();
+    EXPECT_EQ(sink.stream, content);
 }
 
 TEST_F(SendThreadTest, ClosedTcpPortShowsTheFailureThenIdleWithTheTextKept) {

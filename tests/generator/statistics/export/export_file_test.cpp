@@ -9,6 +9,7 @@
 
 #include "generator/statistics/export/export_lines.h"
 #include "generator/statistics/export/export_register.h"
+#include "platform/text/file_name.h"
 #include "tests/generator/statistics/export/export_support.h"
 
 namespace nvtest {
@@ -130,6 +131,17 @@ TEST_F(ExportFileTest, FilesThatCannotBeOpened) {
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     // The name is never cut to fit: nothing was created under a shorter name.
     EXPECT_FALSE(fs::exists(tooLong.substr(0, 259)));
+}
+
+TEST_F(ExportFileTest, ANonAsciiNameFromTheRecordOpensTheUtf8File) {
+    std::string recordName;
+    ASSERT_TRUE(nv::RecordFileName((dir_ / "r\xC3\xA9" "sultats.txt").string(), sizeof g_SenderExport.FileName, recordName));
+    SetExportName(g_SenderExport, recordName);
+    nv::ExportFile& file = nv::SenderExportFile();
+    ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);
+    nv::CloseExportFile(file);
+    EXPECT_TRUE(fs::exists(dir_ / "r\xC3\xA9" "sultats.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "r\xE9" "sultats.txt"));
 }
 
 TEST_F(ExportFileTest, OpenFailureMessageOncePerArming) {
