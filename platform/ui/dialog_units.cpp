@@ -1,0 +1,20 @@
+#include "platform/ui/dialog_units.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+
+namespace nv {
+
+DialogUnits::DialogUnits(const QFont& font) : font_(font) {
+    QFontMetrics fm(font_);
+    baseX_ = std::max(1, fm.averageCharWidth());
+    baseY_ = std::max(1, fm.height());
+}
+
+DialogUnits::DialogUnits(const char* family, int pointSize) : DialogUnits([&] {
+    QFont f(family);
+    f.setPointSize(pointSize);
+    return f;
+}()) {}
+
+}  // namespace nv
