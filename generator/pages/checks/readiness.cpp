@@ -42,6 +42,11 @@ bool Refuse(int i, int id) {
 
 void SetReadinessPages(ReadinessPages* pages) { g_Pages.store(pages); }
 
+bool IsReceiverPartReceiving() {
+    ReadinessPages* p = g_Pages.load();
+    return p != nullptr && p->IsReceiverPageReceiving();
+}
+
 const char* SenderRefusalText(int id) {
     switch (id) {
         case IDS_IPV6_NEEDS_INTERFACE:

@@ -35,6 +35,8 @@ public:
 
 // Installs the page state (null: no marks, no receiver page).
 void SetReadinessPages(ReadinessPages* pages);
+// The receiver page's receiving flag (false without a page).
+bool IsReceiverPartReceiving();
 
 // Sender refusal texts (string table numbers).
 inline constexpr int IDS_IPV6_NEEDS_INTERFACE = 61271;

@@ -13,6 +13,7 @@
 #include "generator/controls/control_id.h"
 #include "generator/controls/group_box.h"
 #include "generator/controls/my_edit.h"
+#include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/painted_statics.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
@@ -130,6 +131,17 @@ ControlsGallery::ControlsGallery() {
     boxLayout->addWidget(brace, 0, 1, 2, 1);
     boxLayout->addWidget(picture, 0, 2, 2, 1);
     grid->addWidget(box, row++, 0, 1, 4);
+
+    // The statistics lists draw the records and rows as they are.
+    grid->addWidget(Caption("Statistics lists", this), row, 0);
+    auto* addresses = new CMyListCtrl2(this);
+    addresses->setFixedSize(220, 16 * 12);
+    addresses->UpdateRows();
+    auto* figures = new CMyListCtrl(this);
+    figures->setFixedSize(420, 16 * 12);
+    figures->UpdateColumns();
+    grid->addWidget(addresses, row, 1);
+    grid->addWidget(figures, row++, 2, 1, 2);
 }
 
 QImage ControlsGallery::Picture() {

@@ -9,12 +9,17 @@
 
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/app_state.h"
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_record.h"
+#include "platform/text/fixed_text.h"
 
 namespace {
 
 TEST(ControlsGallery, WritesAPictureOfEveryControl) {
     nv::controls::SetAutoCompleteEnabled(true);
     nv::controls::SetUnitaryModeSource([] { return true; });
+    SetContextDefaults();
+    for (int i = 0; i < 4; ++i) nv::CopyToField(g_Context.SenderCnx[i].Address, "192.168.1.20");
     nvtest::ControlsGallery gallery;
     gallery.show();
     QApplication::setActiveWindow(&gallery);

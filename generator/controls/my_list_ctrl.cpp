@@ -1,0 +1,301 @@
+#include "generator/controls/my_list_ctrl.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <cstdio>
+#include <string>
+
+#include "common/shared/column_names.h"
+#include "generator/config/context_record.h"
+#include "generator/controls/ac_edit.h"
+#include "generator/controls/stat_list_rows.h"
+#include "generator/controls/syscolor.h"
+#include "generator/pages/checks/readiness.h"
+#include "generator/resources/string_table.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/text/fixed_text.h"
+#include "platform/ui/qtext.h"
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr int kStringCnxDisabled = 114;
+constexpr int kWholeRowLeft = 5;
+constexpr int kAddressMaxWidth = 180;
+
+std::vector<std::vector<QPointer<QLabel>>> g_Headings[2];  // [0] receiver, [1] sender
+std::function<bool(bool)> g_ColumnChooser;
+std::function<const nv::ACEditRowData*(int)> g_RowDataSource;
+
+int BandHeight(const QWidget* w) { return w->height() / nv::kListRows; }
+
+QRect Band(const QWidget* w, int r) {
+    const int h = BandHeight(w);
+    return QRect(0, h * r + 2, w->width(), h);
+}
+
+void FillStripe(QPainter& p, const QRect& band, int r) {
+    p.fillRect(band, nv::ToQColor(r % 2 == 0 ? nv::kStripeEven : nv::kStripeOdd));
+}
+
+void FillSeparator(QPainter& p, const QRect& band, int x) {
+    p.fillRect(QRect(x, band.top(), 1, band.height()), nv::ToQColor(nv::kListSeparator));
+}
+
+// One text at x, as wide as it is, centred in the band on one line.
+void DrawTextAt(QPainter& p, const QRect& band, int x, const QString& text, nv::COLORREF color) {
+    const int t = p.fontMetrics().horizontalAdvance(text);
+    p.setPen(nv::ToQColor(color));
+    p.drawText(QRect(x, band.top(), t, band.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+}
+
+void DrawWholeRowText(QPainter& p, const QRect& band, int width, const QString& text, nv::COLORREF color) {
+    p.setPen(nv::ToQColor(color));
+    p.drawText(QRect(kWholeRowLeft, band.top(), width - kWholeRowLeft, band.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+const int32_t* Columns(bool sender) { return sender ? g_Context.SenderColumns : g_Context.ReceiverColumns; }
+int Slots(bool sender) { return sender ? nv::kSenderSlots : nv::kReceiverSlots; }
+
+// The cells of one row, slot by slot, with the separator after each slot
+// that is neither empty nor the last.
+template <typename CellOf>
+void DrawCells(QPainter& p, const QRect& band, int width, bool sender, nv::COLORREF color, CellOf cellOf) {
+    const int n = Slots(sender);
+    const int w = width / n;
+    const int margin = sender ? 1 : 3;
+    const int32_t* columns = Columns(sender);
+    for (int s = 0; s < n; ++s) {
+        const int k = columns[s];
+        const std::string text = cellOf(k);
+        if (!text.empty()) {
+            const QString shown = nv::FromCp1252(text);
+            const int t = p.fontMetrics().horizontalAdvance(shown);
+            DrawTextAt(p, band, nv::CellLeft(text, s, w, t, margin), shown, color);
+        }
+        if (s != n - 1 && k != -1) FillSeparator(p, band, w * (s + 1));
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CMyListCtrl
+
+CMyListCtrl::CMyListCtrl(QWidget* parent) : QWidget(parent) { setEnabled(false); }
+
+QRect CMyListCtrl::RowBand(int r) const { return Band(this, r); }
+
+int CMyListCtrl::SlotWidth() const { return width() / Slots(m_bSender); }
+
+void CMyListCtrl::RegisterColumnHeadings(bool sender, const std::vector<QLabel*>& labels) {
+    std::vector<QPointer<QLabel>> set;
+    for (QLabel* l : labels) set.emplace_back(l);
+    g_Headings[sender ? 1 : 0].push_back(std::move(set));
+}
+
+void CMyListCtrl::WriteColumnTitles(bool sender) {
+    const int n = Slots(sender);
+    const int32_t* columns = Columns(sender);
+    const char* const* names = sender ? g_SenderColumnNames : g_ReceiverColumnNames;
+    for (auto& set : g_Headings[sender ? 1 : 0]) {
+        for (int s = 0; s < n && s < static_cast<int>(set.size()); ++s) {
+            if (!set[s]) continue;
+            const int k = columns[s];
+            set[s]->setText(k >= 0 && k < kStatisticsColumns ? nv::FromCp1252(names[k]) : QString());
+        }
+    }
+}
+
+void CMyListCtrl::SetColumnChooser(std::function<bool(bool sender)> chooser) { g_ColumnChooser = std::move(chooser); }
+
+void CMyListCtrl::UpdateColumns() {
+    m_bInitialised = true;
+    WriteColumnTitles(m_bSender);
+    update();
+}
+
+void CMyListCtrl::EditColumns() {
+    if (g_ColumnChooser && g_ColumnChooser(m_bSender)) WriteColumnTitles(m_bSender);
+    update();
+}
+
+void CMyListCtrl::paintEvent(QPaintEvent*) {
+    if (!m_bInitialised) return;
+    QPainter p(this);
+    p.setFont(font());
+    for (int r = 0; r < nv::kListRows; ++r) DrawItem(p, r);
+}
+
+void CMyListCtrl::DrawItem(QPainter& p, int row) {
+    const QRect band = RowBand(row);
+    FillStripe(p, band, row);
+    if (m_bSender)
+        DrawSenderCells(p, band, row);
+    else
+        DrawReceiverCells(p, band, row);
+}
+
+void CMyListCtrl::DrawSeparators(QPainter& p, const QRect& band) {
+    DrawCells(p, band, width(), m_bSender, 0, [](int) { return std::string(); });
+}
+
+void CMyListCtrl::DrawSenderCells(QPainter& p, const QRect& band, int i) {
+    CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];
+    const CnxParameters& row = g_Context.SenderCnx[i];
+    const bool ready = IsSenderCnxReady(i);
+    const int32_t state = rec.State.load(kRelaxed);
+    if (ready && rec.Running.load(kRelaxed)) {
+        // The rates of a running connection, over its own windows.
+        const CnxHistory& h = g_RuntimeStatistics.SenderCnxHistory[i];
+        double tx = rec.TxBitRate.load(kRelaxed), txp = rec.TxPacketRate.load(kRelaxed);
+        double rx = rec.RxBitRate.load(kRelaxed), rxp = rec.RxPacketRate.load(kRelaxed);
+        nv::GetRateOverWindow(h.Tx, &tx, &txp, state);
+        nv::GetRateOverWindow(h.Rx, &rx, &rxp, state);
+        rec.TxBitRate.store(tx, kRelaxed);
+        rec.TxPacketRate.store(txp, kRelaxed);
+        rec.RxBitRate.store(rx, kRelaxed);
+        rec.RxPacketRate.store(rxp, kRelaxed);
+    }
+    nv::SenderRowFacts facts;
+    facts.ready = ready;
+    facts.state = state;
+    facts.statusShown = rec.StatusShown.load(kRelaxed) != 0;
+    facts.wasConnected = rec.WasConnected.load(kRelaxed) != 0;
+    facts.clearOnStop = g_Context.ClearOnStop != 0;
+    facts.off = row.SenderOff == 1;
+    facts.unitary = g_Context.UnitaryMode != 0;
+    const nv::SenderRowLook look = nv::DecideSenderRow(facts);
+    if (look.markConnected) {
+        rec.WasConnected.store(1, kRelaxed);
+        rec.StatusShown.store(0, kRelaxed);
+    }
+    if (look.markShown) rec.StatusShown.store(1, kRelaxed);
+    if (!look.startEnabled && m_RowReadiness) m_RowReadiness(i, false);
+
+    const nv::COLORREF ink = nv::InkColor(look.ink);
+    switch (look.content) {
+        case nv::RowContent::Figures:
+            DrawCells(p, band, width(), true, ink, [&](int k) {
+                return nv::SenderCellText(k, row.Protocol, row.Generator.RttOption, rec);
+            });
+            break;
+        case nv::RowContent::StatusText:
+            DrawWholeRowText(p, band, width(), nv::FromCp1252(rec.StatusText()), ink);
+            break;
+        case nv::RowContent::DisabledText:
+            DrawWholeRowText(p, band, width(), nv::FromCp1252(LoadStringText(kStringCnxDisabled)), ink);
+            break;
+        case nv::RowContent::BlankText:
+            break;
+        case nv::RowContent::SeparatorsOnly:
+            DrawSeparators(p, band);
+            break;
+    }
+    if (look.startEnabled && m_RowReadiness) m_RowReadiness(i, true);
+}
+
+void CMyListCtrl::DrawReceiverCells(QPainter& p, const QRect& band, int i) {
+    const RxCnxRuntime& rec = g_RuntimeStatistics.RxCnx[i];
+    const CnxParameters& row = g_Context.ReceiverCnx[i];
+    nv::ReceiverRowFacts facts;
+    facts.receiverStarted = IsReceiverPartReceiving();
+    facts.active = rec.Active.load(kRelaxed) != 0;
+    facts.receiving = rec.Receiving.load(kRelaxed) != 0;
+    facts.inUse = rec.InUse.load(kRelaxed) != 0;
+    facts.status = rec.Status.load(kRelaxed);
+    facts.protocol = row.Protocol;
+    const nv::ReceiverRowLook look = nv::DecideReceiverRow(facts);
+    switch (look.content) {
+        case nv::RowContent::Figures:
+            DrawCells(p, band, width(), false, nv::kListNavy, [&](int k) {
+                return nv::ReceiverCellText(k, row.Protocol, row.WorkingMode, row.Generator.RttOption, rec);
+            });
+            break;
+        case nv::RowContent::StatusText:
+            DrawWholeRowText(p, band, width(), nv::FromCp1252(look.text), nv::kListDarkRed);
+            break;
+        default:
+            DrawSeparators(p, band);
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CMyListCtrl2
+
+CMyListCtrl2::CMyListCtrl2(QWidget* parent) : QWidget(parent) { setEnabled(false); }
+
+void CMyListCtrl2::SetSenderRowDataSource(std::function<const nv::ACEditRowData*(int)> source) {
+    g_RowDataSource = std::move(source);
+}
+
+void CMyListCtrl2::UpdateRows() {
+    m_bInitialised = true;
+    update();
+}
+
+QRect CMyListCtrl2::RowBand(int r) const { return Band(this, r); }
+
+std::vector<int> CMyListCtrl2::SeparatorLines() const {
+    std::vector<int> lines;
+    if (m_bAddressMode || !m_bSeparatorMode) return lines;
+    if (m_bLineAt208)
+        lines.push_back(208);
+    else if (m_bLinesAt183And233)
+        lines.push_back(183);
+    else if (m_bLinesAt49And273)
+        lines.push_back(49);
+    else
+        lines.push_back(215);
+    if (m_bLinesAt49And273) lines.push_back(273);
+    if (m_bLinesAt183And233) lines.push_back(233);
+    return lines;
+}
+
+void CMyListCtrl2::paintEvent(QPaintEvent*) {
+    if (!m_bInitialised) return;
+    QPainter p(this);
+    p.setFont(font());
+    for (int r = 0; r < nv::kListRows; ++r) DrawItem(p, r);
+}
+
+void CMyListCtrl2::DrawItem(QPainter& p, int row) {
+    const QRect band = RowBand(row);
+    FillStripe(p, band, row);
+    if (m_bAddressMode) {
+        DrawAddressCells(p, band, row);
+        return;
+    }
+    for (int x : SeparatorLines()) FillSeparator(p, band, x);
+}
+
+void CMyListCtrl2::DrawAddressCells(QPainter& p, const QRect& band, int i) {
+    const int w = width();
+    const int x0 = w * 80 / 100;
+    const CnxParameters& row = g_Context.SenderCnx[i];
+    const bool idle = g_RuntimeStatistics.Cnx[i].State.load(kRelaxed) == 0;
+    const nv::COLORREF stateColor = idle ? nv::kListNavy : nv::GetSysColor(nv::SysColor::GrayText);
+
+    const nv::ACEditRowData* marks = g_RowDataSource ? g_RowDataSource(i) : nullptr;
+    const bool invalid = marks != nullptr && marks->m_bInvalidDisplay && marks->m_bAddressInvalid;
+    const QFontMetrics fm = p.fontMetrics();
+    const std::string address = nv::FitAddress(
+        std::string(nv::FieldText(row.Address)),
+        [&fm](const std::string& s) { return fm.horizontalAdvance(nv::FromCp1252(s)); }, kAddressMaxWidth);
+    DrawTextAt(p, band, kWholeRowLeft, nv::FromCp1252(address), invalid ? nv::kListInvalid : stateColor);
+
+    char port[16];
+    if (row.Protocol == nv::kProtocolIcmp)
+        std::snprintf(port, sizeof port, "N/A");
+    else
+        std::snprintf(port, sizeof port, "%d", row.Port);
+    const QString portText = QString::fromLatin1(port);
+    const int t = fm.horizontalAdvance(portText);
+    const bool portInvalid = row.Port == 0 || row.Port > 65535;
+    DrawTextAt(p, band, x0 + (w - x0 - t) / 2, portText, portInvalid ? nv::kListInvalid : stateColor);
+    FillSeparator(p, band, x0);
+}

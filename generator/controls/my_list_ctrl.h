@@ -1,0 +1,94 @@
+#pragma once
+// The statistics lists of the connection pages. Neither keeps data: every
+// paint draws the 16 rows from the live run-time records and the
+// configuration of that moment (stat_list_rows.h decides what a row shows).
+//
+// CMyListCtrl draws the figures of the 16 sender or receiver connections in
+// 7 or 5 column slots and writes the column titles into the heading labels
+// that the pages register. CMyListCtrl2 draws the destination address and
+// port of each sender connection, or only the stripes with fixed separator
+// lines. Both split their height into 16 bands of H / 16 pixels, each band
+// starting 2 pixels lower than the row before it ends. GUI thread only.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPainter;
+
+namespace nv {
+struct ACEditRowData;
+}
+
+class CMyListCtrl : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMyListCtrl(QWidget* parent = nullptr);
+
+    bool m_bInitialised = false;
+    bool m_bSender = true;  // false: receiver list (5 slots)
+
+    // Creates the rows on the first call and writes the column titles of
+    // the list's side into every registered heading set of that side.
+    void UpdateColumns();
+    // Runs the column chooser; after OK the titles are written again. The
+    // list is redrawn whatever the answer.
+    void EditColumns();
+
+    // Called for each sender row drawn: whether its Start button is enabled
+    // (the row's readiness decides).
+    std::function<void(int row, bool enable)> m_RowReadiness;
+
+    // The band of row r.
+    QRect RowBand(int r) const;
+    // The slot width of the list (W / slots).
+    int SlotWidth() const;
+
+    // Heading labels of a page (7 sender or 5 receiver labels, left to
+    // right); a page registers its set once. Labels that are gone are skipped.
+    static void RegisterColumnHeadings(bool sender, const std::vector<QLabel*>& labels);
+    // Writes the titles of the side into every registered set.
+    static void WriteColumnTitles(bool sender);
+    // The column chooser: returns true after it rewrote the side's column
+    // kinds (OK). Not set: the chooser is not available and nothing changes.
+    static void SetColumnChooser(std::function<bool(bool sender)> chooser);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void DrawItem(QPainter& p, int row);
+    void DrawSenderCells(QPainter& p, const QRect& band, int row);
+    void DrawReceiverCells(QPainter& p, const QRect& band, int row);
+    void DrawSeparators(QPainter& p, const QRect& band);
+};
+
+class CMyListCtrl2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMyListCtrl2(QWidget* parent = nullptr);
+
+    bool m_bInitialised = false;
+    bool m_bAddressMode = true;
+    bool m_bSeparatorMode = false;
+    bool m_bLineAt208 = false;
+    bool m_bLinesAt49And273 = false;
+    bool m_bLinesAt183And233 = false;
+
+    void UpdateRows();
+    QRect RowBand(int r) const;
+    // The x positions of the separator lines of the separator mode.
+    std::vector<int> SeparatorLines() const;
+
+    // The page state of sender row i (its address marks), from the sender
+    // parameters page; null or not set: no marks.
+    static void SetSenderRowDataSource(std::function<const nv::ACEditRowData*(int row)> source);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void DrawItem(QPainter& p, int row);
+    void DrawAddressCells(QPainter& p, const QRect& band, int row);
+};
