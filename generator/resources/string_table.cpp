@@ -12,6 +12,14 @@ struct StringEntry {
 
 // Sorted by number.
 constexpr StringEntry kStrings[] = {
+    {11, "Netvolley V2's help isn't available. The registry doesn't contain the required parameters.\nPlease contact the technical support for more details"},
+    {12, "Netvolley V2's help isn't available. The registry doesn't contain the required key.\nPlease contact the technical support to update your computer"},
+    {13, "Netvolley V2's help isn't available. The help file was not found in the starting directory of Netvolley V2."},
+    {14, "Netvolley V2's help file date is not in conformance with the registry content.\nYou can find the help file on the web site of the maker or on the Netvolley V2 CD\nFor further information, please contact the technical support."},
+    {15, "Netvolley V2's help can't be displayed due to an invalid registry content.\nPlease contact the technical support for more details\nwith the registry key name: %s."},
+    {16, "Netvolley V2's help can't be displayed due to Acrobat reader timeout.\nYou can avoid this message by launching Acrobat Reader before Netvolley V2.\nIt may append on slow or busy PC. Another reason is Acrobat Reader has not been installed or the version is not compatible with Netvolley V2.\nIn this case, please download the latest version from the Adobe website."},
+    {17, "Netvolley V2's help needs Acrobat Reader to be displayed but the Acrobat Reader application hasn't been found.\n\nTo install Acrobat Reader, you can download the latest version from the Adobe web site\nor use the Acrobat Reader version from the Netvolley V2's CDRom."},
+    {18, "No error message was found to explain the error '%s'.\nPlease send this message to the technical support."},
     {101, "&About Netvolley..."},
     {106, "Connection aborted: Netvolley V2 can't create the Received Data file \"%s%s\"."},
     {107, "Connection aborted: Netvolley V2 can't open the file to send \"%s%s\"."},

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <string>
 
-#include "tests/generator/engine/send_trace_capture.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 

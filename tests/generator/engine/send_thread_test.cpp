@@ -31,7 +31,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
-#include "tests/generator/engine/send_trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/temp_env.h"
 
 namespace {
