@@ -5,7 +5,7 @@
 
 #include "platform/log/trace.h"
 
-std::atomic<int32_t> g_FileReceiverState{kFileReceiverStopped};
+std::atomic<int32_t> g_FileReceiverState{FR_IDLE};
 std::atomic<uint8_t> g_bStopFileReceiver{0};
 std::string g_ProgramFolder;
 std::string g_PublicDataFolder;
@@ -30,14 +30,14 @@ void CNetvolleyAppData::ShowErrorString(int id) { WriteTrace(TRACE_ERROR, "Messa
 
 bool CNetvolleyAppData::StopFileReceiving(bool quiet) {
     if (!m_bStartupFinished.load()) return true;
-    if (g_FileReceiverState.load() == kFileReceiverServing) return false;
+    if (g_FileReceiverState.load() == FR_SERVING) return false;
     g_bStopFileReceiver.store(1);
     auto start = std::chrono::steady_clock::now();
-    while (g_FileReceiverState.load() != kFileReceiverStopped &&
+    while (g_FileReceiverState.load() != FR_IDLE &&
            std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3000))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int32_t state = g_FileReceiverState.load();
-    if (state == kFileReceiverStopped || state == kFileReceiverListening) return true;
+    if (state == FR_IDLE || state == FR_LISTENING) return true;
     if (!quiet) ShowErrorString(152);
     return false;
 }

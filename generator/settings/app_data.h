@@ -49,6 +49,10 @@ public:
     // download, or it did not stop within 3,000 ms (then, unless quiet,
     // string 152 is shown). Any thread.
     bool StopFileReceiving(bool quiet);
+    // Starts the file-download listener when its state is FR_IDLE (clears
+    // g_bStopFileReceiver, sets FR_STARTING, starts the thread). false when
+    // no thread could be started.
+    virtual bool StartFileReceiver() { return false; }
 
 protected:
     // Shows string id with the error icon (the Qt application overrides;
@@ -59,12 +63,9 @@ protected:
 // The one application object (null before it is built and after it ends).
 CNetvolleyAppData* TheAppData();
 
-// File-download listener state: 0 stopped, 1 starting, 2 listening, 3 serving
-// a download. Written by the listener and its starters.
-constexpr int32_t kFileReceiverStopped = 0;
-constexpr int32_t kFileReceiverStarting = 1;
-constexpr int32_t kFileReceiverListening = 2;
-constexpr int32_t kFileReceiverServing = 3;
+// File-download listener state: no thread, starting (set by the starter),
+// listening, serving a download. Written by the listener and its starters.
+enum FileReceiverState : int32_t { FR_IDLE = 0, FR_STARTING = 1, FR_LISTENING = 2, FR_SERVING = 3 };
 extern std::atomic<int32_t> g_FileReceiverState;
 // The request to the listener to end.
 extern std::atomic<uint8_t> g_bStopFileReceiver;

@@ -198,12 +198,12 @@ void CNetvolleyApp::CreatePublicFolders() {
 }
 
 bool CNetvolleyApp::StartFileReceiver() {
-    if (g_FileReceiverState.load() != kFileReceiverStopped) return true;
+    if (g_FileReceiverState.load() != FR_IDLE) return true;
     g_bStopFileReceiver.store(0);
-    g_FileReceiverState.store(kFileReceiverStarting);
+    g_FileReceiverState.store(FR_STARTING);
     if (!fileReceiver_ || !fileReceiver_->Start()) {
         // Never left "starting" when no thread runs.
-        g_FileReceiverState.store(kFileReceiverStopped);
+        g_FileReceiverState.store(FR_IDLE);
         WriteTrace(TRACE_ERROR, "NetVo:File receiving thread could not be started");
         return false;
     }

@@ -43,7 +43,7 @@ public:
 
     // Starts the file-download listener when it is stopped (start-up and
     // every context replacement). false when its thread could not start.
-    bool StartFileReceiver();
+    bool StartFileReceiver() override;
     // The Exit command.
     void OnAppExit();
     // Opens a context chosen from the recent list: refused with string 158

@@ -35,13 +35,13 @@ class AppServices : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        g_FileReceiverState.store(kFileReceiverStopped);
+        g_FileReceiverState.store(FR_IDLE);
         g_bStopFileReceiver.store(0);
         nv::SetMessageSink(&boxes_);
     }
     void TearDown() override {
         nv::SetMessageSink(nullptr);
-        g_FileReceiverState.store(kFileReceiverStopped);
+        g_FileReceiverState.store(FR_IDLE);
     }
     nv::RecordingMessageSink boxes_;
 };
@@ -50,39 +50,39 @@ TEST_F(AppServices, ListenerStartsListensAndStops) {
     CNetvolleyApp app;
     app.SetFileReceiver(std::make_unique<FileReceiverPlaceholder>());
     ASSERT_TRUE(app.StartFileReceiver());
-    ASSERT_TRUE(ReachesState(kFileReceiverListening));
+    ASSERT_TRUE(ReachesState(FR_LISTENING));
     EXPECT_TRUE(app.StartFileReceiver());  // already running: nothing to do
     // Before start-up has finished the listener is left alone.
     EXPECT_TRUE(app.StopFileReceiving(false));
-    EXPECT_EQ(g_FileReceiverState.load(), kFileReceiverListening);
+    EXPECT_EQ(g_FileReceiverState.load(), FR_LISTENING);
     app.m_bStartupFinished.store(1);
     EXPECT_TRUE(app.StopFileReceiving(false));
-    EXPECT_EQ(g_FileReceiverState.load(), kFileReceiverStopped);
+    EXPECT_EQ(g_FileReceiverState.load(), FR_IDLE);
     EXPECT_TRUE(boxes_.shown().empty());
     // A context change restarts it.
     EXPECT_TRUE(app.StartFileReceiver());
-    ASSERT_TRUE(ReachesState(kFileReceiverListening));
+    ASSERT_TRUE(ReachesState(FR_LISTENING));
 }
 
 TEST_F(AppServices, ListenerThatCannotStartIsNotLeftStarting) {
     CNetvolleyApp app;
     app.SetFileReceiver(std::make_unique<FailingService>());
     EXPECT_FALSE(app.StartFileReceiver());
-    EXPECT_EQ(g_FileReceiverState.load(), kFileReceiverStopped);
+    EXPECT_EQ(g_FileReceiverState.load(), FR_IDLE);
     CNetvolleyApp none;
     EXPECT_FALSE(none.StartFileReceiver());
-    EXPECT_EQ(g_FileReceiverState.load(), kFileReceiverStopped);
+    EXPECT_EQ(g_FileReceiverState.load(), FR_IDLE);
 }
 
 TEST_F(AppServices, StopRefusedWhileServingOrStuck) {
     CNetvolleyApp app;
     app.m_bStartupFinished.store(1);
-    g_FileReceiverState.store(kFileReceiverServing);
+    g_FileReceiverState.store(FR_SERVING);
     EXPECT_FALSE(app.StopFileReceiving(false));
     EXPECT_EQ(g_bStopFileReceiver.load(), 0);  // refused at once, nothing asked
     EXPECT_TRUE(boxes_.shown().empty());
     // A listener that stays "starting" does not stop within the wait.
-    g_FileReceiverState.store(kFileReceiverStarting);
+    g_FileReceiverState.store(FR_STARTING);
     EXPECT_FALSE(app.StopFileReceiving(true));
     EXPECT_TRUE(boxes_.shown().empty());
     EXPECT_FALSE(app.StopFileReceiving(false));

@@ -1,0 +1,50 @@
+#pragma once
+// The download listener that every instance runs: it listens on the
+// file-downloading port (IPv4 and, when the system has it, IPv6), serves one
+// download at a time from the shared folder, shows its progress in the
+// DownLoadRemote window, and ends when g_bStopFileReceiver is set (looked at
+// every 500 ms while listening; a download being served runs to its end).
+//
+// The starter rule (only from FR_IDLE: clear the stop flag, set FR_STARTING,
+// start) belongs to the caller; Start only starts the thread.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "generator/settings/worker_service.h"
+
+namespace nv::ft {
+struct ServedFile;
+}
+
+class FileReceivingThread : public WorkerService {
+public:
+    FileReceivingThread() = default;
+    ~FileReceivingThread() override { Stop(); }
+    FileReceivingThread(const FileReceivingThread&) = delete;
+    FileReceivingThread& operator=(const FileReceivingThread&) = delete;
+
+    // Starts the thread (joining one that has ended). false when it could not.
+    bool Start() override;
+    // Ends the thread and joins it: the listening wait ends at once, and a
+    // connection being served ends before its next block.
+    void Stop() override;
+
+private:
+    struct Listener;
+    void Run();
+    bool OpenListeners(Listener& v4, Listener& v6, bool ipv6, uint32_t port);
+    bool ListenLoop(Listener& v4, Listener& v6);
+    void AcceptAndServe(int listenFd);
+    void ServeConnection(int sock, const std::string& peer);
+    bool WaitRequest(int sock, std::string* path);
+    bool SendFile(int sock, nv::ft::ServedFile& file);
+    void WaitAcknowledge(int sock);
+    void EndConnection(int sock);
+    bool Quitting() const { return quit_.load(); }
+
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+    uint32_t port_ = 0;
+};
