@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "generator/shell/automation_service.h"
-#include "generator/shell/file_receiver_placeholder.h"
 #include "generator/shell/netvolley_app.h"
 #include "generator/shell/shell_file_host.h"
+#include "generator/download/file_receiving_thread.h"
 #include "generator/engine/rx_threads.h"
 #include "generator/engine/send_thread.h"
 #include "generator/engine/engine_export_sinks.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("NetvolleyV2Zentrel");
     QApplication::setOrganizationName("Korvex");
     CNetvolleyApp theApp;
-    theApp.SetFileReceiver(std::make_unique<FileReceiverPlaceholder>());
+    theApp.SetFileReceiver(std::make_unique<FileReceivingThread>());
     // The port is known once the settings are read, so the service is made then.
     theApp.makeRpcServer = [](int port) { return std::make_unique<AutomationService>(port); };
 

@@ -36,7 +36,7 @@ public:
     // Makes the automation server for the "RPCPort" setting, once it is read
     // (when no server was set).
     std::function<std::unique_ptr<WorkerService>(int port)> makeRpcServer;
-    // The file-download listener (a placeholder until one is set).
+    // The file-download listener (FileReceivingThread in the program).
     void SetFileReceiver(std::unique_ptr<WorkerService> receiver) { fileReceiver_ = std::move(receiver); }
     // Called once the main dialog exists, before it shows (menus, pages).
     std::function<void(CNetvolleyDlg&)> onMainDialogCreated;

@@ -17,10 +17,17 @@
 
 namespace {
 
+std::string g_root;
+
 std::string MakeSharedFolder() {
     namespace fs = std::filesystem;
     char tmpl[] = "/tmp/fuzz_ft_request.XXXXXX";
     std::string root = ::mkdtemp(tmpl);
+    g_root = root;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_root, ec);
+    });
     std::string shared = root + "/Netvolley V2 Files";
     fs::create_directories(shared + "/sub");
     std::ofstream(shared + "/a") << "a";

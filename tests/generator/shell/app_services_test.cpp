@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "generator/resources/string_table.h"
-#include "generator/shell/file_receiver_placeholder.h"
+#include "generator/config/context_record.h"
+#include "generator/download/file_receiving_thread.h"
 #include "generator/shell/netvolley_app.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/message_sink.h"
@@ -37,6 +38,7 @@ protected:
         App();
         g_FileReceiverState.store(FR_IDLE);
         g_bStopFileReceiver.store(0);
+        g_Context.FileTransferPort = 0;  // the listener takes any free port
         nv::SetMessageSink(&boxes_);
     }
     void TearDown() override {
@@ -48,7 +50,7 @@ protected:
 
 TEST_F(AppServices, ListenerStartsListensAndStops) {
     CNetvolleyApp app;
-    app.SetFileReceiver(std::make_unique<FileReceiverPlaceholder>());
+    app.SetFileReceiver(std::make_unique<FileReceivingThread>());
     ASSERT_TRUE(app.StartFileReceiver());
     ASSERT_TRUE(ReachesState(FR_LISTENING));
     EXPECT_TRUE(app.StartFileReceiver());  // already running: nothing to do
