@@ -296,7 +296,7 @@ TEST_F(Listener, WindowWhileServing) {
         return window_->isVisible() && window_->ValueText(17062) == "4194304" &&
                window_->ValueText(17072) != "0" && !window_->ValueText(17072).isEmpty();
     }));
-    fttest::Screenshot(window_.get(), "DownLoadRemote-serving");
+    EXPECT_TRUE(nvtest::SaveScreenshot(*window_, "DownLoadRemote-serving"));
     EXPECT_EQ(c.Read(content.size()), content);
     c.Send("\x03", 1);
 }

@@ -3,7 +3,6 @@
 // client, waits that keep the GUI turning, screenshots, and an application
 // object whose starter runs the real listener.
 #include <QApplication>
-#include <QDir>
 #include <QWidget>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,6 +18,7 @@
 #include "generator/download/file_receiving_thread.h"
 #include "generator/settings/app_data.h"
 #include "platform/ui/gui_invoker.h"
+#include "tests/support/screenshot.h"
 
 namespace fttest {
 
@@ -45,12 +45,6 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
-}
-
-inline void Screenshot(QWidget* w, const QString& name) {
-    QDir dir(QStringLiteral(NV_BINARY_DIR "/screenshots"));
-    dir.mkpath(".");
-    w->grab().save(dir.filePath(name + ".png"));
 }
 
 // A blocking TCP client of loopback.
