@@ -19,7 +19,8 @@ if(NV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "NV_FUZZ needs clang (CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour is a finding like a crash: it stops the run with its input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -111,7 +112,10 @@ endfunction()
 # nv_fuzz(NAME fuzz_name SOURCES ... [DEPS ...])
 # Fuzz targets live beside the tests of their folder (tests/<folder>/fuzz_*.cpp).
 # A libFuzzer target (entry LLVMFuzzerTestOneInput). Only in NV_FUZZ builds;
-# CI runs every fuzz_* binary for a bounded time.
+# CI runs every fuzz_* binary for a bounded time. Seed inputs, when the folder
+# has any, are files in corpus/<fuzz_name>/ beside the target's source: a few
+# valid inputs and every input that once failed. The path of that folder is
+# left beside the binary as <fuzz_name>.corpus for scripts/run-fuzz.
 function(nv_fuzz)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   if(NOT NV_FUZZ)
@@ -123,4 +127,11 @@ function(nv_fuzz)
   target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-bin)
   add_dependencies(nv_fuzz_all ${A_NAME})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${A_NAME})
+  set(pointer ${CMAKE_BINARY_DIR}/fuzz-bin/${A_NAME}.corpus)
+  if(IS_DIRECTORY ${seeds})
+    file(WRITE ${pointer} "${seeds}")
+  else()
+    file(REMOVE ${pointer})
+  endif()
 endfunction()

@@ -39,7 +39,7 @@ struct SendContext {
     uint32_t HeaderSequence = 0;  // next packet header's sequence
     // Echo reception.
     uint32_t ExpectedSequence = 0;
-    int32_t SequenceGapSum = 0;
+    int64_t SequenceGapSum = 0;  // sum of the signed gaps seen, saturating
     double RttSum = 0.0;
     uint32_t RttCount = 0;
     uint32_t PrevSendTime = 0;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -76,10 +78,14 @@ public:
         WriteTrace(TRACE_DETAIL, "NetVo:TCP Rtt length %d Seq %d time %d ", int(h.Length), int(h.Sequence),
                    int(h.SendTime));
         if (h.Sequence != x.ExpectedSequence) {
+            // The sequence numbers come from the peer: the sum of their gaps
+            // is kept wide and stops at its limits instead of wrapping.
             const int32_t d = static_cast<int32_t>(h.Sequence - x.ExpectedSequence);
-            x.SequenceGapSum += d;
-            WriteTrace(TRACE_ERROR, "***NetVo:Seq expect %d rcv %d on cnx %d (d=%d sum=%d) %lld/%lld",
-                       int(x.ExpectedSequence), int(h.Sequence), i_ + 1, d, x.SequenceGapSum,
+            if (__builtin_add_overflow(x.SequenceGapSum, int64_t{d}, &x.SequenceGapSum))
+                x.SequenceGapSum = d < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+            WriteTrace(TRACE_ERROR, "***NetVo:Seq expect %d rcv %d on cnx %d (d=%d sum=%lld) %lld/%lld",
+                       int(x.ExpectedSequence), int(h.Sequence), i_ + 1, d,
+                       static_cast<long long>(x.SequenceGapSum),
                        static_cast<long long>(x.TotalReceived.load(kRelaxed)),
                        static_cast<long long>(x.TotalSent.load(kRelaxed)));
             AddSenderSeqError(i_, 0);

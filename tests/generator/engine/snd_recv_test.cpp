@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstring>
+
 #include "generator/engine/send_context.h"
 #include "generator/engine/send_status_texts.h"
 #include "generator/engine/snd_recv_thread.h"
@@ -164,4 +166,19 @@ TEST(SndRecv, ResetByTheRemoteShowsStateFiveAndItsText) {
     EXPECT_EQ(Tx(3).StatusShown.load(), 1);
     EXPECT_TRUE(WaitFor([] { return Tx(3).Running.load() == 0; }, 4000))
         << "the connection stops after the pause";
+}
+
+TEST(SndRecv, TcpEchoSequenceGapsFromThePeerAddUpWithoutWrapping) {
+    SendContext& x = g_SendContexts[3];
+    nv::ClearSendContext(x);
+    nv::ResetEchoReception(3);
+    // Expected 0: a gap of 2^31 - 1, then from 2^31 to 2^32 - 2 another 2^31 - 2.
+    std::vector<uint8_t> stream = Headed(0x7FFFFFFFu, 0, 0);
+    const auto second = Headed(0xFFFFFFFEu, 0, 0);
+    stream.insert(stream.end(), second.begin(), second.end());
+    std::memcpy(x.RecvBuffer, stream.data(), stream.size());
+    ParseTcpEchoes(3, static_cast<uint32_t>(stream.size()));
+    EXPECT_EQ(x.SequenceGapSum, int64_t{0xFFFFFFFD});
+    EXPECT_EQ(x.ExpectedSequence, 0xFFFFFFFFu);
+    nv::ResetEchoReception(3);
 }
