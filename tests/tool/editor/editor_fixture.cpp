@@ -1,0 +1,68 @@
+#include "editor_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+#include "tool/editor/splitter_frame.h"
+
+namespace nvtest {
+
+QApplication& ToolApp() {
+    static int argc = 1;
+    static char name[] = "tool_editor_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setStyle("Fusion");
+        return a;
+    }();
+    return *app;
+}
+
+void SaveScreenshot(QWidget* w, const QString& name) {
+    QDir dir(QStringLiteral(NV_BINARY_DIR));
+    dir.mkpath(QStringLiteral("screenshots"));
+    const QString path = dir.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+}
+
+EditorTest::EditorTest() {
+    ToolApp();
+    ResetHooks();
+    nv::SetMessageSink(&boxes_);
+    nv::SetProgramTitle(QString::fromLatin1(kToolTitle));
+    g_ScenarioCounter = 0;
+    g_UseLocalTime = 0;
+    g_AutomationFilesFolder = home_.home().string();
+    SetFileChooser([this](const FileChoice& c, QWidget*) -> std::optional<std::string> {
+        asked_.push_back(c);
+        if (choices_.empty()) return std::nullopt;
+        auto next = choices_.front();
+        choices_.pop_front();
+        return next;
+    });
+    frame_ = std::make_unique<CMainFrame>();
+    frame_->show();
+}
+
+EditorTest::~EditorTest() {
+    frame_.reset();
+    Settle();
+    SetFileChooser({});
+    nv::SetMessageSink(nullptr);
+    ResetHooks();
+}
+
+std::vector<QString> EditorTest::Boxes() const {
+    std::vector<QString> out;
+    for (const nv::MessageRequest& r : boxes_.shown()) out.push_back(r.text);
+    return out;
+}
+
+void EditorTest::Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace nvtest

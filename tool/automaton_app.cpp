@@ -1,0 +1,272 @@
+#include "tool/automaton_app.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "common/shared/process_table.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/log/report_event.h"
+#include "platform/log/trace.h"
+#include "platform/process/process_list.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/gui_invoker.h"
+#include "platform/ui/message_sink.h"
+#include "tool/command_line.h"
+#include "tool/editor/main_frame.h"
+#include "tool/editor/tool_hooks.h"
+#include "tool/editor/tool_messages.h"
+#include "tool/resources/string_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MarkerOf(const char* program, uint32_t pid) { return nv::ProcessMarkerName(program, pid); }
+
+// The generator's program file as the generator wrote it ("NVV2Path"): the
+// user's settings first, then the machine's.
+std::string GeneratorProgramPath() {
+    for (auto [root, key] : {std::pair{nv::RegRoot::CurrentUser, kSharedSettingsKey},
+                             std::pair{nv::RegRoot::LocalMachine, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel"}}) {
+        if (std::optional<nv::RegKey> k = nv::RegKey::Open(root, key, false))
+            if (std::optional<nv::RegValue> v = k->Query("NVV2Path"); v && v->type == nv::RegType::String &&
+                                                                       !v->text.empty()) {
+                std::error_code ec;
+                fs::path p = fs::weakly_canonical(fs::path(v->text), ec);
+                return ec ? v->text : p.string();
+            }
+    }
+    return {};
+}
+
+// Ends the generators of this user that run exactly the generator's program
+// and answer on their own marker in this session's instance folder.
+void StopGenerators(const std::string& generatorPath) {
+    static uint32_t ids[kProcessTableSize];
+    const int n = FindProcessesByName(ids, "NetvolleyV2Zentrel");
+    std::vector<uint32_t> found;
+    for (int i = 0; i < n && !generatorPath.empty(); ++i) {
+        nv::ProcessInfo info;
+        if (nv::ReadProcessInfo(ids[i], info) && info.uid == ::getuid() && info.exePath == generatorPath &&
+            nv::IsInstanceRunning(MarkerOf("NetvolleyV2Zentrel", ids[i])))
+            found.push_back(ids[i]);
+    }
+    if (found.empty()) {
+        WriteTrace(TRACE_ERROR, "Process Netvolley V2 not found");
+        return;
+    }
+    for (uint32_t pid : found) {
+        KillProcessById(pid, generatorPath.c_str());
+        WriteTrace(TRACE_ERROR, "ProcessNetvolley V2 killed");
+    }
+}
+
+}  // namespace
+
+namespace nv {
+
+uint32_t SettingDword(const RegValue& v) {
+    if (v.type == RegType::Dword) return v.dword;
+    unsigned char b[4] = {};
+    std::memcpy(b, v.text.data(), std::min<std::size_t>(4, v.text.size()));
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
+}
+
+}  // namespace nv
+
+void LoadSettings(CAutomatonAppData& app) {
+    std::optional<nv::RegKey> key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, true);
+    if (!key) return;
+    std::string debugFile;
+    bool levelSeen = false;
+    int32_t level = g_DebugLevel.load();
+    for (const nv::RegValue& v : key->Values()) {
+        if (v.type == nv::RegType::String && v.text.empty()) continue;  // empty data
+        if (nv::NameEquals(v.name, "AutomatonDebugFileName")) {
+            if (v.type == nv::RegType::String) debugFile = v.text;
+        } else if (nv::NameEquals(v.name, "AutomatonDebugLevel")) {
+            level = static_cast<int32_t>(nv::SettingDword(v));
+            levelSeen = true;
+        } else if (nv::NameEquals(v.name, "UseLocalTime")) {
+            g_UseLocalTime.store(nv::SettingDword(v) != 0 ? 1 : 0);
+        } else if (nv::NameEquals(v.name, "RPCPort")) {
+            // Only a real TCP port; anything else keeps the fallback.
+            const uint32_t port = nv::SettingDword(v);
+            if (port >= 1 && port <= 65535) app.RpcPort.store(static_cast<int32_t>(port));
+        } else if (nv::NameEquals(v.name, "UsedUnit")) {
+            g_UsedUnit.store(nv::SettingDword(v) != 0 ? 1 : 0);
+        }
+    }
+    if (!levelSeen) {
+        level = 0;
+        key->SetDword("AutomatonDebugLevel", 0);
+    }
+    g_DebugLevel.store(level);
+    if (!debugFile.empty()) {
+        const std::string path =
+            g_ContextFilesFolder.empty() ? debugFile : (fs::path(g_ContextFilesFolder) / debugFile).string();
+        OpenDebugFile(path);
+    }
+}
+
+void WriteAutomatonPath() {
+    const std::string exe = nv::OwnExecutablePath();
+    if (exe.empty()) return;
+    if (std::optional<nv::RegKey> key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, true))
+        key->SetString("AutomatonPath", exe);
+}
+
+CAutomatonApp::CAutomatonApp() = default;
+
+CAutomatonApp::~CAutomatonApp() {
+    pipe_.reset();
+    processMarker_.reset();
+    frame_.reset();
+}
+
+void CAutomatonApp::ApplyCommandLine(const CommandLineOptions& o) {
+    for (const auto& [mask, line] : o.Traces) WriteTrace(mask, "%s", line.c_str());
+    CommandLineMode.store(o.CommandLineMode ? 1 : 0);
+    StartRun = o.StartRun;
+    OpenScenario = o.OpenScenario;
+    StopRequested = o.StopRequested;
+    ScenarioToOpen = o.ScenarioToOpen;
+    if (!o.InvalidText.empty()) {
+        MyReportEvent(o.InvalidText.c_str());
+        std::printf("%s\n", o.InvalidText.c_str());
+        std::fflush(stdout);
+    }
+}
+
+int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
+    g_DebugLevel.store(kToolStartTraceLevel);
+    SetTraceEchoToDebugger(true);
+    nv::SetEventSourceName("Aut_NVV2");
+    nv::SetProgramTitle(QString::fromLatin1(kToolTitle));
+    utsname u{};
+    int major = 0, minor = 0, build = 0;
+    if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build);
+    WriteTrace(TRACE_ERROR, "OS Major %d Minor %d Build %d-platform %d", major, minor, build, 2);
+    OsVersionCode = 8;  // every Linux counts as the newest supported system
+    nv::GuiInvoker::Install();
+
+    if (!args.empty()) {
+        char cwd[4096] = {};
+        const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+        ApplyCommandLine(ParseCommandLine(JoinArguments(args), folder));
+        if (!StartRun && !StopRequested && !OpenScenario) return 1;
+    }
+    if (StopRequested) {
+        RunStopOfOthers();
+        return 0;
+    }
+
+    CreatePublicFolders();
+    LoadSettings(*this);
+
+    auto handler = [this](nv::InstanceMessage m) { OnInstanceMessage(static_cast<int>(m)); };
+    nv::InstanceMarker::ClaimResult claim;
+    pipe_ = nv::InstanceMarker::Claim(kToolInstanceMarker, handler, claim);
+    if (claim == nv::InstanceMarker::ClaimResult::AlreadyRunning) {
+        ToolMessage(ToolText(IDS_ONLY_ONE_TOOL), nv::MessageIcon::Error);
+        MyReportEvent(ToolString(IDS_ONLY_ONE_TOOL));
+        return 1;
+    }
+    if (!pipe_) {
+        LogLastError("Instance marker");
+        ToolMessage(ToolText(IDS_NO_TOOL_PROTECTION), nv::MessageIcon::Error);
+        return 1;
+    }
+    processMarker_ = nv::InstanceMarker::Claim(MarkerOf("Aut_NVV2", static_cast<uint32_t>(::getpid())), handler, claim);
+    if (!processMarker_) LogLastError("Process marker");
+
+    frame_ = std::make_unique<CMainFrame>();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = 1; });
+    frame_->show();
+    WriteAutomatonPath();
+    RunStateValue.store(RUN_IDLE);
+    CopyBufferState = kCopyBufferNothing;
+    GeneratorWindow.store(0);
+    if (Hooks().FindOrStartGenerator(false, false)) Hooks().RegisterWithGenerator();
+    Hooks().StartWatchdog();
+    if (StartRun || OpenScenario) frame_->PostLaunchRequest();
+
+    const int rc = QApplication::exec();
+    ExitInstance();
+    return rc;
+}
+
+void CAutomatonApp::ExitInstance() {
+    SenderCopyBuffer.clear();
+    ReceiverCopyBuffer.clear();
+    Hooks().UnregisterFromGenerator();
+    Hooks().StopWatchdog();
+    pipe_.reset();
+    processMarker_.reset();
+    nv::GuiInvoker::Shutdown();
+    frame_.reset();
+}
+
+void CAutomatonApp::RunStopOfOthers() {
+    const std::string generator = GeneratorProgramPath();
+    if (nv::IsInstanceRunning(kGeneratorInstanceMarker)) StopGenerators(generator);
+    else WriteTrace(TRACE_ERROR, "Stop without running instance of Netvolley V2");
+    StopGenerators(generator);
+
+    if (!nv::IsInstanceRunning(kToolInstanceMarker)) {
+        WriteTrace(TRACE_ERROR, "Stop without running instance of Automation for Netvolley V2");
+        return;
+    }
+    static uint32_t ids[kProcessTableSize];
+    const int n = FindProcessesByName(ids, "Aut_NVV2");
+    const uint32_t self = static_cast<uint32_t>(::getpid());
+    std::vector<uint32_t> others;
+    for (int i = 0; i < n; ++i)
+        if (ids[i] != self && nv::IsSameUserAndProgram(ids[i]) && nv::IsInstanceRunning(MarkerOf("Aut_NVV2", ids[i])))
+            others.push_back(ids[i]);
+    if (others.empty()) {
+        WriteTrace(TRACE_ERROR, "Process  Automation for Netvolley V2 not found");
+        return;
+    }
+    for (uint32_t pid : others) {
+        KillProcessById(pid);
+        WriteTrace(TRACE_ERROR, "Process Automation for Netvolley V2 killed");
+    }
+}
+
+void CAutomatonApp::CreatePublicFolders() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) {
+        WriteTrace(TRACE_ERROR, "No public data folder");
+        return;
+    }
+    const fs::path root = fs::path(base.toStdString()) / "Korvex" / "Netvolley V2";
+    g_PublicDataFolder = root.string();
+    g_ContextFilesFolder = (root / "Netvolley V2 Files").string();
+    g_AutomationFilesFolder = (root / "Automation Tool Files").string();
+    for (const std::string& dir : {g_ContextFilesFolder, g_AutomationFilesFolder}) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) WriteTrace(TRACE_ERROR, "Folder '%s' could not be created: %s", dir.c_str(), ec.message().c_str());
+    }
+}
+
+void CAutomatonApp::OnInstanceMessage(int message) {
+    // Runs on a marker's thread: the work goes to the GUI thread, in order.
+    nv::GuiInvoker::Post([this, message] {
+        CMainFrame* frame = frame_.get();
+        if (!frame) return;
+        switch (static_cast<nv::InstanceMessage>(message)) {
+            case nv::InstanceMessage::Stop: frame->OnStopRequested(); break;
+            case nv::InstanceMessage::Close: frame->close(); break;
+            case nv::InstanceMessage::BringToTop: frame->BringToTop(); break;
+        }
+    });
+}

@@ -1,0 +1,3 @@
+#include "tool/editor/results_pane.h"
+
+ResultsPane::~ResultsPane() = default;

@@ -1,0 +1,59 @@
+#include "tool/editor/tool_hooks.h"
+
+#include <QFileDialog>
+
+namespace {
+
+ToolHooks MakeDefaults() {
+    ToolHooks h;
+    h.RunCommandEnabled = [](int) { return false; };
+    h.RunCommand = [](int) {};
+    h.RunScenario = [] {};
+    h.StopScenario = [] {};
+    h.StepScenario = [] {};
+    h.ShowPartBreak = [](bool) {};
+    h.FindOrStartGenerator = [](bool, bool) { return false; };
+    h.RegisterWithGenerator = [] {};
+    h.UnregisterFromGenerator = [] {};
+    h.UnbindGenerator = [] {};
+    h.StartWatchdog = [] {};
+    h.StopWatchdog = [] {};
+    h.GeneratorCommandEnabled = [](int) { return false; };
+    h.GeneratorCommand = [](int) {};
+    h.MakeResultsPane = nullptr;  // the frame makes an empty pane
+    h.ResultsCommand = [](int) {};
+    h.OnAutoSaveTimer = [](CSplitterFrame&) {};
+    h.TimeReferenceOptions = [](QWidget*) { return false; };
+    h.ShiftDateTime = [](CChildView&) { return false; };
+    return h;
+}
+
+ToolHooks& Store() {
+    static ToolHooks hooks = MakeDefaults();
+    return hooks;
+}
+
+FileChooser& Chooser() {
+    static FileChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+ToolHooks& Hooks() { return Store(); }
+
+void ResetHooks() { Store() = MakeDefaults(); }
+
+void SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }
+
+std::optional<std::string> ChooseFile(const FileChoice& choice, QWidget* parent) {
+    if (Chooser()) return Chooser()(choice, parent);
+    QFileDialog dlg(parent, choice.caption, choice.folder, choice.filter);
+    dlg.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(choice.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(choice.defaultSuffix);
+    dlg.setOption(QFileDialog::ReadOnly, false);
+    if (!choice.proposedName.isEmpty()) dlg.selectFile(choice.proposedName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first().toStdString();
+}

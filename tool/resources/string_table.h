@@ -1,0 +1,24 @@
+#pragma once
+// The automation tool's string table: number -> text (Windows-1252 bytes).
+
+// The text of a string number; "" for a number the table does not hold.
+const char* ToolString(int id);
+// Whether the table is sorted with unique numbers (a test checks it).
+bool ToolStringTableIsSorted();
+
+// String numbers used by name.
+constexpr int IDS_SOCKETS_INIT_FAILED = 104;
+constexpr int IDS_APP_PROFILE_NAME = 57344;
+constexpr int IDS_INDICATOR_MODE = 59145;
+constexpr int IDS_ONLY_ONE_TOOL = 61218;
+constexpr int IDS_NO_TOOL_PROTECTION = 61219;
+constexpr int IDS_TOO_MANY_SCENARIOS = 61220;
+constexpr int IDS_CANT_CREATE_SCENARIO = 61229;
+constexpr int IDS_CANT_OPEN_SCENARIO = 61230;
+constexpr int IDS_SAVE_CHANGES = 61231;
+constexpr int IDS_NOT_A_SCENARIO = 61232;
+constexpr int IDS_ALREADY_OPENED = 61233;
+constexpr int IDS_CLOSE_TOOL = 61235;
+constexpr int IDS_CLOSE_TOOL_RUNNING = 61236;
+constexpr int IDS_CANT_CREATE_TEXT = 61238;
+constexpr int IDS_LINE_LIMIT = 61239;
