@@ -114,6 +114,10 @@ int ValidateContext(ContextRecord& ctx) {
         ctx.GraphScale != kGraphScaleUser)
         c.Replace(ctx.GraphScale, 10, "graph scale");
     c.Range(ctx.GraphSource, kGraphSourceBoth, kGraphSourceReceiver, kGraphSourceBoth, "graph source");
+    for (auto& side : ctx.GraphSelection)
+        for (uint8_t& drawn : side) c.Range(drawn, 0, 1, uint8_t{1}, "graph connection selection");
+    c.Range(ctx.GraphShowTx, 0, 1, uint8_t{1}, "graph direction");
+    c.Range(ctx.GraphSumAll, 0, 1, uint8_t{0}, "graph sum of all connections");
     // The graph page raises the user scale to at least 0 .. 5; a lower end
     // that still reaches the upper one would leave an empty scale.
     if (std::max(ctx.GraphUserMin, 0) >= std::max(ctx.GraphUserMax, 5)) {

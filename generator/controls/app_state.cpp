@@ -17,6 +17,7 @@ std::function<void()> g_startStopUpdater;
 std::function<bool()> g_unitaryModeSource;
 std::function<bool()> g_startupFinishedSource;
 std::function<bool()> g_autoCompleteSource;
+std::function<int(const char*)> g_helpPageShower;
 
 // The source when one is set, else the stored flag.
 bool Read(const std::function<bool()>& source, const std::atomic<bool>& stored) {
@@ -81,5 +82,19 @@ void SetAutoCompleteSource(std::function<bool()> source) {
     g_autoCompleteSource = std::move(source);
 }
 bool AutoCompleteEnabled() { return Read(g_autoCompleteSource, g_autoCompleteEnabled); }
+
+void SetHelpPageShower(std::function<int(const char*)> show) {
+    std::lock_guard lock(g_hookLock);
+    g_helpPageShower = std::move(show);
+}
+
+int ShowHelpPage(const char* topic) {
+    std::function<int(const char*)> show;
+    {
+        std::lock_guard lock(g_hookLock);
+        show = g_helpPageShower;
+    }
+    return show ? show(topic) : -1;
+}
 
 }  // namespace nv::controls

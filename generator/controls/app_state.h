@@ -37,4 +37,10 @@ void SetAutoCompleteEnabled(bool enabled);
 void SetAutoCompleteSource(std::function<bool()> source);
 bool AutoCompleteEnabled();
 
+// Shows the user guide at a named topic ("HELP-THROUGHPUT"...): the shell's
+// ShowHelpPage once help exists; until one is set, nothing is shown and -1
+// comes back. 0 on success; the shower reports its own failures.
+void SetHelpPageShower(std::function<int(const char* topic)> show);
+int ShowHelpPage(const char* topic);
+
 }  // namespace nv::controls

@@ -47,3 +47,52 @@ constexpr int ID_AUTOMATION_TOOL_INFO = 32806;
 // The main dialog's one-second timer.
 constexpr int TIMER_MAIN_TICK = 1;
 constexpr int TIMER_MAIN_TICK_MS = 1000;
+
+// Throughput graph page (dialog 137).
+constexpr int IDD_THROUGHPUT = 137;
+constexpr int IDC_GRAPH_AREA = 1502;
+constexpr int IDC_GRAPH_LABEL_100 = 1707;
+constexpr int IDC_GRAPH_LABEL_80 = 1705;
+constexpr int IDC_GRAPH_LABEL_60 = 1704;
+constexpr int IDC_GRAPH_LABEL_40 = 1703;
+constexpr int IDC_GRAPH_LABEL_20 = 1702;
+constexpr int IDC_GRAPH_LABEL_0 = 1706;
+constexpr int IDC_GRAPH_TIME_UNIT = 1837;
+constexpr int IDC_GRAPH_DISPLAY_GROUP = 15082;
+constexpr int IDC_GRAPH_REFRESH_TIME = 15102;
+constexpr int IDC_GRAPH_LINK_GROUP = 15112;
+constexpr int IDC_GRAPH_SCALE_10M = 1512;
+constexpr int IDC_GRAPH_SCALE_100M = 15132;
+constexpr int IDC_GRAPH_SCALE_1G = 15133;
+constexpr int IDC_GRAPH_SCALE_10G = 15134;
+constexpr int IDC_GRAPH_SCALE_USER = 15142;
+constexpr int IDC_GRAPH_MIN_CAPTION = 2055;
+constexpr int IDC_GRAPH_MIN = 16113;
+constexpr int IDC_GRAPH_MAX_CAPTION = 2056;
+constexpr int IDC_GRAPH_MAX = 16112;
+constexpr int IDC_GRAPH_SIDE_GROUP = 1769;
+constexpr int IDC_GRAPH_SIDE_BOTH = 1770;
+constexpr int IDC_GRAPH_SIDE_SENDER = 15152;
+constexpr int IDC_GRAPH_SIDE_RECEIVER = 15162;
+constexpr int IDC_GRAPH_HELP = 1927;
+constexpr int IDC_GRAPH_TOTAL_TX = 1775;
+constexpr int IDC_GRAPH_TOTAL_TX_SWATCH = 1773;
+constexpr int IDC_GRAPH_TOTAL_RX = 1776;
+constexpr int IDC_GRAPH_TOTAL_RX_SWATCH = 1774;
+constexpr int IDC_GRAPH_TX = 1779;
+constexpr int IDC_GRAPH_RX = 1780;
+constexpr int IDC_GRAPH_SUM_ALL = 1778;
+constexpr int IDC_GRAPH_RESET_DISPLAY = 15043;
+constexpr int IDC_GRAPH_SCENARIO_NOTICE = 1937;
+constexpr int IDC_GRAPH_BUSY_BAR = 1940;
+// Connections #01..#16: check box, its black background, its colour swatch
+// (object names IDC_GRAPH_CNX_01, IDC_GRAPH_CNX_BACK_01, IDC_GRAPH_CNX_SWATCH_01...).
+constexpr int IDC_GRAPH_CNX[16] = {1781, 1791, 1792, 1793, 1794, 1795, 1796, 1797,
+                                   1806, 1809, 1812, 1815, 1818, 1821, 1824, 1827};
+constexpr int IDC_GRAPH_CNX_BACK[16] = {1782, 1784, 1785, 1786, 1787, 1788, 1789, 1790,
+                                        1805, 1808, 1811, 1814, 1817, 1820, 1823, 1826};
+constexpr int IDC_GRAPH_CNX_SWATCH[16] = {1783, 1798, 1799, 1800, 1801, 1802, 1803, 1804,
+                                          1807, 1810, 1813, 1816, 1819, 1822, 1825, 1828};
+// The page's busy-bar timer.
+constexpr int TIMER_THROUGHPUT_BUSY = 3;
+constexpr int TIMER_THROUGHPUT_BUSY_MS = 50;
