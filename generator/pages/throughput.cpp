@@ -78,13 +78,15 @@ W* Named(W* widget, const QString& name, int id, const QRect& r) {
     return widget;
 }
 
+// The text colour of a static or a button's caption, and a background of
+// its own when back is given (the check mark keeps its ordinary colour).
 void SetColors(QWidget* w, nv::COLORREF text, const nv::COLORREF* back = nullptr) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, nv::ToQColor(text));
     pal.setColor(QPalette::ButtonText, nv::ToQColor(text));
-    pal.setColor(QPalette::Text, nv::ToQColor(text));
     if (back) {
         pal.setColor(QPalette::Window, nv::ToQColor(*back));
+        pal.setColor(QPalette::Button, nv::ToQColor(*back));
         w->setAutoFillBackground(true);
     }
     w->setPalette(pal);
