@@ -44,6 +44,27 @@ constexpr int ID_BRING_AUTOMATION_TOOL_TO_TOP = 32797;
 constexpr int ID_GETTING_STARTED = 32800;
 constexpr int ID_AUTOMATION_TOOL_INFO = 32806;
 
+// Menu 128: the Edit commands, the settings and help commands.
+constexpr int ID_COPY_IP_ADDRESS_TO_ALL = 32807;
+constexpr int ID_INCREASE_ALL_PORTS = 158;
+constexpr int ID_DECREASE_ALL_PORTS = 159;
+constexpr int ID_INCREASE_UDP_PORTS = 160;
+constexpr int ID_DECREASE_UDP_PORTS = 161;
+constexpr int ID_INCREASE_TCP_PORTS = 32801;
+constexpr int ID_DECREASE_TCP_PORTS = 32802;
+constexpr int ID_INCREASE_SCTP_PORTS = 32803;
+constexpr int ID_DECREASE_SCTP_PORTS = 32805;
+constexpr int ID_SELECT_SCTP_FOR_ALL = 32804;
+constexpr int ID_SELECT_UDP_FOR_ALL = 163;
+constexpr int ID_SELECT_TCP_FOR_ALL = 162;
+constexpr int ID_STACK_PARAMETERS = 32776;
+constexpr int ID_GENERAL_PARAMETERS = 32777;
+constexpr int ID_AUTOCOMPLETE = 32786;
+constexpr int ID_FILE_DOWNLOADING = 32779;
+constexpr int ID_HELP = 57670;
+constexpr int ID_APP_ABOUT = 65535;
+constexpr int IDD_ABOUTBOX = 100;
+
 // The main dialog's one-second timer.
 constexpr int TIMER_MAIN_TICK = 1;
 constexpr int TIMER_MAIN_TICK_MS = 1000;

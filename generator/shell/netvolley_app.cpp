@@ -1,5 +1,6 @@
 #include "generator/shell/netvolley_app.h"
 
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -122,6 +123,8 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
     int exitCode = 0;
     {
         CNetvolleyDlg dlg;
+        // The desktop session ends: the close paths ask nothing.
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &dlg, [] { g_SessionEnding.store(true); });
         nv::controls::SetMainWindow(&dlg);
         if (onMainDialogCreated) onMainDialogCreated(dlg);
         StartFileReceiver();
@@ -238,7 +241,7 @@ void CNetvolleyApp::OnInstanceMessage(int message) {
         if (!dlg) return;
         switch (static_cast<nv::InstanceMessage>(message)) {
             case nv::InstanceMessage::Stop: dlg->OnStopRequested(); break;
-            case nv::InstanceMessage::Close: dlg->close(); break;
+            case nv::InstanceMessage::Close: dlg->OnClose(); break;
             case nv::InstanceMessage::BringToTop:
                 dlg->showNormal();
                 dlg->raise();

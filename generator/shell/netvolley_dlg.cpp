@@ -1,30 +1,57 @@
+// The main dialog: construction, tabs, the page chain and the start-up
+// sequence. Timer and groups: netvolley_dlg_stats.cpp; menus: main_menu.cpp;
+// commands, buttons, scenario mode and closing: netvolley_dlg_commands.cpp.
 #include "generator/shell/netvolley_dlg.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QTabBar>
 #include <QTimer>
 
-#include "platform/log/trace.h"
-#include "generator/resources/resource_ids.h"
 #include "generator/controls/app_state.h"
+#include "generator/controls/control_id.h"
+#include "generator/controls/invalid_fields.h"
+#include "generator/controls/skin_button.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/engine/rx_threads.h"
+#include "generator/engine/send_thread.h"
+#include "generator/pages/checks/readiness.h"
+#include "generator/resources/resource_ids.h"
 #include "generator/settings/app_data.h"
+#include "platform/log/trace.h"
 
 int g_TabOriginX = 0;
 int g_TabOriginY = 0;
+uint32_t g_LastRefreshTick = 0;
+uint32_t g_LastGraphTick = 0;
+std::atomic<bool> g_SessionEnding{false};
 CNetvolleyDlg* g_pMainDialog = nullptr;
 
 const char* const CNetvolleyDlg::kTabTexts[kTabCount] = {"Sender - Parameters", "Sender - Traffic + Statistics",
                                                           "Receiver - Traffic + Statistics", "Throughput Graphics"};
 
+static void InitShellPictures() { Q_INIT_RESOURCE(shell_pictures); }
+
 namespace {
+
 constexpr int kMenuHeight = 22;
+constexpr int kJoinTimeoutMs = 5000;
+
+const char* const kSlotNames[kPageSlotCount] = {"pCReceiver",          "pCSenderParameters", "pCAutoReceiverStats",
+                                                 "pCAutoSenderStats",   "pCSenderStatistics", "pCThroughput"};
+
+MainPageLinks& NoLinks() {
+    static MainPageLinks none;
+    return none;
 }
+
+int SlotIndex(PageSlot s) { return static_cast<int>(s); }
+
+}  // namespace
 
 CNetvolleyDlg::CNetvolleyDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_NETVOLLEY_DIALOG");
@@ -36,205 +63,345 @@ CNetvolleyDlg::CNetvolleyDlg(QWidget* parent) : QDialog(parent) {
     QFontMetrics fm(font);
     baseX_ = std::max(1, fm.averageCharWidth());
     baseY_ = std::max(1, fm.height());
+    InitShellPictures();
+    setWindowIcon(QIcon(QStringLiteral(":/shell/279.svg")));
+    g_LastRefreshTick = 0;
+    g_LastGraphTick = 0;
+    BuildControls();
+    BuildMenu();
+    g_pMainDialog = this;
+    nv::controls::SetMainWindow(this);
+    OnInitDialog();
+}
+
+CNetvolleyDlg::~CNetvolleyDlg() {
+    DestroyPages();
+    if (g_pMainDialog == this) g_pMainDialog = nullptr;
+    if (nv::controls::MainWindow() == this) nv::controls::SetMainWindow(nullptr);
+}
+
+QRect CNetvolleyDlg::DluRect(int x, int y, int w, int h) const {
+    auto px = [this](int v) { return v * baseX_ / 4; };
+    auto py = [this](int v) { return v * baseY_ / 8; };
+    return QRect(px(x), py(y) + kMenuHeight, px(w), py(h));
+}
+
+QLabel* CNetvolleyDlg::AddText(QWidget* parent, int id, const char* name, const QString& text, QRect r,
+                               bool framed) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    nv::SetCtrlId(label, id);
+    if (framed) {
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setAlignment(Qt::AlignCenter);
+        label->setAutoFillBackground(true);
+    }
+    if (parent != this) r.translate(-parent->x(), -parent->y());
+    label->setGeometry(r);
+    controls_[id] = label;
+    return label;
+}
+
+QWidget* CNetvolleyDlg::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void CNetvolleyDlg::BuildControls() {
     QRect full = DluRect(0, 0, 581, 365);
     setFixedSize(full.width(), full.height() + kMenuHeight);
 
-    menuBar_ = new QMenuBar(this);
-    menuBar_->setObjectName("IDR_MAIN_MENU");
-    menuBar_->setGeometry(0, 0, width(), kMenuHeight);
-
-    tab_ = new QTabBar(this);
+    tab_ = new CEnTabCtrl(this);
     tab_->setObjectName("IDC_MAIN_TAB");
+    nv::SetCtrlId(tab_, IDC_MAIN_TAB);
     tab_->setExpanding(false);
     tab_->setGeometry(DluRect(7, 7, 567, 14));
+    controls_[IDC_MAIN_TAB] = tab_;
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     tabFrame_ = frame;
     tabFrame_->setObjectName("IDC_MAIN_TAB_AREA");
     tabFrame_->setGeometry(DluRect(7, 21, 567, 250));
 
-    auto* senderGroup = new QGroupBox("Sender Statistics (based on application data)", this);
-    senderGroup->setObjectName("IDC_SENDER_GROUP");
-    senderGroup->setGeometry(DluRect(7, 276, 232, 82));
-    AddText(senderGroup, "IDC_SENDER_ACTIVE_LABEL", "Active Connections", DluRect(6, 12, 80, 10), false);
-    AddText(senderGroup, "IDC_SENDER_ACTIVE_CNX", "", DluRect(96, 11, 40, 11), true);
-    AddText(senderGroup, "IDC_SENDER_PROTOCOL_COUNTS", "(TCP Connections: 0 - UDP Connections: 0)",
-            DluRect(6, 26, 220, 10), false);
-    AddText(senderGroup, "IDC_SENDER_TOTAL_TX_LABEL", "Total Sending Throughput", DluRect(6, 42, 112, 10), false);
-    AddText(senderGroup, "IDC_SENDER_TOTAL_TX", "", DluRect(120, 41, 104, 11), true);
-    AddText(senderGroup, "IDC_SENDER_TOTAL_RX_LABEL", "Total Receiving Throughput", DluRect(6, 60, 112, 10), false);
-    AddText(senderGroup, "IDC_SENDER_TOTAL_RX", "", DluRect(120, 59, 104, 11), true);
+    BuildStatsGroup(true);
+    BuildStatsGroup(false);
 
-    auto* receiverGroup = new QGroupBox("Receiver Statistics (based on application data)", this);
-    receiverGroup->setObjectName("IDC_RECEIVER_GROUP");
-    receiverGroup->setGeometry(DluRect(245, 276, 232, 82));
-    AddText(receiverGroup, "IDC_RECEIVER_ACTIVE_LABEL", "Active Connections", DluRect(6, 12, 80, 10), false);
-    AddText(receiverGroup, "IDC_RECEIVER_ACTIVE_CNX", "", DluRect(96, 11, 40, 11), true);
-    AddText(receiverGroup, "IDC_RECEIVER_PROTOCOL_COUNTS", "(TCP Connections: 0 - UDP Connections: 0)",
-            DluRect(6, 26, 220, 10), false);
-    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_TX_LABEL", "Total Sending Throughput", DluRect(6, 42, 112, 10), false);
-    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_TX", "", DluRect(120, 41, 104, 11), true);
-    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_RX_LABEL", "Total Receiving Throughput", DluRect(6, 60, 112, 10),
-            false);
-    AddText(receiverGroup, "IDC_RECEIVER_TOTAL_RX", "", DluRect(120, 59, 104, 11), true);
-
-    start_ = new QPushButton("Start Sender and\nReceiver", this);
+    start_ = new CxSkinButton("Start Sender and\nReceiver", this);
     start_->setObjectName("IDC_START_ALL");
+    nv::SetCtrlId(start_, IDC_START_ALL);
+    start_->PreSubclassWindow(CxSkinButton::BS_PUSHBUTTON);
     start_->setGeometry(DluRect(484, 282, 90, 32));
     start_->setEnabled(false);
     start_->setAutoDefault(false);
-    stop_ = new QPushButton("Stop Sender and\nReceiver", this);
+    controls_[IDC_START_ALL] = start_;
+    stop_ = new CxSkinButton("Stop Sender and\nReceiver", this);
     stop_->setObjectName("IDC_STOP_ALL");
+    nv::SetCtrlId(stop_, IDC_STOP_ALL);
+    stop_->PreSubclassWindow(CxSkinButton::BS_PUSHBUTTON);
     stop_->setGeometry(DluRect(484, 322, 90, 32));
     stop_->setEnabled(false);
     stop_->setAutoDefault(false);
-    html_ = AddText(this, "IDC_HTML_TEXT", "Static", DluRect(7, 360, 40, 4), false);
+    controls_[IDC_STOP_ALL] = stop_;
+    connect(start_, &QPushButton::clicked, this, [this] { OnStartSenderAndReceiver(); });
+    connect(stop_, &QPushButton::clicked, this, [this] { OnStopSenderAndReceiver(); });
+    html_ = AddText(this, IDC_HTML_TEXT, "IDC_HTML_TEXT", "Static", DluRect(7, 360, 40, 4), false);
 
     timer_ = new QTimer(this);
     timer_->setObjectName("TIMER_MAIN_TICK");
     timer_->setInterval(TIMER_MAIN_TICK_MS);
     connect(timer_, &QTimer::timeout, this, &CNetvolleyDlg::OnTimer);
     connect(tab_, &QTabBar::currentChanged, this, [this](int s) { OnSelchangeTab(s); });
-
-    for (int t = 0; t < kTabCount; ++t)
-        steps_.push_back({t, false, [t] {
-                              auto* page = new QWidget();
-                              page->setObjectName(QString("EmptyPage%1").arg(t));
-                              return page;
-                          }});
-    g_pMainDialog = this;
-    OnInitDialog();
 }
 
-CNetvolleyDlg::~CNetvolleyDlg() {
-    if (g_pMainDialog == this) g_pMainDialog = nullptr;
-}
-
-QRect CNetvolleyDlg::DluRect(int x, int y, int w, int h) const {
-    auto px = [this](int v) { return v * baseX_ / 4; };
-    auto py = [this](int v) { return v * baseY_ / 8; };
-    return QRect(px(x), py(y) + (menuBar_ && y != 0 ? kMenuHeight : 0), px(w), py(h));
-}
-
-QLabel* CNetvolleyDlg::AddText(QWidget* parent, const char* name, const QString& text, QRect r, bool framed) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    if (framed) {
-        label->setFrameStyle(QFrame::Box | QFrame::Plain);
-        label->setAlignment(Qt::AlignCenter);
+void CNetvolleyDlg::BuildStatsGroup(bool sender) {
+    const int x = sender ? 7 : 245;
+    auto* group = new QGroupBox(sender ? "Sender Statistics (based on application data)"
+                                       : "Receiver Statistics (based on application data)",
+                                this);
+    group->setObjectName(sender ? "IDC_SENDER_GROUP" : "IDC_RECEIVER_GROUP");
+    const int groupId = sender ? IDC_SENDER_GROUP : IDC_RECEIVER_GROUP;
+    nv::SetCtrlId(group, groupId);
+    group->setGeometry(DluRect(x, 276, 232, 82));
+    controls_[groupId] = group;
+    const QString counts = "(TCP Connections: 0 - UDP Connections: 0)";
+    if (sender) {
+        AddText(group, IDC_SENDER_ACTIVE_LABEL, "IDC_SENDER_ACTIVE_LABEL", "Active Connections",
+                DluRect(x + 6, 288, 80, 10), false);
+        AddText(group, IDC_SENDER_ACTIVE_CNX, "IDC_SENDER_ACTIVE_CNX", "", DluRect(x + 96, 287, 40, 11), true);
+        AddText(group, IDC_SENDER_PROTOCOL_COUNTS, "IDC_SENDER_PROTOCOL_COUNTS", counts, DluRect(x + 6, 302, 220, 10),
+                false);
+        AddText(group, IDC_SENDER_TOTAL_TX_LABEL, "IDC_SENDER_TOTAL_TX_LABEL", "Total Sending Throughput",
+                DluRect(x + 6, 318, 112, 10), false);
+        AddText(group, IDC_SENDER_TOTAL_TX, "IDC_SENDER_TOTAL_TX", "", DluRect(x + 120, 317, 104, 11), true);
+        AddText(group, IDC_SENDER_TOTAL_RX_LABEL, "IDC_SENDER_TOTAL_RX_LABEL", "Total Receiving Throughput",
+                DluRect(x + 6, 336, 112, 10), false);
+        AddText(group, IDC_SENDER_TOTAL_RX, "IDC_SENDER_TOTAL_RX", "", DluRect(x + 120, 335, 104, 11), true);
+    } else {
+        AddText(group, IDC_RECEIVER_ACTIVE_LABEL, "IDC_RECEIVER_ACTIVE_LABEL", "Active Connections",
+                DluRect(x + 6, 288, 80, 10), false);
+        AddText(group, IDC_RECEIVER_ACTIVE_CNX, "IDC_RECEIVER_ACTIVE_CNX", "", DluRect(x + 96, 287, 40, 11), true);
+        AddText(group, IDC_RECEIVER_PROTOCOL_COUNTS, "IDC_RECEIVER_PROTOCOL_COUNTS", counts,
+                DluRect(x + 6, 302, 220, 10), false);
+        AddText(group, IDC_RECEIVER_TOTAL_TX_LABEL, "IDC_RECEIVER_TOTAL_TX_LABEL", "Total Sending Throughput",
+                DluRect(x + 6, 318, 112, 10), false);
+        AddText(group, IDC_RECEIVER_TOTAL_TX, "IDC_RECEIVER_TOTAL_TX", "", DluRect(x + 120, 317, 104, 11), true);
+        AddText(group, IDC_RECEIVER_TOTAL_RX_LABEL, "IDC_RECEIVER_TOTAL_RX_LABEL", "Total Receiving Throughput",
+                DluRect(x + 6, 336, 112, 10), false);
+        AddText(group, IDC_RECEIVER_TOTAL_RX, "IDC_RECEIVER_TOTAL_RX", "", DluRect(x + 120, 335, 104, 11), true);
     }
-    if (parent != this) r.translate(0, -kMenuHeight);
-    label->setGeometry(r);
-    return label;
 }
 
 void CNetvolleyDlg::OnInitDialog() {
     WriteTrace(TRACE_DETAIL, "NetVo:Init of main dialog");
+    SetBusy(true);
+    g_InvalidFields.FreeAll();
     {
         QSignalBlocker block(tab_);
+        while (tab_->count() > 0) tab_->removeTab(0);
         for (const char* text : kTabTexts) tab_->addTab(text);
+        tab_->SetBackColor(0xA08000);
+        tab_->SetDrawMode(2);
+        tab_->PreSubclassWindow();
+        CEnTabCtrl::SetCustomLook(true, 23);
         tab_->setCurrentIndex(0);
+        tab_->update();
     }
     setWindowTitle("Netvolley V2 Zentrel");
     QRect item = tab_->tabRect(0);
     g_TabOriginX = item.left() + tab_->x() + 1;
     g_TabOriginY = item.bottom() + tab_->y() + 4;
-    QMetaObject::invokeMethod(this, [this] { OnCreateNextPage(); }, Qt::QueuedConnection);
+    PostCreateNextPage();
     timer_->start();
+    EnableSenderStatsGroup(false);
+    EnableReceiverStatsGroup(false);
     html_->hide();
+    UpdateMainMenu(nullptr, false, false, false);
 }
 
-void CNetvolleyDlg::SetPageSteps(std::vector<PageStep> steps) {
-    steps_ = std::move(steps);
-    nextStep_ = 0;
+// --- Page chain -------------------------------------------------------------
+
+void CNetvolleyDlg::SetPageFactory(PageSlot slot, PageFactory create) { factories_[SlotIndex(slot)] = std::move(create); }
+
+void CNetvolleyDlg::SetNoticeFactory(PageFactory create) { noticeFactory_ = std::move(create); }
+
+void CNetvolleyDlg::SetPageLinks(MainPageLinks* links) { links_ = links; }
+
+MainPageLinks& CNetvolleyDlg::Links() const { return links_ ? *links_ : NoLinks(); }
+
+QWidget* CNetvolleyDlg::Page(PageSlot slot) const {
+    const int i = SlotIndex(slot);
+    return real_[i] ? slots_[i].data() : nullptr;
 }
 
-void CNetvolleyDlg::OnCreateNextPage() {
-    if (nextStep_ >= steps_.size()) return;  // every page exists
-    const PageStep& step = steps_[nextStep_];
-    QWidget* page = step.create ? step.create() : nullptr;
-    if (!page) {
-        WriteTrace(TRACE_ERROR, "NetVo:Page %u could not be created", static_cast<unsigned>(nextStep_));
-        return;  // the chain stops here
+QWidget* CNetvolleyDlg::SlotWidget(PageSlot slot) const { return slots_[SlotIndex(slot)].data(); }
+
+QWidget* CNetvolleyDlg::TabWidget(int tab, bool scenario) const {
+    switch (tab) {
+        case 0: return SlotWidget(PageSlot::SenderParameters);
+        case 1: return SlotWidget(scenario ? PageSlot::AutoSenderStats : PageSlot::SenderStatistics);
+        case 2: return SlotWidget(scenario ? PageSlot::AutoReceiverStats : PageSlot::Receiver);
+        case 3: return SlotWidget(PageSlot::Throughput);
+        default: return nullptr;
     }
-    WriteTrace(TRACE_DETAIL, "NetVo:Init of page %u", static_cast<unsigned>(nextStep_));
-    if (step.scenarioPage)
-        SetScenarioPage(step.tab, page);
-    else
-        SetTabPage(step.tab, page);
-    page->hide();
-    if (++nextStep_ < steps_.size()) {
-        QMetaObject::invokeMethod(this, [this] { OnCreateNextPage(); }, Qt::QueuedConnection);
+}
+
+void CNetvolleyDlg::PostCreateNextPage() {
+    QMetaObject::invokeMethod(this, [this] { OnCreateNextPage(); }, Qt::QueuedConnection);
+}
+
+// One slot per event-loop turn; after the last one the start-up sequence.
+void CNetvolleyDlg::OnCreateNextPage() {
+    if (nextSlot_ >= kPageSlotCount) return;  // every page exists
+    SetBusy(true);
+    if (!CreateSlot(nextSlot_)) return;  // the chain stops here, start-up never finishes
+    if (++nextSlot_ < kPageSlotCount) {
+        PostCreateNextPage();
         return;
     }
-    // The last page: the start-up sequence, then the first tab shows.
-    if (onStartupSequence) onStartupSequence();
-    OnSelchangeTab(tab_->currentIndex());
-    if (CNetvolleyAppData* app = TheAppData()) app->m_bStartupFinished.store(1);
-    nv::controls::SetStartupFinished(true);
+    RunStartupSequence();
 }
 
-void CNetvolleyDlg::PlacePage(QWidget* page, bool visible) {
+bool CNetvolleyDlg::CreateSlot(int slot) {
+    QWidget* page = nullptr;
+    bool real = static_cast<bool>(factories_[slot]);
+    if (real) {
+        page = factories_[slot]();
+    } else {
+        page = new QWidget();
+        page->setObjectName(QString("EmptyPage_%1").arg(kSlotNames[slot]));
+    }
+    if (!page) {
+        WriteTrace(TRACE_ERROR, "NetVo:%s could not be created", kSlotNames[slot]);
+        return false;
+    }
     page->setParent(this);
     page->move(g_TabOriginX, g_TabOriginY);
     if (!page->testAttribute(Qt::WA_Resized)) page->resize(tabFrame_->size());
-    page->setVisible(visible);
+    page->hide();
+    slots_[slot] = page;
+    real_[slot] = real;
+    if (slot == SlotIndex(PageSlot::Receiver) && !notice_ && noticeFactory_) {
+        notice_ = noticeFactory_();
+        if (!notice_) {
+            WriteTrace(TRACE_ERROR, "NetVo:pDownLoadRemote could not be created");
+            return false;
+        }
+        notice_->hide();
+    }
+    return true;
 }
 
-void CNetvolleyDlg::SetTabPage(int tab, QWidget* page) {
-    if (tab < 0 || tab >= kTabCount || !page || pages_[tab] == page) return;
-    bool visible = pages_[tab] && pages_[tab]->isVisible();
-    if (pages_[tab]) pages_[tab]->deleteLater();
-    PlacePage(page, visible);
-    pages_[tab] = page;
+void CNetvolleyDlg::RunStartupSequence() {
+    CNetvolleyAppData* app = TheAppData();
+    MainPageLinks& links = Links();
+    if (Page(PageSlot::Receiver)) {
+        WriteTrace(TRACE_DETAIL, "NetVo:Init of pCReceiver");
+        links.ReceiverLoadFromContext();
+        links.ReceiverUpdateStartButton();
+    }
+    if (Page(PageSlot::SenderParameters)) {
+        WriteTrace(TRACE_DETAIL, "NetVo:Init of pCSenderParameters");
+        links.SenderParametersLoadFromContext();
+    }
+    WriteTrace(TRACE_DETAIL, "NetVo:Init of pCThroughput");
+    if (Page(PageSlot::Throughput)) links.ThroughputRefreshFromContext();
+    if (contextStartup) contextStartup();
+
+    bool receiverWanted = app && app->m_bReceiverOption;
+    bool senderWanted = app && app->m_bAutomaticModeOption;
+    for (int i = 0; app && i < 16; ++i) senderWanted = senderWanted || app->m_bStartSenderOption[i];
+
+    // The first tab shows directly: no tab change runs, so m_nCurTab stays 0
+    // and the Edit menu keeps its resource labels.
+    const int first = senderWanted ? 1 : receiverWanted ? 2 : 0;
+    {
+        QSignalBlocker block(tab_);
+        tab_->setCurrentIndex(first);
+    }
+    HideAllPages();
+    if (QWidget* page = TabWidget(first, false)) page->show();
+    const bool offer = first == 0 && app && !app->m_bSkipStartingAssistant && !app->m_bFromAutomation;
+
+    StartConnectionsOfOptions(senderWanted, receiverWanted);
+
+    if (app) app->m_bStartupFinished.store(1);
+    nv::controls::SetStartupFinished(true);
+    SetBusy(false);
+    // The button requests of the sequence came before the flag and were
+    // dropped: both main buttons are decided once now.
+    RequestMainButtons();
+    if (offer && offerGettingStarted)
+        QMetaObject::invokeMethod(
+            this, [this] { if (offerGettingStarted) offerGettingStarted(); }, Qt::QueuedConnection);
 }
 
-QWidget* CNetvolleyDlg::TabPage(int tab) const { return (tab >= 0 && tab < kTabCount) ? pages_[tab].data() : nullptr; }
-
-void CNetvolleyDlg::SetScenarioPage(int tab, QWidget* page) {
-    if (tab < 0 || tab >= kTabCount || !page || scenarioPages_[tab] == page) return;
-    bool visible = scenarioPages_[tab] && scenarioPages_[tab]->isVisible();
-    if (scenarioPages_[tab]) scenarioPages_[tab]->deleteLater();
-    PlacePage(page, visible);
-    scenarioPages_[tab] = page;
+void CNetvolleyDlg::StartConnectionsOfOptions(bool senderWanted, bool receiverWanted) {
+    CNetvolleyAppData* app = TheAppData();
+    MainPageLinks& links = Links();
+    if (receiverWanted && Page(PageSlot::Receiver)) links.ReceiverAutoStartReceiving();
+    if (!senderWanted || !app) return;
+    if (app->m_bAutomaticModeOption) {
+        if (Page(PageSlot::SenderParameters)) links.OnAutomaticMode();
+        // StartAutomaticIfReady
+        if (Page(PageSlot::SenderStatistics) && IsAnySenderCnxReady()) links.StartCnxThread();
+        return;
+    }
+    if (Page(PageSlot::SenderParameters)) links.OnUnitaryMode();
+    for (int i = 0; i < 16; ++i) {
+        // StartSenderCnxIfReady
+        if (app->m_bStartSenderOption[i] && Page(PageSlot::SenderStatistics) && IsSenderCnxReady(i))
+            links.StartStopCnx(i);
+    }
 }
 
-QWidget* CNetvolleyDlg::ScenarioPage(int tab) const {
-    return (tab >= 0 && tab < kTabCount) ? scenarioPages_[tab].data() : nullptr;
-}
+// --- Tabs -------------------------------------------------------------------
 
 void CNetvolleyDlg::HideAllPages() {
-    for (auto& p : scenarioPages_)
-        if (p) p->hide();
-    for (auto& p : pages_)
+    for (auto& p : slots_)
         if (p) p->hide();
 }
 
 void CNetvolleyDlg::OnSelchangeTab(int s) {
     if (s < 0 || s >= kTabCount) return;
+    if (s == 1 || s == 2) m_nCurTab = s;
     if (start_) start_->setFocus();
     CNetvolleyAppData* app = TheAppData();
-    if (s == 0 && app && app->m_bScenarioMode.load()) {
+    const bool scenario = app && app->m_bScenarioMode.load();
+    if (s == 0 && scenario) {
         // The parameters cannot be shown while a scenario runs.
         QSignalBlocker block(tab_);
         tab_->setCurrentIndex(m_nCurTab == 0 ? 1 : m_nCurTab);
         return;
     }
     HideAllPages();
-    bool scenario = app && app->m_bScenarioMode.load();
-    QWidget* page = (scenario && scenarioPages_[s]) ? scenarioPages_[s].data() : pages_[s].data();
-    if (page) page->show();
+    if (QWidget* page = TabWidget(s, scenario)) page->show();
     m_nCurTab = tab_->currentIndex();
+    const int t = tab_->currentIndex();
+    UpdateMainMenu(nullptr, t == 0 || t == 2, t == 2, true);
 }
 
-void CNetvolleyDlg::OnTimer() {
-    ++ticks_;
-    if (onMainTick) onMainTick();
-}
+// --- End --------------------------------------------------------------------
 
-void CNetvolleyDlg::OnStopRequested() {
-    WriteTrace(TRACE_EVENT, "NetVo:Stop requested by another instance");
-    if (onStopRequested) onStopRequested();
+void CNetvolleyDlg::DestroyPages() {
+    bool any = notice_;
+    for (auto& p : slots_) any = any || p;
+    if (!any) return;
+    // No engine thread may still reach a page that goes.
+    if (joinWorkers) {
+        joinWorkers();
+    } else {
+        nv::StopAllSendCnxAndWait(kJoinTimeoutMs);
+        nv::StopReceiving();
+    }
+    delete notice_.data();
+    static constexpr PageSlot kOrder[] = {PageSlot::Receiver,         PageSlot::SenderParameters,
+                                          PageSlot::SenderStatistics, PageSlot::Throughput,
+                                          PageSlot::AutoSenderStats,  PageSlot::AutoReceiverStats};
+    for (PageSlot s : kOrder) {
+        delete slots_[SlotIndex(s)].data();
+        real_[SlotIndex(s)] = false;
+    }
 }
 
 void CNetvolleyDlg::EndDialog(int result) {
@@ -243,10 +410,9 @@ void CNetvolleyDlg::EndDialog(int result) {
 }
 
 void CNetvolleyDlg::closeEvent(QCloseEvent* event) {
-    if (canClose && !canClose()) {
+    // The close box: the system close path decides.
+    if (OnSysCommandClose())
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    event->accept();
-    EndDialog(QDialog::Rejected);
 }

@@ -1,17 +1,30 @@
 #pragma once
-// The generator's main window: the tab control with its four pages, the two
-// statistics groups, the main Start and Stop buttons and the one-second
-// timer. Enter and Escape close nothing.
+// The generator's main window (dialog 102): the tab control with its four
+// tabs, the page chain that creates the pages one per event-loop turn, the
+// start-up sequence after the last page, the one-second timer, the two
+// statistics groups, menu 128, the main Start and Stop buttons, scenario
+// mode and the ways the window closes. Enter and Escape close nothing.
+//
+// The dialog reaches its pages through MainPageLinks (main_page_links.h);
+// the commands and dialogs that other parts of the program own are hooks
+// (std::function members and SetCommandHandler) that those parts set.
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <vector>
+#include <map>
 
+#include "generator/shell/main_page_links.h"
+
+class CEnTabCtrl;
+class CxSkinButton;
+class QAction;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QMenuBar;
-class QPushButton;
 class QTabBar;
 class QTimer;
 class QWidget;
@@ -19,6 +32,12 @@ class QWidget;
 // Top-left corner, in main-dialog client coordinates, of every page.
 extern int g_TabOriginX;
 extern int g_TabOriginY;
+// Tick counts (milliseconds, 32 bits) of the last page refresh and of the
+// last graph step; 0 = not armed yet.
+extern uint32_t g_LastRefreshTick;
+extern uint32_t g_LastGraphTick;
+// The desktop session is ending: the close paths ask nothing and stop nothing.
+extern std::atomic<bool> g_SessionEnding;
 
 class CNetvolleyDlg : public QDialog {
     Q_OBJECT
@@ -34,48 +53,112 @@ public:
     uint8_t m_bReceiverGroupEnabled = 0;
     QString m_CnxStatusText[16];
 
-    // The menu bar of the main window, for the menus that other parts add.
     QMenuBar* menuBar() const { return menuBar_; }
-    QTabBar* tabControl() const { return tab_; }
-    QPushButton* startButton() const { return start_; }
-    QPushButton* stopButton() const { return stop_; }
+    CEnTabCtrl* tabControl() const { return tab_; }
+    CxSkinButton* startButton() const { return start_; }
+    CxSkinButton* stopButton() const { return stop_; }
+    // A control of the dialog by identifier (nullptr for an unknown one).
+    QWidget* Control(int id) const;
 
-    // The page of a tab (an empty page until a real one is set). The dialog
-    // takes the page as its child and places it at the tab origin. Scenario
-    // pages replace the page of tabs 1 and 2 while a scenario runs.
-    void SetTabPage(int tab, QWidget* page);
-    QWidget* TabPage(int tab) const;
-    void SetScenarioPage(int tab, QWidget* page);
-    QWidget* ScenarioPage(int tab) const;
+    // --- Page chain -------------------------------------------------------
+    // The page of a slot: its factory is called when the chain reaches the
+    // slot (a null result stops the chain there). Set before the event loop
+    // runs. A slot without a factory holds an empty hidden placeholder, and
+    // Page() is null for it.
+    using PageFactory = std::function<QWidget*()>;
+    void SetPageFactory(PageSlot slot, PageFactory create);
+    // The file-download notice window, made in the receiver page's step.
+    void SetNoticeFactory(PageFactory create);
+    // The pages' operations (nullptr: none, every operation does nothing).
+    void SetPageLinks(MainPageLinks* links);
+    MainPageLinks& Links() const;
+    QWidget* Page(PageSlot slot) const;        // the real page, or nullptr
+    QWidget* SlotWidget(PageSlot slot) const;  // the page or its placeholder
+    QWidget* NoticeWindow() const { return notice_.data(); }
+    // The page a tab shows now (scenario pages included).
+    QWidget* TabWidget(int tab, bool scenario) const;
 
-    // Deferred page creation: one step per posted command, in order. A step
-    // creates one page (hidden) for its tab, or for the tab's scenario page;
-    // a step whose page cannot be made (null) stops the chain. After the last
-    // step the start-up sequence runs, then start-up counts as finished. Set
-    // before the event loop runs (the first step is already posted); the
-    // default makes one empty page per tab.
-    struct PageStep {
-        int tab;
-        bool scenarioPage;
-        std::function<QWidget*()> create;
-    };
-    void SetPageSteps(std::vector<PageStep> steps);
-    std::function<void()> onStartupSequence;
+    // --- Start-up ---------------------------------------------------------
+    // The context part of the start-up sequence (the record counts as saved,
+    // File New, the context of the command line or the last session).
+    std::function<void()> contextStartup;
+    // The Getting Started offer, queued once start-up has finished when no
+    // connection start was asked for (the assistant sets it).
+    std::function<void()> offerGettingStarted;
 
     // Shows the page of tab s (the tab control's selection change).
     void OnSelchangeTab(int s);
     void HideAllPages();
 
-    // Called at every tick of the one-second timer (statistics come later).
-    std::function<void()> onMainTick;
-    // Asked before the dialog closes (unsaved changes); false keeps it open.
-    std::function<bool()> canClose;
-    // A stop requested by another instance ("-STOP").
-    std::function<void()> onStopRequested;
+    // --- Timer and statistics groups ----------------------------------------
+    // The millisecond clock of the timer (32-bit tick count); tests set it.
+    void SetTickSource(std::function<uint32_t()> clock);
+    void OnTimer();
+    void RefreshStatsGroups();
+    // Any thread: from another thread the change reaches the GUI thread
+    // through the invoker, in the order of the calls.
+    void EnableSenderStatsGroup(bool enable);
+    void EnableReceiverStatsGroup(bool enable);
+    // The busy flag (the Start button's m_bBusy).
+    void SetBusy(bool busy);
+    bool IsBusy() const;
+    // "Ask the main Start button to enable itself": after start-up this
+    // re-evaluates both main buttons.
+    void RequestMainButtons();
+
+    // --- Menus (main_menu.cpp) ----------------------------------------------
+    // The File menu (position 0), filled by the File commands.
+    QMenu* fileMenu() const { return fileMenu_; }
+    // A command item of menu 128 by identifier (nullptr for an unknown one).
+    QAction* MenuCommand(int id) const;
+    // What a command of menu 128 does, for the commands that other parts of
+    // the program own (settings dialogs, download, help, tool commands).
+    void SetCommandHandler(int id, std::function<void()> handler);
+    void UpdateMainMenu(QMenu* popup, bool editFlag, bool receiverTab, bool tabChange);
+
+    // --- Commands, buttons, scenario mode (netvolley_dlg_commands.cpp) ------
+    void OnCopyIPAddressToAll();
+    void OnIncreaseAllPorts();
+    void OnDecreaseAllPorts();
+    void OnIncreaseUDPPorts();
+    void OnDecreaseUDPPorts();
+    void OnIncreaseTCPPorts();
+    void OnDecreaseTCPPorts();
+    void OnIncreaseSCTPPorts();
+    void OnDecreaseSCTPPorts();
+    void OnSelectSCTPForAll();
+    void OnSelectUDPForAll();
+    void OnSelectTCPForAll();
+    void OnStartSenderAndReceiver();
+    void OnStopSenderAndReceiver();
+    void OnGeneralParameters();
+    void OnFileDownloading();
+    void OnAbout();
+    // A stop asked by another instance ("-STOP").
     void OnStopRequested();
-    // Ends the dialog (its system close path); the program then shuts down.
-    void EndDialog(int result);
-    int ticks() const { return ticks_; }
+    // Posted by the automation server through the GUI invoker.
+    void OnEnterScenarioMode();
+    void OnLeaveScenarioMode(int stopped);
+    // The instance Close message (the automation tool or another instance).
+    void OnClose();
+    // The close box and the program's own end (Exit, OnAppExit): the
+    // download check, the questions, the stop, the save prompt, the end.
+    // false when the dialog stays open.
+    bool OnSysCommandClose();
+
+    // Hooks of the close paths.
+    // The save prompt; false keeps the dialog open.
+    std::function<bool()> canClose;
+    // The application's OnAppExit (ends through OnSysCommandClose).
+    std::function<void()> appExit;
+    // The window title after a scenario mode change.
+    std::function<void()> updateWindowTitle;
+    // Stops the engine's threads and joins them, bounded, before the pages go
+    // (the default stops and joins every send and receive thread).
+    std::function<void()> joinWorkers;
+
+    // Destroys the pages (after joinWorkers), in order; the destructor calls it.
+    void DestroyPages();
 
 protected:
     void accept() override {}  // Enter closes nothing
@@ -83,25 +166,58 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Construction steps.
+    void BuildControls();
+    void BuildStatsGroup(bool sender);
+    void BuildMenu();
     void OnInitDialog();
+
+    // Page chain.
+    void PostCreateNextPage();
     void OnCreateNextPage();
-    void OnTimer();
+    bool CreateSlot(int slot);
+    void RunStartupSequence();
+    void StartConnectionsOfOptions(bool senderWanted, bool receiverWanted);
+
+    // Statistics groups.
+    void ApplySenderGroup(bool enable);
+    void ApplyReceiverGroup(bool enable);
+    void ColourGroupControls();
+
+    // Menus.
+    void RelabelEdit(bool receiverLayout);
+    void SetCommandStates(QMenu* popup, bool idle);
+    void RunCommand(int id);
+
     QRect DluRect(int x, int y, int w, int h) const;
-    QLabel* AddText(QWidget* parent, const char* name, const QString& text, QRect r, bool framed);
+    QLabel* AddText(QWidget* parent, int id, const char* name, const QString& text, QRect r, bool framed);
+    bool IsSenderIdle() const;
+    bool Receiving() const;
+    bool SomethingRuns() const;
+    void ForwardEdit(void (ConnectionEditCommands::*op)());
+    void EndDialog(int result);
 
     QMenuBar* menuBar_ = nullptr;
-    QTabBar* tab_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    CEnTabCtrl* tab_ = nullptr;
     QWidget* tabFrame_ = nullptr;
-    void PlacePage(QWidget* page, bool visible);
-    QPointer<QWidget> pages_[kTabCount];
-    QPointer<QWidget> scenarioPages_[kTabCount];
-    std::vector<PageStep> steps_;
-    std::size_t nextStep_ = 0;
-    QPushButton* start_ = nullptr;
-    QPushButton* stop_ = nullptr;
+    CxSkinButton* start_ = nullptr;
+    CxSkinButton* stop_ = nullptr;
     QLabel* html_ = nullptr;
     QTimer* timer_ = nullptr;
-    int ticks_ = 0;
+    std::map<int, QWidget*> controls_;
+    std::map<int, QAction*> commands_;
+    std::map<int, std::function<void()>> handlers_;
+
+    PageFactory factories_[kPageSlotCount];
+    PageFactory noticeFactory_;
+    QPointer<QWidget> slots_[kPageSlotCount];
+    bool real_[kPageSlotCount] = {};
+    QPointer<QWidget> notice_;
+    int nextSlot_ = 0;
+    MainPageLinks* links_ = nullptr;
+    std::function<uint32_t()> clock_;
     int baseX_ = 6;
     int baseY_ = 15;
 };

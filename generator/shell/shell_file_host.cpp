@@ -10,9 +10,10 @@ QWidget* ShellFileHost::MainWindow() const { return g_pMainDialog; }
 
 void ShellFileHost::RestartFileReceiver() { app_.StartFileReceiver(); }
 
+bool ShellFileHost::SessionEnding() const { return g_SessionEnding.load(); }
+
 void InstallFileMenu(CNetvolleyDlg& dlg, CNetvolleyApp& app, CContextFileCommands& commands) {
-    QMenu* file = dlg.menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName("IDM_FILE");
+    QMenu* file = dlg.fileMenu();
     commands.AddFileMenuItems(file);
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
@@ -20,7 +21,9 @@ void InstallFileMenu(CNetvolleyDlg& dlg, CNetvolleyApp& app, CContextFileCommand
     QObject::connect(exit, &QAction::triggered, &app, [&app] { app.OnAppExit(); });
     commands.UpdateWindowTitle();
     dlg.canClose = [&commands] { return commands.PromptSaveContext(); };
-    dlg.onStartupSequence = [&app, &commands] { RunContextStartup(app, commands); };
+    dlg.contextStartup = [&app, &commands] { RunContextStartup(app, commands); };
+    dlg.updateWindowTitle = [&commands] { commands.UpdateWindowTitle(); };
+    dlg.appExit = [&app] { app.OnAppExit(); };
 }
 
 void RunContextStartup(CNetvolleyApp& app, CContextFileCommands& commands) {

@@ -9,6 +9,7 @@ public:
     explicit ShellFileHost(CNetvolleyApp& app) : app_(app) {}
     QWidget* MainWindow() const override;
     void RestartFileReceiver() override;
+    bool SessionEnding() const override;
 
 private:
     CNetvolleyApp& app_;

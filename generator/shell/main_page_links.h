@@ -1,0 +1,75 @@
+#pragma once
+// What the main dialog asks of its pages. The dialog creates one page per
+// slot (PageSlot) and keeps the widget; it calls the page's operations only
+// through MainPageLinks, and only once the slot holds a real page (a slot
+// whose page is not built yet holds an empty hidden placeholder, and every
+// step naming that page skips it). The shell implements MainPageLinks over
+// the concrete page classes as they come; each operation's default does
+// nothing, so a page that is not built yet costs nothing here.
+//
+// Every operation runs on the GUI thread.
+class ConnectionEditCommands;
+
+// The slots of the page chain, in creation order.
+enum class PageSlot {
+    Receiver,           // pCReceiver, tab 2 (and the notice window pDownLoadRemote)
+    SenderParameters,   // pCSenderParameters, tab 0
+    AutoReceiverStats,  // pCAutoReceiverStats, tab 2 while a scenario runs
+    AutoSenderStats,    // pCAutoSenderStats, tab 1 while a scenario runs
+    SenderStatistics,   // pCSenderStatistics, tab 1
+    Throughput,         // pCThroughput, tab 3
+};
+inline constexpr int kPageSlotCount = 6;
+
+class MainPageLinks {
+public:
+    virtual ~MainPageLinks() = default;
+
+    // Receiver page (CReceiver).
+    // LoadFromContext with the page's rows-loaded flag cleared around it.
+    virtual void ReceiverLoadFromContext() {}
+    virtual void ReceiverUpdateStartButton() {}
+    virtual void ReceiverAutoStartReceiving() {}
+    virtual bool ReceiverIsReceiving() const { return false; }  // CReceiver::m_bReceiving
+    virtual void ReceiverStartReceiving() {}                    // OnStartReceiving
+    virtual void ReceiverStopReceiving() {}                     // OnStopReceiving
+    virtual void ReceiverRefreshAllCnx() {}
+    virtual void ReceiverStopExport() {}                        // OnStopExport
+    virtual void ReceiverSetExportStatus(int /*status*/) {}     // SetExportStatus
+    virtual ConnectionEditCommands* ReceiverEdit() { return nullptr; }
+
+    // Sender parameters page (CSenderParameters).
+    virtual void SenderParametersLoadFromContext() {}
+    virtual void OnUnitaryMode() {}
+    virtual void OnAutomaticMode() {}
+    // The sender part became idle: "[P]" (1388) enabled only in the
+    // Automatic Mode, m_bDragCopyAllowed set, the mode radios 1700 and 1701
+    // enabled.
+    virtual void SenderParametersIdle(bool /*automaticMode*/) {}
+    virtual ConnectionEditCommands* SenderParametersEdit() { return nullptr; }
+
+    // Sender statistics page (CSenderStatistics).
+    virtual void StartStopCnx(int /*cnx*/) {}
+    virtual void StartCnxThread() {}
+    virtual void OnStartAllConnections() {}
+    virtual void OnStopAllConnections() {}
+    virtual void SenderRefreshAllCnx(bool /*all*/) {}
+    virtual void SenderStopExport() {}                     // OnStopExport
+    virtual void SenderSetExportStatus(int /*status*/) {}  // SetExportStatus
+    // The export "Parameters" button (1501).
+    virtual void EnableSenderExportParameters(bool /*enable*/) {}
+    // The sender part became idle: "Clear on Stop" (1900) enabled, "Stop All"
+    // (1638) in the button face, "Start All" (1495) enabled as given.
+    virtual void SenderStatisticsIdle(bool /*startAllEnabled*/) {}
+    // "Start All" (1495) enabled.
+    virtual void EnableStartAll() {}
+
+    // Throughput graph page (CThroughput).
+    virtual void ThroughputRefreshFromContext() {}
+    virtual void RedrawGraph(bool /*erase*/) {}
+    virtual void ThroughputSettingsChanged() {}  // OnSettingsChanged
+
+    // Read-only pages of scenario mode (CAutoSenderStats, CAutoReceiverStats).
+    virtual void AutoSenderFillDialog() {}
+    virtual void AutoReceiverFillDialog() {}
+};

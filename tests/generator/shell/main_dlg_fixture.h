@@ -1,0 +1,170 @@
+#pragma once
+// Shared pieces of the main dialog tests: the application, a recording
+// MainPageLinks, the wait for the page chain, and the screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_record.h"
+#include "generator/controls/app_state.h"
+#include "generator/pages/connection_edit_commands.h"
+#include "generator/settings/app_data.h"
+#include "generator/shell/main_page_links.h"
+#include "generator/shell/netvolley_dlg.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/ui/gui_invoker.h"
+#include "platform/ui/message_sink.h"
+
+namespace shelltest {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "gen_shell_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setStyle("Fusion");
+        nv::GuiInvoker::Install();
+        return a;
+    }();
+    return *app;
+}
+
+// Runs the event loop until start-up has finished (bounded).
+inline bool RunChain(CNetvolleyAppData& app) {
+    for (int i = 0; i < 2000 && !app.m_bStartupFinished.load(); ++i) QApplication::processEvents();
+    return app.m_bStartupFinished.load() != 0;
+}
+
+inline void Spin(int turns = 20) {
+    for (int i = 0; i < turns; ++i) QApplication::processEvents();
+}
+
+// Writes <build>/screenshots/<name>.png.
+inline void SaveShot(QWidget* w, const std::string& name) {
+    QDir dir(QStringLiteral(NV_BINARY_DIR));
+    dir.mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(w->grab().save(dir.filePath(QString::fromStdString("screenshots/" + name + ".png"))));
+}
+
+// Records every Edit command it receives, as "<page>:<command>".
+class RecordingEdit : public ConnectionEditCommands {
+public:
+    RecordingEdit(std::vector<std::string>& log, std::string page) : log_(log), page_(std::move(page)) {}
+    void OnCopyIPAddressToAll() override { Add("CopyIP"); }
+    void OnIncreaseAllPorts() override { Add("IncAll"); }
+    void OnDecreaseAllPorts() override { Add("DecAll"); }
+    void OnIncreaseUDPPorts() override { Add("IncUDP"); }
+    void OnDecreaseUDPPorts() override { Add("DecUDP"); }
+    void OnIncreaseTCPPorts() override { Add("IncTCP"); }
+    void OnDecreaseTCPPorts() override { Add("DecTCP"); }
+    void OnIncreaseSCTPPorts() override { Add("IncSCTP"); }
+    void OnDecreaseSCTPPorts() override { Add("DecSCTP"); }
+    void OnSelectSCTPForAll() override { Add("SCTP"); }
+    void OnSelectUDPForAll() override { Add("UDP"); }
+    void OnSelectTCPForAll() override { Add("TCP"); }
+
+private:
+    void Add(const char* what) { log_.push_back(page_ + ":" + what); }
+    std::vector<std::string>& log_;
+    std::string page_;
+};
+
+// Records the page operations the dialog asks for, in order.
+class RecordingLinks : public MainPageLinks {
+public:
+    std::vector<std::string> calls;
+    bool receiving = false;
+    RecordingEdit senderEdit{calls, "sender"};
+    RecordingEdit receiverEdit{calls, "receiver"};
+
+    void ReceiverLoadFromContext() override { calls.push_back("ReceiverLoadFromContext"); }
+    void ReceiverUpdateStartButton() override { calls.push_back("ReceiverUpdateStartButton"); }
+    void ReceiverAutoStartReceiving() override { calls.push_back("AutoStartReceiving"); }
+    bool ReceiverIsReceiving() const override { return receiving; }
+    void ReceiverStartReceiving() override { calls.push_back("OnStartReceiving"); }
+    void ReceiverStopReceiving() override { calls.push_back("OnStopReceiving"); }
+    void ReceiverRefreshAllCnx() override { calls.push_back("ReceiverRefreshAllCnx"); }
+    void ReceiverStopExport() override { calls.push_back("ReceiverStopExport"); }
+    void ReceiverSetExportStatus(int s) override { calls.push_back("ReceiverSetExportStatus " + std::to_string(s)); }
+    ConnectionEditCommands* ReceiverEdit() override { return &receiverEdit; }
+    void SenderParametersLoadFromContext() override { calls.push_back("SenderParametersLoadFromContext"); }
+    void OnUnitaryMode() override { calls.push_back("OnUnitaryMode"); }
+    void OnAutomaticMode() override { calls.push_back("OnAutomaticMode"); }
+    void SenderParametersIdle(bool automatic) override {
+        calls.push_back(std::string("SenderParametersIdle ") + (automatic ? "auto" : "unitary"));
+    }
+    ConnectionEditCommands* SenderParametersEdit() override { return &senderEdit; }
+    void StartStopCnx(int cnx) override { calls.push_back("StartStopCnx " + std::to_string(cnx)); }
+    void StartCnxThread() override { calls.push_back("StartCnxThread"); }
+    void OnStartAllConnections() override { calls.push_back("OnStartAllConnections"); }
+    void OnStopAllConnections() override { calls.push_back("OnStopAllConnections"); }
+    void SenderRefreshAllCnx(bool all) override { calls.push_back(std::string("SenderRefreshAllCnx ") + (all ? "1" : "0")); }
+    void SenderStopExport() override { calls.push_back("SenderStopExport"); }
+    void SenderSetExportStatus(int s) override { calls.push_back("SenderSetExportStatus " + std::to_string(s)); }
+    void EnableSenderExportParameters(bool e) override {
+        calls.push_back(std::string("EnableSenderExportParameters ") + (e ? "1" : "0"));
+    }
+    void SenderStatisticsIdle(bool startAll) override {
+        calls.push_back(std::string("SenderStatisticsIdle ") + (startAll ? "1" : "0"));
+    }
+    void EnableStartAll() override { calls.push_back("EnableStartAll"); }
+    void ThroughputRefreshFromContext() override { calls.push_back("ThroughputRefreshFromContext"); }
+    void RedrawGraph(bool erase) override { calls.push_back(std::string("RedrawGraph ") + (erase ? "1" : "0")); }
+    void ThroughputSettingsChanged() override { calls.push_back("ThroughputSettingsChanged"); }
+    void AutoSenderFillDialog() override { calls.push_back("AutoSenderFillDialog"); }
+    void AutoReceiverFillDialog() override { calls.push_back("AutoReceiverFillDialog"); }
+
+    int Count(const std::string& call) const {
+        int n = 0;
+        for (const auto& c : calls) n += c == call;
+        return n;
+    }
+    // Position of the first call, or -1.
+    int IndexOf(const std::string& call) const {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i] == call) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// Every page slot with a real (plain) page, and the notice window.
+inline void GiveAllPages(CNetvolleyDlg& dlg) {
+    for (int s = 0; s < kPageSlotCount; ++s) {
+        dlg.SetPageFactory(static_cast<PageSlot>(s), [s] {
+            auto* w = new QWidget();
+            w->setObjectName(QString("Page%1").arg(s));
+            return w;
+        });
+    }
+    dlg.SetNoticeFactory([] { return new QWidget(); });
+}
+
+// A fresh context, no connection running, start-up not finished.
+inline void ResetWorld(CNetvolleyAppData& app) {
+    SetContextDefaults();
+    g_RuntimeStatistics.HistoryPos = 0;
+    nv::controls::SetStartupFinished(false);
+    nv::controls::SetStartStopUpdater({});
+    g_SessionEnding.store(false);
+    app.m_bScenarioMode.store(0);
+}
+
+// A sender row that the readiness checks accept.
+inline void MakeSenderRowReady(int row, int protocol = 1) {
+    CnxParameters& r = g_Context.SenderCnx[row];
+    std::memset(r.Address, 0, sizeof r.Address);
+    std::strcpy(r.Address, "127.0.0.1");
+    r.Port = 2009;
+    r.PortInvalid = 0;
+    r.Protocol = protocol;
+}
+
+}  // namespace shelltest
