@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QWidget>
 #include <cstring>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
+#include "tests/support/screenshot.h"
 
 namespace shelltest {
 
@@ -48,11 +48,7 @@ inline void Spin(int turns = 20) {
 }
 
 // Writes <build>/screenshots/<name>.png.
-inline void SaveShot(QWidget* w, const std::string& name) {
-    QDir dir(QStringLiteral(NV_BINARY_DIR));
-    dir.mkpath(QStringLiteral("screenshots"));
-    EXPECT_TRUE(w->grab().save(dir.filePath(QString::fromStdString("screenshots/" + name + ".png"))));
-}
+inline void SaveShot(QWidget* w, const std::string& name) { EXPECT_TRUE(nvtest::SaveScreenshot(*w, name)); }
 
 // Records every Edit command it receives, as "<page>:<command>".
 class RecordingEdit : public ConnectionEditCommands {
