@@ -198,11 +198,11 @@ TEST_F(GeneratorProcess, StopReachesTheRunningInstanceAndUnloadEndsIt) {
     pid_t first = Start({});
     ASSERT_TRUE(Ready(first));
     EXPECT_EQ(Run({"-STOP"}), 0);
-    for (int i = 0; i < 3000 && nvtest::ReadFileBytes(trace).find("NetVo:Stop requested by another instance") ==
+    for (int i = 0; i < 3000 && nvtest::ReadFileBytes(trace).find("Stop requested") ==
                                     std::string::npos;
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(nvtest::ReadFileBytes(trace).find("NetVo:Stop requested by another instance\r\n"), std::string::npos);
+    EXPECT_NE(nvtest::ReadFileBytes(trace).find("Stop requested\r\n"), std::string::npos);
 
     EXPECT_EQ(Run({"-UNLOAD"}), 0);
     int status = WaitEnd(first);
