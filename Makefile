@@ -20,7 +20,7 @@ build: configure
 # sockets without running the GUI as root, grant the built program the
 # capability once:  sudo setcap cap_net_raw+ep $(BUILD)/bin/NetvolleyV2Zentrel
 run: build
-	@$(BUILD)/bin/NetvolleyV2Zentrel $(ARGS)
+	@XDG_CONFIG_DIRS="$(CURDIR)/$(BUILD)/etc-xdg:$${XDG_CONFIG_DIRS:-/etc/xdg}" $(BUILD)/bin/NetvolleyV2Zentrel $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600

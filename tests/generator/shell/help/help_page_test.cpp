@@ -179,3 +179,29 @@ TEST(HelpErrors, NamesAndMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The guide and the machine settings that the build writes beside the program.
+TEST(BuiltUserGuide, EveryTopicOpensItsPageOfTheBuiltGuide) {
+    nvtest::ScopedEnv dirs("XDG_CONFIG_DIRS", std::string(NV_BINARY_DIR) + "/etc-xdg");
+    FakeViewer viewer;
+    SetHelpViewer(&viewer);
+    nv::RecordingMessageSink boxes;
+    nv::SetMessageSink(&boxes);
+    g_ProgramFolder = std::string(NV_BINARY_DIR) + "/bin/";
+    const char* topics[] = {"HELP-MENU", "HELP-THROUGHPUT", "HELP-FILEDOWNLOADING"};
+    const char* pages[] = {"page=1", "page=4", "page=12"};
+    for (int i = 0; i < 3; ++i) {
+        viewer.opened.clear();
+        ShowHelpPage(topics[i]);
+        for (int k = 0; k < 500 && HelpWait().m_hHelpWaitWnd; ++k) QTest::qWait(10);
+        ASSERT_EQ(viewer.opened.size(), 1u) << topics[i];
+        EXPECT_EQ(viewer.opened[0].fragment(), pages[i]);
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+    SetHelpViewer(nullptr);
+    nv::SetMessageSink(nullptr);
+}
+
+}  // namespace
