@@ -22,11 +22,19 @@ pid_t SpawnSelf() {
     return pid;
 }
 
+// A child running another executable; returns once it runs it (until the
+// exec the child is still a copy of this program).
 pid_t SpawnOther() {
     pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
         _exit(127);
+    }
+    const std::string own = nv::OwnExecutablePath();
+    for (int i = 0; pid > 0 && i < 5000; ++i) {
+        nv::ProcessInfo info;
+        if (nv::ReadProcessInfo(static_cast<uint32_t>(pid), info) && !info.exePath.empty() && info.exePath != own) break;
+        usleep(1000);
     }
     return pid;
 }
