@@ -2,13 +2,15 @@
 
 #include <QFileDialog>
 
+#include "platform/log/trace.h"
+
 namespace {
 
 ToolHooks MakeDefaults() {
     ToolHooks h;
     h.RunCommandEnabled = [](int) { return false; };
     h.RunCommand = [](int) {};
-    h.RunScenario = [] {};
+    h.RunScenario = [] { WriteTrace(TRACE_EVENT, "Run requested: no run control in this build"); };
     h.StopScenario = [] {};
     h.StepScenario = [] {};
     h.ShowPartBreak = [](bool) {};

@@ -1,0 +1,247 @@
+// The automation tool started as real processes with a private home.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/eventlog/event_log.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/process/process_list.h"
+#include "platform/settings/settings_store.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+#include "tool/scenario/scenario_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const kOnlyOne = "Only one instance of the Automation Tool for Netvolley V2 can be active.";
+
+class ToolProcess : public ::testing::Test {
+protected:
+    ToolProcess()
+        : events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()),
+          boxes_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string()),
+          qpa_("QT_QPA_PLATFORM", "offscreen") {
+        // Generators of parallel tests must not meet on the default automation port.
+        Shared().WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+    }
+
+    ~ToolProcess() override {
+        for (pid_t p : running_) {
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+    }
+
+    // Starts exe with args; its stdout and stderr go to files named after the start.
+    pid_t Start(const std::string& exe, const std::vector<std::string>& args) {
+        const int n = ++starts_;
+        const std::string out = (home_.home() / ("out" + std::to_string(n) + ".log")).string();
+        const std::string err = (home_.home() / ("err" + std::to_string(n) + ".log")).string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(home_.home().c_str()) != 0) _exit(126);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            std::vector<char*> argv;
+            std::string program = exe;
+            argv.push_back(program.data());
+            std::vector<std::string> copy = args;
+            for (std::string& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        running_.push_back(pid);
+        return pid;
+    }
+    pid_t StartTool(const std::vector<std::string>& args) { return Start(NV_EXE_Aut_NVV2, args); }
+    std::string Out(int n) const { return nvtest::ReadFileBytes(home_.home() / ("out" + std::to_string(n) + ".log")); }
+    std::string Err(int n) const { return nvtest::ReadFileBytes(home_.home() / ("err" + std::to_string(n) + ".log")); }
+
+    int WaitEnd(pid_t pid) {
+        for (int i = 0; i < 3000; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(running_, pid);
+                return status;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    int Run(const std::vector<std::string>& args) {
+        int status = WaitEnd(StartTool(args));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool Ready(pid_t pid, const char* program = "Aut_NVV2") {
+        const std::string name = nv::ProcessMarkerName(program, static_cast<uint32_t>(pid));
+        for (int i = 0; i < 3000; ++i) {
+            if (nv::IsInstanceRunning(name)) return true;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(running_, pid);
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // Waits (bounded) until start n's stderr holds the text.
+    bool ErrHas(int n, const std::string& text) {
+        for (int i = 0; i < 3000; ++i) {
+            if (Err(n).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // Asks a tool to close (its close question is answered Yes) and waits.
+    int CloseTool(pid_t pid) {
+        EXPECT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("Aut_NVV2", static_cast<uint32_t>(pid)),
+                                            nv::InstanceMessage::Close));
+        return WaitEnd(pid);
+    }
+    bool Alive(pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+
+    std::vector<nv::EventEntry> Events() const { return nv::ReadEventLogFile((home_.home() / "events.log").string()); }
+    std::string Boxes() const { return nvtest::ReadFileBytes(home_.home() / "boxes.log"); }
+    nv::Profile Shared() const { return nv::Profile("Korvex", "NetvolleyV2Zentrel"); }
+
+    nvtest::PrivateHome home_;
+    nvtest::ScopedEnv events_;
+    nvtest::ScopedEnv boxes_;
+    nvtest::ScopedEnv qpa_;
+    std::vector<pid_t> running_;
+    int starts_ = 0;
+};
+
+TEST_F(ToolProcess, SecondInstanceIsRefusedAndTheSettingsAreWritten) {
+    pid_t first = StartTool({});
+    ASSERT_TRUE(Ready(first));
+    EXPECT_TRUE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+    EXPECT_EQ(Shared().GetInt("Settings", "AutomatonDebugLevel", -1), 0);  // missing: written as 0
+    // The path is written once the main window shows.
+    for (int i = 0; i < 3000 && Shared().GetString("Settings", "AutomatonPath", "").empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(Shared().GetString("Settings", "AutomatonPath", ""), fs::canonical(NV_EXE_Aut_NVV2).string());
+    auto data = home_.dataHome() / "Korvex" / "Netvolley V2";
+    EXPECT_TRUE(fs::is_directory(data / "Automation Tool Files"));
+    EXPECT_TRUE(fs::is_directory(data / "Netvolley V2 Files"));
+
+    EXPECT_EQ(Run({}), 1);
+    auto events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, kOnlyOne);
+    EXPECT_EQ(events[0].source, "Aut_NVV2");
+    EXPECT_EQ(events[0].eventId, 0xE0070007u);
+    EXPECT_NE(Boxes().find(kOnlyOne), std::string::npos);
+
+    // Started to run a scenario: only the event log hears of it.
+    const std::string boxesBefore = Boxes();
+    EXPECT_EQ(Run({"-START:" + (home_.home() / "a.scn").string()}), 1);
+    EXPECT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Boxes(), boxesBefore);
+
+    const int status = CloseTool(first);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(Boxes().find("Are you sure you want to close the Automation Tool for Netvolley V2?"),
+              std::string::npos);
+    EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+}
+
+TEST_F(ToolProcess, AWrittenDebugLevelIsKept) {
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
+    pid_t tool = StartTool({});
+    ASSERT_TRUE(Ready(tool));
+    EXPECT_EQ(Shared().GetInt("Settings", "AutomatonDebugLevel", -1), 0x1002);
+    CloseTool(tool);
+}
+
+TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
+    EXPECT_EQ(Run({"-STO"}), 1);
+    EXPECT_EQ(Out(1), "Parameter [-STO] is invalid (size < 5 bytes)\n");
+    EXPECT_NE(Err(1).find("Parameter [-STO] is invalid (size < 5 bytes)"), std::string::npos);
+    auto events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, "Parameter [-STO] is invalid (size < 5 bytes)");
+    EXPECT_EQ(Boxes(), "");
+    EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+}
+
+TEST_F(ToolProcess, StopWithNothingRunningOnlyTraces) {
+    EXPECT_EQ(Run({"-STOP"}), 0);
+    const std::string err = Err(1);
+    const auto a = err.find("Stop without running instance of Netvolley V2");
+    const auto b = err.find("Process Netvolley V2 not found");
+    const auto c = err.find("Stop without running instance of Automation for Netvolley V2");
+    EXPECT_NE(a, std::string::npos) << err;
+    EXPECT_NE(b, std::string::npos) << err;
+    EXPECT_NE(c, std::string::npos) << err;
+    EXPECT_TRUE(a < b && b < c) << err;
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(ToolProcess, StopEndsTheToolAndTheGeneratorButNotALikeNamedProgram) {
+    pid_t generator = Start(NV_EXE_NetvolleyV2Zentrel, {});
+    ASSERT_TRUE(Ready(generator, "NetvolleyV2Zentrel"));
+    pid_t tool = StartTool({});
+    ASSERT_TRUE(Ready(tool));
+    // Programs whose names begin like ours but are other executables.
+    const fs::path fakeGenerator = home_.home() / "NetvolleyV2Zentrel_copy";
+    const fs::path fakeTool = home_.home() / "Aut_NVV2_copy";
+    fs::copy_file("/bin/sleep", fakeGenerator);
+    fs::copy_file("/bin/sleep", fakeTool);
+    pid_t other1 = Start(fakeGenerator.string(), {"60"});
+    pid_t other2 = Start(fakeTool.string(), {"60"});
+
+    const int stopStart = starts_ + 1;
+    EXPECT_EQ(Run({"-STOP"}), 0);
+    const std::string err = Err(stopStart);
+    EXPECT_NE(err.find("ProcessNetvolley V2 killed"), std::string::npos) << err;
+    EXPECT_NE(err.find("Process Automation for Netvolley V2 killed"), std::string::npos) << err;
+    EXPECT_TRUE(WIFSIGNALED(WaitEnd(generator)));
+    EXPECT_TRUE(WIFSIGNALED(WaitEnd(tool)));
+    EXPECT_TRUE(Alive(other1));
+    EXPECT_TRUE(Alive(other2));
+}
+
+TEST_F(ToolProcess, ScenarioOnTheCommandLineOpensInEditModeAndStartRunsInExecMode) {
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
+    const fs::path file = home_.home() / "My Run.scn";
+    ASSERT_TRUE(WriteScenarioFile(file, ScenarioModel{}));
+
+    pid_t edit = StartTool({file.string()});
+    ASSERT_TRUE(Ready(edit));
+    EXPECT_TRUE(ErrHas(1, "Scenario opened: " + file.string()));
+    EXPECT_EQ(Err(1).find("Exec Mode"), std::string::npos);
+    EXPECT_TRUE(WIFEXITED(CloseTool(edit)));
+
+    pid_t run = StartTool({"-START:\"" + file.string() + "\""});
+    ASSERT_TRUE(Ready(run));
+    EXPECT_TRUE(ErrHas(2, "Run requested"));
+    const std::string err = Err(2);
+    const auto opened = err.find("Scenario opened: " + file.string());
+    const auto exec = err.find("Exec Mode");
+    const auto runs = err.find("Run requested");
+    EXPECT_TRUE(opened < exec && exec < runs) << err;
+    EXPECT_TRUE(WIFEXITED(CloseTool(run)));
+}
+
+}  // namespace
