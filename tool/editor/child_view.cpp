@@ -42,9 +42,11 @@ void CChildView::InsertLine(int index, std::unique_ptr<ScenarioCommand> record) 
     if (index > limit) index = limit;
     lines_.insert(lines_.begin() + index, std::move(record));
     list_->insertItem(index, QString());
+    const bool markers = currentLine_ >= 0 || failedLine_ >= 0;
     if (currentLine_ >= index) ++currentLine_;
     if (failedLine_ >= index) ++failedLine_;
-    SyncList();
+    if (markers) SyncList();
+    else UpdateItem(index);
 }
 
 std::unique_ptr<ScenarioCommand> CChildView::DetachLine(int index) {
@@ -52,11 +54,12 @@ std::unique_ptr<ScenarioCommand> CChildView::DetachLine(int index) {
     std::unique_ptr<ScenarioCommand> record = std::move(lines_[static_cast<std::size_t>(index)]);
     lines_.erase(lines_.begin() + index);
     delete list_->takeItem(index);
+    const bool markers = currentLine_ >= 0 || failedLine_ >= 0;
     for (int* marker : {&currentLine_, &failedLine_}) {
         if (*marker == index) *marker = -1;
         else if (*marker > index) --*marker;
     }
-    SyncList();
+    if (markers) SyncList();
     return record;
 }
 
@@ -65,7 +68,7 @@ void CChildView::DeleteLine(int index) { DetachLine(index); }
 void CChildView::ReplaceLine(int index, std::unique_ptr<ScenarioCommand> record) {
     if (!record || index < 0 || index >= LineCount()) return;
     lines_[static_cast<std::size_t>(index)] = std::move(record);
-    SyncList();
+    UpdateItem(index);
 }
 
 void CChildView::FreeLines() {
@@ -78,7 +81,7 @@ void CChildView::FreeLines() {
 void CChildView::SetPlaceholderText(std::string_view text) {
     if (!HasPlaceholder()) return;
     nv::CopyToField(lines_.back()->Comment, text);
-    SyncList();
+    UpdateItem(LineCount() - 1);
 }
 
 void CChildView::ResetPlaceholderText() {
@@ -147,18 +150,22 @@ void CChildView::SyncList() {
     // One item per line, texts from the records.
     while (list_->count() > LineCount()) delete list_->takeItem(list_->count() - 1);
     while (list_->count() < LineCount()) list_->addItem(QString());
-    const CommandTextOptions options{g_UsedUnit.load() != 0, g_UseLocalTime.load() != 0};
-    for (int i = 0; i < LineCount(); ++i) {
-        const ScenarioCommand& cmd = *lines_[static_cast<std::size_t>(i)];
-        QString text = QString(std::max(0, cmd.Indentation), QLatin1Char('\t'));
-        if (nv::IsPlaceholder(cmd))
-            text += nv::FromCp1252Field(cmd.Comment, sizeof cmd.Comment);
-        else
-            text += nv::FromCp1252(GetCommandText(&cmd, options));
-        QListWidgetItem* item = list_->item(i);
-        if (item->text() != text) item->setText(text);
-        QFont f = item->font();
-        f.setBold(i == currentLine_ || i == failedLine_);
-        item->setFont(f);
+    for (int i = 0; i < LineCount(); ++i) UpdateItem(i);
+}
+
+void CChildView::UpdateItem(int i) {
+    QListWidgetItem* item = list_->item(i);
+    if (!item || i >= LineCount()) return;
+    const ScenarioCommand& cmd = *lines_[static_cast<std::size_t>(i)];
+    QString text = QString(std::min(std::max(0, cmd.Indentation), 64), QLatin1Char(' ')).repeated(4);
+    if (nv::IsPlaceholder(cmd)) {
+        text += nv::FromCp1252Field(cmd.Comment, sizeof cmd.Comment);
+    } else {
+        const CommandTextOptions options{g_UsedUnit.load() != 0, g_UseLocalTime.load() != 0};
+        text += nv::FromCp1252(GetCommandText(&cmd, options));
     }
+    if (item->text() != text) item->setText(text);
+    QFont f = item->font();
+    f.setBold(i == currentLine_ || i == failedLine_);
+    item->setFont(f);
 }

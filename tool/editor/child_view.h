@@ -101,6 +101,7 @@ public:
 
 private:
     void SyncList();
+    void UpdateItem(int index);
 
     CSplitterFrame* frame_;
     uint8_t part_;
