@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QSplitter>
 #include <QTreeWidgetItem>
 #include <filesystem>
@@ -94,10 +95,18 @@ bool CSplitterFrame::PlaceAt(const QRect& rect, bool stacked) {
 }
 
 void CSplitterFrame::SetSystemMenu(bool on) {
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowSystemMenuHint, on);
-    setWindowFlag(Qt::WindowCloseButtonHint, on);
-    if (shown && !isVisible()) show();
+    if (on == (systemMenu() != nullptr)) return;
+    if (!on) {
+        setSystemMenu(nullptr);
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("&Restore"), this, [this] { showNormal(); });
+    menu->addAction(QStringLiteral("Mi&nimize"), this, [this] { showMinimized(); });
+    menu->addAction(QStringLiteral("Ma&ximize"), this, [this] { showMaximized(); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&Close"), this, [this] { close(); });
+    setSystemMenu(menu);
 }
 
 void CSplitterFrame::StartAutoSaveTimer() { autoSaveTimer_.start(AutoSavePeriod * 1000); }

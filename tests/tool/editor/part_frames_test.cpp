@@ -1,0 +1,262 @@
+// Part windows: titles, the Exec-mode arrangements and the return to Edit
+// mode, and the main window's close sequence.
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "editor_fixture.h"
+#include "platform/text/fixed_text.h"
+#include "tool/editor/about_dlg.h"
+#include "tool/editor/child_view.h"
+#include "tool/editor/scenario_documents.h"
+#include "tool/editor/splitter_frame.h"
+#include "tool/resources/resource_ids.h"
+
+namespace {
+
+using nvtest::EditorTest;
+
+class PartFrames : public EditorTest {
+protected:
+    // One scenario; the frame 1,000 pixels wide.
+    void OneScenario() {
+        frame_->resize(1000, 600);
+        Settle();
+        sender_ = NewScenario();
+        receiver_ = sender_->OtherPart;
+        Settle();
+    }
+    CSplitterFrame* sender_ = nullptr;
+    CSplitterFrame* receiver_ = nullptr;
+};
+
+TEST_F(PartFrames, TitlesByStateFinishedAndRunning) {
+    OneScenario();
+    const char* suffix[] = {" [Running]",
+                            " [Waiting for end of Netvolley V2 initialisation]",
+                            " [Pause]",
+                            " [Finished]",
+                            " [Break]",
+                            "",
+                            " [Running Step by Step Mode]",
+                            " [Press key F11 to go to next step]",
+                            " [Please wait during restarting...]"};
+    const QString base = "Scenario1 - Sender Part";
+    for (int state = 0; state <= 8; ++state)
+        for (bool finished : {false, true})
+            for (bool running : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "state " << state << " finished " << finished << " running "
+                                                << running);
+                sender_->View()->PartFinished = finished ? 1 : 0;
+                app_.RunStateValue = running ? RUN_RUNNING : RUN_IDLE;
+                sender_->setWindowTitle(QStringLiteral("before"));
+                SetPartFrameTitle(sender_, state);
+                QString expected;
+                const bool always = state == 1 || state == 4 || state == 7 || state == 8;
+                if (always) expected = base + suffix[state];
+                else if (finished) expected = base + (running ? " [Finished]" : "");
+                else if (state == 3) expected = "before";  // left as it was
+                else expected = base + suffix[state];
+                EXPECT_EQ(sender_->windowTitle(), expected);
+            }
+    // State 9 takes the last state applied to a sender part window.
+    sender_->View()->PartFinished = 0;
+    app_.RunStateValue = RUN_RUNNING;
+    SetPartFrameTitle(sender_, kTitlePause);
+    SetPartFrameTitle(sender_, kTitleLast);
+    EXPECT_EQ(sender_->windowTitle(), "Scenario1 - Sender Part [Pause]");
+    EXPECT_EQ(LastTitleState(true), kTitlePause);
+    app_.RunStateValue = RUN_IDLE;
+}
+
+TEST_F(PartFrames, TitlesAndTreeFollowModifiedAndPath) {
+    OneScenario();
+    QTreeWidgetItem* receiverItem = sender_->ScenarioItem->child(1);
+    receiver_->Modified = 1;
+    SetPartFrameTitle(receiver_, kTitleNone);
+    EXPECT_EQ(receiver_->windowTitle(), "Scenario1 - Receiver Part *");
+    EXPECT_EQ(receiverItem->text(0), "Receiver Part *");
+    SetPartFrameTitle(receiver_, kTitleNone);  // no second star
+    EXPECT_EQ(receiverItem->text(0), "Receiver Part *");
+    receiver_->Modified = 0;
+    receiver_->HasPath = 1;
+    receiver_->ScenarioPath = "/data/runs/Night.test.scn";
+    SetPartFrameTitle(receiver_, kTitleNone);
+    EXPECT_EQ(receiver_->windowTitle(), "Night.test.scn - Receiver Part");
+    EXPECT_EQ(receiverItem->text(0), "Receiver Part");
+    // State 3 on an unfinished part still writes the tree.
+    receiver_->Modified = 1;
+    SetPartFrameTitle(receiver_, kTitleFinished);
+    EXPECT_EQ(receiver_->windowTitle(), "Night.test.scn - Receiver Part");
+    EXPECT_EQ(receiverItem->text(0), "Receiver Part *");
+}
+
+TEST_F(PartFrames, EditModeRowsAreSeventyPercent) {
+    OneScenario();
+    sender_->resize(600, 400);
+    EXPECT_EQ(sender_->RequestedUpperRow(), 280);
+    EXPECT_EQ(sender_->RequestedLowerRow(), 120);
+    const QList<int> sizes = sender_->Splitter()->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.7, 0.02);
+}
+
+TEST_F(PartFrames, ExecModeSideBySideThenStackedThenBack) {
+    OneScenario();
+    // The sender part is placed and sized by hand first.
+    frame_->MdiArea()->setActiveSubWindow(sender_);
+    sender_->setGeometry(10, 20, 500, 300);
+    const QRect senderBefore = sender_->geometry();
+    const QRect receiverBefore = receiver_->geometry();
+    sender_->View()->InsertLine(0, std::make_unique<ScenarioCommand>(nv::ZeroCommand()));
+
+    frame_->RunCommand(IDC_EXEC_MODE);
+    Settle();
+    const int a = frame_->ArrangeHeight();
+    EXPECT_EQ(frame_->width(), 1000);
+    EXPECT_EQ(app_.EditMode, 0);
+    EXPECT_EQ(frame_->ExecPartFrame, sender_);
+    EXPECT_EQ(sender_->geometry(), QRect(QPoint(0, 0), QPoint(486, a - 1)));  // (0, 0, 487, A)
+    EXPECT_EQ(receiver_->geometry(), QRect(QPoint(487, 0), QPoint(986, a - 1)));  // (487, 0, 987, A)
+    EXPECT_EQ(sender_->RequestedUpperRow(), sender_->height() / 2);
+    EXPECT_TRUE(frame_->ScenarioListBar()->isHidden());
+    EXPECT_EQ(sender_->systemMenu(), nullptr);
+    EXPECT_EQ(receiver_->systemMenu(), nullptr);
+    EXPECT_EQ(frame_->ModePane()->text(), "  Exec Mode");
+    for (CSplitterFrame* f : {sender_, receiver_}) {
+        CChildView* v = f->View();
+        EXPECT_EQ(std::string(nv::FieldText(v->LineRecord(v->LineCount() - 1)->Comment)),
+                  std::string(kPlaceholderTextEnd));
+        EXPECT_EQ(v->CurrentLine(), 0);
+        EXPECT_TRUE(v->SelectedLines().empty());
+    }
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(ID_FILE_NEW)->isEnabled());
+    nvtest::SaveScreenshot(frame_.get(), "CMainFrame-exec-side-by-side");
+
+    // A part window dragged away returns to its place.
+    sender_->move(200, 150);
+    EXPECT_EQ(sender_->geometry(), sender_->RunPlacement);
+    EXPECT_EQ(sender_->pos(), QPoint(0, 0));
+
+    // Exec Mode again changes nothing.
+    frame_->OnExecMode();
+    EXPECT_EQ(frame_->ExecPartFrame, sender_);
+
+    frame_->RunCommand(ID_WINDOW_TILE_HORZ);
+    Settle();
+    CSplitterFrame* p = Active();
+    EXPECT_EQ(frame_->Horizontal, 1);
+    EXPECT_EQ(p->geometry(), QRect(0, 0, 987, a / 2));
+    EXPECT_EQ(p->OtherPart->geometry(), QRect(0, a / 2, 987, a - a / 2));
+    EXPECT_EQ(p->RequestedUpperRow(), (a / 2) / 2 - 20);
+    nvtest::SaveScreenshot(frame_.get(), "CMainFrame-exec-stacked");
+
+    // Hiding the toolbar gives the arrangement more height.
+    frame_->RunCommand(ID_VIEW_TOOLBAR);
+    Settle();
+    EXPECT_EQ(frame_->ToolbarHidden, 1);
+    EXPECT_TRUE(frame_->ToolBar()->isHidden() && frame_->TimeBarBand()->isHidden());
+    EXPECT_GT(frame_->ArrangeHeight(), a);
+    EXPECT_EQ(p->OtherPart->geometry().bottom(), frame_->ArrangeHeight() - 1);
+    frame_->RunCommand(ID_VIEW_TOOLBAR);
+    Settle();
+
+    frame_->RunCommand(IDC_EDIT_MODE);
+    Settle();
+    EXPECT_EQ(app_.EditMode, 1);
+    EXPECT_EQ(frame_->Horizontal, 0);
+    EXPECT_EQ(frame_->ExecPartFrame, nullptr);
+    EXPECT_EQ(sender_->geometry(), senderBefore);
+    EXPECT_EQ(receiver_->geometry(), receiverBefore);
+    EXPECT_EQ(sender_->RequestedUpperRow(), static_cast<int>(0.7 * sender_->height()));
+    EXPECT_EQ(sender_->RunPlaced, 0);
+    EXPECT_NE(sender_->systemMenu(), nullptr);
+    EXPECT_FALSE(frame_->ScenarioListBar()->isHidden());
+    EXPECT_EQ(frame_->ModePane()->text(), "   Edit Mode");
+    EXPECT_EQ(sender_->View()->CurrentLine(), -1);
+    EXPECT_EQ(std::string(nv::FieldText(sender_->View()->LineRecord(1)->Comment)), std::string(kPlaceholderTextLines));
+    EXPECT_EQ(std::string(nv::FieldText(receiver_->View()->LineRecord(0)->Comment)),
+              std::string(kPlaceholderTextEmpty));
+    // In Edit mode a part window moves freely.
+    sender_->move(30, 40);
+    EXPECT_EQ(sender_->pos(), QPoint(30, 40));
+}
+
+TEST_F(PartFrames, ExecModeTakesTheMarkedScenario) {
+    OneScenario();
+    CSplitterFrame* other = NewScenario();  // now the marked scenario
+    frame_->MdiArea()->setActiveSubWindow(sender_);
+    EXPECT_EQ(app_.ActiveScenarioItem, sender_->ScenarioItem);
+    app_.ActiveScenarioItem = other->ScenarioItem;  // marked, but another window is active
+    frame_->OnExecMode();
+    EXPECT_EQ(Active(), other);
+    EXPECT_EQ(frame_->ExecPartFrame, other);
+    frame_->OnEditMode();
+}
+
+TEST_F(PartFrames, ATreeClickOnAPartBringsItToTheFront) {
+    OneScenario();
+    frame_->MdiArea()->setActiveSubWindow(sender_);
+    QTreeWidget* tree = frame_->Tree();
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(root).center());
+    EXPECT_EQ(Active(), sender_);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(root->child(1)).center());
+    EXPECT_EQ(Active(), receiver_);
+}
+
+TEST_F(PartFrames, CloseQuestionsOfTheMainWindow) {
+    OneScenario();
+    boxes_.QueueAnswer(nv::MessageAnswer::No);
+    EXPECT_FALSE(frame_->close());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Are you sure you want to close the Automation Tool for Netvolley V2?");
+    EXPECT_EQ(boxes_.shown()[0].buttons, nv::MessageButtons::YesNo);
+    EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Information);
+
+    app_.RunStateValue = RUN_RUNNING;
+    int stops = 0;
+    Hooks().StopScenario = [&] {
+        ++stops;
+        app_.RunStateValue = RUN_IDLE;
+    };
+    boxes_.QueueAnswer(nv::MessageAnswer::No);
+    EXPECT_FALSE(frame_->close());
+    EXPECT_EQ(Boxes()[1], "A scenario is running. Are you sure you want to close the Automation Tool for Netvolley V2?");
+    EXPECT_EQ(stops, 0);
+
+    // A kept scenario keeps the program open and the active mark moving.
+    sender_->Modified = 1;
+    boxes_.QueueAnswer(nv::MessageAnswer::Yes);
+    boxes_.QueueAnswer(nv::MessageAnswer::Cancel);
+    EXPECT_FALSE(frame_->close());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(app_.Closing, 0);
+    EXPECT_EQ(frame_->OpenScenarioCount(), 1);
+
+    // Once the session ends nothing is asked.
+    boxes_.clear();
+    app_.SessionEnding = 1;
+    sender_->Modified = 0;
+    int unbinds = 0;
+    Hooks().UnbindGenerator = [&] { ++unbinds; };
+    EXPECT_TRUE(frame_->close());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(unbinds, 1);
+    EXPECT_EQ(frame_->OpenScenarioCount(), 0);
+}
+
+TEST_F(PartFrames, AboutBoxPicture) {
+    CAboutDlg about(frame_.get());
+    about.show();
+    EXPECT_EQ(about.windowTitle(), "About Automation Tool for Netvolley V2 Zentrel");
+    nvtest::SaveScreenshot(&about, "CAboutDlg");
+}
+
+}  // namespace
