@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "generator/shell/automation_service.h"
+#include "generator/shell/help_commands.h"
 #include "generator/shell/netvolley_app.h"
 #include "generator/shell/shell_file_host.h"
 #include "generator/download/file_receiving_thread.h"
@@ -26,7 +27,10 @@ int main(int argc, char** argv) {
     ShellFileHost fileHost(theApp);
     CContextFileCommands fileCommands(fileHost, nv::Profile("Korvex", "NetvolleyV2Zentrel"));
     nv::SetContextHost(&fileCommands);  // before the defaults are set
-    theApp.onMainDialogCreated = [&](CNetvolleyDlg& dlg) { InstallFileMenu(dlg, theApp, fileCommands); };
+    theApp.onMainDialogCreated = [&](CNetvolleyDlg& dlg) {
+        InstallFileMenu(dlg, theApp, fileCommands);
+        InstallHelpCommands(dlg, theApp);
+    };
 
     // Engine errors reach the statistics export files.
     nv::ExportingSendEvents sendEvents;

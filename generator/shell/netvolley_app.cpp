@@ -16,6 +16,7 @@
 #include "generator/resources/string_table.h"
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_file.h"
+#include "generator/shell/help/help_page.h"
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/settings/command_line.h"
 #include "generator/settings/settings_values.h"
@@ -136,6 +137,10 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
         nv::GuiInvoker::Shutdown();  // workers waiting on the GUI are released
         if (!profile.WriteString("LastSession", "Context", nv::ContextPath()))
             WriteTrace(TRACE_ERROR, "The last context path could not be written");
+        if (g_UserGuideOpened.load()) {
+            const int r = CloseHelpDocument(g_ProgramFolder, kUserGuideFile);
+            WriteTrace(TRACE_ERROR, "NetVo:Closing '%s' ret %d", kUserGuideFile, r);
+        }
         if (rpcServer_) rpcServer_->Stop();
         g_bStopFileReceiver.store(1);
         if (fileReceiver_) fileReceiver_->Stop();
