@@ -345,6 +345,11 @@ void CThroughput::UpdateScaleLabels() {
     RedrawGraph(true);
 }
 
+std::pair<double, const char*> CThroughput::ScaleValue(double kbps) {
+    const nv::graph::ScaledValue v = nv::graph::ScaleValue(kbps, nv::CurrentUsedUnit());
+    return {v.value, v.unit};
+}
+
 void CThroughput::OnSettingsChanged() { UpdateScaleLabels(); }
 
 void CThroughput::OnKillFocusRefresh() {

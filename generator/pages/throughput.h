@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 class CGradientProgressCtrl;
 class CMyEdit;
@@ -68,6 +69,9 @@ public:
     void OnTimer();
 
     void UpdateScaleLabels();
+    // A value in kb/s (Kib/s) as a number and unit word of the current unit
+    // system, as the user-defined scale's labels show it.
+    static std::pair<double, const char*> ScaleValue(double kbps);
     // The current side's 16 selection bytes (side 0's for any side but 1 and 2).
     uint8_t* GetCnxSelection();
     void UpdateCnxCheck(int row);

@@ -228,6 +228,23 @@ TEST(ThroughputPlot, ScaleLabelsOfEveryScaleInBothUnitSystems) {
     for (const Case& c : cases) EXPECT_EQ(ScaleLabels(c.scale, c.min, c.max, c.unit), c.labels) << c.scale;
 }
 
+TEST(ThroughputPlot, ScaleValueSwitchesUnitAtTheSameThresholdsInBothSystems) {
+    struct Case {
+        double kbps;
+        int unit;
+        double value;
+        const char* word;
+    } cases[] = {{999, kDecimal, 999, "kb/s"},           {1000, kDecimal, 1, "Mb/s"},
+                 {999'999, kDecimal, 999.999, "Mb/s"},   {1'000'000, kDecimal, 1, "Gb/s"},
+                 {999, kBinary, 999, "Kib/s"},           {1000, kBinary, 1000 / 1024.0, "Mib/s"},
+                 {1'000'000, kBinary, 1e6 / 1024 / 1024, "Gib/s"}};
+    for (const Case& c : cases) {
+        const ScaledValue v = ScaleValue(c.kbps, c.unit);
+        EXPECT_DOUBLE_EQ(v.value, c.value) << c.kbps << " " << c.unit;
+        EXPECT_STREQ(v.unit, c.word) << c.kbps << " " << c.unit;
+    }
+}
+
 TEST(ThroughputPlot, TimeUnitText) {
     EXPECT_EQ(TimeUnitText(2), "One unit is 1 mn 00 s (Total time represented on the graphic: 11 mn 00 s)");
     EXPECT_EQ(TimeUnitText(60), "One unit is 30 mn 00 s (Total time represented on the graphic: 5 h 30 mn)");
