@@ -165,12 +165,17 @@ TEST_F(ToolProcess, SecondInstanceIsRefusedAndTheSettingsAreWritten) {
     EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
 }
 
-TEST_F(ToolProcess, AWrittenDebugLevelIsKept) {
+TEST_F(ToolProcess, AWrittenDebugLevelIsKeptAndAStopMessageIsServed) {
     ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
     pid_t tool = StartTool({});
     ASSERT_TRUE(Ready(tool));
     EXPECT_EQ(Shared().GetInt("Settings", "AutomatonDebugLevel", -1), 0x1002);
-    CloseTool(tool);
+    EXPECT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("Aut_NVV2", static_cast<uint32_t>(tool)),
+                                        nv::InstanceMessage::Stop));
+    EXPECT_TRUE(ErrHas(1, "Stop requested"));
+    EXPECT_TRUE(Alive(tool));  // a stop request ends the run, not the tool
+    const int status = CloseTool(tool);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {

@@ -8,6 +8,9 @@
 #include "platform/text/fixed_text.h"
 #include "platform/ui/qtext.h"
 #include "tool/editor/automaton_app_data.h"
+#include "tool/editor/results_pane.h"
+#include "tool/editor/splitter_frame.h"
+#include "tool/editor/tool_hooks.h"
 #include "tool/resources/resource_ids.h"
 #include "tool/scenario/command_text.h"
 #include "tool/scenario/scenario_file.h"
@@ -140,6 +143,16 @@ void CChildView::ClearMarker() {
     ClearSelection();
     Redraw();
 }
+
+void CChildView::OnPartFinished() {
+    if (!frame_) return;
+    SetPartFrameTitle(frame_, kTitleFinished);
+    frame_->Results()->SetResultsFinished(true);
+}
+
+void CChildView::OnWaitStep() { SetPartFrameTitle(frame_, kTitlePressF11); }
+
+void CChildView::OnPartBreak() { Hooks().ShowPartBreak(part_ == kSenderPart); }
 
 void CChildView::Redraw() {
     SyncList();

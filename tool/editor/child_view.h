@@ -79,6 +79,12 @@ public:
     std::atomic<uint8_t> PartFinished{0};
     std::atomic<uint8_t> StepPermit{0};
 
+    // What the part's execution thread reports (run on the GUI thread): the
+    // part ended normally, it waits for a step, it ended on an error.
+    void OnPartFinished();
+    void OnWaitStep();
+    void OnPartBreak();
+
     // Redraws the lines from their records.
     void Redraw();
     QListWidget* CommandList() const { return list_; }

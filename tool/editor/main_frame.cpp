@@ -79,9 +79,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     CreateScenarioList();
 
     Created = 1;
+    clockTimer_.setParent(this);
     clockTimer_.setObjectName(QStringLiteral("IDT_CLOCK"));
     connect(&clockTimer_, &QTimer::timeout, this, [this] { RefreshClocks(); });
     clockTimer_.start(1000);
+    idleTimer_.setParent(this);
     idleTimer_.setObjectName(QStringLiteral("IdleUpdate"));
     connect(&idleTimer_, &QTimer::timeout, this, [this] {
         if (!QApplication::activePopupWidget()) UpdateCommandUi();

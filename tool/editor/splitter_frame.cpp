@@ -109,7 +109,11 @@ void CSplitterFrame::SetSystemMenu(bool on) {
     setSystemMenu(menu);
 }
 
-void CSplitterFrame::StartAutoSaveTimer() { autoSaveTimer_.start(AutoSavePeriod * 1000); }
+void CSplitterFrame::StartAutoSaveTimer() {
+    // A period below one second (a damaged or hand-made file) starts nothing.
+    if (AutoSavePeriod < 1 || AutoSavePeriod > 24 * 3600 * 24) return;
+    autoSaveTimer_.start(AutoSavePeriod * 1000);
+}
 
 void CSplitterFrame::StopAutoSaveTimer() { autoSaveTimer_.stop(); }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <ctime>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -109,6 +111,30 @@ TEST_F(MainFrame, NewScenarioShowsTwoPartWindowsAndTheirTreeEntries) {
         EXPECT_TRUE(f->View()->IsPlaceholderLine(0));
         EXPECT_EQ(f->View()->PartKind(), f == sender ? kSenderPart : kReceiverPart);
     }
+}
+
+TEST_F(MainFrame, ClocksShowTheInjectedTimeInTheChosenReference) {
+    // 2026-03-07 04:05:06 UTC.
+    const auto moment = std::chrono::system_clock::from_time_t(1772856306);
+    nvtest::ScopedEnv tz("TZ", "UTC+2");
+    tzset();
+    frame_->SetClock([moment] { return moment; });
+    QLabel* utc = frame_->TimeBar()->UtcClock();
+    QLabel* local = frame_->TimeBar()->LocalClock();
+    EXPECT_EQ(utc->text(), "UTC Time: 03/07/2026 04:05:06");
+    EXPECT_EQ(local->text(), "Local Time: 03/07/2026 02:05:06");
+    const QColor navy(0, 0, 128), grey(100, 100, 100);
+    EXPECT_EQ(utc->palette().color(QPalette::WindowText), navy);
+    EXPECT_EQ(local->palette().color(QPalette::WindowText), grey);
+    g_UseLocalTime = 1;
+    QTimer* tick = frame_->findChild<QTimer*>("IDT_CLOCK");
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(tick->interval(), 1000);
+    EXPECT_TRUE(tick->isActive());
+    frame_->RefreshClocks();
+    EXPECT_EQ(utc->palette().color(QPalette::WindowText), grey);
+    EXPECT_EQ(local->palette().color(QPalette::WindowText), navy);
+    g_UseLocalTime = 0;
 }
 
 TEST_F(MainFrame, TwoScenariosInEditModePicture) {

@@ -1,7 +1,9 @@
 // Part windows: titles, the Exec-mode arrangements and the return to Edit
 // mode, and the main window's close sequence.
 #include <QDockWidget>
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -13,6 +15,7 @@
 #include "platform/text/fixed_text.h"
 #include "tool/editor/about_dlg.h"
 #include "tool/editor/child_view.h"
+#include "tool/editor/results_pane.h"
 #include "tool/editor/scenario_documents.h"
 #include "tool/editor/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
@@ -250,6 +253,60 @@ TEST_F(PartFrames, CloseQuestionsOfTheMainWindow) {
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(unbinds, 1);
     EXPECT_EQ(frame_->OpenScenarioCount(), 0);
+}
+
+TEST_F(PartFrames, AutoSaveTimerNeedsAPeriodOfOneSecondOrMore) {
+    OneScenario();
+    int saves = 0;
+    Hooks().OnAutoSaveTimer = [&](CSplitterFrame& f) { saves += &f == sender_ ? 1 : 100; };
+    for (int period : {0, -3}) {
+        sender_->AutoSavePeriod = period;
+        sender_->StartAutoSaveTimer();
+        EXPECT_FALSE(sender_->AutoSaveTimer().isActive()) << period;
+    }
+    sender_->AutoSavePeriod = 1;
+    sender_->StartAutoSaveTimer();
+    EXPECT_EQ(sender_->AutoSaveTimer().interval(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saves > 0; }, 10000));
+    EXPECT_EQ(saves % 100, saves);  // only the sender's timer ran
+    sender_->StopAutoSaveTimer();
+    EXPECT_FALSE(sender_->AutoSaveTimer().isActive());
+}
+
+TEST_F(PartFrames, WhatThePartThreadsReportReachesTitlesAndResults) {
+    OneScenario();
+    app_.RunStateValue = RUN_RUNNING;
+    receiver_->View()->OnWaitStep();
+    EXPECT_EQ(receiver_->windowTitle(), "Scenario1 - Receiver Part [Press key F11 to go to next step]");
+    receiver_->View()->PartFinished = 1;
+    receiver_->View()->OnPartFinished();
+    EXPECT_EQ(receiver_->windowTitle(), "Scenario1 - Receiver Part [Finished]");
+    EXPECT_TRUE(receiver_->Results()->ResultsFinished());
+    EXPECT_FALSE(sender_->Results()->ResultsFinished());
+    std::vector<bool> breaks;
+    Hooks().ShowPartBreak = [&](bool sender) { breaks.push_back(sender); };
+    sender_->View()->OnPartBreak();
+    receiver_->View()->OnPartBreak();
+    EXPECT_EQ(breaks, (std::vector<bool>{true, false}));
+    app_.RunStateValue = RUN_IDLE;
+}
+
+TEST_F(PartFrames, APartWindowCannotBeResizedByDraggingItsCorner) {
+    OneScenario();
+    QMdiArea* area = frame_->MdiArea();
+    area->setActiveSubWindow(sender_);
+    const QSize before = sender_->size();
+    const QPoint corner(sender_->width() - 2, sender_->height() - 2);
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, sender_->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(sender_, &e);
+    };
+    send(QEvent::MouseMove, corner, Qt::NoButton);
+    send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    for (int i = 1; i <= 6; ++i) send(QEvent::MouseMove, corner + QPoint(10 * i, 8 * i), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, corner + QPoint(60, 48), Qt::NoButton);
+    EXPECT_EQ(sender_->size(), before);
 }
 
 TEST_F(PartFrames, AboutBoxPicture) {
