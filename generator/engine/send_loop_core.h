@@ -33,6 +33,7 @@
 
 #include "platform/log/trace.h"
 #include "generator/engine/laws/law_draws.h"
+#include "generator/engine/laws/live_laws.h"
 #include "generator/engine/packet_header.h"
 #include "generator/engine/regulator.h"
 #include "generator/config/context_record.h"
@@ -103,7 +104,7 @@ int LawLoop(Side& s) {
     }
     double draw = 0.0;
     for (int k = 0; k < kMaxZeroVolumeDraws && draw == 0.0; ++k)
-        draw = DrawLawValue(g_Context.VolumeLaws[lawIndex].Generator);
+        draw = DrawLiveLaw(g_Context.VolumeLaws[lawIndex]);
     if (draw == 0.0) {
         WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d gives no volume for cnx %d", lawIndex, n);
         return 0;

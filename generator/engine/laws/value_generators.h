@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "generator/engine/laws/law_draws.h"
+#include "generator/engine/laws/live_laws.h"
 #include "generator/config/context_record.h"
 
 namespace nv {
@@ -166,8 +167,8 @@ int32_t NextInterPacketDelay(const ContextRecord& ctx, GeneratorParameters& g, S
         case MODE_LAW: {
             int k = g.DelayLawIndex;
             if (k < 0 || k >= kLawCount) return 0;
-            double d = DrawLawValue(ctx.DelayLaws[k].Generator);
-            for (int n = 0; d < 0 && n < 1000; ++n) d = DrawLawValue(ctx.DelayLaws[k].Generator);
+            double d = DrawLiveLaw(ctx.DelayLaws[k]);
+            for (int n = 0; d < 0 && n < 1000; ++n) d = DrawLiveLaw(ctx.DelayLaws[k]);
             return d < 0 ? 0 : (d > 2147483647.0 ? 2147483647 : static_cast<int32_t>(d));
         }
         default:
