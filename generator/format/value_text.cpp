@@ -122,20 +122,26 @@ std::string DurationText(uint64_t ms) {
     return ">24h";
 }
 
-std::string LawRangeText(const LawGenerator& law, int use, int usedUnit) {
+std::string LawSpanText(const LawGenerator& law, int use, int usedUnit) {
     const uint64_t lo = GetLawMinimum(law);
     const uint64_t hi = GetLawMaximum(law);
-    if (use == LAW_TABLE_VOLUME)
-        return "Range: " + VolumeText(lo, usedUnit) + " to " + VolumeText(hi, usedUnit);
-    return "Range: " + DurationText(lo) + " to " + DurationText(hi);
+    if (use == LAW_TABLE_VOLUME) return VolumeText(lo, usedUnit) + " to " + VolumeText(hi, usedUnit);
+    return DurationText(lo) + " to " + DurationText(hi);
+}
+
+std::string LawRangeText(const LawGenerator& law, int use, int usedUnit) {
+    return "Range: " + LawSpanText(law, use, usedUnit);
+}
+
+const char* LawKindName(uint32_t kind) {
+    static constexpr const char* kNames[4] = {"Uniform Law", "Exponential Law", "Pareto Law", "Gauss Law"};
+    return kind < 4 ? kNames[kind] : nullptr;
 }
 
 void BuildLawDescription(LawEntry& entry, int use, int usedUnit) {
-    static constexpr const char* kHeadings[4] = {"Uniform Law\n", "Exponential Law\n", "Pareto Law\n",
-                                                 "Gauss Law\n"};
-    const uint32_t type = entry.Generator.Type;
-    if (type > 3) return;
-    CopyToField(entry.Description, kHeadings[type] + LawRangeText(entry.Generator, use, usedUnit));
+    const char* name = LawKindName(entry.Generator.Type);
+    if (name == nullptr) return;
+    CopyToField(entry.Description, std::string(name) + "\n" + LawRangeText(entry.Generator, use, usedUnit));
 }
 
 std::string ThousandsText(int64_t v) {

@@ -27,7 +27,11 @@ std::string PacketRateText(double packetsPerSecond);
 std::string DurationText(uint64_t milliseconds);
 // use: LAW_TABLE_START_TIME / LAW_TABLE_DELAY (durations) or LAW_TABLE_VOLUME.
 std::string LawRangeText(const LawGenerator& law, int use, int usedUnit);
+// The same without "Range: ": "<minimum> to <maximum>".
+std::string LawSpanText(const LawGenerator& law, int use, int usedUnit);
 std::string ThousandsText(int64_t value);
+// The name of a law kind ("Uniform Law" ...), nullptr for a kind above 3.
+const char* LawKindName(uint32_t kind);
 // Writes the description of the entry's law kind and range; a kind above 3
 // leaves it unchanged.
 void BuildLawDescription(LawEntry& entry, int use, int usedUnit);

@@ -117,3 +117,64 @@ constexpr int IDC_GRAPH_CNX_SWATCH[16] = {1783, 1798, 1799, 1800, 1801, 1802, 18
 // The page's busy-bar timer.
 constexpr int TIMER_THROUGHPUT_BUSY = 3;
 constexpr int TIMER_THROUGHPUT_BUSY_MS = 50;
+
+// Dialog results and the standard buttons.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDHELP = 9;
+
+// Law table editor (dialog 198).
+constexpr int IDD_LAW_EDITOR = 198;
+constexpr int IDC_LAW_LIST_GROUP = 3198;
+constexpr int IDC_LAW_LIST = 3169;
+constexpr int IDC_LAW_NEW = 3164;
+constexpr int IDC_LAW_RENAME = 3165;
+constexpr int IDC_LAW_COPY = 3167;
+constexpr int IDC_LAW_DELETE = 3168;
+constexpr int IDC_LAW_SAVE = 3170;
+constexpr int IDC_LAW_DEFINE_GROUP = 3199;
+constexpr int IDC_LAW_TYPE_LABEL = 3201;
+constexpr int IDC_LAW_TYPE = 3011;
+constexpr int IDC_LAW_TAB = 3200;
+constexpr int IDC_LAW_OK = 2856;
+// Law parameters pane (dialog 226).
+constexpr int IDD_LAW_PARAMETERS = 226;
+constexpr int IDC_LAWP_GROUP = 3232;
+constexpr int IDC_LAWP_LABEL1 = 3225;
+constexpr int IDC_LAWP_PARAM1 = 3162;
+constexpr int IDC_LAWP_COND1 = 3234;
+constexpr int IDC_LAWP_LABEL2 = 3226;
+constexpr int IDC_LAWP_PARAM2 = 3163;
+constexpr int IDC_LAWP_COND2 = 3235;
+constexpr int IDC_LAWP_RANGE_LABEL = 3237;
+constexpr int IDC_LAWP_RANGE = 3238;
+constexpr int IDC_LAWP_MESSAGE = 3254;
+constexpr int IDC_LAWP_INFO_GROUP = 3236;
+constexpr int IDC_LAWP_INFO = 3229;
+constexpr int IDC_LAWP_L1_PERCENT = 3251;
+constexpr int IDC_LAWP_L1_RESULT = 3253;
+constexpr int IDC_LAWP_L2_LABEL = 3241;
+constexpr int IDC_LAWP_L2_VALUE = 3239;
+constexpr int IDC_LAWP_L2_RESULT = 3230;
+constexpr int IDC_LAWP_CUMUL_HEADING = 3248;
+constexpr int IDC_LAWP_L3_START = 3250;
+constexpr int IDC_LAWP_L3_BOUND = 3240;
+constexpr int IDC_LAWP_L3_MIDDLE = 3231;
+constexpr int IDC_LAWP_L3_PERCENT = 3242;
+constexpr int IDC_LAWP_L3_END = 2051;
+constexpr int IDC_LAWP_L3_RESULT = 3243;
+constexpr int IDC_LAWP_L4_START = 3249;
+constexpr int IDC_LAWP_L4_BOUND = 3245;
+constexpr int IDC_LAWP_L4_MIDDLE = 3244;
+constexpr int IDC_LAWP_L4_PERCENT = 3246;
+constexpr int IDC_LAWP_L4_END = 2052;
+constexpr int IDC_LAWP_L4_RESULT = 3247;
+constexpr int IDC_LAWP_RESTORE_DEFAULTS = 3168;
+// Law theory pane (dialog 227) and the law pictures.
+constexpr int IDD_LAW_THEORY = 227;
+constexpr int IDC_LAWT_FORMULA = 3250;
+constexpr int IDB_LAW_DRAG = 228;
+constexpr int IDB_GAUSS_FORMULA = 229;
+constexpr int IDB_UNIFORM_FORMULA = 233;
+constexpr int IDB_EXPONENTIAL_FORMULA = 234;
+constexpr int IDB_PARETO_FORMULA = 271;

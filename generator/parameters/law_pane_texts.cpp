@@ -1,0 +1,211 @@
+#include "generator/parameters/law_pane_texts.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "generator/engine/laws/law_draws.h"
+#include "generator/format/value_text.h"
+
+namespace nv::lawpane {
+
+namespace {
+
+const std::string kNotAvailable = "N/A";
+
+// "< 0.0001%" below that, else "%2.4f%".
+std::string Percent(double p) {
+    if (p < 0.0001) return "< 0.0001%";
+    return Fixed(p, 4, 2) + "%";
+}
+
+bool IsExponential(const LawGenerator& law) { return law.Type == LAW_EXPONENTIAL; }
+
+std::string MaximumText(uint64_t maximum) {
+    if (maximum > 99999) return Exp1(double(maximum));
+    return std::to_string(maximum);
+}
+
+std::string MinimumAndMaximum(const LawGenerator& law, const char* colon) {
+    return std::string("The minimum value is") + colon + " " + Navy(Fixed(double(GetLawMinimum(law)), 0, 2)) +
+           "<br>The maximum value is" + colon + " " + Navy(MaximumText(GetLawMaximum(law)));
+}
+
+// The result text of line 3 or 4 from its parameter, or N/A.
+std::string ParameterResult(const LawGenerator& law, bool available, double value) {
+    return std::string(IsExponential(law) ? "lambda equal to: " : "beta equal to: ") +
+           Navy(available ? Fixed(value, 7, 2) : kNotAvailable);
+}
+
+}  // namespace
+
+std::string Fixed(double x, int decimals, int width) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+    std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
+    if (int(s.size()) < width) s.insert(0, std::size_t(width) - s.size(), ' ');
+    return s;
+}
+
+std::string Exp1(double x) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 1);
+    return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
+}
+
+std::string FormatParameter(double value, bool integerForm) {
+    if (integerForm) return Fixed(value, 0);
+    std::string s = Fixed(value, 8);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+double ReadNumber(std::string_view text) {
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+    return r.ec == std::errc() ? v : 0.0;
+}
+
+int64_t ReadInteger(std::string_view text) {
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        const int d = c - '0';
+        if (v > (std::numeric_limits<int64_t>::max() - d) / 10) return std::numeric_limits<int64_t>::max();
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+std::string Navy(const std::string& value) { return "<FONT COLOR=\"Navy\"><b>" + value + "</b></FONT>"; }
+
+std::string MessageMarkup(const std::string& message) {
+    return "<FONT COLOR=\"OrangeRed\">" + message + "</b></FONT>";
+}
+
+Validation ValidateParameters(int tableKind, int kind, std::string_view text1, std::string_view text2) {
+    Validation v;
+    auto fail = [&v](bool first, bool second, const char* message) {
+        v.param1Invalid = first;
+        v.param2Invalid = second;
+        v.message = message;
+        return v;
+    };
+    const bool empty1 = text1.empty(), empty2 = text2.empty();
+    const double x = ReadNumber(text1), y = ReadNumber(text2);
+    switch (kind) {
+        case LAW_UNIFORM:
+            if (empty1 || empty2)
+                return fail(empty1, empty2,
+                            tableKind == LAW_TABLE_START_TIME ? "Alpha and Beta should be defined"
+                                                              : "Alpha and Beta Threshold should be defined");
+            if (x >= y) return fail(false, true, "Beta should be greater than Alpha");
+            break;
+        case LAW_EXPONENTIAL:
+            if (empty1) return fail(true, false, "Lambda should be defined");
+            if (x <= 0) return fail(true, false, "Lambda should be greater than 0");
+            break;
+        case LAW_PARETO:
+            if (empty1 || empty2) return fail(empty1, empty2, "a and Beta should be defined");
+            if (x <= 0) return fail(true, false, "a should be greater than 0");
+            if (y <= 0) return fail(false, true, "Beta should be greater than 0");
+            break;
+        case LAW_GAUSS:
+            if (empty1 || empty2) return fail(empty1, empty2, "Average and Standard Deviation should be defined");
+            if (x <= 0) return fail(true, false, "Average should be greater than 0");
+            if (y <= 0) return fail(false, true, "Standard Deviation should be greater than 0");
+            if (y > x / 3) return fail(false, true, "The Standard Deviation should be smaller or equal to the Average/3");
+            break;
+        default:
+            break;
+    }
+    return v;
+}
+
+std::string RangeMarkup(const LawGenerator& law, int tableKind) {
+    return "<FONT COLOR=\"Navy\"><b>From " + LawSpanText(law, tableKind, CurrentUsedUnit()) + "</b></FONT>";
+}
+
+std::string InformationText(const LawGenerator& law) {
+    switch (law.Type) {
+        case LAW_UNIFORM: {
+            const double p = 100 / (law.B - law.A);
+            const std::string value = law.B == law.A + 1 ? kNotAvailable : Percent(p);
+            return MinimumAndMaximum(law, "") +
+                   "<br>The probability of each value between Alpha and Beta is around: " + Navy(value) +
+                   ".<br>If not between Alpha and Beta, the probability of a value is null";
+        }
+        case LAW_GAUSS:
+            return MinimumAndMaximum(law, ":") + "<br>99.73% of the values are included in " +
+                   Navy("[" + Fixed(law.A - 3 * law.B, 0, 2) + ";" + Fixed(law.A + 3 * law.B, 0, 2) + "]");
+        case LAW_EXPONENTIAL:
+        case LAW_PARETO:
+            return MinimumAndMaximum(law, ":");
+        default:
+            return {};
+    }
+}
+
+std::string Line1Result(const LawGenerator& law, std::string_view percent) {
+    const double x = ReadNumber(percent);
+    std::string value = kNotAvailable;
+    if (!percent.empty() && x > 0 && x <= 100) {
+        double v = IsExponential(law) ? -std::log(x / 100) / law.A : law.A / std::exp(std::log(x / 100) / law.B);
+        if (v > std::numeric_limits<double>::max()) v = std::numeric_limits<double>::max();
+        value = v > 99999 ? Exp1(v) : Fixed(v, 0);
+    }
+    return "% of generated values are sitted after the value: " + Navy(value);
+}
+
+std::string Line2Result(const LawGenerator& law, std::string_view value, std::string_view firstParameterText) {
+    const int64_t c = ReadInteger(value);
+    const uint64_t lo = GetLawMinimum(law), hi = GetLawMaximum(law);
+    bool available = !value.empty() && uint64_t(c) <= hi && uint64_t(c) >= lo;
+    if (law.Type == LAW_PARETO && (c == 0 || c < ReadInteger(firstParameterText))) available = false;
+    double p = 0;
+    if (available) {
+        const double x = double(c);
+        if (law.Type == LAW_GAUSS) p = 100 * GaussValueDensity(law.A, law.B, 1, x);
+        if (law.Type == LAW_EXPONENTIAL) p = 100 * ExponentialValueProbability(law.A, 1, x);
+        if (law.Type == LAW_PARETO) p = 100 * ParetoValueProbability(law.B, law.A, 1, x);
+    }
+    const char* lead = law.Type == LAW_GAUSS         ? "is around: "
+                       : law.Type == LAW_EXPONENTIAL ? "(> 0) is around: "
+                                                     : "(integer >= <b>a</b>) is around: ";
+    return lead + Navy(available ? Percent(p) : kNotAvailable);
+}
+
+std::string Line3Result(const LawGenerator& law, std::string_view bound, std::string_view percent) {
+    const int64_t n = ReadInteger(bound);
+    const double y = ReadNumber(percent);
+    bool available = !bound.empty() && !percent.empty() && y <= 100;
+    if (IsExponential(law) ? n == 0 : law.A >= double(n)) available = false;
+    double v = 0;
+    if (available)
+        v = IsExponential(law) ? -std::log(1 - y / 100) / (double(n) + 0.5)
+                               : std::log(1 - y / 100) / std::log(law.A / (double(n) + 0.5));
+    return ParameterResult(law, available, v);
+}
+
+std::string Line4Result(const LawGenerator& law, std::string_view bound, std::string_view percent) {
+    const int64_t n = ReadInteger(bound);
+    const double y = ReadNumber(percent);
+    bool available = !bound.empty() && !percent.empty() && y <= 100;
+    if (IsExponential(law) ? n == 0 : law.A >= double(n)) available = false;
+    double v = 0;
+    if (available)
+        v = IsExponential(law) ? -std::log(y / 100) / (double(n) - 0.5)
+                               : std::log(y / 100) / std::log(law.A / (double(n) - 0.5));
+    return ParameterResult(law, available, v);
+}
+
+CumulativeTexts CumulativeLineTexts(uint32_t kind) {
+    if (kind == LAW_PARETO)
+        return {"from <b>a</b> to", "(integer > <b>a</b>) equal to", "(integer > <b>a</b>) to infinity equal to"};
+    return {"from </b>0</b> to", "(integer > 0) equal to", "(integer > 0) to infinity equal to"};
+}
+
+}  // namespace nv::lawpane

@@ -1,0 +1,70 @@
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "generator/controls/control_id.h"
+#include "generator/parameters/dialog_units.h"
+#include "generator/parameters/law_editor.h"
+#include "generator/parameters/law_panes.h"
+#include "generator/resources/resource_ids.h"
+
+namespace {
+
+struct Formula {
+    int picture;
+    QPoint position;  // in the pane, pixels
+};
+
+// By law kind: Uniform, Exponential, Pareto, Gauss.
+constexpr Formula kFormulas[4] = {
+    {IDB_UNIFORM_FORMULA, {85, 4}},
+    {IDB_EXPONENTIAL_FORMULA, {85, 4}},
+    {IDB_PARETO_FORMULA, {18, 4}},
+    {IDB_GAUSS_FORMULA, {85, 4}},
+};
+
+QString PicturePath(int picture) { return QStringLiteral(":/laws/%1.svg").arg(picture); }
+
+}  // namespace
+
+CSL2Theory::CSL2Theory(CSaisieLoiSecondEd* editor) : QWidget(editor), m_pEditor(editor) {
+    setObjectName(QStringLiteral("IDD_LAW_THEORY"));
+    nv::SetCtrlId(this, IDD_LAW_THEORY);
+    hide();
+    resize(nv::params::DluRect(0, 0, 310, 227).size());
+    formula_ = new CPictureStatic(this);
+    formula_->SetPicture(PicturePath(IDB_GAUSS_FORMULA));
+    formula_->setObjectName(QStringLiteral("IDC_LAWT_FORMULA"));
+    nv::SetCtrlId(formula_, IDC_LAWT_FORMULA);
+    formula_->setGeometry(nv::params::DluRect(59, 3, 190, 201));
+    OnInitDialog();
+}
+
+void CSL2Theory::OnInitDialog() {
+    move(g_LawPaneOrigin);
+}
+
+void CSL2Theory::ShowFormula() {
+    const int kind = m_pEditor->LawKindSelection();
+    if (kind < 0 || kind > 3) return;
+    const Formula& f = kFormulas[kind];
+    picture_ = f.picture;
+    formula_->SetPicture(PicturePath(f.picture));
+    // The control takes the picture's size, as a bitmap static does.
+    formula_->setGeometry(QRect(f.position, formula_->PictureSize()));
+}
+
+// ---- CPictureStatic ----
+
+CPictureStatic::CPictureStatic(QWidget* parent) : QWidget(parent), renderer_(new QSvgRenderer(this)) {}
+
+void CPictureStatic::SetPicture(const QString& resource) {
+    renderer_->load(resource);
+    update();
+}
+
+QSize CPictureStatic::PictureSize() const { return renderer_->defaultSize(); }
+
+void CPictureStatic::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    renderer_->render(&p, QRectF(QPointF(0, 0), QSizeF(PictureSize())));
+}

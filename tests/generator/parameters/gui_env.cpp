@@ -1,0 +1,28 @@
+// One QApplication for every test of the executable, made before the first
+// test runs.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "parameters_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+}  // namespace
