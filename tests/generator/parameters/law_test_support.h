@@ -23,6 +23,7 @@
 #include "generator/resources/resource_ids.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"
+#include "tests/support/screenshot.h"
 
 namespace lawtest {
 
@@ -48,11 +49,7 @@ inline LawGenerator Law(uint32_t type, double a, double b) {
 inline std::string Name(const LawEntry& e) { return std::string(nv::FieldText(e.Name)); }
 
 // Writes a picture of the widget into <build>/screenshots/<name>.png.
-inline void Screenshot(QWidget* w, const QString& name) {
-    QDir dir(QStringLiteral(NV_BINARY_DIR "/screenshots"));
-    dir.mkpath(QStringLiteral("."));
-    EXPECT_TRUE(w->grab().save(dir.filePath(name + QStringLiteral(".png"))));
-}
+inline void Screenshot(QWidget* w, const QString& name) { EXPECT_TRUE(nvtest::SaveScreenshot(*w, name.toStdString())); }
 
 // Lets posted events (deferred deletes, label edits) run.
 inline void Settle() {
