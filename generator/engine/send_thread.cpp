@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,14 +45,24 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // The longest a connect may take before it counts as unanswered.
 constexpr int kConnectTimeoutMs = 21'000;
 
+constexpr int kAckWaiting = 0;
+constexpr int kAckDone = 1;
+constexpr int kAckGivenUp = 2;
+
+// Runs at the start of every send thread, before it acknowledges (tests
+// stand in a slow name resolution here).
+std::function<void(int)> g_StartHook;
+
 // One send thread per connection; the slot keeps it until it is joined.
 struct SendThreadSlot {
     std::mutex lock;
     std::thread thread;
     nv::Event done{true, true};
-    // Set with the acknowledge and kept after the thread ends, so that a
-    // start that ends at once is still seen as acknowledged.
-    std::atomic<bool> acknowledged{false};
+    // The hand-over of one start: the thread moves it from waiting to
+    // acknowledged, the starter from waiting to given up; whoever comes
+    // first decides. Kept after the thread ends, so that a start that ends
+    // at once is still seen as acknowledged.
+    std::atomic<int> ack{kAckWaiting};
     ~SendThreadSlot() {
         if (!thread.joinable()) return;
         if (done.Wait(2000) == nv::WaitResult::Signalled)
@@ -651,6 +662,16 @@ void SendThread(int i) {
     bool resolved = ResolveAddress(host.c_str(), 2009, row.Protocol == nv::kProtocolTcp ? 1 : 0,
                                    &c.ResolvedDest, nullptr, row.IpVersion);
 
+    if (g_StartHook) g_StartHook(i);
+    // A start that its starter gave up on (it waited too long) ends here,
+    // before it touches the record or sends anything.
+    int waiting = kAckWaiting;
+    if (!g_slots[i].ack.compare_exchange_strong(waiting, kAckDone, std::memory_order_acq_rel)) {
+        WriteTrace(TRACE_ERROR, "NetVo:Start of cnx %d was given up, nothing is sent", i + 1);
+        c.InUse.store(0, std::memory_order_release);
+        return;
+    }
+
     // Reset and acknowledge.
     CnxRuntime& r = Rec(i);
     nv::ClearCnxRuntime(r);
@@ -661,7 +682,6 @@ void SendThread(int i) {
     r.RttValid.store(0, kRelaxed);
     r.ThreadAlive.store(1, kRelaxed);
     r.Running.store(1, std::memory_order_release);
-    g_slots[i].acknowledged.store(true, std::memory_order_release);
 
     const bool tcp = row.Protocol == nv::kProtocolTcp;
     if (!resolved) {
@@ -679,7 +699,7 @@ void SendThread(int i) {
 namespace {
 bool Acknowledged(int i) {
     return Rec(i).Running.load(std::memory_order_acquire) == 1 ||
-           g_slots[i].acknowledged.load(std::memory_order_acquire);
+           g_slots[i].ack.load(std::memory_order_acquire) == kAckDone;
 }
 }  // namespace
 
@@ -728,7 +748,7 @@ int StartSendCnx(int i) {
         ClearCnxRuntime(Rec(i));
         g_SendContexts[i].StopEvent.Reset();
         s.done.Reset();
-        s.acknowledged.store(false, std::memory_order_relaxed);
+        s.ack.store(kAckWaiting, std::memory_order_relaxed);
         try {
             s.thread = std::thread([i, &s] {
                 SendThread(i);
@@ -740,12 +760,17 @@ int StartSendCnx(int i) {
         }
     }
     if (!WaitSendStartAcknowledge(i)) {
+        int waiting = kAckWaiting;
+        // Acknowledged between the last look and now: the start holds.
+        if (!s.ack.compare_exchange_strong(waiting, kAckGivenUp, std::memory_order_acq_rel)) return kStartOk;
         Rec(i).Running.store(0, kRelaxed);
         g_SendContexts[i].StopEvent.Set();
         return kStartNoAcknowledge;
     }
     return kStartOk;
 }
+
+void SetSendThreadStartHook(std::function<void(int)> hook) { g_StartHook = std::move(hook); }
 
 void StopSendCnx(int i) {
     if (i < 0 || i >= kSendCnxCount) return;

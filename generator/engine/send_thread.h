@@ -2,6 +2,7 @@
 // The send thread of a sender connection and the entry that starts and stops
 // it: what the sender statistics page calls for a row's Start/Stop.
 #include <cstdint>
+#include <functional>
 
 inline constexpr int START_ACK_POLL_MS = 10;
 inline constexpr int START_ACK_TIMEOUT_MS = 4000;
@@ -24,6 +25,11 @@ inline constexpr int kStartNoThread = 28;
 // run-time record, starts SendThread and waits for the acknowledge. An SCTP
 // row gets no thread: its record is cleared and marked SctpStarted.
 int StartSendCnx(int i);
+
+// A thread whose acknowledge comes after the starter gave up (27) ends
+// without sending. The hook runs in every send thread before it
+// acknowledges (tests: a slow name resolution); empty: none.
+void SetSendThreadStartHook(std::function<void(int)> hook);
 
 // Asks connection i to stop (clears Running and wakes the thread's waits).
 void StopSendCnx(int i);

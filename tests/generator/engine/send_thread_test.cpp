@@ -683,6 +683,25 @@ TEST_F(SendThreadTest, SctpRowIsMarkedWithoutAThread) {
     EXPECT_EQ(g_SendContexts[0].InUse.load(), 0);
 }
 
+TEST_F(SendThreadTest, StartGivenUpForALateAcknowledgeSendsNothing) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    CnxParameters& r = Row(5, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_PACKETS);
+    r.Generator.PacketsNumber = 5;
+    // A name resolution that outlasts the starter's wait.
+    nv::SetSendThreadStartHook([](int) { nv::SleepMs(START_ACK_TIMEOUT_MS + 600); });
+    EXPECT_EQ(nv::StartSendCnx(5), nv::kStartNoAcknowledge);
+    ASSERT_TRUE(nv::WaitSendThreadEnd(5, 10'000));
+    nv::SetSendThreadStartHook({});
+    sink.Finish();
+    EXPECT_TRUE(sink.datagrams.empty());
+    EXPECT_EQ(Rec(5).Running.load(), 0);
+    EXPECT_EQ(Rec(5).State.load(), CNX_IDLE);
+    EXPECT_EQ(Rec(5).TxPackets.load(), 0u);
+    // The connection starts normally afterwards.
+    RunToEnd(5);
+    EXPECT_EQ(Rec(5).TxPackets.load(), 5u);
+}
+
 TEST_F(SendThreadTest, SixteenConnectionsAtOnce) {
     Sink sink(AF_INET, SOCK_DGRAM);
     for (int i = 0; i < 16; ++i) {
