@@ -18,7 +18,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "pixels.h"
 #include "platform/text/fixed_text.h"
-#include "screenshot.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
@@ -201,7 +201,6 @@ TEST_F(ListPaintTest, SenderRowsBandsStripesSeparatorsAndColours) {
     g_Context.SenderCnx[4].IsMulticast = 1;
 
     const QImage img = nvtest::Grab(list.get());
-    nvtest::SaveScreenshot(img, "CMyListCtrl-sender");
     EXPECT_EQ(calls, 16);
 
     const int h = list->RowBand(0).height();
@@ -233,6 +232,7 @@ TEST_F(ListPaintTest, SenderRowsBandsStripesSeparatorsAndColours) {
     EXPECT_EQ(g_RuntimeStatistics.Cnx[4].StatusText(), "You must use the UDP protocol with a multicast address.");
     EXPECT_TRUE(nvtest::AnyPixel(img, list->RowBand(4), nv::kListGrey));
     EXPECT_TRUE(enabled[0] && enabled[1] && enabled[2]);
+    EXPECT_TRUE(nvtest::SaveScreenshot(*list, "CMyListCtrl-sender"));
 }
 
 TEST_F(ListPaintTest, EmptySlotHasNoSeparatorAndClearOnStopLeavesTheGrid) {
@@ -281,7 +281,6 @@ TEST_F(ListPaintTest, AddressListCutsLongAddressesAndColoursPorts) {
     CMyListCtrl2::SetSenderRowDataSource([&marks](int row) { return &marks[row]; });
 
     const QImage img = nvtest::Grab(&list);
-    nvtest::SaveScreenshot(img, "CMyListCtrl2-address");
     const int x0 = 300 * 80 / 100;
     // Row 0: the address ends within 5 + 180 pixels.
     const QRect r0 = list.RowBand(0);
@@ -297,6 +296,7 @@ TEST_F(ListPaintTest, AddressListCutsLongAddressesAndColoursPorts) {
     // A running connection's address in the grey text colour; an invalid one red.
     EXPECT_TRUE(nvtest::AnyPixel(img, list.RowBand(3), nv::GetSysColor(nv::SysColor::GrayText)));
     EXPECT_TRUE(nvtest::AnyPixel(img, QRect(0, list.RowBand(4).top(), x0, 20), nv::kListInvalid));
+    EXPECT_TRUE(nvtest::SaveScreenshot(list, "CMyListCtrl2-address"));
 }
 
 TEST_F(ListPaintTest, SeparatorModeLines) {
