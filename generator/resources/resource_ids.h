@@ -29,6 +29,30 @@ constexpr int IDC_START_ALL = 1849;
 constexpr int IDC_STOP_ALL = 1996;
 constexpr int IDC_HTML_TEXT = 2068;
 
+// Sender statistics page (dialog 134).
+constexpr int IDD_SENDER_STATISTICS = 134;
+constexpr int IDC_SENDER_STATS_FRAME = 1472;
+constexpr int IDC_SENDER_STATS_LIST = 1975;
+constexpr int IDC_SENDER_ADDRESS_LIST = 1974;
+constexpr int IDC_START_CNX_01 = 1490;
+constexpr int IDC_START_CNX_02 = 15042;
+constexpr int IDC_START_CNX_03 = 1624;  // to IDC_START_CNX_03 + 13 for #16
+constexpr int IDC_START_ALL_CNX = 1495;
+constexpr int IDC_STOP_ALL_CNX = 1638;
+constexpr int IDC_SENDER_RESET_DISPLAY = 1499;
+constexpr int IDC_CLEAR_ON_STOP = 1900;
+constexpr int IDC_SENDER_CHOOSE_COLUMNS = 1503;
+constexpr int IDC_SENDER_EXPORT_TITLE = 1913;
+constexpr int IDC_SENDER_EXPORT_PARAMS = 1501;
+constexpr int IDC_SENDER_EXPORT_START = 1500;
+constexpr int IDC_SENDER_EXPORT_STOP = 1502;
+constexpr int IDC_SENDER_EXPORT_STATUS = 2006;
+constexpr int IDC_SENDER_EXPORT_BUSY = 1939;
+constexpr int IDC_UNITARY_MODE_LABEL = 1932;
+constexpr int IDC_AUTOMATIC_MODE_LABEL = 1492;
+constexpr int IDC_SENDER_STATS_BRACE = 1493;
+constexpr int IDC_SENDER_HEADING_FIRST = 1947;  // 1947..1953, the seven column headings
+
 // System menu item and commands.
 constexpr int IDM_ABOUTBOX = 16;
 constexpr int ID_APP_EXIT = 32775;
