@@ -47,7 +47,7 @@
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "tests/generator/controls/pixels.h"
-#include "tests/generator/engine/send_trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/free_port.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
