@@ -8,6 +8,7 @@
 #include "generator/shell/help_commands.h"
 #include "generator/shell/netvolley_app.h"
 #include "generator/shell/shell_file_host.h"
+#include "generator/shell/shell_pages.h"
 #include "generator/download/file_receiving_thread.h"
 #include "generator/engine/rx_threads.h"
 #include "generator/engine/send_thread.h"
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
     ShellFileHost fileHost(theApp);
     CContextFileCommands fileCommands(fileHost, nv::Profile("Korvex", "NetvolleyV2Zentrel"));
     nv::SetContextHost(&fileCommands);  // before the defaults are set
+    ShellPages pages;
     theApp.onMainDialogCreated = [&](CNetvolleyDlg& dlg) {
+        pages.Install(dlg);
         InstallFileMenu(dlg, theApp, fileCommands);
         InstallHelpCommands(dlg, theApp);
     };

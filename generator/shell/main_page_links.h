@@ -63,6 +63,12 @@ public:
     virtual void SenderStatisticsIdle(bool /*startAllEnabled*/) {}
     // "Start All" (1495) enabled.
     virtual void EnableStartAll() {}
+    // After a context load or File New (ResetForNewContext).
+    virtual void SenderResetForNewContext() {}
+
+    // Both pages: the open statistics export files are closed (with their
+    // traces) before a context load replaces the record.
+    virtual void CloseExportFiles() {}
 
     // Throughput graph page (CThroughput).
     virtual void ThroughputRefreshFromContext() {}

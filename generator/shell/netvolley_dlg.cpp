@@ -355,6 +355,15 @@ void CNetvolleyDlg::StartConnectionsOfOptions(bool senderWanted, bool receiverWa
     }
 }
 
+void CNetvolleyDlg::ReloadPagesFromContext(bool senderRows, bool receiverRows) {
+    MainPageLinks& links = Links();
+    if (receiverRows && Page(PageSlot::Receiver)) links.ReceiverLoadFromContext();
+    if (senderRows && Page(PageSlot::SenderParameters)) links.SenderParametersLoadFromContext();
+    if (Page(PageSlot::Receiver)) links.ReceiverUpdateStartButton();
+    if (Page(PageSlot::SenderStatistics)) links.SenderResetForNewContext();
+    if (Page(PageSlot::Throughput)) links.ThroughputRefreshFromContext();
+}
+
 // --- Tabs -------------------------------------------------------------------
 
 void CNetvolleyDlg::HideAllPages() {

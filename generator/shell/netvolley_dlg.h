@@ -86,6 +86,10 @@ public:
     // connection start was asked for (the assistant sets it).
     std::function<void()> offerGettingStarted;
 
+    // The pages after a context load or File New: the rows of the parts
+    // named, the receiver's Start button, the sender statistics and the graph.
+    void ReloadPagesFromContext(bool senderRows, bool receiverRows);
+
     // Shows the page of tab s (the tab control's selection change).
     void OnSelchangeTab(int s);
     void HideAllPages();

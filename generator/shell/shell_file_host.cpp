@@ -12,6 +12,22 @@ void ShellFileHost::RestartFileReceiver() { app_.StartFileReceiver(); }
 
 bool ShellFileHost::SessionEnding() const { return g_SessionEnding.load(); }
 
+void ShellFileHost::SetBusy(bool busy) {
+    if (g_pMainDialog) g_pMainDialog->SetBusy(busy);
+}
+
+void ShellFileHost::UpdateMainButtons() {
+    if (g_pMainDialog) g_pMainDialog->RequestMainButtons();
+}
+
+void ShellFileHost::CloseExportFiles() {
+    if (g_pMainDialog) g_pMainDialog->Links().CloseExportFiles();
+}
+
+void ShellFileHost::ReloadPages(bool senderRows, bool receiverRows) {
+    if (g_pMainDialog) g_pMainDialog->ReloadPagesFromContext(senderRows, receiverRows);
+}
+
 void InstallFileMenu(CNetvolleyDlg& dlg, CNetvolleyApp& app, CContextFileCommands& commands) {
     QMenu* file = dlg.fileMenu();
     commands.AddFileMenuItems(file);

@@ -10,6 +10,10 @@ public:
     QWidget* MainWindow() const override;
     void RestartFileReceiver() override;
     bool SessionEnding() const override;
+    void SetBusy(bool busy) override;
+    void UpdateMainButtons() override;
+    void CloseExportFiles() override;
+    void ReloadPages(bool senderRows, bool receiverRows) override;
 
 private:
     CNetvolleyApp& app_;

@@ -151,6 +151,7 @@ inline void ResetWorld(CNetvolleyAppData& app) {
     nv::controls::SetStartStopUpdater({});
     g_SessionEnding.store(false);
     app.m_bScenarioMode.store(0);
+    app.m_bStartupFinished.store(0);
 }
 
 // A sender row that the readiness checks accept.
