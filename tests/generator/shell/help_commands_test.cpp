@@ -4,6 +4,7 @@
 #include <cstring>
 #include <QTest>
 
+#include "generator/controls/app_state.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/shell/help/automation_tool.h"
 #include "generator/shell/help/help_page.h"
@@ -46,6 +47,11 @@ TEST(HelpCommands, HelpAndWhatForOpenTheirWindowsFromTheMenu) {
         for (int i = 0; i < 500 && HelpWait().m_hHelpWaitWnd; ++i) QTest::qWait(10);
         ASSERT_EQ(boxes.shown().size(), 1u);  // no guide beside the test program's folder
         EXPECT_TRUE(boxes.shown()[0].text.startsWith("Netvolley V2's help"));
+        // A page's Help button reaches the same help.
+        nv::controls::ShowHelpPage("HELP-THROUGHPUT");
+        for (int i = 0; i < 500 && HelpWait().m_hHelpWaitWnd; ++i) QTest::qWait(10);
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        boxes.clear();
 
         // A path that names no program any more: string 161.
         std::strcpy(app.m_szAutomationToolPath, "/nonexistent/Aut_NVV2");
@@ -53,8 +59,8 @@ TEST(HelpCommands, HelpAndWhatForOpenTheirWindowsFromTheMenu) {
         emit dlg.findChild<QMenu*>("IDM_AUTOMATION_TOOL")->aboutToShow();
         ASSERT_TRUE(dlg.MenuCommand(ID_OPEN_AUTOMATION_TOOL)->isEnabled());
         dlg.MenuCommand(ID_OPEN_AUTOMATION_TOOL)->trigger();
-        ASSERT_EQ(boxes.shown().size(), 2u);
-        EXPECT_TRUE(boxes.shown()[1].text.startsWith("Netvolley V2 can't find the 'Aut_NVV2.exe' file"));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_TRUE(boxes.shown()[0].text.startsWith("Netvolley V2 can't find the 'Aut_NVV2.exe' file"));
         delete AutomationInfoWindow();
     }
     SetHelpViewer(nullptr);
