@@ -1,5 +1,6 @@
 #include "tool/scenario/command_text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -34,27 +35,70 @@ std::string Protocol(const Arm& arm) {
     return nv::ProtocolText(reinterpret_cast<const char*>(&arm) + offsetof(Arm, Protocol));
 }
 
-std::string LoadContextText(const LoadContextParameters& p) {
-    if (p.Mode == 1) return " NEW";
-    if (p.Mode == 0) return Text(p.Path);
-    return {};
+// Both forms of a description are built by the same steps: each step adds
+// its drawn segments and what it appends to the plain text, so the list and
+// the export always show the same renderings.
+class Description {
+public:
+    // A keyword segment and its value segment, and the plain text of the row.
+    void Row(std::string keyword, std::string value, const std::string& plain) {
+        Keyword(std::move(keyword));
+        Value(std::move(value));
+        plain_ += plain;
+    }
+    // " KEYWORD value" in plain text, "KEYWORD" and "value" drawn.
+    void Field(const std::string& keyword, std::string value) {
+        plain_ += " " + keyword + " " + value;
+        Keyword(keyword);
+        Value(std::move(value));
+    }
+    void Keyword(std::string text) { drawn_.push_back({std::move(text), SegmentKind::Keyword}); }
+    void Value(std::string text) { drawn_.push_back({std::move(text), SegmentKind::Value}); }
+    void Plain(const std::string& text) { plain_ += text; }
+    // The last value segment grows (a WAIT countdown follows its time).
+    void AppendToLastValue(std::string_view text) {
+        if (!drawn_.empty()) drawn_.back().text += text;
+    }
+
+    const std::string& plain() const { return plain_; }
+    std::vector<DrawnSegment>& drawn() { return drawn_; }
+
+private:
+    std::string plain_;
+    std::vector<DrawnSegment> drawn_;
+};
+
+void LoadContext(const LoadContextParameters& p, Description& d) {
+    if (p.Mode == 1) {
+        d.Keyword("NEW");
+        d.Plain(" NEW");
+    } else if (p.Mode == 0) {
+        d.Value(Text(p.Path));
+        d.Plain(Text(p.Path));
+    } else {
+        d.Value({});
+    }
 }
 
-std::string RegisterStatisticsText(const RegisterStatisticsParameters& p, uint8_t part) {
-    std::string text = "FOR CONNECTION(S) " + nv::ConnectionListText(p.ConnectionFlags) + "DATA ";
+void RegisterStatistics(const RegisterStatisticsParameters& p, uint8_t part, Description& d) {
+    const std::string connections = nv::ConnectionListText(p.ConnectionFlags);
+    std::string quoted;
+    std::string plainColumns;
     for (int i = 0; i < kStatisticsColumnCount; ++i) {
         if (p.ColumnFlags[i] != 1) continue;
-        // Sender lines quote the column names, receiver lines do not.
-        if (part != 0)
-            text += "\"" + nv::ShownColumnName(part, i) + "\" ";
-        else
-            text += nv::ShownColumnName(part, i) + " ";
+        const std::string name = nv::ShownColumnName(part, i);
+        quoted += "\"" + name + "\" ";
+        // Sender lines quote the column names in plain text too, receiver lines do not.
+        plainColumns += part != 0 ? "\"" + name + "\" " : name + " ";
     }
-    text += "FILENAME " + Text(p.FileName);
-    return " " + text + " MAXSIZE(in MB) " + std::to_string(p.MaxFileSize);
+    const std::string size = std::to_string(p.MaxFileSize);
+    d.Row("FOR CONNECTION(S) ", connections, " FOR CONNECTION(S) " + connections);
+    d.Row("DATA", quoted, "DATA " + plainColumns);
+    d.Row("FILENAME", Text(p.FileName), "FILENAME " + Text(p.FileName));
+    d.Row("MAXSIZE(in MB) ", size, " MAXSIZE(in MB) " + size);
 }
 
-std::string SelectColumnsText(const SelectColumnsParameters& p, int32_t code, uint8_t part) {
+void SelectColumns(const SelectColumnsParameters& p, int32_t code, uint8_t part, Description& d) {
     std::string text;
     const int slots = code == S_SELECT_COLUMNS ? kSelectableColumnCount : 5;
     for (int i = 0; i < slots; ++i) {
@@ -64,67 +108,135 @@ std::string SelectColumnsText(const SelectColumnsParameters& p, int32_t code, ui
         if (!taken || column > 12 || column < 0) continue;
         text += " \"" + nv::ShownColumnName(part, column) + "\" ";
     }
-    return text;
+    d.Value(text);
+    d.Plain(text);
 }
 
-std::string SelectInterfaceText(const SelectInterfaceParameters& p) {
-    std::string text = nv::ConnectionListText(p.ConnectionFlags) + " IPVERSION " + Text(p.IpVersion);
-    if (p.LocalAddress[0] != '\0') text += " LOCAL IPADDRESS " + Text(p.LocalAddress);
-    return text;
+void SelectInterface(const SelectInterfaceParameters& p, Description& d) {
+    const std::string connections = nv::ConnectionListText(p.ConnectionFlags);
+    d.Value(connections);
+    d.Plain(connections);
+    d.Field("IPVERSION", Text(p.IpVersion));
+    if (p.LocalAddress[0] != '\0') d.Field("LOCAL IPADDRESS", Text(p.LocalAddress));
 }
 
-std::string SetDelayText(const SetDelayParameters& p) {
-    if (p.RefreshTime > 0) return Format("REFRESH TIME %d second(s)", p.RefreshTime);
-    return Format("THROUGHPUT SAMPLING PERIOD %d second(s)", p.SamplingPeriod);
+void SetDelay(const SetDelayParameters& p, Description& d) {
+    if (p.RefreshTime > 0) {
+        const std::string value = Format("%d second(s)", p.RefreshTime);
+        d.Row("REFRESH TIME", value, "REFRESH TIME " + value);
+    } else {
+        const std::string value = Format("%d second(s)", p.SamplingPeriod);
+        d.Row("THROUGHPUT SAMPLING PERIOD", value, "THROUGHPUT SAMPLING PERIOD " + value);
+    }
 }
 
 // Throughput, packet size and inter-packet delay of a sending line. The
-// delay is left out when it is adjusted to reach a mean throughput.
+// drawn line leaves out what the regulation adjusts; the plain text always
+// shows the packet size.
 template <typename Arm>
-std::string PacingText(const Arm& p, const CommandTextOptions& options) {
-    std::string text;
-    if (p.MeanThroughput > 0) text += " MEAN THROUGHPUT " + nv::ThroughputText(p.MeanThroughput, options.UsedUnit);
-    if (p.DataSize > 0) text += Format(" PACKET SIZE %d bytes", p.DataSize);
-    if (p.InterPacketDelay >= 0 && (p.MeanThroughput <= 0 || p.AdjustDelay == 0))
-        text += Format(" INTERPACKETDELAY %d ms", p.InterPacketDelay);
-    return text;
+void Pacing(const Arm& p, const CommandTextOptions& options, const char* delayKeyword, Description& d) {
+    const bool regulated = p.MeanThroughput > 0;
+    if (regulated) d.Field("MEAN THROUGHPUT", nv::ThroughputText(p.MeanThroughput, options.UsedUnit));
+    if (p.DataSize > 0) {
+        const std::string size = Format("%d bytes", p.DataSize);
+        d.Plain(" PACKET SIZE " + size);
+        if (!regulated || p.AdjustDelay != 0) {
+            d.Keyword("PACKET SIZE");
+            d.Value(size);
+        }
+    }
+    if (p.InterPacketDelay >= 0 && (!regulated || p.AdjustDelay == 0)) {
+        const std::string delay = Format("%d ms", p.InterPacketDelay);
+        d.Row(delayKeyword, delay, " INTERPACKETDELAY " + delay);
+    }
 }
 
-std::string StartCnxText(const StartCnxParameters& p, const CommandTextOptions& options) {
-    std::string text = nv::ConnectionListText(p.ConnectionFlags);
-    if (p.Address[0] != '\0') text += "GOING TO " + Text(p.Address);
-    if (p.Port > 0) text += " PORT " + std::to_string(p.Port);
+void StartCnx(const StartCnxParameters& p, const CommandTextOptions& options, Description& d) {
+    const std::string connections = nv::ConnectionListText(p.ConnectionFlags);
+    d.Value(connections);
+    d.Plain(connections);
+    if (p.Address[0] != '\0') d.Row("GOING TO", Text(p.Address), "GOING TO " + Text(p.Address));
+    if (p.Port > 0) d.Field("PORT", std::to_string(p.Port));
     const std::string protocol = Protocol(p);
-    if (!protocol.empty()) text += " PROTOCOL " + protocol;
-    text += PacingText(p, options);
-    if (p.Dscp >= 0) text += " DSCP " + nv::DscpText(p.Dscp);
-    if (p.Volume > 0) text += " VOLUME " + std::to_string(p.Volume) + " " + Text(p.VolumeUnit);
-    if (p.Duration > 0) text += " DURATION " + nv::DurationText(p.Duration);
-    return text;
+    if (!protocol.empty()) d.Field("PROTOCOL", protocol);
+    Pacing(p, options, "INTERPACKETDELAY", d);
+    if (p.Dscp >= 0) d.Field("DSCP", nv::DscpText(p.Dscp));
+    if (p.Volume > 0) d.Field("VOLUME", std::to_string(p.Volume) + " " + Text(p.VolumeUnit));
+    if (p.Duration > 0) d.Field("DURATION", nv::DurationText(p.Duration));
 }
 
-std::string SetCnxText(const SetCnxParameters& p, const CommandTextOptions& options) {
-    std::string text = nv::ConnectionListText(p.ConnectionFlags);
-    if (p.Address[0] != '\0') text += "COMING FROM " + Text(p.Address);
-    if (p.Port > 0) text += " PORT " + std::to_string(p.Port);
+void SetCnx(const SetCnxParameters& p, const CommandTextOptions& options, Description& d) {
+    const std::string connections = nv::ConnectionListText(p.ConnectionFlags);
+    d.Value(connections);
+    d.Plain(connections);
+    if (p.Address[0] != '\0') d.Row("COMING FROM", Text(p.Address), "COMING FROM " + Text(p.Address));
+    if (p.Port > 0) d.Field("PORT", std::to_string(p.Port));
     const std::string protocol = Protocol(p);
-    if (!protocol.empty()) text += " PROTOCOL " + protocol;
-    if (p.WorkingMode >= 0) text += std::string(" MODE ") + nv::WorkingModeName(p.WorkingMode);
-    if (p.WorkingMode == 4) text += PacingText(p, options);
-    if ((p.WorkingMode == 1 || p.WorkingMode == 3) && p.FileName[0] != '\0') text += " FILENAME " + Text(p.FileName);
-    return text;
+    if (!protocol.empty()) d.Field("PROTOCOL", protocol);
+    if (p.WorkingMode >= 0) {
+        // A mode without a name (damaged file) shows the keyword alone.
+        const std::string name = nv::WorkingModeName(p.WorkingMode);
+        d.Plain(" MODE " + name);
+        d.Keyword("MODE");
+        if (!name.empty()) d.Value(name);
+    }
+    if (p.WorkingMode == 4) Pacing(p, options, " INTERPACKETDELAY", d);
+    if ((p.WorkingMode == 1 || p.WorkingMode == 3) && p.FileName[0] != '\0') d.Field("FILENAME", Text(p.FileName));
 }
 
-std::string WaitText(const WaitParameters& p, const CommandTextOptions& options) {
-    std::string text;
-    if (p.Mode == WAIT_DATE_TIME) text += Format(" %2.2d/%2.2d/%2.2d ", p.Month, p.Day, p.Year);
-    if (p.Mode == WAIT_PERIOD) text += Format(" %d Day(s)", p.Day);
-    if (p.Mode == WAIT_DATE_TIME || p.Mode == WAIT_TIME_OF_DAY)
-        text += Format(options.UseLocalTime ? " %2.2d:%2.2d:%2.2d (Local Time)" : " %2.2d:%2.2d:%2.2d (UTC Time)",
-                       p.Hour, p.Minute, p.Second);
-    else
-        text += Format(" %2.2d:%2.2d:%2.2d ", p.Hour, p.Minute, p.Second);
-    return text;
+void Wait(const WaitParameters& p, const CommandTextOptions& options, std::string_view countdown, Description& d) {
+    auto value = [&d](const std::string& text) {
+        d.Value(text);
+        d.Plain(" " + text);
+    };
+    if (p.Mode == WAIT_DATE_TIME) value(Format("%2.2d/%2.2d/%2.2d ", p.Month, p.Day, p.Year));
+    if (p.Mode == WAIT_PERIOD) value(Format("%d Day(s)", p.Day));
+    if (p.Mode == WAIT_DATE_TIME || p.Mode == WAIT_TIME_OF_DAY) {
+        value(Format(options.UseLocalTime ? "%2.2d:%2.2d:%2.2d (Local Time)" : "%2.2d:%2.2d:%2.2d (UTC Time)", p.Hour,
+                     p.Minute, p.Second));
+    } else {
+        value(Format("%2.2d:%2.2d:%2.2d ", p.Hour, p.Minute, p.Second));
+        // Only a wait for a duration counts down, in the same segment.
+        d.AppendToLastValue(countdown);
+    }
+}
+
+void Describe(const ScenarioCommand& cmd, const CommandTextOptions& options, std::string_view countdown,
+              Description& d) {
+    const CommandParameters& p = cmd.Message.Parameters;
+    const int32_t code = cmd.Message.Code;
+    switch (code) {
+        case S_LOAD_CONTEXT: case R_LOAD_CONTEXT:
+            return LoadContext(p.LoadContext, d);
+        case S_REGISTER_STATISTICS: case R_REGISTER_STATISTICS:
+            return RegisterStatistics(p.RegisterStatistics, cmd.Part, d);
+        case S_REPEAT: case R_REPEAT:
+            d.Value(std::to_string(p.Repeat.Count));
+            d.Keyword("TIME(S)");
+            return d.Plain(Format(" %d TIME(S)", p.Repeat.Count));
+        case S_SELECT_COLUMNS: case R_SELECT_COLUMNS:
+            return SelectColumns(p.SelectColumns, code, cmd.Part, d);
+        case S_SELECT_INTERFACE: case R_SELECT_INTERFACE:
+            return SelectInterface(p.SelectInterface, d);
+        case S_SET_SPECIFIC_PARAMETERS: case R_SET_SPECIFIC_PARAMETERS:
+            return SetDelay(p.SetDelay, d);
+        case S_SET_AND_START_CNX:
+            return StartCnx(p.StartCnx, options, d);
+        case S_STOP_CNX: {
+            const std::string connections = nv::ConnectionListText(p.StopCnx.ConnectionFlags);
+            d.Value(connections);
+            return d.Plain(connections);
+        }
+        case R_SET_CNX:
+            return SetCnx(p.SetCnx, options, d);
+        case S_WAIT: case R_WAIT:
+            return Wait(p.Wait, options, countdown, d);
+        case S_LAUNCH_APPLICATION: case R_LAUNCH_APPLICATION:
+            return d.Row(" USING COMMANDLINE", Text(p.LaunchApplication.CommandLine),
+                         " USING COMMANDLINE" + Text(p.LaunchApplication.CommandLine));
+        default:
+            return;
+    }
 }
 
 }  // namespace
@@ -152,37 +264,44 @@ std::string DscpText(int16_t dscp) { return Format("%2.2X", static_cast<unsigned
 
 const char* WorkingModeName(int32_t mode) { return mode >= 0 && mode <= 5 ? WorkingModeNames[mode] : ""; }
 
+int32_t ShownIndentation(int32_t level) { return std::clamp(level, 0, kMaxShownIndentation); }
+
+std::vector<int> SegmentStarts(const std::vector<DrawnSegment>& segments, int32_t indentation,
+                               const std::function<int(const std::string&)>& width) {
+    std::vector<int> starts;
+    starts.reserve(segments.size());
+    int x = kLineLeft + kIndentStep * ShownIndentation(indentation);
+    for (const DrawnSegment& s : segments) {
+        starts.push_back(x);
+        x += width(s.text) + kSegmentGap;
+    }
+    return starts;
+}
+
 }  // namespace nv
 
 std::string BuildTextDescription(const ScenarioCommand& cmd, const CommandTextOptions& options) {
-    const CommandParameters& p = cmd.Message.Parameters;
-    const int32_t code = cmd.Message.Code;
-    switch (code) {
-        case S_LOAD_CONTEXT: case R_LOAD_CONTEXT:
-            return LoadContextText(p.LoadContext);
-        case S_REGISTER_STATISTICS: case R_REGISTER_STATISTICS:
-            return RegisterStatisticsText(p.RegisterStatistics, cmd.Part);
-        case S_REPEAT: case R_REPEAT:
-            return Format(" %d TIME(S)", p.Repeat.Count);
-        case S_SELECT_COLUMNS: case R_SELECT_COLUMNS:
-            return SelectColumnsText(p.SelectColumns, code, cmd.Part);
-        case S_SELECT_INTERFACE: case R_SELECT_INTERFACE:
-            return SelectInterfaceText(p.SelectInterface);
-        case S_SET_SPECIFIC_PARAMETERS: case R_SET_SPECIFIC_PARAMETERS:
-            return SetDelayText(p.SetDelay);
-        case S_SET_AND_START_CNX:
-            return StartCnxText(p.StartCnx, options);
-        case S_STOP_CNX:
-            return nv::ConnectionListText(p.StopCnx.ConnectionFlags);
-        case R_SET_CNX:
-            return SetCnxText(p.SetCnx, options);
-        case S_WAIT: case R_WAIT:
-            return WaitText(p.Wait, options);
-        case S_LAUNCH_APPLICATION: case R_LAUNCH_APPLICATION:
-            return " USING COMMANDLINE" + Text(p.LaunchApplication.CommandLine);
-        default:
-            return {};
-    }
+    Description d;
+    Describe(cmd, options, {}, d);
+    return d.plain();
+}
+
+std::vector<DrawnSegment> BuildDrawnDescription(const ScenarioCommand& cmd, const CommandTextOptions& options,
+                                                std::string_view countdown) {
+    Description d;
+    Describe(cmd, options, countdown, d);
+    return std::move(d.drawn());
+}
+
+std::vector<DrawnSegment> BuildDrawnLine(const ScenarioCommand* cmd, const CommandTextOptions& options,
+                                         std::string_view countdown) {
+    if (!cmd) return {};
+    const std::string comment(nv::FieldText(cmd->Comment));
+    if (nv::IsCommentLike(cmd->Message.Code)) return {{"-- " + comment, SegmentKind::Comment}};
+    std::vector<DrawnSegment> line{{nv::CommandNameForPart(cmd->Part, cmd->Message.Code), SegmentKind::Name}};
+    for (DrawnSegment& s : BuildDrawnDescription(*cmd, options, countdown)) line.push_back(std::move(s));
+    if (!comment.empty()) line.push_back({"-- " + comment, SegmentKind::Comment});
+    return line;
 }
 
 std::string GetCommandText(const ScenarioCommand* cmd, const CommandTextOptions& options) {
