@@ -1,0 +1,10 @@
+#pragma once
+// The parameter pages of the simple commands: comments and commands without
+// parameters, REPEAT, SET SPECIFIC PARAMETERS, LAUNCH EXTERNAL APPLICATION,
+// LOAD CONTEXT and STOP CONNECTION(S).
+#include "tool/editor/com_ip_extra.h"
+#include "tool/editor/com_load_context.h"
+#include "tool/editor/com_no_parameters.h"
+#include "tool/editor/com_repeat.h"
+#include "tool/editor/com_set_delay.h"
+#include "tool/editor/com_stop_cnx.h"

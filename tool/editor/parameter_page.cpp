@@ -1,0 +1,144 @@
+#include "tool/editor/parameter_page.h"
+
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+
+#include "generator/controls/control_id.h"
+#include "platform/ui/qtext.h"
+#include "platform/ui/message_sink.h"
+#include "tool/resources/editor_strings.h"
+
+namespace nv::editor {
+
+namespace {
+
+FileChooser& Chooser() {
+    static FileChooser chooser;
+    return chooser;
+}
+
+std::function<bool()>& CommandLineSource() {
+    static std::function<bool()> source;
+    return source;
+}
+
+struct Folders {
+    QString publicData;
+    QString contextFiles;
+};
+
+Folders& InitialFolders() {
+    static Folders folders;
+    return folders;
+}
+
+}  // namespace
+
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetrics fm(font);
+    // The average width of the 52 letters, rounded, as dialog base units are.
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    baseX_ = std::max(1, (fm.horizontalAdvance(letters) / 26 + 1) / 2);
+    baseY_ = std::max(1, fm.height());
+}
+
+QRect DialogUnits::Rect(int x, int y, int w, int h) const {
+    return QRect(x * baseX_ / 4, y * baseY_ / 8, w * baseX_ / 4, h * baseY_ / 8);
+}
+
+QSize DialogUnits::Size(int w, int h) const { return QSize(w * baseX_ / 4, h * baseY_ / 8); }
+
+QFont TemplateFont() {
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("Arial"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Helvetica")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(9);
+    return font;
+}
+
+void SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }
+
+QString ChooseFile(const FileChoice& choice) {
+    if (Chooser()) return Chooser()(choice);
+    QString start = choice.initialName;
+    if (!choice.initialFolder.isEmpty() && !start.contains(QLatin1Char('/')))
+        start = choice.initialFolder + QLatin1Char('/') + start;
+    return QFileDialog::getOpenFileName(choice.owner, choice.title, start, choice.filter);
+}
+
+void SetInitialFolders(QString publicData, QString contextFiles) {
+    InitialFolders() = {std::move(publicData), std::move(contextFiles)};
+}
+QString PublicDataFolder() { return InitialFolders().publicData; }
+QString ContextFilesFolder() { return InitialFolders().contextFiles; }
+
+void SetCommandLineModeSource(std::function<bool()> source) { CommandLineSource() = std::move(source); }
+
+bool CommandLineMode() { return CommandLineSource() && CommandLineSource()(); }
+
+bool StorableText(QWidget* owner, const QString& text, std::size_t maxBytes, std::string& out) {
+    out = nv::ToCp1252(text);
+    int refusal = 0;
+    if (nv::FromCp1252(out) != text || out.find('\0') != std::string::npos) {
+        refusal = IDS_TEXT_NOT_STORABLE;
+    } else if (out.size() > maxBytes) {
+        refusal = IDS_PATH_TOO_LONG;
+    }
+    if (refusal == 0) return true;
+    if (!CommandLineMode()) {
+        nv::MessageRequest r;
+        r.title = QStringLiteral("Automation Tool for Netvolley V2 Zentrel");
+        r.text = QString::fromLatin1(EditorString(refusal));
+        r.icon = nv::MessageIcon::Warning;
+        r.owner = owner;
+        nv::Messages().Show(r);
+    }
+    return false;
+}
+
+}  // namespace nv::editor
+
+CParameterPage::CParameterPage(QWidget* host, int templateId, const char* objectName, int widthDu, int heightDu)
+    : QDialog(host), templateId_(templateId), du_(nv::editor::TemplateFont()) {
+    setWindowFlags(Qt::Widget);
+    setObjectName(QString::fromLatin1(objectName));
+    nv::SetCtrlId(this, templateId);
+    setFont(nv::editor::TemplateFont());
+    setFixedSize(du_.Size(widthDu, heightDu));
+}
+
+void CParameterPage::LoadCommand(const ScenarioCommand&) {}
+
+bool CParameterPage::CheckParameters() { return true; }
+
+bool CParameterPage::SaveCommand(ScenarioCommand&) { return CheckParameters(); }
+
+void CParameterPage::Refuse(int stringId) {
+    if (nv::editor::CommandLineMode()) return;
+    nv::MessageRequest r;
+    r.title = QStringLiteral("Automation Tool for Netvolley V2 Zentrel");
+    r.text = QString::fromLatin1(EditorString(stringId));
+    r.icon = nv::MessageIcon::Warning;
+    r.buttons = nv::MessageButtons::Ok;
+    r.owner = this;
+    nv::Messages().Show(r);
+}
+
+void CParameterPage::keyPressEvent(QKeyEvent* e) {
+    // Enter and Escape belong to the host (its OK and Cancel buttons); a page
+    // never closes itself.
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            e->ignore();
+            return;
+        default:
+            QDialog::keyPressEvent(e);
+    }
+}
