@@ -20,11 +20,11 @@ CComStopCnx::CComStopCnx(QWidget* host) : CParameterPage(host, IDD_COM_STOP_CNX,
     for (QPushButton* b : {m_All, m_None}) b->setAutoDefault(false);
     auto* subset = new QGroupBox(QStringLiteral("Connections Subset"), outer);
     subset->setObjectName(QStringLiteral("IDC_SUBSET_GROUP"));
-    subset->setGeometry(Du().Rect(6, 34, 190, 50));
+    subset->setGeometry(Du().Rect(4, 34, 194, 50));
     for (int i = 0; i < 16; ++i) {
         auto* box = new QCheckBox(QString::number(i + 1), subset);
         box->setObjectName(QStringLiteral("IDC_CNX_CHECK%1").arg(i + 1));
-        box->setGeometry(Du().Rect(8 + (i % 8) * 22, 14 + (i / 8) * 16, 21, 10));
+        box->setGeometry(Du().Rect(5 + (i % 8) * 23, 14 + (i / 8) * 16, 23, 10));
         m_Boxes[static_cast<std::size_t>(i)] = box;
     }
     connect(m_All, &QPushButton::clicked, this, &CComStopCnx::OnAllConnections);

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
@@ -63,9 +64,12 @@ CEditCommand::CEditCommand(QWidget* parent) : QDialog(parent) {
 }
 
 void CEditCommand::BuildLayout() {
-    const nv::editor::DialogUnits du(font());
+    const nv::DialogUnits du(font());
     const QSize page = du.Size(216, 193);
-    const int width = kZoneOrigin.x() * 2 + page.width();
+    // Room for the longest caption beside the page.
+    const int width = std::max(kZoneOrigin.x() * 2 + page.width(),
+                               QFontMetrics(font()).horizontalAdvance(
+                                   QStringLiteral("Step 1: Select a command for the Receiver Part of the scenario")) + 40);
 
     commandGroup_ = new QGroupBox(QStringLiteral("Step 1: Select a command"), this);
     commandGroup_->setObjectName(QStringLiteral("IDC_COMMAND_GROUP"));
@@ -77,7 +81,7 @@ void CEditCommand::BuildLayout() {
     commands_->setObjectName(QStringLiteral("IDC_COMMAND_LIST"));
     commands_->setEditable(false);
     commands_->setMaxVisibleItems(16);
-    commands_->setGeometry(135, 32, width - 160, 24);
+    commands_->setGeometry(135, 32, std::min(width - 160, 260), 24);
 
     parameterGroup_ = new QGroupBox(QStringLiteral("Step 2: Define parameters"), this);
     parameterGroup_->setObjectName(QStringLiteral("IDC_PARAMETER_GROUP"));

@@ -19,7 +19,7 @@ CEditionOptions::CEditionOptions(bool useLocalTime, std::function<void(bool)> ap
     setObjectName(QStringLiteral("IDD_EDITION_OPTIONS"));
     setWindowTitle(QStringLiteral("Automation Tool for Netvolley V2 Zentrel - Edition Options"));
     setFont(nv::editor::TemplateFont());
-    const nv::editor::DialogUnits du(font());
+    const nv::DialogUnits du(font());
 
     auto* group = new QGroupBox(QStringLiteral("Select the working Date/Time."), this);
     group->setObjectName(QStringLiteral("IDC_TIME_GROUP"));

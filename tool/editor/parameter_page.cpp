@@ -35,20 +35,6 @@ Folders& InitialFolders() {
 
 }  // namespace
 
-DialogUnits::DialogUnits(const QFont& font) {
-    const QFontMetrics fm(font);
-    // The average width of the 52 letters, rounded, as dialog base units are.
-    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    baseX_ = std::max(1, (fm.horizontalAdvance(letters) / 26 + 1) / 2);
-    baseY_ = std::max(1, fm.height());
-}
-
-QRect DialogUnits::Rect(int x, int y, int w, int h) const {
-    return QRect(x * baseX_ / 4, y * baseY_ / 8, w * baseX_ / 4, h * baseY_ / 8);
-}
-
-QSize DialogUnits::Size(int w, int h) const { return QSize(w * baseX_ / 4, h * baseY_ / 8); }
-
 QFont TemplateFont() {
     static const bool substituted = [] {
         QFont::insertSubstitutions(QStringLiteral("Arial"),

@@ -9,23 +9,13 @@
 #include <QString>
 #include <functional>
 
+#include "platform/ui/dialog_units.h"
+
 #include "tool/scenario/scenario_command.h"
 
 class QLineEdit;
 
 namespace nv::editor {
-
-// Pixel geometry of a template given in dialog units of its font.
-class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font);
-    QRect Rect(int x, int y, int w, int h) const;
-    QSize Size(int w, int h) const;
-
-private:
-    int baseX_;
-    int baseY_;
-};
 
 // The font of the templates: Arial 9 (a metric-compatible sans where Arial
 // is missing).
@@ -82,11 +72,11 @@ protected:
     // The refusal box: owner the page, exclamation icon, the tool's title;
     // nothing while the command line is processed.
     void Refuse(int stringId);
-    const nv::editor::DialogUnits& Du() const { return du_; }
+    const nv::DialogUnits& Du() const { return du_; }
 
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     int templateId_;
-    nv::editor::DialogUnits du_;
+    nv::DialogUnits du_;
 };
