@@ -8,8 +8,10 @@
 
 #include "platform/text/fixed_text.h"
 #include "platform/ui/qtext.h"
+#include "tool/editor/automaton_app_data.h"
+#include "tool/editor/tool_hooks.h"
 #include "tool/resources/editor_ids.h"
-#include "tool/resources/editor_strings.h"
+#include "tool/resources/string_table.h"
 
 namespace {
 constexpr int kCommandLineChars = 255;
@@ -37,15 +39,16 @@ void CComIPExtra::LoadCommand(const ScenarioCommand& record) {
 }
 
 void CComIPExtra::OnBrowse() {
-    nv::editor::FileChoice choice;
-    choice.owner = this;
-    choice.title = QStringLiteral("Load an external application");
+    FileChoice choice;
+    choice.caption = QStringLiteral("Load an external application");
     // Programs here have no extension: every file is offered too, and no
     // extension is added to the chosen name.
     choice.filter = QStringLiteral("Exe files (*.exe);;All files (*)");
-    choice.initialName = m_CommandLine->text();
-    choice.initialFolder = nv::editor::PublicDataFolder();
-    const QString path = nv::editor::ChooseFile(choice);
+    choice.folder = QString::fromStdString(g_PublicDataFolder);
+    choice.proposedName = m_CommandLine->text();
+    const std::optional<std::string> chosen = ChooseFile(choice, this);
+    if (!chosen) return;
+    const QString path = QString::fromStdString(*chosen);
     if (path.isEmpty()) return;
     std::string bytes;
     if (!nv::editor::StorableText(this, path, kCommandLineChars, bytes)) return;

@@ -10,8 +10,10 @@
 
 #include "platform/text/fixed_text.h"
 #include "platform/ui/qtext.h"
+#include "tool/editor/automaton_app_data.h"
+#include "tool/editor/tool_hooks.h"
 #include "tool/resources/editor_ids.h"
-#include "tool/resources/editor_strings.h"
+#include "tool/resources/string_table.h"
 
 namespace {
 
@@ -87,13 +89,14 @@ void CComLoadContext::LoadCommand(const ScenarioCommand& record) {
 }
 
 void CComLoadContext::OnBrowse() {
-    nv::editor::FileChoice choice;
-    choice.owner = this;
-    choice.title = QStringLiteral("Load a Netvolley V2 context file");
+    FileChoice choice;
+    choice.caption = QStringLiteral("Load a Netvolley V2 context file");
     choice.filter = QStringLiteral("Netvolley V2 context (*.Ctx)");
-    choice.initialName = m_Path->text();
-    choice.initialFolder = nv::editor::ContextFilesFolder();
-    const QString path = nv::editor::ChooseFile(choice);
+    choice.folder = QString::fromStdString(g_ContextFilesFolder);
+    choice.proposedName = m_Path->text();
+    const std::optional<std::string> chosen = ChooseFile(choice, this);
+    if (!chosen) return;
+    const QString path = QString::fromStdString(*chosen);
     if (path.isEmpty()) return;
     std::string bytes;
     if (!nv::editor::StorableText(this, path, kPathChars, bytes)) return;

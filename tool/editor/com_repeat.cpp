@@ -5,7 +5,7 @@
 
 #include "generator/controls/my_edit.h"
 #include "tool/resources/editor_ids.h"
-#include "tool/resources/editor_strings.h"
+#include "tool/resources/string_table.h"
 
 CComRepeat::CComRepeat(QWidget* host) : CParameterPage(host, IDD_COM_REPEAT, "IDD_COM_REPEAT", 216, 193) {
     auto* group = new QGroupBox(QStringLiteral("You should specify the number of iteration"), this);

@@ -7,7 +7,7 @@
 
 #include "generator/controls/my_edit.h"
 #include "tool/resources/editor_ids.h"
-#include "tool/resources/editor_strings.h"
+#include "tool/resources/string_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "tool/resources/editor_ids.h"
-#include "tool/resources/editor_strings.h"
+#include "tool/resources/string_table.h"
 
 CComStopCnx::CComStopCnx(QWidget* host) : CParameterPage(host, IDD_COM_STOP_CNX, "IDD_COM_STOP_CNX", 216, 193) {
     auto* outer = new QGroupBox(QStringLiteral("Connections to stop"), this);

@@ -3,33 +3,12 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPolygon>
-#include <cstdio>
 
 #include "generator/controls/syscolor.h"
 #include "platform/ui/qtext.h"
 #include "tool/editor/my_list_box.h"
+#include "tool/editor/scenario_documents.h"
 
-namespace nv::editor {
-
-namespace {
-
-ElapsedTimeFormatter& Formatter() {
-    static ElapsedTimeFormatter formatter;
-    return formatter;
-}
-
-}  // namespace
-
-void SetElapsedTimeFormatter(ElapsedTimeFormatter formatter) { Formatter() = std::move(formatter); }
-
-std::string ElapsedTimeText(double milliseconds) {
-    if (Formatter()) return Formatter()(milliseconds);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%1.0f ms", milliseconds);
-    return buf;
-}
-
-}  // namespace nv::editor
 
 namespace {
 
@@ -66,8 +45,8 @@ std::vector<DrawnSegment> CommandLineDelegate::Segments(int line, bool highlight
     if (highlighted && list_->WaitInProgress.load(std::memory_order_relaxed)) {
         const double elapsed = static_cast<double>(list_->WaitElapsedMs.load(std::memory_order_relaxed));
         const double remaining = static_cast<double>(list_->WaitRemainingMs.load(std::memory_order_relaxed));
-        countdown = "(Elapsed: " + nv::editor::ElapsedTimeText(elapsed) +
-                    " / Remaining: " + nv::editor::ElapsedTimeText(remaining) + ")";
+        countdown = "(Elapsed: " + FormatElapsedTime(elapsed) +
+                    " / Remaining: " + FormatElapsedTime(remaining) + ")";
     }
     return BuildDrawnLine(list_->Record(line), options_, countdown);
 }

@@ -3,7 +3,6 @@
 // the selection or the run marker, the marker triangle and a running WAIT's
 // countdown.
 #include <QStyledItemDelegate>
-#include <functional>
 #include <string>
 
 #include "platform/ui/colorref.h"
@@ -19,11 +18,6 @@ inline constexpr COLORREF kCommentColor = Rgb(0, 192, 0);
 inline constexpr COLORREF kHighlightedText = Rgb(255, 255, 255);
 inline constexpr COLORREF kFailedColor = Rgb(255, 0, 0);
 inline constexpr COLORREF kExecutingMarkColor = Rgb(0, 192, 0);
-
-// The duration texts of the WAIT countdown (milliseconds).
-using ElapsedTimeFormatter = std::function<std::string(double milliseconds)>;
-void SetElapsedTimeFormatter(ElapsedTimeFormatter formatter);
-std::string ElapsedTimeText(double milliseconds);
 
 }  // namespace nv::editor
 

@@ -9,6 +9,7 @@
 
 #include "platform/settings/settings_store.h"
 #include "platform/ui/gui_invoker.h"
+#include "tool/editor/automaton_app_data.h"
 #include "tool/editor/command_line_delegate.h"
 
 namespace {
@@ -196,15 +197,20 @@ void CMyListBox::SetSettingsReader(SettingsReader reader) { Reader() = std::move
 
 CommandTextOptions CMyListBox::ReadSettings() {
     if (Reader()) return Reader()();
-    CommandTextOptions options;
-    const auto key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, false);
-    if (!key) return options;
-    for (const nv::RegValue& v : key->Values()) {
-        if (v.type != nv::RegType::Dword) continue;
-        if (nv::NameEquals(v.name, "UsedUnit")) options.UsedUnit = v.dword != 0;
-        if (nv::NameEquals(v.name, "UseLocalTime")) options.UseLocalTime = v.dword != 0;
+    // The two values the descriptions use, read as start-up reads them; the
+    // trace file is left alone.
+    if (const auto key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, false)) {
+        for (const nv::RegValue& v : key->Values()) {
+            if (v.type == nv::RegType::String && v.text.empty()) continue;  // empty data
+            // A value of another type counts by its first four bytes.
+            const bool set = v.type == nv::RegType::Dword
+                                 ? v.dword != 0
+                                 : v.text.substr(0, 4).find_first_not_of('\0') != std::string::npos;
+            if (nv::NameEquals(v.name, "UsedUnit")) g_UsedUnit.store(set ? 1 : 0);
+            if (nv::NameEquals(v.name, "UseLocalTime")) g_UseLocalTime.store(set ? 1 : 0);
+        }
     }
-    return options;
+    return CommandTextOptions{g_UsedUnit.load() != 0, g_UseLocalTime.load() != 0};
 }
 
 const CommandTextOptions& CMyListBox::PaintedOptions() const { return delegate_->Options(); }

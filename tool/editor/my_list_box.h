@@ -75,7 +75,8 @@ public:
     QRect LineRect(int line) const;
 
     // The settings the descriptions depend on, read once per paint. The
-    // default reads UsedUnit and UseLocalTime from the shared settings key.
+    // default reads UsedUnit and UseLocalTime from the shared settings key
+    // into g_UsedUnit and g_UseLocalTime.
     using SettingsReader = std::function<CommandTextOptions()>;
     static void SetSettingsReader(SettingsReader reader);
     static CommandTextOptions ReadSettings();

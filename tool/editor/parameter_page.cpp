@@ -1,39 +1,15 @@
 #include "tool/editor/parameter_page.h"
 
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 
 #include "generator/controls/control_id.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/message_sink.h"
-#include "tool/resources/editor_strings.h"
+#include "tool/editor/automaton_app_data.h"
+#include "tool/resources/string_table.h"
 
 namespace nv::editor {
-
-namespace {
-
-FileChooser& Chooser() {
-    static FileChooser chooser;
-    return chooser;
-}
-
-std::function<bool()>& CommandLineSource() {
-    static std::function<bool()> source;
-    return source;
-}
-
-struct Folders {
-    QString publicData;
-    QString contextFiles;
-};
-
-Folders& InitialFolders() {
-    static Folders folders;
-    return folders;
-}
-
-}  // namespace
 
 QFont TemplateFont() {
     static const bool substituted = [] {
@@ -47,25 +23,10 @@ QFont TemplateFont() {
     return font;
 }
 
-void SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }
-
-QString ChooseFile(const FileChoice& choice) {
-    if (Chooser()) return Chooser()(choice);
-    QString start = choice.initialName;
-    if (!choice.initialFolder.isEmpty() && !start.contains(QLatin1Char('/')))
-        start = choice.initialFolder + QLatin1Char('/') + start;
-    return QFileDialog::getOpenFileName(choice.owner, choice.title, start, choice.filter);
+bool CommandLineMode() {
+    const CAutomatonAppData* app = TheAutomatonApp();
+    return app && app->CommandLineMode.load(std::memory_order_relaxed) != 0;
 }
-
-void SetInitialFolders(QString publicData, QString contextFiles) {
-    InitialFolders() = {std::move(publicData), std::move(contextFiles)};
-}
-QString PublicDataFolder() { return InitialFolders().publicData; }
-QString ContextFilesFolder() { return InitialFolders().contextFiles; }
-
-void SetCommandLineModeSource(std::function<bool()> source) { CommandLineSource() = std::move(source); }
-
-bool CommandLineMode() { return CommandLineSource() && CommandLineSource()(); }
 
 bool StorableText(QWidget* owner, const QString& text, std::size_t maxBytes, std::string& out) {
     out = nv::ToCp1252(text);
@@ -78,8 +39,8 @@ bool StorableText(QWidget* owner, const QString& text, std::size_t maxBytes, std
     if (refusal == 0) return true;
     if (!CommandLineMode()) {
         nv::MessageRequest r;
-        r.title = QStringLiteral("Automation Tool for Netvolley V2 Zentrel");
-        r.text = QString::fromLatin1(EditorString(refusal));
+        r.title = QString::fromLatin1(kToolTitle);
+        r.text = QString::fromLatin1(ToolString(refusal));
         r.icon = nv::MessageIcon::Warning;
         r.owner = owner;
         nv::Messages().Show(r);
@@ -107,8 +68,8 @@ bool CParameterPage::SaveCommand(ScenarioCommand&) { return CheckParameters(); }
 void CParameterPage::Refuse(int stringId) {
     if (nv::editor::CommandLineMode()) return;
     nv::MessageRequest r;
-    r.title = QStringLiteral("Automation Tool for Netvolley V2 Zentrel");
-    r.text = QString::fromLatin1(EditorString(stringId));
+    r.title = QString::fromLatin1(kToolTitle);
+    r.text = QString::fromLatin1(ToolString(stringId));
     r.icon = nv::MessageIcon::Warning;
     r.buttons = nv::MessageButtons::Ok;
     r.owner = this;

@@ -21,26 +21,7 @@ namespace nv::editor {
 // is missing).
 QFont TemplateFont();
 
-// File dialogs of the pages go through one chooser, which tests answer. The
-// answer is the chosen path, or an empty text for Cancel.
-struct FileChoice {
-    QWidget* owner = nullptr;
-    QString title;
-    QString filter;           // Qt filter text, entries separated by ";;"
-    QString initialName;      // the field's current text
-    QString initialFolder;    // empty: the dialog's own choice
-};
-using FileChooser = std::function<QString(const FileChoice&)>;
-void SetFileChooser(FileChooser chooser);
-QString ChooseFile(const FileChoice& choice);
-
-// The public folders the file dialogs open in (empty: none).
-void SetInitialFolders(QString publicData, QString contextFiles);
-QString PublicDataFolder();
-QString ContextFilesFolder();
-
 // While the tool works through its command line no box is shown.
-void SetCommandLineModeSource(std::function<bool()> source);
 bool CommandLineMode();
 
 // A text that the scenario line stores as Windows-1252 bytes: false, with

@@ -27,6 +27,15 @@ constexpr StringEntry kStrings[] = {
     {61236, "A scenario is running. Are you sure you want to close the Automation Tool for Netvolley V2?"},
     {61238, "Error: can't create the text file."},
     {61239, "You can't write more than 5000 lines for each part"},
+    {61248, "You must select at least one connection"},
+    {61251, "Note: the context files of the Netvolley V2 application have the \".ctx\" extension."},
+    {61252, "Please specify a filename as context file."},
+    {61253, "Counter must be an integer bigger than 0."},
+    {61257, "Use an integer between 1 and 60 to specify the refresh time."},
+    {61258, "Use an integer between 1 and 60 to specify the throughput sampling period."},
+    {61272, "You must specify a command line"},
+    {61295, "This text holds characters that a scenario file can't store. Please use another name or path."},
+    {61296, "This path is longer than the 255 characters that a scenario line can hold."},
 };
 
 }  // namespace

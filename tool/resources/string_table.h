@@ -22,3 +22,13 @@ constexpr int IDS_CLOSE_TOOL = 61235;
 constexpr int IDS_CLOSE_TOOL_RUNNING = 61236;
 constexpr int IDS_CANT_CREATE_TEXT = 61238;
 constexpr int IDS_LINE_LIMIT = 61239;
+constexpr int IDS_SELECT_ONE_CONNECTION = 61248;
+constexpr int IDS_CONTEXT_EXTENSION = 61251;
+constexpr int IDS_CONTEXT_FILENAME_MISSING = 61252;
+constexpr int IDS_COUNTER_NOT_POSITIVE = 61253;
+constexpr int IDS_REFRESH_TIME_RANGE = 61257;
+constexpr int IDS_SAMPLING_PERIOD_RANGE = 61258;
+constexpr int IDS_COMMAND_LINE_MISSING = 61272;
+// A path or command line that a scenario line cannot hold as it is.
+constexpr int IDS_TEXT_NOT_STORABLE = 61295;
+constexpr int IDS_PATH_TOO_LONG = 61296;

@@ -14,9 +14,11 @@
 #include "generator/controls/my_edit.h"
 #include "platform/ui/message_sink.h"
 #include "tests/tool/editor/editor_test_support.h"
+#include "tool/editor/automaton_app_data.h"
 #include "tool/editor/com_pages.h"
 #include "tool/editor/edit_command.h"
 #include "tool/editor/my_list_box.h"
+#include "tool/editor/tool_hooks.h"
 
 namespace {
 
@@ -55,9 +57,9 @@ protected:
     void SetUp() override { nv::SetMessageSink(&boxes); }
     void TearDown() override {
         nv::SetMessageSink(nullptr);
-        nv::editor::SetCommandLineModeSource({});
-        nv::editor::SetFileChooser({});
+        SetFileChooser({});
     }
+    CAutomatonAppData app;
     nv::RecordingMessageSink boxes;
 };
 
@@ -227,29 +229,29 @@ TEST_F(PagesTest, CounterFieldFiltersAndGreysOk) {
 }
 
 TEST_F(PagesTest, CommandLineModeRefusesSilentlyAndBrowseTakesTheChosenPath) {
-    nv::editor::SetCommandLineModeSource([] { return true; });
+    app.CommandLineMode = 1;
     Host h(11);
     EXPECT_EQ(h.Ok(), nullptr);
     EXPECT_TRUE(h.dlg->isVisible());
     EXPECT_TRUE(boxes.shown().empty());
-    nv::editor::SetCommandLineModeSource({});
+    app.CommandLineMode = 0;
 
-    std::vector<nv::editor::FileChoice> asked;
-    QString answer = "/opt/tools/run me";
-    nv::editor::SetFileChooser([&](const nv::editor::FileChoice& c) {
+    std::vector<FileChoice> asked;
+    std::string answer = "/opt/tools/run me";
+    SetFileChooser([&](const FileChoice& c, QWidget*) {
         asked.push_back(c);
-        return answer;
+        return std::optional<std::string>(answer);
     });
     Host launch(15);
     launch.page<CComIPExtra>()->m_CommandLine->setText("old");
     QTest::mouseClick(launch.page<CComIPExtra>()->m_Browse, Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].title, "Load an external application");
-    EXPECT_EQ(asked[0].initialName, "old");
+    EXPECT_EQ(asked[0].caption, "Load an external application");
+    EXPECT_EQ(asked[0].proposedName, "old");
     EXPECT_TRUE(asked[0].filter.contains("Exe files (*.exe)"));
     EXPECT_EQ(launch.page<CComIPExtra>()->m_CommandLine->text(), "/opt/tools/run me") << "no extension added";
     // A chosen path longer than the field is refused, not cut.
-    answer = "/" + QString(300, QLatin1Char('p'));
+    answer = "/" + std::string(300, 'p');
     QTest::mouseClick(launch.page<CComIPExtra>()->m_Browse, Qt::LeftButton);
     EXPECT_EQ(launch.page<CComIPExtra>()->m_CommandLine->text(), "/opt/tools/run me");
     ASSERT_EQ(boxes.shown().size(), 1u);
@@ -259,6 +261,6 @@ TEST_F(PagesTest, CommandLineModeRefusesSilentlyAndBrowseTakesTheChosenPath) {
     QTest::mouseClick(ctx.page<CComLoadContext>()->m_ContextFile, Qt::LeftButton);
     answer = "/data/ctx/run.ctx";
     QTest::mouseClick(ctx.page<CComLoadContext>()->m_Browse, Qt::LeftButton);
-    EXPECT_EQ(asked.back().title, "Load a Netvolley V2 context file");
+    EXPECT_EQ(asked.back().caption, "Load a Netvolley V2 context file");
     EXPECT_EQ(ctx.page<CComLoadContext>()->m_Path->text(), "/data/ctx/run.ctx");
 }

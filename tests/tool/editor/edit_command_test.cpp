@@ -19,6 +19,7 @@
 #include "platform/ui/message_sink.h"
 #include "tests/support/temp_env.h"
 #include "tests/tool/editor/editor_test_support.h"
+#include "tool/editor/automaton_app_data.h"
 #include "tool/editor/com_pages.h"
 #include "tool/editor/edition_options.h"
 #include "tool/editor/my_list_box.h"
@@ -31,10 +32,7 @@ namespace {
 class EditCommandTest : public ::testing::Test {
 protected:
     void SetUp() override { nv::SetMessageSink(&boxes); }
-    void TearDown() override {
-        nv::SetMessageSink(nullptr);
-        nv::editor::SetCommandLineModeSource({});
-    }
+    void TearDown() override { nv::SetMessageSink(nullptr); }
 
     // A part with the given lines and its placeholder.
     void Fill(uint8_t part, std::vector<ScenarioCommand> lines) {
@@ -61,6 +59,7 @@ protected:
     }
 
     nvtest::PrivateHome home;
+    CAutomatonAppData app;
     nv::RecordingMessageSink boxes;
     CMyListBox list;
 };

@@ -14,6 +14,7 @@
 #include "platform/settings/settings_store.h"
 #include "tests/support/temp_env.h"
 #include "tests/tool/editor/editor_test_support.h"
+#include "tool/editor/automaton_app_data.h"
 #include "tool/editor/command_line_delegate.h"
 
 using edtest::Cmd;
@@ -49,6 +50,8 @@ ScenarioCommand WaitLine(int32_t mode) {
 class ListTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        g_UsedUnit = 0;
+        g_UseLocalTime = 0;
         list = std::make_unique<CMyListBox>();
         list->resize(1200, 220);
         Add(StartLine());
@@ -138,7 +141,6 @@ TEST_F(ListTest, CountdownOnlyOnTheExecutingDurationWait) {
     list->WaitInProgress = true;
     list->WaitElapsedMs = 1000;
     list->WaitRemainingMs = 5000000000ull;  // beyond 32 bits: longer than 49 days
-    nv::editor::SetElapsedTimeFormatter([](double ms) { return std::to_string(static_cast<long long>(ms)); });
     auto countdownOf = [this](int line) {
         const auto s = list->DrawnLine(line);
         for (const auto& seg : s)
@@ -147,13 +149,12 @@ TEST_F(ListTest, CountdownOnlyOnTheExecutingDurationWait) {
     };
     EXPECT_EQ(countdownOf(2), "") << "not the executing line";
     list->SetCurrentLine(2);
-    EXPECT_EQ(countdownOf(2), "00:10:00 (Elapsed: 1000 / Remaining: 5000000000)");
+    EXPECT_EQ(countdownOf(2), "00:10:00 (Elapsed: 1 s / Remaining: >24 h)");
     list->SetCurrentLine(3);
     EXPECT_EQ(countdownOf(3), "") << "a wait until a time never counts down";
     list->WaitInProgress = false;
     list->SetCurrentLine(2);
     EXPECT_EQ(countdownOf(2), "");
-    nv::editor::SetElapsedTimeFormatter({});
 }
 
 TEST_F(ListTest, RightButtonSelectsOpensTheMenuAndGetsNoDefault) {
