@@ -1,90 +1,69 @@
 #include "tool/editor/child_view.h"
 
-#include <QListWidget>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
-#include <QVBoxLayout>
 
 #include "platform/text/fixed_text.h"
-#include "platform/ui/qtext.h"
+#include "platform/ui/gui_invoker.h"
 #include "tool/editor/automaton_app_data.h"
+#include "tool/editor/my_list_box.h"
 #include "tool/editor/results_pane.h"
 #include "tool/editor/splitter_frame.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/resources/resource_ids.h"
-#include "tool/scenario/command_text.h"
 #include "tool/scenario/scenario_file.h"
 
 CChildView::CChildView(CSplitterFrame* frame, uint8_t part, QWidget* parent)
-    : QWidget(parent), frame_(frame), part_(part), list_(new QListWidget(this)) {
+    : QWidget(parent), frame_(frame), part_(part), list_(new CMyListBox(this)) {
     setObjectName(QStringLiteral("CChildView"));
     list_->setObjectName(QStringLiteral("IDC_COMMAND_LIST"));
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
     // The placeholder line exists from the start.
-    lines_.push_back(std::make_unique<ScenarioCommand>(nv::MakePlaceholderLine(part_, kPlaceholderTextEmpty)));
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnLineDoubleClick(); });
-    SyncList();
+    list_->InsertLine(0, std::make_unique<ScenarioCommand>(nv::MakePlaceholderLine(part_, kPlaceholderTextEmpty)));
+    connect(list_, &CMyListBox::lineDoubleClicked, this, [this] { OnLineDoubleClick(); });
+    connect(list_, &CMyListBox::selectionChangedByUser, this, [this] { OnSelectionChanged(); });
+    list_->SetContextMenuHandler([this](QPoint point, int line) { OnContextMenu(point, line); });
+    list_->SetCommandKeyHandler([this](int key, Qt::KeyboardModifiers m) { OnCommandKey(key, m); });
 }
 
 CChildView::~CChildView() = default;
 
-ScenarioCommand* CChildView::LineRecord(int index) const {
-    if (index < 0 || index >= LineCount()) return nullptr;
-    return lines_[static_cast<std::size_t>(index)].get();
+int CChildView::LineCount() const { return list_->GetCount(); }
+
+bool CChildView::HasPlaceholder() const {
+    const ScenarioCommand* last = list_->Record(list_->GetCount() - 1);
+    return last && nv::IsPlaceholder(*last);
 }
+
+ScenarioCommand* CChildView::LineRecord(int index) const { return list_->Record(index); }
 
 void CChildView::InsertLine(int index, std::unique_ptr<ScenarioCommand> record) {
     if (!record) return;
-    int limit = CommandLineCount();
-    if (index < 0) index = 0;
-    if (index > limit) index = limit;
-    lines_.insert(lines_.begin() + index, std::move(record));
-    list_->insertItem(index, QString());
-    const bool markers = currentLine_ >= 0 || failedLine_ >= 0;
-    if (currentLine_ >= index) ++currentLine_;
-    if (failedLine_ >= index) ++failedLine_;
-    if (markers) SyncList();
-    else UpdateItem(index);
+    list_->InsertLine(std::clamp(index, 0, CommandLineCount()), std::move(record));
 }
 
 std::unique_ptr<ScenarioCommand> CChildView::DetachLine(int index) {
     if (index < 0 || index >= CommandLineCount()) return nullptr;
-    std::unique_ptr<ScenarioCommand> record = std::move(lines_[static_cast<std::size_t>(index)]);
-    lines_.erase(lines_.begin() + index);
-    delete list_->takeItem(index);
-    const bool markers = currentLine_ >= 0 || failedLine_ >= 0;
-    for (int* marker : {&currentLine_, &failedLine_}) {
-        if (*marker == index) *marker = -1;
-        else if (*marker > index) --*marker;
-    }
-    if (markers) SyncList();
-    return record;
+    return list_->TakeLine(index);
 }
 
 void CChildView::DeleteLine(int index) { DetachLine(index); }
 
 void CChildView::ReplaceLine(int index, std::unique_ptr<ScenarioCommand> record) {
     if (!record || index < 0 || index >= LineCount()) return;
-    lines_[static_cast<std::size_t>(index)] = std::move(record);
-    UpdateItem(index);
+    list_->ReplaceRecord(index, std::move(record));
 }
 
-void CChildView::FreeLines() {
-    lines_.clear();
-    list_->clear();
-    currentLine_ = failedLine_ = -1;
-    SyncList();
-}
+void CChildView::FreeLines() { list_->RemoveAll(); }
 
 void CChildView::SetPlaceholderText(std::string_view text) {
     if (!HasPlaceholder()) return;
-    nv::CopyToField(lines_.back()->Comment, text);
-    UpdateItem(LineCount() - 1);
+    nv::CopyToField(list_->Record(LineCount() - 1)->Comment, text);
+    Redraw();
 }
 
 void CChildView::ResetPlaceholderText() {
@@ -92,93 +71,67 @@ void CChildView::ResetPlaceholderText() {
 }
 
 void CChildView::TakeLinesFrom(ScenarioPartModel& part) {
-    std::unique_ptr<ScenarioCommand> placeholder;
-    if (HasPlaceholder()) {
-        placeholder = std::move(lines_.back());
-        lines_.pop_back();
-    } else {
-        placeholder = std::make_unique<ScenarioCommand>(nv::MakePlaceholderLine(part_, kPlaceholderTextEmpty));
-    }
-    for (auto& line : part.Lines) lines_.push_back(std::move(line));
+    std::unique_ptr<ScenarioCommand> placeholder =
+        HasPlaceholder() ? list_->TakeLine(LineCount() - 1)
+                         : std::make_unique<ScenarioCommand>(nv::MakePlaceholderLine(part_, kPlaceholderTextEmpty));
+    for (auto& line : part.Lines) list_->InsertLine(list_->GetCount(), std::move(line));
     part.Lines.clear();
     std::memcpy(placeholder->Comment, part.Placeholder.Comment, sizeof placeholder->Comment);
-    lines_.push_back(std::move(placeholder));
-    SyncList();
+    list_->InsertLine(list_->GetCount(), std::move(placeholder));
 }
 
 void CChildView::CopyLinesTo(ScenarioPartModel& part) const {
     part.Lines.clear();
-    for (int i = 0; i < CommandLineCount(); ++i)
-        part.Lines.push_back(std::make_unique<ScenarioCommand>(*lines_[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < CommandLineCount(); ++i) part.Lines.push_back(std::make_unique<ScenarioCommand>(*LineRecord(i)));
 }
 
-std::vector<int> CChildView::SelectedLines() const {
-    std::vector<int> out;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->isSelected()) out.push_back(i);
-    return out;
+std::vector<int> CChildView::SelectedLines() const { return list_->SelectedLines(); }
+
+void CChildView::SetLineSelected(int index, bool selected) { list_->SetSel(index, selected); }
+
+void CChildView::ClearSelection() { list_->DeselectAll(); }
+
+int CChildView::FocusLine() const { return list_->CaretLine(); }
+
+void CChildView::SetCurrentLine(int index) { list_->SetCurrentLine(index); }
+
+int CChildView::CurrentLine() const { return list_->MarkerKind() == 1 ? list_->MarkerLine() : -1; }
+
+void CChildView::SetFailedLine(int index) { list_->SetFailedLine(index); }
+
+int CChildView::FailedLine() const { return list_->MarkerKind() == 0 ? list_->MarkerLine() : -1; }
+
+void CChildView::ClearMarker() { list_->ClearMarker(); }
+
+void CChildView::Redraw() { list_->Redraw(); }
+
+// --- messages of the part's execution thread ---------------------------------------
+
+namespace {
+
+void PostToView(CChildView* view, void (CChildView::*handler)()) {
+    QPointer<CChildView> target(view);
+    nv::GuiInvoker::Post([target, handler] {
+        if (target) (target->*handler)();
+    });
 }
 
-void CChildView::SetLineSelected(int index, bool selected) {
-    if (QListWidgetItem* item = list_->item(index)) item->setSelected(selected);
-}
+}  // namespace
 
-void CChildView::ClearSelection() { list_->clearSelection(); }
-
-int CChildView::FocusLine() const { return list_->currentRow(); }
-
-void CChildView::SetCurrentLine(int index) {
-    currentLine_ = (index >= 0 && index < LineCount()) ? index : -1;
-    failedLine_ = -1;
-    Redraw();
-}
-
-void CChildView::SetFailedLine(int index) {
-    failedLine_ = (index >= 0 && index < LineCount()) ? index : -1;
-    Redraw();
-}
-
-void CChildView::ClearMarker() {
-    currentLine_ = failedLine_ = -1;
-    ClearSelection();
-    Redraw();
-}
+void CChildView::PostPartFinished() { PostToView(this, &CChildView::OnPartFinished); }
+void CChildView::PostWaitStep() { PostToView(this, &CChildView::OnWaitStep); }
+void CChildView::PostPartBreak() { PostToView(this, &CChildView::OnPartBreak); }
 
 void CChildView::OnPartFinished() {
     if (!frame_) return;
     SetPartFrameTitle(frame_, kTitleFinished);
-    frame_->Results()->SetResultsFinished(true);
+    if (frame_->Results()) frame_->Results()->SetResultsFinished(true);
 }
 
-void CChildView::OnWaitStep() { SetPartFrameTitle(frame_, kTitlePressF11); }
-
-void CChildView::OnPartBreak() { Hooks().ShowPartBreak(part_ == kSenderPart); }
-
-void CChildView::Redraw() {
-    SyncList();
-    list_->viewport()->update();
+void CChildView::OnWaitStep() {
+    if (frame_) SetPartFrameTitle(frame_, kTitlePressF11);
 }
 
-void CChildView::SyncList() {
-    // One item per line, texts from the records.
-    while (list_->count() > LineCount()) delete list_->takeItem(list_->count() - 1);
-    while (list_->count() < LineCount()) list_->addItem(QString());
-    for (int i = 0; i < LineCount(); ++i) UpdateItem(i);
-}
-
-void CChildView::UpdateItem(int i) {
-    QListWidgetItem* item = list_->item(i);
-    if (!item || i >= LineCount()) return;
-    const ScenarioCommand& cmd = *lines_[static_cast<std::size_t>(i)];
-    QString text = QString(std::min(std::max(0, cmd.Indentation), 64), QLatin1Char(' ')).repeated(4);
-    if (nv::IsPlaceholder(cmd)) {
-        text += nv::FromCp1252Field(cmd.Comment, sizeof cmd.Comment);
-    } else {
-        const CommandTextOptions options{g_UsedUnit.load() != 0, g_UseLocalTime.load() != 0};
-        text += nv::FromCp1252(GetCommandText(&cmd, options));
-    }
-    if (item->text() != text) item->setText(text);
-    QFont f = item->font();
-    f.setBold(i == currentLine_ || i == failedLine_);
-    item->setFont(f);
+void CChildView::OnPartBreak() {
+    if (Hooks().ShowPartBreak) Hooks().ShowPartBreak(part_ != kReceiverPart);
 }

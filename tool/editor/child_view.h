@@ -1,19 +1,25 @@
 #pragma once
-// The upper pane of a part window: the part's command lines. The view owns
-// one ScenarioCommand record per line; the placeholder line always ends the
-// list. The list widget shows the lines; selection and the execution markers
-// are the view's state.
+// The upper pane of a part window: the part's command lines. Its command
+// list (CMyListBox) owns one ScenarioCommand record per line; the placeholder
+// line always ends the list. The view carries out the editing commands, the
+// double click, the context menu, the text export and the messages of the
+// part's execution thread.
 #include <QWidget>
+#include <QPoint>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "tool/scenario/scenario_command.h"
 
+class CEditCommand;
+class CMyListBox;
 class CSplitterFrame;
-class QListWidget;
+class QMenu;
 struct ScenarioPartModel;
 
 // A part holds at most this many lines, the placeholder included.
@@ -30,9 +36,9 @@ public:
     uint8_t PartKind() const { return part_; }
 
     // --- lines (the placeholder is the last one) ------------------------------
-    int LineCount() const { return static_cast<int>(lines_.size()); }
+    int LineCount() const;
     int CommandLineCount() const { return LineCount() - (HasPlaceholder() ? 1 : 0); }
-    bool HasPlaceholder() const { return !lines_.empty() && nv::IsPlaceholder(*lines_.back()); }
+    bool HasPlaceholder() const;
     bool IsPlaceholderLine(int index) const { return HasPlaceholder() && index == LineCount() - 1; }
     // The record of a line, null outside the list.
     ScenarioCommand* LineRecord(int index) const;
@@ -67,27 +73,30 @@ public:
     int FocusLine() const;
 
     // --- execution markers ----------------------------------------------------
-    // The executing line (-1 none) and the failed line (-1 none).
+    // The executing line (-1 none) and the failed line (-1 none); one marker
+    // at a time. Both setters may be called from a part thread.
     void SetCurrentLine(int index);
-    int CurrentLine() const { return currentLine_; }
+    int CurrentLine() const;
     void SetFailedLine(int index);
-    int FailedLine() const { return failedLine_; }
-    // Drops both markers and the selection.
+    int FailedLine() const;
+    // Drops the marker and the selection.
     void ClearMarker();
 
     // The part's execution thread has ended; one step granted.
     std::atomic<uint8_t> PartFinished{0};
     std::atomic<uint8_t> StepPermit{0};
 
-    // What the part's execution thread reports (run on the GUI thread): the
-    // part ended normally, it waits for a step, it ended on an error.
+    // Redraws the lines from their records.
+    void Redraw();
+    CMyListBox* CommandList() const { return list_; }
+
+    // --- messages of the part's execution thread (posted, any thread) ----------
+    void PostPartFinished();
+    void PostWaitStep();
+    void PostPartBreak();
     void OnPartFinished();
     void OnWaitStep();
     void OnPartBreak();
-
-    // Redraws the lines from their records.
-    void Redraw();
-    QListWidget* CommandList() const { return list_; }
 
     // --- command editing (the Edit menu, double click, context menu, export)
     void OnCutLines();
@@ -102,17 +111,36 @@ public:
     void OnDecreaseIndent();
     void OnExportText();
     void OnLineDoubleClick();
+    // The Edit menu at a point of the list (client coordinates) over a line
+    // (-1 none), in Edit mode only.
+    void OnContextMenu(QPoint point, int line);
     // Marks the part modified and refreshes its titles.
     void MarkModified();
 
+    // The Edit Command dialog runs through this (tests answer it); true on OK.
+    using CommandDialogRunner = std::function<bool(CEditCommand& dialog)>;
+    static void SetCommandDialogRunner(CommandDialogRunner runner);
+    // The context menu pops up through this (tests read and trigger it).
+    using ContextMenuRunner = std::function<void(QMenu& menu, QPoint globalPoint)>;
+    static void SetContextMenuRunner(ContextMenuRunner runner);
+
 private:
-    void SyncList();
-    void UpdateItem(int index);
+    bool LineLimitReached() const;
+    bool RunCommandDialog(int mode, int line);
+    void OnSelectionChanged();
+    void OnCommandKey(int key, Qt::KeyboardModifiers modifiers);
+    void RunEditCommand(int id);
+    int InsertCopies(int at);
 
     CSplitterFrame* frame_;
     uint8_t part_;
-    std::vector<std::unique_ptr<ScenarioCommand>> lines_;
-    int currentLine_ = -1;
-    int failedLine_ = -1;
-    QListWidget* list_;
+    CMyListBox* list_;
 };
+
+// The part window's lines as the text export writes them: a header naming
+// the scenario and the part, then one line per command line with a tab per
+// indentation level, CR LF ends, Windows-1252 bytes.
+std::string ScenarioText(const CSplitterFrame& frame);
+// Writes ScenarioText into a file (created or truncated); false when the
+// file cannot be written.
+bool WriteScenarioText(const std::string& path, const CSplitterFrame& frame);

@@ -248,12 +248,16 @@ void CMyListBox::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
+    ++userAction_;
     QListView::keyPressEvent(e);
+    --userAction_;
 }
 
 void CMyListBox::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::RightButton) {
+        ++userAction_;
         QListView::mousePressEvent(e);
+        --userAction_;
         return;
     }
     // The right button selects the line under it, opens the menu and gets no
@@ -281,6 +285,12 @@ void CMyListBox::mouseDoubleClickEvent(QMouseEvent* e) {
     QListView::mouseDoubleClickEvent(e);
 }
 
+void CMyListBox::mouseMoveEvent(QMouseEvent* e) {
+    ++userAction_;
+    QListView::mouseMoveEvent(e);
+    --userAction_;
+}
+
 void CMyListBox::paintEvent(QPaintEvent* e) {
     // The settings are read again once per paint, so a unit system chosen in
     // the generator meanwhile shows now.
@@ -294,5 +304,5 @@ void CMyListBox::paintEvent(QPaintEvent* e) {
 
 void CMyListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     QListView::selectionChanged(selected, deselected);
-    emit selectionChangedByUser();
+    if (userAction_ > 0) emit selectionChangedByUser();
 }

@@ -94,6 +94,7 @@ public:
 signals:
     // A double click anywhere in the list.
     void lineDoubleClicked();
+    // The user changed the selection (mouse or keys; not the program).
     void selectionChangedByUser();
 
 protected:
@@ -101,6 +102,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
@@ -114,4 +116,5 @@ private:
     std::atomic<int32_t> markerKind_{0};
     ContextMenuHandler contextMenu_;
     CommandKeyHandler commandKey_;
+    int userAction_ = 0;  // inside a handler of the user's mouse or keys
 };
