@@ -1,6 +1,5 @@
 #pragma once
 // Helpers of the editor tests: screenshots, colour probes and records.
-#include <QDir>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
@@ -9,16 +8,13 @@
 
 #include "platform/text/fixed_text.h"
 #include "platform/ui/colorref.h"
+#include "tests/support/screenshot.h"
 #include "tool/scenario/scenario_command.h"
 
 namespace edtest {
 
 // Writes the widget's picture to <build>/screenshots/<name>.png.
-inline bool SaveScreenshot(QWidget* w, const QString& name) {
-    QDir dir(QStringLiteral(NV_BINARY_DIR));
-    dir.mkpath(QStringLiteral("screenshots"));
-    return w->grab().save(dir.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png")));
-}
+inline bool SaveScreenshot(QWidget* w, const QString& name) { return nvtest::SaveScreenshot(*w, name.toStdString()); }
 
 inline bool Near(QRgb p, nv::COLORREF c, int tolerance) {
     return std::abs(qRed(p) - nv::RedOf(c)) <= tolerance && std::abs(qGreen(p) - nv::GreenOf(c)) <= tolerance &&
