@@ -1,6 +1,7 @@
 #include "tool/scenario/scenario_convert.h"
 
 #include <cstring>
+#include <limits>
 
 #include "platform/log/trace.h"
 
@@ -66,14 +67,22 @@ struct Copier {
 
 namespace nv {
 
+namespace {
+// Codes come from the file: one too large for its shift stays at the largest
+// code, which names no command either way.
+int32_t Shifted(int32_t code, int32_t by) {
+    return code > std::numeric_limits<int32_t>::max() - by ? std::numeric_limits<int32_t>::max() : code + by;
+}
+}  // namespace
+
 int32_t ConvertCodeV11(int32_t oldCode) {
     if (oldCode >= 5 && oldCode <= 13) return oldCode + 1;
     if (oldCode >= 14 && oldCode <= 18) return oldCode + 2;
-    if (oldCode >= 19) return oldCode + 3;
+    if (oldCode >= 19) return Shifted(oldCode, 3);
     return oldCode;
 }
 
-int32_t ConvertCodeV12(int32_t oldCode) { return oldCode > 14 ? oldCode + 1 : oldCode; }
+int32_t ConvertCodeV12(int32_t oldCode) { return oldCode > 14 ? Shifted(oldCode, 1) : oldCode; }
 
 }  // namespace nv
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "tests/tool/scenario/scenario_test_support.h"
@@ -90,6 +91,17 @@ TEST(ConvertV12, CodesAndPlainParameterCopies) {
         {27, 28, 0},  {28, 29, 0},   {29, 30, 28},
     };
     CheckPrefixCases<ScenarioCommand>(cases, 15, PatternV12, ConvertCommandV12, nv::ConvertCodeV12);
+}
+
+TEST(ConvertCodes, CodesNearTheTopOfTheRangeStopAtTheLargestCode) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(nv::ConvertCodeV11(kMax - 3), kMax);
+    EXPECT_EQ(nv::ConvertCodeV11(kMax - 1), kMax);
+    EXPECT_EQ(nv::ConvertCodeV11(kMax), kMax);
+    EXPECT_EQ(nv::ConvertCodeV12(kMax - 1), kMax);
+    EXPECT_EQ(nv::ConvertCodeV12(kMax), kMax);
+    EXPECT_EQ(nv::ConvertCodeV11(-7), -7);
+    EXPECT_EQ(nv::ConvertCodeV12(std::numeric_limits<int32_t>::min()), std::numeric_limits<int32_t>::min());
 }
 
 // The seven old column flags land on their current columns, by part; the
