@@ -82,6 +82,51 @@ void CheckLaws(Checker& c, LawEntry (&table)[20], const char* name) {
     }
 }
 
+// Moves the named entries of a table together from entry 0 (the free entries
+// after them, in their order), so that the law list's row i is entry i.
+// newIndex[i] receives the new place of entry i. True when something moved.
+bool CloseLawGaps(Checker& c, LawEntry (&table)[20], const char* name, int (&newIndex)[20]) {
+    LawEntry named[20], free[20];
+    int n = 0, f = 0;
+    int freeAt[20];
+    for (int i = 0; i < nv::kLawCount; ++i) {
+        if (table[i].Name[0] != '\0') {
+            newIndex[i] = n;
+            named[n++] = table[i];
+        } else {
+            freeAt[f] = i;
+            free[f++] = table[i];
+        }
+    }
+    for (int k = 0; k < f; ++k) newIndex[freeAt[k]] = n + k;
+    bool moved = false;
+    for (int i = 0; i < nv::kLawCount; ++i) moved = moved || newIndex[i] != i;
+    if (!moved) return false;
+    for (int k = 0; k < n; ++k) table[k] = named[k];
+    for (int k = 0; k < f; ++k) table[n + k] = free[k];
+    WriteTrace(TRACE_ERROR, "Context file: %s laws had free entries between named ones, moved together", name);
+    ++c.fixes;
+    return true;
+}
+
+void RemapLawIndex(int32_t& index, const int (&newIndex)[20]) {
+    if (index >= 0 && index < nv::kLawCount) index = newIndex[index];
+}
+
+void CloseAllLawGaps(Checker& c, ContextRecord& ctx) {
+    c.scope.clear();
+    int map[20];
+    if (CloseLawGaps(c, ctx.StartTimeLaws, "start time", map)) RemapLawIndex(ctx.AutoStartLawIndex, map);
+    if (CloseLawGaps(c, ctx.VolumeLaws, "volume", map)) {
+        RemapLawIndex(ctx.AutoVolumeLawIndex, map);
+        for (auto* rows : {ctx.SenderCnx, ctx.ReceiverCnx})
+            for (int i = 0; i < nv::kCnxCount; ++i) RemapLawIndex(rows[i].Generator.VolumeLawIndex, map);
+    }
+    if (CloseLawGaps(c, ctx.DelayLaws, "delay", map))
+        for (auto* rows : {ctx.SenderCnx, ctx.ReceiverCnx})
+            for (int i = 0; i < nv::kCnxCount; ++i) RemapLawIndex(rows[i].Generator.DelayLawIndex, map);
+}
+
 template <std::size_t N>
 void CheckColumns(Checker& c, int32_t (&cols)[N], const int32_t (&defaults)[N], const char* what) {
     for (int32_t v : cols) {
@@ -136,6 +181,7 @@ int ValidateContext(ContextRecord& ctx) {
     CheckLaws(c, ctx.StartTimeLaws, "start time");
     CheckLaws(c, ctx.VolumeLaws, "volume");
     CheckLaws(c, ctx.DelayLaws, "delay");
+    CloseAllLawGaps(c, ctx);
     CheckColumns(c, ctx.SenderColumns, kSenderColumns, "sender");
     CheckColumns(c, ctx.ReceiverColumns, kReceiverColumns, "receiver");
     CheckExport(c, ctx.SenderExport, "sender");

@@ -51,8 +51,8 @@ Tag TagOf(const QString& body) {
     return Tag::None;
 }
 
-// Splits the markup into characters and the known tags; an unknown "<...>"
-// stays text.
+// Splits the markup into characters and the known tags; a "<" that does not
+// open a known tag stays text.
 std::vector<Piece> Split(const QString& s) {
     std::vector<Piece> out;
     auto addText = [&out](const QString& t) {
@@ -77,10 +77,13 @@ std::vector<Piece> Split(const QString& s) {
         }
         const QString body = s.mid(lt + 1, gt - lt - 1);
         const Tag t = TagOf(body);
-        if (t == Tag::None)
-            addText(s.mid(lt, gt - lt + 1));
-        else
-            out.push_back({t, t == Tag::FontOpen ? FontColor(body) : QString()});
+        if (t == Tag::None) {
+            // Not a tag: the "<" is a character ("< 0.0001%").
+            addText(QStringLiteral("<"));
+            i = lt + 1;
+            continue;
+        }
+        out.push_back({t, t == Tag::FontOpen ? FontColor(body) : QString()});
         i = gt + 1;
     }
     return out;
@@ -125,7 +128,6 @@ CXHTMLStatic::CXHTMLStatic(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::RichText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setAttribute(Qt::WA_TranslucentBackground);
     setTextInteractionFlags(Qt::NoTextInteraction);
 }
 

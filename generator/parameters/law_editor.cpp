@@ -284,6 +284,7 @@ QString CSaisieLoiSecondEd::WorkingName(int row) const {
 
 void CSaisieLoiSecondEd::RenameWorkingEntry(int row, const QString& name) {
     if (row < 0 || row >= nv::kLawCount) return;
+    std::memset(m_WorkingLaws[row].Name, 0, sizeof m_WorkingLaws[row].Name);
     nv::CopyToField(m_WorkingLaws[row].Name, nv::ToCp1252(name));
 }
 
@@ -307,7 +308,14 @@ void CSaisieLoiSecondEd::WriteRow(int row) {
 void CSaisieLoiSecondEd::RebuildDescription() {
     LawEntry* e = CurrentEntry();
     if (e == nullptr || LawKindSelection() < 0 || !TableOffers(e->Generator.Type)) return;
-    nv::BuildLawDescription(*e, m_nTableKind, nv::CurrentUsedUnit());
+    // A new text replaces the whole field, so that a shorter text leaves no
+    // bytes of an older one behind (they would count as a change); the same
+    // text leaves the field as it is.
+    LawEntry built = *e;
+    std::memset(built.Description, 0, sizeof built.Description);
+    nv::BuildLawDescription(built, m_nTableKind, nv::CurrentUsedUnit());
+    if (nv::FieldText(built.Description) != nv::FieldText(e->Description))
+        std::memcpy(e->Description, built.Description, sizeof e->Description);
 }
 
 void CSaisieLoiSecondEd::OnLawSelected(int row) {
@@ -353,6 +361,8 @@ void CSaisieLoiSecondEd::RefreshLawRow(int row) {
     if (row >= 0 && row < nv::kLawCount && m_WorkingLaws[row].Name[0] != '\0') WriteRow(row);
     RepaintTabs();
     RebuildDescription();
+    // The Save button follows the description too.
+    UpdateButtons();
 }
 
 bool CSaisieLoiSecondEd::ListIsFull() {

@@ -95,6 +95,8 @@ void CSL2Parameters::CreateControls() {
     rangeLabel_ = Static(this, "Calculated Range:", "IDC_LAWP_RANGE_LABEL", IDC_LAWP_RANGE_LABEL, DluRect(5, 43, 71, 8));
     range_ = Html(this, "", "IDC_LAWP_RANGE", IDC_LAWP_RANGE, DluRect(79, 43, 220, 8));
     message_ = Html(this, "", "IDC_LAWP_MESSAGE", IDC_LAWP_MESSAGE, DluRect(5, 43, 299, 19));
+    // The message line covers the calculated range while it is shown.
+    message_->setAutoFillBackground(true);
     infoFrame_ = Place(new QGroupBox(QStringLiteral("Information on mathematical law values generated"), this),
                        "IDC_LAWP_INFO_GROUP", IDC_LAWP_INFO_GROUP, DluRect(6, 68, 298, 136));
     info_ = Html(this, "", "IDC_LAWP_INFO", IDC_LAWP_INFO, DluRect(8, 77, 289, 42));

@@ -295,7 +295,8 @@ TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplaced) {
         {"address unterminated", [](ContextRecord& r) { std::memset(r.SenderCnx[0].Address, 'a', 90); },
          [](const ContextRecord& r) { return strnlen(r.SenderCnx[0].Address, 90) == 89; }},
         {"law name unterminated", [](ContextRecord& r) { std::memset(r.VolumeLaws[19].Name, 'n', 40); },
-         [](const ContextRecord& r) { return strnlen(r.VolumeLaws[19].Name, 40) == 39; }},
+         // cut, and moved up behind the four named laws
+         [](const ContextRecord& r) { return strnlen(r.VolumeLaws[4].Name, 40) == 39; }},
     };
     for (const BadValue& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,6 +307,36 @@ TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplaced) {
         LoadContextFile(path.c_str(), true, false, false);
         EXPECT_TRUE(host.errors.empty());
         EXPECT_TRUE(c.repaired(g_Context));
+        EXPECT_EQ(nv::ValidateContext(g_Context), 0);
+    }
+    // Free entries between named laws are closed up; every law index follows its law.
+    {
+        auto g = std::make_unique<ContextRecord>();
+        nv::FillContextDefaults(*g);
+        g->VolumeLaws[6] = g->VolumeLaws[3];  // "Variable" moves behind two free entries
+        std::memset(&g->VolumeLaws[3], 0, sizeof g->VolumeLaws[3]);
+        g->VolumeLaws[4].Generator.Type = 1;  // a free entry's bytes stay with it
+        g->SenderCnx[2].Generator.VolumeLawIndex = 6;
+        g->ReceiverCnx[5].Generator.VolumeLawIndex = 2;
+        g->AutoVolumeLawIndex = 6;
+        std::memmove(&g->DelayLaws[1], &g->DelayLaws[2], 2 * sizeof(LawEntry));  // free entry 3, entry 0..2 named
+        std::memset(&g->DelayLaws[3], 0, sizeof(LawEntry));
+        g->DelayLaws[3].Generator.Type = 2;
+        g->StartTimeLaws[9] = g->StartTimeLaws[1];
+        std::memset(&g->StartTimeLaws[1], 0, sizeof(LawEntry));
+        g->AutoStartLawIndex = 9;
+        g->SenderCnx[0].Generator.DelayLawIndex = 2;
+        const std::string path = Write("gaps.Ctx", nvtest::RecordBytes(*g));
+        LoadContextFile(path.c_str(), true, false, false);
+        EXPECT_STREQ(g_Context.VolumeLaws[3].Name, "Variable");
+        EXPECT_EQ(g_Context.VolumeLaws[4].Generator.Type, 0u);
+        EXPECT_EQ(g_Context.VolumeLaws[5].Generator.Type, 1u);
+        EXPECT_EQ(g_Context.SenderCnx[2].Generator.VolumeLawIndex, 3);
+        EXPECT_EQ(g_Context.ReceiverCnx[5].Generator.VolumeLawIndex, 2);
+        EXPECT_EQ(g_Context.AutoVolumeLawIndex, 3);
+        EXPECT_STREQ(g_Context.StartTimeLaws[3].Name, "Close connection law");
+        EXPECT_EQ(g_Context.AutoStartLawIndex, 3);
+        EXPECT_EQ(g_Context.SenderCnx[0].Generator.DelayLawIndex, 2) << "no gap in the delay table";
         EXPECT_EQ(nv::ValidateContext(g_Context), 0);
     }
     // A free law slot may hold any bytes besides its empty name.
