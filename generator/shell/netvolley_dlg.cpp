@@ -262,6 +262,26 @@ void CNetvolleyDlg::OnCreateNextPage() {
     RunStartupSequence();
 }
 
+// The tab area holds the largest page: a taller or wider page moves the
+// statistics groups and the main buttons down and widens the dialog.
+QSize CNetvolleyDlg::TabAreaSize() const {
+    return QSize(tabFrame_->width() - (g_TabOriginX - tabFrame_->x()) - 2,
+                 tabFrame_->height() - (g_TabOriginY - tabFrame_->y()) - 2);
+}
+
+void CNetvolleyDlg::FitTabArea(QSize page) {
+    const QSize area = TabAreaSize();
+    const int dy = std::max(0, page.height() - area.height());
+    const int dx = std::max(0, page.width() - area.width());
+    if (dx == 0 && dy == 0) return;
+    tabFrame_->resize(tabFrame_->width() + dx, tabFrame_->height() + dy);
+    for (QWidget* w : {Control(IDC_SENDER_GROUP), Control(IDC_RECEIVER_GROUP), static_cast<QWidget*>(start_),
+                       static_cast<QWidget*>(stop_), static_cast<QWidget*>(html_)})
+        if (w) w->move(w->x() + (w == start_ || w == stop_ ? dx : 0), w->y() + dy);
+    setFixedSize(width() + dx, height() + dy);
+    menuBar_->resize(width(), menuBar_->height());
+}
+
 bool CNetvolleyDlg::CreateSlot(int slot) {
     QWidget* page = nullptr;
     bool real = static_cast<bool>(factories_[slot]);
@@ -277,8 +297,9 @@ bool CNetvolleyDlg::CreateSlot(int slot) {
     }
     page->setParent(this);
     page->move(g_TabOriginX, g_TabOriginY);
-    if (!page->testAttribute(Qt::WA_Resized)) page->resize(tabFrame_->size());
+    if (!page->testAttribute(Qt::WA_Resized)) page->resize(TabAreaSize());
     page->hide();
+    if (real) FitTabArea(page->size());
     slots_[slot] = page;
     real_[slot] = real;
     if (slot == SlotIndex(PageSlot::Receiver) && !notice_ && noticeFactory_) {

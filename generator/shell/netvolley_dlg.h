@@ -180,6 +180,8 @@ private:
     void PostCreateNextPage();
     void OnCreateNextPage();
     bool CreateSlot(int slot);
+    void FitTabArea(QSize page);
+    QSize TabAreaSize() const;
     void RunStartupSequence();
     void StartConnectionsOfOptions(bool senderWanted, bool receiverWanted);
 
