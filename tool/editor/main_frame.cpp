@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -54,6 +55,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     g_MainFrame = this;
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QString::fromLatin1(kToolTitle));
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     clock_ = [] { return std::chrono::system_clock::now(); };
 
     mdi_->setObjectName(QStringLiteral("MdiArea"));

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeWidgetItem>
 #include <filesystem>
 
@@ -52,6 +53,8 @@ CSplitterFrame::CSplitterFrame(bool senderPart, QWidget* parent) : QMdiSubWindow
     // Caption, system menu, minimise and maximise boxes; no sizing border.
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
     splitter_ = new QSplitter(Qt::Vertical);
     splitter_->setObjectName(QStringLiteral("PartSplitter"));
@@ -139,8 +142,10 @@ void CSplitterFrame::moveEvent(QMoveEvent* event) {
 }
 
 void CSplitterFrame::closeEvent(QCloseEvent* event) {
-    // Closing either part window closes the whole scenario.
+    // Closing either part window closes the whole scenario; in Exec mode the
+    // part windows have no close command.
     event->ignore();
+    if (!InEditMode()) return;
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
     CloseScenario(this);
 }

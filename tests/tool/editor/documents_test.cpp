@@ -271,6 +271,10 @@ TEST_F(Documents, ClosingTheActiveScenarioMovesTheMarkToItsNeighbour) {
 
 TEST_F(Documents, ThePartWindowCloseBoxClosesTheWholeScenario) {
     CSplitterFrame* sender = NewScenario();
+    frame_->OnExecMode();
+    sender->close();  // nothing in Exec mode
+    EXPECT_EQ(Roots(), 1);
+    frame_->OnEditMode();
     sender->close();
     Settle();
     EXPECT_EQ(Roots(), 0);
