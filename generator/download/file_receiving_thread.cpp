@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kListenWaitMs = 500;
 constexpr int kAfterAckMs = 2000;
+constexpr int kStartupPollMs = 100;
 
 // poll() of one socket: >0 the events seen, 0 time-out, <0 failure.
 int WaitSocket(int fd, short events, int timeoutMs) {
@@ -82,8 +83,8 @@ void FileReceivingThread::Run() {
     WriteTrace(TRACE_SOCKOPT, "Starting File receiving thread");
     g_FileReceiverState.store(FR_LISTENING);
     bool ipv6 = IsIPv6Available();
-    port_ = g_Context.FileTransferPort;
-    {
+    if (WaitStartupFinished()) {
+        port_ = g_Context.FileTransferPort;
         Listener v4, v6;
         if (OpenListeners(v4, v6, ipv6, port_)) ListenLoop(v4, v6);
     }
@@ -146,6 +147,15 @@ bool FileReceivingThread::OpenListeners(Listener& v4, Listener& v6, bool ipv6, u
         }
     }
     return true;
+}
+
+bool FileReceivingThread::WaitStartupFinished() {
+    for (;;) {
+        CNetvolleyAppData* app = TheAppData();
+        if (!app || app->m_bStartupFinished.load()) return true;
+        if (g_bStopFileReceiver.load() || Quitting()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStartupPollMs));
+    }
 }
 
 bool FileReceivingThread::ListenLoop(Listener& v4, Listener& v6) {

@@ -4,6 +4,9 @@
 // download at a time from the shared folder, shows its progress in the
 // DownLoadRemote window, and ends when g_bStopFileReceiver is set (looked at
 // every 500 ms while listening; a download being served runs to its end).
+// It opens its port only once start-up has finished, so that the port of a
+// context loaded during start-up (when the listener cannot be stopped yet)
+// is the one it listens on.
 //
 // The starter rule (only from FR_IDLE: clear the stop flag, set FR_STARTING,
 // start) belongs to the caller; Start only starts the thread.
@@ -35,6 +38,7 @@ private:
     struct Listener;
     void Run();
     bool OpenListeners(Listener& v4, Listener& v6, bool ipv6, uint32_t port);
+    bool WaitStartupFinished();
     bool ListenLoop(Listener& v4, Listener& v6);
     void AcceptAndServe(int listenFd);
     void ServeConnection(int sock, const std::string& peer);

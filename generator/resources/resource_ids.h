@@ -202,3 +202,27 @@ constexpr int IDB_GAUSS_FORMULA = 229;
 constexpr int IDB_UNIFORM_FORMULA = 233;
 constexpr int IDB_EXPONENTIAL_FORMULA = 234;
 constexpr int IDB_PARETO_FORMULA = 271;
+
+// File downloading: the dialog and the progress window of the listener.
+constexpr int IDD_FILE_TRANSFER = 138;
+constexpr int IDD_DOWNLOAD_REMOTE = 153;
+constexpr int IDC_FT_REMOTE_FILE = 15221;
+constexpr int IDC_FT_LOCAL_FILE = 15241;
+constexpr int IDC_FT_BROWSE = 15251;
+constexpr int IDC_FT_HOST = 15261;
+constexpr int IDC_FT_PROGRESS = 15271;
+constexpr int IDC_FT_START = 15281;
+constexpr int IDC_FT_STOP = 15291;
+constexpr int IDC_FT_PORT = 15301;
+constexpr int IDC_FT_REMOTE_GROUP = 16121;
+constexpr int IDC_FT_INTRO = 16131;
+constexpr int IDC_FT_REMOTE_FILE_LABEL = 16141;
+constexpr int IDC_FT_HOST_LABEL = 16151;
+constexpr int IDC_FT_LOCAL_FILE_LABEL = 16161;
+constexpr int IDC_FT_PORT_GROUP = 16191;
+constexpr int IDC_FT_PORT_LABEL = 16201;
+constexpr int IDC_FT_REMOTE_ADDRESS = 17032;
+constexpr int IDC_FT_REMOTE_PORT = 17042;
+constexpr int IDC_FT_REMOTE_PATH = 17052;
+constexpr int IDC_FT_REMOTE_VOLUME = 17062;
+constexpr int IDC_FT_REMOTE_REMAINING = 17072;

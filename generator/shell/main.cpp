@@ -6,11 +6,17 @@
 
 #include "generator/shell/automation_service.h"
 #include "generator/shell/help_commands.h"
+#include "generator/shell/help/help_page.h"
 #include "generator/shell/netvolley_app.h"
+#include "generator/shell/netvolley_dlg.h"
 #include "generator/shell/shell_file_host.h"
 #include "generator/shell/shell_pages.h"
+#include "generator/download/download_remote.h"
+#include "generator/download/file_downloading.h"
 #include "generator/download/file_receiving_thread.h"
+#include "generator/download/file_transfer_dlg.h"
 #include "generator/engine/rx_threads.h"
+#include "generator/resources/resource_ids.h"
 #include "generator/engine/send_thread.h"
 #include "generator/engine/engine_export_sinks.h"
 #include "platform/settings/settings_store.h"
@@ -33,7 +39,12 @@ int main(int argc, char** argv) {
         pages.Install(dlg);
         InstallFileMenu(dlg, theApp, fileCommands);
         InstallHelpCommands(dlg, theApp);
+        // The listener's progress window comes with the receiver page; menu
+        // command 32779 opens the File downloading dialog.
+        dlg.SetNoticeFactory([&dlg]() -> QWidget* { return new DownLoadRemote(&dlg); });
+        dlg.SetCommandHandler(ID_FILE_DOWNLOADING, [] { OnFileDownloading(); });
     };
+    CFileTransfer::SetHelpHandler([](const char* topic) { ShowHelpPage(topic); });
 
     // Engine errors reach the statistics export files.
     nv::ExportingSendEvents sendEvents;

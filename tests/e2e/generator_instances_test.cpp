@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 
 #include "common/automation/automation_client.h"
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
 #include "platform/eventlog/event_log.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
@@ -30,8 +32,15 @@ protected:
         : events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()),
           boxes_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string()),
           qpa_("QT_QPA_PLATFORM", "offscreen") {
-        // Instances of parallel tests must not meet on the default automation port.
+        // Instances of parallel tests must not meet on the default automation port,
+        // nor on the default file-downloading port: the last session's context
+        // names a free one.
         Settings().WriteInt("Settings", "RPCPort", rpcPort_);
+        auto ctx = std::make_unique<ContextRecord>();
+        nv::FillContextDefaults(*ctx);
+        ctx->FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+        nv::WriteContextFile(lastContext_.string(), *ctx);
+        Settings().WriteString("LastSession", "Context", lastContext_.string());
     }
 
     ~GeneratorProcess() override {
@@ -97,6 +106,7 @@ protected:
     std::filesystem::path SettingsFile() const { return home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf"; }
 
     nvtest::PrivateHome home_;
+    std::filesystem::path lastContext_ = home_.home() / "last.ctx";
     nvtest::ScopedEnv events_;
     nvtest::ScopedEnv boxes_;
     nvtest::ScopedEnv qpa_;
@@ -133,7 +143,7 @@ TEST_F(GeneratorProcess, SecondInstanceIsRefusedWithTheEventLogEntry) {
     int status = WaitEnd(first);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Settings().GetString("LastSession", "Context", "<missing>"), "");
+    EXPECT_EQ(Settings().GetString("LastSession", "Context", "<missing>"), lastContext_.string());
     EXPECT_FALSE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
 }
 

@@ -1,0 +1,376 @@
+// The File downloading dialog and its downloader, offscreen, against
+// scripted loopback servers and the real listener.
+#include "generator/download/file_transfer_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "generator/config/context_record.h"
+#include "generator/controls/ac_edit.h"
+#include "generator/controls/app_state.h"
+#include "generator/download/ft_reports.h"
+#include "platform/text/fixed_text.h"
+#include "platform/ui/message_sink.h"
+#include "tests/generator/download/ft_test_support.h"
+#include "tests/generator/download/scripted_server.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+
+using fttest::AnswerBytes;
+using fttest::ScriptedServer;
+using fttest::WaitFor;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kClosed = "File transfer aborted: the connection has been closed.";
+const char* const kSuccess = "The file transfer operation has been done successfully.";
+
+class FileTransferDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fttest::App();
+        nv::SetMessageSink(&boxes_);
+        nv::controls::SetAutoCompleteEnabled(false);
+        g_FileReceiverState.store(FR_IDLE);
+        g_FtHostHistory.clear();
+        dest_ = dir_ / "dest.bin";
+        nv::CopyToField(g_Context.FileTransferHost, "127.0.0.1");
+        nv::CopyToField(g_Context.FileTransferRemoteFile, "remote.bin");
+        nv::CopyToField(g_Context.FileTransferLocalFile, dest_.string());
+        g_Context.FileTransferHostIsIPv6 = 0;
+        g_Context.SendBufferSize = g_Context.ReceiveBufferSize = 65535;
+        g_Context.FileTransferPort = 2500;
+    }
+    void TearDown() override {
+        dlg_.reset();
+        nv::SetMessageSink(nullptr);
+        g_FileReceiverState.store(FR_IDLE);
+        g_bStopFileReceiver.store(0);
+    }
+    void Open(int port) {
+        g_Context.FileTransferPort = static_cast<uint32_t>(port);
+        dlg_ = std::make_unique<CFileTransfer>();
+        dlg_->open();
+        QApplication::processEvents();
+    }
+    template <class T>
+    T* Find(const char* name) {
+        T* w = dlg_->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Start, then wait for the end of the download.
+    void Download() {
+        ASSERT_TRUE(Find<QPushButton>("IDC_FT_START")->isEnabled());
+        QTest::mouseClick(Find<QPushButton>("IDC_FT_START"), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([] { return g_bFtRunning.load() == 0; }, 60000));
+    }
+    std::vector<QString> Texts() const {
+        std::vector<QString> t;
+        for (const auto& r : boxes_.shown()) t.push_back(r.text);
+        return t;
+    }
+    bool TemporaryFilesLeft() const {
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            if (e.path().filename().string().rfind(".nvdownload-", 0) == 0) return true;
+        return false;
+    }
+
+    nvtest::TempDir dir_;
+    fs::path dest_;
+    nv::RecordingMessageSink boxes_;
+    std::unique_ptr<CFileTransfer> dlg_;
+};
+
+TEST_F(FileTransferDialog, ScriptedServersTable) {
+    struct Case {
+        const char* what;
+        ScriptedServer::Script script;
+        const char* box;     // the one box expected
+        std::string result;  // the destination afterwards ("old" = unchanged)
+    };
+    const std::string ten = "0123456789";
+    Case cases[] = {
+        {"answer and first data in one receive",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             s.Send(AnswerBytes(0, 10) + ten.substr(0, 4));
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             s.Send(ten.substr(4));
+             s.ReadAck();
+         },
+         kSuccess, ten},
+        {"surplus bytes are not written",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             s.Send(AnswerBytes(0, 5) + ten);
+             s.ReadAck();
+         },
+         kSuccess, "01234"},
+        {"an empty file",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             s.Send(AnswerBytes(0, 0));
+             s.ReadAck();
+         },
+         kSuccess, ""},
+        {"close mid-file",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             s.Send(AnswerBytes(0, 100) + ten);
+         },
+         kClosed, "old"},
+        {"reset mid-file",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             s.Send(AnswerBytes(0, 100) + ten);
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+             s.Reset();
+         },
+         kClosed, "old"},
+        {"close before the answer",
+         [&](ScriptedServer& s) { s.ReadRequest(); }, kClosed, "old"},
+        {"result 255",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             s.Send(AnswerBytes(255, 0));
+         },
+         "File transfer aborted: Remote file unknown.", "old"},
+        {"a short answer",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             s.Send(AnswerBytes(0, 3).substr(0, 7));
+             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+         },
+         "File transfer aborted: protocol error.", "old"},
+        {"a wrong command",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             std::string a = AnswerBytes(0, 3) + "abc";
+             a[0] = 1;
+             s.Send(a);
+             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+         },
+         "File transfer aborted: protocol error.", "old"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes_.clear();
+        nvtest::WriteFileBytes(dest_, "old");
+        ScriptedServer server(c.script);
+        Open(server.port());
+        Download();
+        EXPECT_EQ(Texts(), std::vector<QString>{QString(c.box)});
+        EXPECT_EQ(nvtest::ReadFileBytes(dest_), c.result);
+        EXPECT_FALSE(TemporaryFilesLeft());
+        const bool success = c.box == kSuccess;
+        EXPECT_EQ(g_bFtSuccess.load(), success ? 1 : 0);
+        // Success closes the dialog; a failure returns it to idle.
+        EXPECT_EQ(dlg_->isVisible(), !success);
+        if (!success) {
+            EXPECT_TRUE(Find<QPushButton>("IDOK")->isEnabled());
+            EXPECT_TRUE(Find<QLineEdit>("IDC_FT_HOST")->isEnabled());
+        }
+        std::string request = server.request;
+        ASSERT_EQ(request.size(), 261u);
+        EXPECT_EQ(request[0], 1);
+        EXPECT_EQ(std::string(request.c_str() + 1), "remote.bin");
+        dlg_.reset();
+    }
+}
+
+TEST_F(FileTransferDialog, StopMidTransferShowsNothingAndLeavesNothing) {
+    nvtest::WriteFileBytes(dest_, "old");
+    ScriptedServer server([](ScriptedServer& s) {
+        s.ReadRequest();
+        s.Send(AnswerBytes(0, 1 << 20));
+        // A trickle, so that the downloader looks at Stop between blocks.
+        std::string block(1024, 'x');
+        for (int i = 0; i < 1000 && !s.quit.load(); ++i) {
+            if (!s.Send(block)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Open(server.port());
+    QTest::mouseClick(Find<QPushButton>("IDC_FT_START"), Qt::LeftButton);
+    auto* stop = Find<QPushButton>("IDC_FT_STOP");
+    ASSERT_TRUE(WaitFor([&] { return stop->isEnabled() && Find<QProgressBar>("IDC_FT_PROGRESS")->isEnabled(); }));
+    EXPECT_FALSE(Find<QPushButton>("IDC_FT_START")->isEnabled());
+    for (const char* input : {"IDC_FT_LOCAL_FILE", "IDC_FT_REMOTE_FILE", "IDC_FT_HOST", "IDC_FT_PORT"})
+        EXPECT_FALSE(Find<QLineEdit>(input)->isEnabled()) << input;
+    EXPECT_FALSE(Find<QPushButton>("IDOK")->isEnabled());
+    EXPECT_TRUE(nvtest::SaveScreenshot(*dlg_, "CFileTransfer-running"));
+    // Cancel (and Escape) do nothing while the download runs.
+    Find<QPushButton>("IDCANCEL")->click();
+    QTest::keyClick(dlg_.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg_->isVisible());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return g_bFtRunning.load() == 0; }));
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(nvtest::ReadFileBytes(dest_), "old");
+    EXPECT_FALSE(TemporaryFilesLeft());
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_EQ(Find<QProgressBar>("IDC_FT_PROGRESS")->value(), 0);
+}
+
+TEST_F(FileTransferDialog, DestinationsThatCannotBeWritten) {
+    struct Case {
+        const char* what;
+        std::string dest;
+        QString box;
+    } cases[] = {
+        {"missing folder", (dir_ / "no" / "such.bin").string(),
+         QString("Can't create Destination file '%1' (err 2).").arg(QString::fromStdString((dir_ / "no" / "such.bin").string()))},
+        {"a full disk", "/dev/full",
+         "File transfer aborted: error when writing the destination file.\n Check if the disk is not full or not."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes_.clear();
+        nv::CopyToField(g_Context.FileTransferLocalFile, c.dest);
+        ScriptedServer server([](ScriptedServer& s) {
+            s.ReadRequest();
+            s.Send(AnswerBytes(0, 4) + "data");
+            s.ReadAck();
+        });
+        Open(server.port());
+        Download();
+        EXPECT_EQ(Texts(), std::vector<QString>{c.box});
+        dlg_.reset();
+    }
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST_F(FileTransferDialog, ASilentServerTimesOut) {
+    ScriptedServer server([](ScriptedServer& s) {
+        s.ReadRequest();
+        for (int i = 0; i < 400 && !s.quit.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    Open(server.port());
+    Download();
+    EXPECT_EQ(Texts(), std::vector<QString>{"File transfer aborted: inactivity timeout"});
+    EXPECT_FALSE(fs::exists(dest_));
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(FileTransferDialog, OpeningStopsTheListenerAndOkRestartsIt) {
+    g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    fttest::ListenerApp app;
+    ASSERT_TRUE(app.StartFileReceiver());
+    ASSERT_TRUE(WaitFor([] { return g_FileReceiverState.load() == FR_LISTENING; }));
+    dlg_ = std::make_unique<CFileTransfer>();
+    dlg_->open();
+    EXPECT_EQ(g_FileReceiverState.load(), FR_IDLE);
+    EXPECT_TRUE(nvtest::SaveScreenshot(*dlg_, "CFileTransfer-idle"));
+
+    auto* port = Find<QLineEdit>("IDC_FT_PORT");
+    port->setText("0");
+    EXPECT_FALSE(Find<QPushButton>("IDC_FT_START")->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>("IDC_FT_LOCAL_FILE")->isEnabled());
+    dlg_->OnOK();
+    EXPECT_EQ(Texts(), std::vector<QString>{
+                           "Invalid source port number. The port number must be included between 1 to 65,535."});
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_EQ(g_FileReceiverState.load(), FR_IDLE);
+
+    const int newPort = nvtest::FreeLoopbackPort();
+    port->setText(QString::number(newPort));
+    EXPECT_TRUE(Find<QPushButton>("IDC_FT_START")->isEnabled());
+    Find<QPushButton>("IDOK")->click();
+    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+    EXPECT_EQ(g_Context.FileTransferPort, static_cast<uint32_t>(newPort));
+    EXPECT_TRUE(WaitFor([] { return g_FileReceiverState.load() == FR_LISTENING; }));
+}
+
+TEST_F(FileTransferDialog, RefusedWhileTheListenerServes) {
+    g_FileReceiverState.store(FR_SERVING);
+    dlg_ = std::make_unique<CFileTransfer>();
+    dlg_->open();
+    ASSERT_TRUE(WaitFor([&] { return !dlg_->isVisible(); }));
+    EXPECT_EQ(dlg_->result(), QDialog::Rejected);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], "There is a active receiving operation. Wait the end of this operation before changing any "
+                          "parameter.");
+    EXPECT_EQ(boxes_.shown()[0].owner, dlg_.get());
+}
+
+TEST_F(FileTransferDialog, AnUnresolvedHostIsRedUntilTyped) {
+    nv::CopyToField(g_Context.FileTransferHost, "nohost.invalid");
+    Open(2500);
+    auto* host = Find<CACEdit>("IDC_FT_HOST");
+    EXPECT_EQ(dlg_->m_bHostInvalid, 1);
+    EXPECT_FALSE(Find<QPushButton>("IDC_FT_START")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("IDC_FT_STOP")->isEnabled());
+    EXPECT_EQ(host->TextColor(), 0x0000FFu);
+    host->setFocus();
+    host->end(false);
+    QTest::keyClick(host, Qt::Key_Backspace);
+    EXPECT_EQ(dlg_->m_bHostInvalid, 0);
+    EXPECT_NE(host->TextColor(), 0x0000FFu);
+    // Enter resolves again; a bad name turns red once more.
+    QTest::keyClick(host, Qt::Key_Return);
+    EXPECT_EQ(dlg_->m_bHostInvalid, 1);
+    EXPECT_TRUE(dlg_->isVisible());
+    host->setText("127.0.0.1");
+    QTest::keyClick(host, Qt::Key_Return);
+    EXPECT_EQ(dlg_->m_bHostInvalid, 0);
+    EXPECT_TRUE(Find<QPushButton>("IDC_FT_START")->isEnabled());
+}
+
+TEST_F(FileTransferDialog, ThirtyNamesThenANewHost) {
+    nv::controls::SetAutoCompleteEnabled(true);
+    for (int i = 0; i < 30; ++i) g_FtHostHistory.append(QString("host%1").arg(i));
+    nv::CopyToField(g_Context.FileTransferHost, "");
+    Open(2500);
+    ASSERT_EQ(dlg_->m_HostList.size(), 30);
+    auto* host = Find<CACEdit>("IDC_FT_HOST");
+    host->setFocus();
+    host->setText("127.0.0.1");
+    QTest::keyClick(host, Qt::Key_Return);
+    EXPECT_EQ(dlg_->m_HostList.size(), 30);
+    EXPECT_EQ(dlg_->m_HostList.first(), "host1");
+    EXPECT_EQ(dlg_->m_HostList.last(), "127.0.0.1");
+    dlg_->OnCancel();
+    EXPECT_EQ(g_FtHostHistory, dlg_->m_HostList);
+    nv::controls::SetAutoCompleteEnabled(false);
+}
+
+TEST_F(FileTransferDialog, BrowseRefusesAPathThatDoesNotFit) {
+    Open(2500);
+    auto* local = Find<QLineEdit>("IDC_FT_LOCAL_FILE");
+    const QString before = local->text();
+    struct Case {
+        std::optional<QString> chosen;
+        QString expected;
+        bool refused;
+    } cases[] = {
+        {std::nullopt, before, false},
+        {QString("/tmp/") + QString(300, 'a'), before, true},
+        {QString("/tmp/\u4e2d.bin"), before, true},
+        {QString("/tmp/caf\u00e9.bin"), QString("/tmp/caf\u00e9.bin"), false},
+    };
+    for (const Case& c : cases) {
+        boxes_.clear();
+        CFileTransfer::SetChooser([&](QWidget*, const QString& title, const QString& start) {
+            EXPECT_EQ(title, "Netvolley V2 Zentrel - File transfer destination name");
+            EXPECT_EQ(start, local->text());
+            return c.chosen;
+        });
+        Find<QPushButton>("IDC_FT_BROWSE")->click();
+        EXPECT_EQ(local->text(), c.expected);
+        EXPECT_EQ(boxes_.shown().size(), c.refused ? 1u : 0u);
+        local->setText(before);
+    }
+    CFileTransfer::SetChooser({});
+}
+
+}  // namespace
