@@ -2,22 +2,22 @@
 
 #include <utility>
 
+namespace nv::params {
+
 namespace {
 
-nv::params::HelpPageHandler& Handler() {
-    static nv::params::HelpPageHandler handler;
+HelpPageHandler& Handler() {
+    static HelpPageHandler handler;
     return handler;
 }
 
 }  // namespace
 
-namespace nv::params {
-
 void SetHelpPageHandler(HelpPageHandler handler) { Handler() = std::move(handler); }
-
-}  // namespace nv::params
 
 int ShowHelpPage(const char* topic) {
     const auto& h = Handler();
     return h ? h(topic) : 0;
 }
+
+}  // namespace nv::params

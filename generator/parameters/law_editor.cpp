@@ -616,7 +616,7 @@ void CSaisieLoiSecondEd::OnHelp() {
     const char* topic = m_nTableKind == LAW_TABLE_START_TIME ? "HELP-EDIT-LAWS-AUTOMATIC-STARTING"
                         : m_bFromUnitary                     ? "HELP-EDIT-LAWS-UNITARY-VOLUME"
                                                              : "HELP-EDIT-LAWS-AUTOMATIC-VOLUME";
-    ShowHelpPage(topic);
+    nv::params::ShowHelpPage(topic);
 }
 
 void CSaisieLoiSecondEd::DestroyPanes() {

@@ -128,6 +128,8 @@ MessageAnswer QtMessageSink::Show(const MessageRequest& r) {
             case MessageButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
         }
         QMessageBox box(ToQtIcon(r.icon), r.title, r.text, buttons, r.owner);
+        // Texts carry names from files and the user: never read as markup.
+        box.setTextFormat(Qt::PlainText);
         if (r.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         switch (box.exec()) {
             case QMessageBox::Ok: answer = MessageAnswer::Ok; break;

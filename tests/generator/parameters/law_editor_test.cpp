@@ -51,6 +51,9 @@ TEST_F(LawEditorTest, EachTableOpensWithItsCaptionKindsAndButtons) {
         EXPECT_EQ(ed->m_nCurrentLaw, c.selected);
         EXPECT_EQ(Find<QLineEdit>(ed->m_pParametersPane, "IDC_LAWP_PARAM1")->text(), c.param1);
         EXPECT_EQ(Find(ed.get(), "IDHELP")->isVisible(), c.help);
+        EXPECT_EQ(ed->tabControl()->BackColor(), 0xA08000);
+        EXPECT_EQ(ed->tabControl()->DrawMode(), 2);
+        EXPECT_EQ(CEnTabCtrl::g_TabLookFlags, 23);
         const int okX = Find(ed.get(), "IDC_LAW_OK")->x();
         const int cancelX = Find(ed.get(), "IDCANCEL")->x();
         if (c.help) {

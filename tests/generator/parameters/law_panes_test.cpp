@@ -151,7 +151,9 @@ TEST_F(LawPaneTest, AnInvalidLawFromAFileOpensLockedAndCancelCloses) {
     EXPECT_EQ(Find<CXHTMLStatic>(ed_->m_pParametersPane, "IDC_LAWP_MESSAGE")->PlainText(),
               "The Standard Deviation should be smaller or equal to the Average/3");
     EXPECT_FALSE(ed_->IsModified());
-    Click(ed_.get(), "IDCANCEL");
+    // Escape in a pane is the editor's Cancel.
+    QTest::keyClick(Find<QLineEdit>(ed_->m_pParametersPane, "IDC_LAWP_PARAM1"), Qt::Key_Escape);
+    EXPECT_FALSE(ed_->isVisible());
     EXPECT_TRUE(sink_.shown().empty());
     EXPECT_EQ(ed_->result(), IDCANCEL);
 }
