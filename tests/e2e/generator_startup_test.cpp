@@ -1,0 +1,186 @@
+// The generator's start-up options over real processes: a context made by
+// the test, sender rows aimed at the test's own UDP sockets on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
+#include "generator/config/context_record.h"
+#include "platform/eventlog/event_log.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/settings/settings_store.h"
+#include "platform/text/fixed_text.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A UDP socket on 127.0.0.1 that counts the headed datagrams it receives.
+class Sink {
+public:
+    Sink() {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Sink() { close(fd_); }
+    int port() const { return port_; }
+    // Headed datagrams that arrive within ms (stops early once one came
+    // when untilFirst is set).
+    int Drain(int ms, bool untilFirst = false) {
+        int headed = 0;
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            unsigned char buf[2048];
+            ssize_t got = recv(fd_, buf, sizeof buf, 0);
+            if (got >= 14 && buf[0] == 0x54 && buf[1] == 0x87 && buf[2] == 0x54 && buf[3] == 0x41) ++headed;
+            if (untilFirst && headed > 0) break;
+        }
+        return headed;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+class GeneratorStartup : public ::testing::Test {
+protected:
+    GeneratorStartup()
+        : events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()),
+          boxes_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string()),
+          qpa_("QT_QPA_PLATFORM", "offscreen") {
+        nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+        settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+        settings.WriteInt("Settings", "StartingMode", 1);
+        SetContextDefaults();
+    }
+    ~GeneratorStartup() override {
+        for (pid_t p : running_) {
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+    }
+
+    // Sender row i as a headed UDP packet generator towards the sink.
+    void AimRow(int i, const Sink& sink) {
+        CnxParameters& r = g_Context.SenderCnx[i];
+        nv::CopyToField(r.Address, "127.0.0.1");
+        nv::CopyToField(r.Interface, "Undefined");
+        r.IpVersion = 0;
+        r.Port = sink.port();
+        r.PortInvalid = 0;
+        r.Protocol = nv::kProtocolUdp;
+        r.SenderOff = 0;
+        GeneratorParameters& g = r.Generator;
+        g.GeneratorType = GENERATOR_PACKETS;
+        g.PacketsNumber = 100000;
+        g.SizeMode = MODE_FIXED;
+        g.SizeFixed = 200;
+        g.DelayMode = MODE_FIXED;
+        g.DelayFixed = 20;
+        g.RttOption = 1;
+    }
+    std::string WriteContext() {
+        const std::string path = (home_.home() / "test.ctx").string();
+        std::string error;
+        EXPECT_TRUE(nv::WriteContextFile(path, g_Context, &error)) << error;
+        return path;
+    }
+
+    pid_t Start(const std::vector<std::string>& args) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            chdir(home_.home().c_str());
+            std::vector<char*> argv;
+            std::string exe = NV_EXE_NetvolleyV2Zentrel;
+            argv.push_back(exe.data());
+            std::vector<std::string> copy = args;
+            for (std::string& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        running_.push_back(pid);
+        return pid;
+    }
+    bool Alive(pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+    // Waits (bounded) until the instance answers on its own socket.
+    bool Ready(pid_t pid) {
+        const std::string name = "NetvolleyV2Zentrel." + std::to_string(pid);
+        for (int i = 0; i < 3000 && Alive(pid); ++i) {
+            if (nv::IsInstanceRunning(name)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int Run(const std::vector<std::string>& args) {
+        pid_t pid = Start(args);
+        for (int i = 0; i < 3000; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(running_, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    std::vector<nv::EventEntry> Events() const { return nv::ReadEventLogFile((home_.home() / "events.log").string()); }
+    std::string Boxes() const { return nvtest::ReadFileBytes(home_.home() / "boxes.log"); }
+
+    nvtest::PrivateHome home_;
+    nvtest::ScopedEnv events_;
+    nvtest::ScopedEnv boxes_;
+    nvtest::ScopedEnv qpa_;
+    std::vector<pid_t> running_;
+};
+
+TEST_F(GeneratorStartup, MissingContextIsLoggedWithoutABoxAndNothingStarts) {
+    // The last session's context aims row #01 at the sink; the named context
+    // does not exist, so File New's rows stay and nothing is ready.
+    Sink sink;
+    AimRow(0, sink);
+    const std::string last = WriteContext();
+    nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteString("LastSession", "Context", last);
+    const std::string missing = (home_.home() / "missing.ctx").string();
+    pid_t pid = Start({"-CONTEXT:" + missing, "-S01"});
+    ASSERT_TRUE(Ready(pid));
+    bool logged = false;
+    for (int i = 0; i < 1000 && !logged; ++i) {
+        for (const auto& e : Events())
+            logged = logged || e.text.rfind("Netvolley V2 can't read the file [" + missing + "]", 0) == 0;
+        if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(sink.Drain(1500), 0);
+    EXPECT_EQ(Boxes(), "");
+    EXPECT_TRUE(Alive(pid));
+}
+
+}  // namespace
