@@ -129,92 +129,117 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* name, const cha
     return a;
 }
 
+namespace {
+
+// The menu bar: each menu's title, object name and items. Id 0 is a
+// separator; kRecentEntry the "Recent Scenarios" submenu.
+constexpr int kRecentEntry = -1;
+
+struct MenuItemDef {
+    int id;
+    const char* name;
+    const char* text;
+    QKeySequence key;
+    bool checkable;
+};
+
+struct MenuDef {
+    const char* title;
+    const char* name;
+    std::vector<MenuItemDef> items;
+};
+
+std::vector<MenuDef> MenuBarDefinition() {
+    const QKeySequence none;
+    const MenuItemDef sep{0, "", "", none, false};
+    return {
+        {"&File", "FileMenu",
+         {{ID_FILE_NEW, "ID_FILE_NEW", "&New\tCtrl+N", QKeySequence(Qt::CTRL | Qt::Key_N), false},
+          {ID_FILE_OPEN, "ID_FILE_OPEN", "&Open\tCtrl+O", QKeySequence(Qt::CTRL | Qt::Key_O), false},
+          {ID_FILE_CLOSE, "ID_FILE_CLOSE", "&Close", none, false},
+          {ID_FILE_SAVE, "ID_FILE_SAVE", "Save\tCtrl+S", QKeySequence(Qt::CTRL | Qt::Key_S), false},
+          {ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS", "Save As ...", none, false},
+          {ID_FILE_CLOSE_ALL, "ID_FILE_CLOSE_ALL", "Close All ...", none, false},
+          sep,
+          {ID_EXPORT_TEXT, "ID_EXPORT_TEXT", "Export in a text file ...", none, false},
+          sep,
+          {kRecentEntry, "RecentMenu", "Recent Scenarios", none, false},
+          sep,
+          {ID_APP_EXIT, "ID_APP_EXIT", "E&xit", none, false}}},
+        {"&View", "ViewMenu",
+         {{ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR", "&Toolbar", none, true},
+          {ID_VIEW_STATUS_BAR, "ID_VIEW_STATUS_BAR", "&Status Bar", none, true},
+          {ID_VIEW_SCENARIO_LIST, "ID_VIEW_SCENARIO_LIST", "Scenario List", none, true},
+          sep,
+          {ID_TIME_REFERENCE_OPTIONS, "ID_TIME_REFERENCE_OPTIONS", "Time Reference Options ...", none, false}}},
+        {"&Edit", "EditMenu",
+         {{ID_EDIT_CUT, "ID_EDIT_CUT", "Cu&t\tCtrl+X", QKeySequence(Qt::CTRL | Qt::Key_X), false},
+          {ID_EDIT_COPY, "ID_EDIT_COPY", "&Copy\tCtrl+C", QKeySequence(Qt::CTRL | Qt::Key_C), false},
+          {ID_PASTE_BEFORE, "ID_PASTE_BEFORE", "&Paste Before\tCtrl+B", QKeySequence(Qt::CTRL | Qt::Key_B), false},
+          {ID_PASTE_AFTER, "ID_PASTE_AFTER", "P&aste After\tCtrl+A", QKeySequence(Qt::CTRL | Qt::Key_A), false},
+          {ID_DELETE_LINES, "ID_DELETE_LINES", "Delete\tDel", QKeySequence(Qt::Key_Delete), false},
+          sep,
+          {ID_INSERT_BEFORE, "ID_INSERT_BEFORE", "Insert Before\tCtrl+I", QKeySequence(Qt::CTRL | Qt::Key_I), false},
+          {ID_INSERT_AFTER, "ID_INSERT_AFTER", "Insert After\tCtrl+E", QKeySequence(Qt::CTRL | Qt::Key_E), false},
+          {ID_MODIFY_COMMAND, "ID_MODIFY_COMMAND", "Modify Command Parameters\tCtrl+M",
+           QKeySequence(Qt::CTRL | Qt::Key_M), false},
+          sep,
+          {ID_INCREASE_INDENT, "ID_INCREASE_INDENT", "Increase Indent\tTAB", QKeySequence(Qt::Key_Tab), false},
+          {ID_DECREASE_INDENT, "ID_DECREASE_INDENT", "Decrease Indent\tShift+TAB",
+           QKeySequence(Qt::SHIFT | Qt::Key_Backtab), false},
+          sep,
+          {ID_SHIFT_DATE_TIME, "ID_SHIFT_DATE_TIME", "Shift Date/Time\tShift + D", QKeySequence(Qt::SHIFT | Qt::Key_D),
+           false}}},
+        {"&Command", "CommandMenu",
+         {{ID_REWIND, "ID_REWIND", "Rewind\tF7", QKeySequence(Qt::Key_F7), false},
+          {ID_RUN, "ID_RUN", "Run\tF5", QKeySequence(Qt::Key_F5), false},
+          {ID_STEP, "ID_STEP", "Step by step\tF11", QKeySequence(Qt::Key_F11), false},
+          {ID_GO, "ID_GO", "Go\tF5", QKeySequence(Qt::Key_F5), false},
+          {ID_PAUSE, "ID_PAUSE", "Pause\tF4", QKeySequence(Qt::Key_F4), false},
+          {ID_STOP, "ID_STOP", "Stop\tF3", QKeySequence(Qt::Key_F3), false}}},
+        {"&Trace", "TraceMenu",
+         {{ID_CLEAR_SCENARIO_RESULTS, "ID_CLEAR_SCENARIO_RESULTS", "Clear Scenario Results", none, false},
+          {ID_CLEAR_SENDER_RESULTS, "ID_CLEAR_SENDER_RESULTS", "Clear Sender Part Results", none, false},
+          {ID_CLEAR_RECEIVER_RESULTS, "ID_CLEAR_RECEIVER_RESULTS", "Clear Receiver Part Results", none, false},
+          sep,
+          {ID_SAVE_SCENARIO_RESULTS, "ID_SAVE_SCENARIO_RESULTS", "Save Scenario Results", none, false},
+          {ID_SAVE_SENDER_RESULTS, "ID_SAVE_SENDER_RESULTS", "Save Sender Part Results", none, false},
+          {ID_SAVE_RECEIVER_RESULTS, "ID_SAVE_RECEIVER_RESULTS", "Save Receiver Part Results", none, false},
+          sep,
+          {ID_RESULTS_OPTIONS, "ID_RESULTS_OPTIONS", "Options ...", none, false}}},
+        {"&Netvolley V2", "GeneratorMenu",
+         {{ID_GENERATOR_OPEN, "ID_GENERATOR_OPEN", "&Open ...", none, false},
+          {ID_GENERATOR_CLOSE, "ID_GENERATOR_CLOSE", "&Close", none, false},
+          {ID_GENERATOR_BRING_TO_TOP, "ID_GENERATOR_BRING_TO_TOP", "&Bring to the top", none, false}}},
+        {"&Window", "WindowMenu",
+         {{ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", "&Cascade", none, false},
+          {ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", "&Tile Horizontal", none, false},
+          {ID_WINDOW_TILE_VERT, "ID_WINDOW_TILE_VERT", "&Tile Vertical", none, false},
+          {ID_WINDOW_ARRANGE, "ID_WINDOW_ARRANGE", "&Arrange Icons", none, false}}},
+        {"&Help", "HelpMenu", {{ID_APP_ABOUT, "ID_APP_ABOUT", "&About Automation Tool...", none, false}}},
+    };
+}
+
+}  // namespace
+
 void CMainFrame::CreateMenus() {
-    QMenuBar* bar = menuBar();
-    auto addMenu = [&](const char* title, const char* name) {
-        QMenu* m = bar->addMenu(QString::fromLatin1(title));
-        m->setObjectName(QString::fromLatin1(name));
+    for (const MenuDef& def : MenuBarDefinition()) {
+        QMenu* m = menuBar()->addMenu(QString::fromLatin1(def.title));
+        m->setObjectName(QString::fromLatin1(def.name));
         connect(m, &QMenu::aboutToShow, this, [this, m] { PrepareMenu(m); });
         connect(m, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { UpdateCommandUi(); }); });
         menus_.push_back(m);
-        return m;
-    };
-    const QKeySequence none;
-
-    QMenu* file = addMenu("&File", "FileMenu");
-    AddCommand(file, ID_FILE_NEW, "ID_FILE_NEW", "&New\tCtrl+N", QKeySequence(Qt::CTRL | Qt::Key_N));
-    AddCommand(file, ID_FILE_OPEN, "ID_FILE_OPEN", "&Open\tCtrl+O", QKeySequence(Qt::CTRL | Qt::Key_O));
-    AddCommand(file, ID_FILE_CLOSE, "ID_FILE_CLOSE", "&Close", none);
-    AddCommand(file, ID_FILE_SAVE, "ID_FILE_SAVE", "Save\tCtrl+S", QKeySequence(Qt::CTRL | Qt::Key_S));
-    AddCommand(file, ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS", "Save As ...", none);
-    AddCommand(file, ID_FILE_CLOSE_ALL, "ID_FILE_CLOSE_ALL", "Close All ...", none);
-    file->addSeparator();
-    AddCommand(file, ID_EXPORT_TEXT, "ID_EXPORT_TEXT", "Export in a text file ...", none);
-    file->addSeparator();
-    recentMenu_ = file->addMenu(QStringLiteral("Recent Scenarios"));
-    recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
-    file->addSeparator();
-    AddCommand(file, ID_APP_EXIT, "ID_APP_EXIT", "E&xit", none);
-
-    QMenu* view = addMenu("&View", "ViewMenu");
-    AddCommand(view, ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR", "&Toolbar", none)->setCheckable(true);
-    AddCommand(view, ID_VIEW_STATUS_BAR, "ID_VIEW_STATUS_BAR", "&Status Bar", none)->setCheckable(true);
-    AddCommand(view, ID_VIEW_SCENARIO_LIST, "ID_VIEW_SCENARIO_LIST", "Scenario List", none)->setCheckable(true);
-    view->addSeparator();
-    AddCommand(view, ID_TIME_REFERENCE_OPTIONS, "ID_TIME_REFERENCE_OPTIONS", "Time Reference Options ...", none);
-
-    QMenu* edit = addMenu("&Edit", "EditMenu");
-    AddCommand(edit, ID_EDIT_CUT, "ID_EDIT_CUT", "Cu&t\tCtrl+X", QKeySequence(Qt::CTRL | Qt::Key_X));
-    AddCommand(edit, ID_EDIT_COPY, "ID_EDIT_COPY", "&Copy\tCtrl+C", QKeySequence(Qt::CTRL | Qt::Key_C));
-    AddCommand(edit, ID_PASTE_BEFORE, "ID_PASTE_BEFORE", "&Paste Before\tCtrl+B", QKeySequence(Qt::CTRL | Qt::Key_B));
-    AddCommand(edit, ID_PASTE_AFTER, "ID_PASTE_AFTER", "P&aste After\tCtrl+A", QKeySequence(Qt::CTRL | Qt::Key_A));
-    AddCommand(edit, ID_DELETE_LINES, "ID_DELETE_LINES", "Delete\tDel", QKeySequence(Qt::Key_Delete));
-    edit->addSeparator();
-    AddCommand(edit, ID_INSERT_BEFORE, "ID_INSERT_BEFORE", "Insert Before\tCtrl+I", QKeySequence(Qt::CTRL | Qt::Key_I));
-    AddCommand(edit, ID_INSERT_AFTER, "ID_INSERT_AFTER", "Insert After\tCtrl+E", QKeySequence(Qt::CTRL | Qt::Key_E));
-    AddCommand(edit, ID_MODIFY_COMMAND, "ID_MODIFY_COMMAND", "Modify Command Parameters\tCtrl+M",
-               QKeySequence(Qt::CTRL | Qt::Key_M));
-    edit->addSeparator();
-    AddCommand(edit, ID_INCREASE_INDENT, "ID_INCREASE_INDENT", "Increase Indent\tTAB", QKeySequence(Qt::Key_Tab));
-    AddCommand(edit, ID_DECREASE_INDENT, "ID_DECREASE_INDENT", "Decrease Indent\tShift+TAB",
-               QKeySequence(Qt::SHIFT | Qt::Key_Backtab));
-    edit->addSeparator();
-    AddCommand(edit, ID_SHIFT_DATE_TIME, "ID_SHIFT_DATE_TIME", "Shift Date/Time\tShift + D",
-               QKeySequence(Qt::SHIFT | Qt::Key_D));
-
-    QMenu* command = addMenu("&Command", "CommandMenu");
-    AddCommand(command, ID_REWIND, "ID_REWIND", "Rewind\tF7", QKeySequence(Qt::Key_F7));
-    AddCommand(command, ID_RUN, "ID_RUN", "Run\tF5", QKeySequence(Qt::Key_F5));
-    AddCommand(command, ID_STEP, "ID_STEP", "Step by step\tF11", QKeySequence(Qt::Key_F11));
-    AddCommand(command, ID_GO, "ID_GO", "Go\tF5", QKeySequence(Qt::Key_F5));
-    AddCommand(command, ID_PAUSE, "ID_PAUSE", "Pause\tF4", QKeySequence(Qt::Key_F4));
-    AddCommand(command, ID_STOP, "ID_STOP", "Stop\tF3", QKeySequence(Qt::Key_F3));
-
-    QMenu* trace = addMenu("&Trace", "TraceMenu");
-    AddCommand(trace, ID_CLEAR_SCENARIO_RESULTS, "ID_CLEAR_SCENARIO_RESULTS", "Clear Scenario Results", none);
-    AddCommand(trace, ID_CLEAR_SENDER_RESULTS, "ID_CLEAR_SENDER_RESULTS", "Clear Sender Part Results", none);
-    AddCommand(trace, ID_CLEAR_RECEIVER_RESULTS, "ID_CLEAR_RECEIVER_RESULTS", "Clear Receiver Part Results", none);
-    trace->addSeparator();
-    AddCommand(trace, ID_SAVE_SCENARIO_RESULTS, "ID_SAVE_SCENARIO_RESULTS", "Save Scenario Results", none);
-    AddCommand(trace, ID_SAVE_SENDER_RESULTS, "ID_SAVE_SENDER_RESULTS", "Save Sender Part Results", none);
-    AddCommand(trace, ID_SAVE_RECEIVER_RESULTS, "ID_SAVE_RECEIVER_RESULTS", "Save Receiver Part Results", none);
-    trace->addSeparator();
-    AddCommand(trace, ID_RESULTS_OPTIONS, "ID_RESULTS_OPTIONS", "Options ...", none);
-
-    QMenu* generator = addMenu("&Netvolley V2", "GeneratorMenu");
-    AddCommand(generator, ID_GENERATOR_OPEN, "ID_GENERATOR_OPEN", "&Open ...", none);
-    AddCommand(generator, ID_GENERATOR_CLOSE, "ID_GENERATOR_CLOSE", "&Close", none);
-    AddCommand(generator, ID_GENERATOR_BRING_TO_TOP, "ID_GENERATOR_BRING_TO_TOP", "&Bring to the top", none);
-
-    QMenu* window = addMenu("&Window", "WindowMenu");
-    AddCommand(window, ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", "&Cascade", none);
-    AddCommand(window, ID_WINDOW_TILE_HORZ, "ID_WINDOW_TILE_HORZ", "&Tile Horizontal", none);
-    AddCommand(window, ID_WINDOW_TILE_VERT, "ID_WINDOW_TILE_VERT", "&Tile Vertical", none);
-    AddCommand(window, ID_WINDOW_ARRANGE, "ID_WINDOW_ARRANGE", "&Arrange Icons", none);
-
-    QMenu* help = addMenu("&Help", "HelpMenu");
-    AddCommand(help, ID_APP_ABOUT, "ID_APP_ABOUT", "&About Automation Tool...", none);
-
+        for (const MenuItemDef& item : def.items) {
+            if (item.id == 0) {
+                m->addSeparator();
+            } else if (item.id == kRecentEntry) {
+                recentMenu_ = m->addMenu(QString::fromLatin1(item.text));
+                recentMenu_->setObjectName(QString::fromLatin1(item.name));
+            } else {
+                AddCommand(m, item.id, item.name, item.text, item.key)->setCheckable(item.checkable);
+            }
+        }
+    }
     RefreshRecentMenu();
 }
 
