@@ -132,6 +132,7 @@ CSenderStatistics::CSenderStatistics(QWidget* parent) : QWidget(parent) {
     ApplyColours();
     pCSenderStatistics = this;
     events_ = std::make_unique<SenderStatsEvents>(this);
+    previousEvents_ = &nv::SendEvents();
     nv::SetEngineEvents(events_.get());
     OnInitDialog();
 }
@@ -141,7 +142,7 @@ CSenderStatistics::~CSenderStatistics() {
     // goes last, once no thread can call it.
     JoinStarter(10'000);
     nv::StopAllSendCnxAndWait(10'000);
-    nv::SetEngineEvents(nullptr);
+    nv::SetEngineEvents(previousEvents_);
     if (pCSenderStatistics == this) pCSenderStatistics = nullptr;
 }
 
@@ -329,18 +330,22 @@ void CSenderStatistics::UpdateStopAllAndClearOnStop() {
     }
 }
 
-void CSenderStatistics::RestoreIdleGroup() {
-    if (IsAnySenderCnxStarted() || StarterFlag()) return;
-    exportParams_->setEnabled(true);
+void CSenderStatistics::SetIdleLook(bool startAllEnabled) {
     clearOnStop_->setEnabled(true);
     stopAll_->EnableWindow(false);
     SetRunningLook(stopAll_, false);
+    EnableStartAll(startAllEnabled);
+}
+
+void CSenderStatistics::RestoreIdleGroup() {
+    if (IsAnySenderCnxStarted() || StarterFlag()) return;
+    exportParams_->setEnabled(true);
+    SetIdleLook(IsAnySenderCnxReady());
     if (params_) {
         params_->EnableAutomaticParameters(!Unitary());
         params_->SetDragCopyAllowed(true);
         params_->EnableModeRadios(true);
     }
-    EnableStartAll(IsAnySenderCnxReady());
     nv::controls::RunStartStopUpdater();
 }
 

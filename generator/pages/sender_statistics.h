@@ -79,9 +79,12 @@ public:
     void RefreshCnx(int i);
     void RefreshAllCnx(bool force);
     void ResetForNewContext();
-    // The page side of EnableSenderStatsGroup once nothing runs: export
-    // Parameters and Clear on Stop enabled, Stop All idle, Start All as
-    // readiness says.
+    // The sender part became idle (the main dialog's statistics group):
+    // Clear on Stop enabled, Stop All disabled in the button face, Start All
+    // enabled as given.
+    void SetIdleLook(bool startAllEnabled);
+    // The same, once nothing runs, together with export Parameters and the
+    // sender parameters page's idle controls (the end of an automatic run).
     void RestoreIdleGroup();
 
     // Buttons and timer.
@@ -180,6 +183,7 @@ private:
     uint8_t stoppedShown_ = 0;
 
     std::unique_ptr<nv::EngineEvents> events_;
+    nv::EngineEvents* previousEvents_ = nullptr;
     std::thread starter_;
     std::atomic<bool> starterActive_{false};
 };

@@ -19,7 +19,9 @@ CnxRuntime& SenderRecord(int i) { return g_RuntimeStatistics.Cnx[i]; }
 
 bool ValidIndex(int i) { return i >= 0 && i < nv::kCnxCount; }
 
-bool AutomaticMode() { return g_Context.UnitaryMode == 0; }
+// Read on the starter, send and automation threads too.
+bool AutomaticMode() { return std::atomic_ref<uint8_t>(g_Context.UnitaryMode).load(kRelaxed) == 0; }
+bool StarterRuns() { return std::atomic_ref<uint8_t>(g_CnxThreadRunning).load(kRelaxed) != 0; }
 
 bool PortOutOfRange(int32_t port) { return port <= 0 || port > 65535; }
 
@@ -110,7 +112,7 @@ bool IsSCTPFreeOnSender() {
     for (int i = 0; i < nv::kCnxCount; ++i) {
         if (g_Context.SenderCnx[i].Protocol != nv::kProtocolSctp) continue;
         const CnxRuntime& r = SenderRecord(i);
-        if (r.SctpStarted.load(kRelaxed) || r.Running.load(kRelaxed) || g_CnxThreadRunning) return false;
+        if (r.SctpStarted.load(kRelaxed) || r.Running.load(kRelaxed) || StarterRuns()) return false;
     }
     return true;
 }

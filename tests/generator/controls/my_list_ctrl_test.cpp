@@ -199,6 +199,8 @@ TEST_F(ListPaintTest, SenderRowsBandsStripesSeparatorsAndColours) {
     nv::CopyToField(g_Context.SenderCnx[3].Address, "NO_ADDRESS");  // not ready, nothing kept
     g_Context.SenderCnx[4].Protocol = nv::kProtocolTcp;              // refused: multicast needs UDP
     g_Context.SenderCnx[4].IsMulticast = 1;
+    g_RuntimeStatistics.Cnx[5].State = CNX_RESET;
+    g_RuntimeStatistics.Cnx[5].SetStatusText(std::string(300, 'r'));  // kept to 254 characters
 
     const QImage img = nvtest::Grab(list.get());
     EXPECT_EQ(calls, 16);
@@ -231,6 +233,8 @@ TEST_F(ListPaintTest, SenderRowsBandsStripesSeparatorsAndColours) {
     EXPECT_EQ(g_RuntimeStatistics.Cnx[4].StatusShown.load(), 1);
     EXPECT_EQ(g_RuntimeStatistics.Cnx[4].StatusText(), "You must use the UDP protocol with a multicast address.");
     EXPECT_TRUE(nvtest::AnyPixel(img, list->RowBand(4), nv::kListGrey));
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[5].StatusText().size(), 254u);
+    EXPECT_TRUE(nvtest::AnyPixel(img, list->RowBand(5), nv::kListDarkRed));
     EXPECT_TRUE(enabled[0] && enabled[1] && enabled[2]);
     EXPECT_TRUE(nvtest::SaveScreenshot(*list, "CMyListCtrl-sender"));
 }

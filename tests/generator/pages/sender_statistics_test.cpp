@@ -494,6 +494,9 @@ TEST_F(SenderStatisticsTest, StartExportRefusesAnUncreatablePathAndAnOversizeFil
     EXPECT_EQ(page_->StartExport(), 18);
     EXPECT_EQ(page_->m_bExportOpen, 0);
     EXPECT_EQ(std::filesystem::file_size(big), 1'100'000u);
+    // A name that fills its field without an end is too long to open.
+    std::memset(g_SenderExport.FileName, 'n', sizeof g_SenderExport.FileName);
+    EXPECT_EQ(page_->StartExport(), 16);
 
     // A running status is shown once; a stopped status waits for a closed file.
     g_SenderExport.MaxSizeMB = 10;
