@@ -226,3 +226,77 @@ constexpr int IDC_FT_REMOTE_PORT = 17042;
 constexpr int IDC_FT_REMOTE_PATH = 17052;
 constexpr int IDC_FT_REMOTE_VOLUME = 17062;
 constexpr int IDC_FT_REMOTE_REMAINING = 17072;
+
+// Sender parameters page (dialog 132). Row controls #01..#16: the first id of
+// each consecutive column, object names end in the row number ("_01".."_16").
+constexpr int IDD_SENDER_PARAMETERS = 132;
+constexpr int IDC_SP_ROW_LABEL_FIRST = 1214;   // "Connection #01".. (IDC_SP_ROW_LABEL_01)
+constexpr int IDC_SP_DESTINATION_FIRST = 1237; // IDC_SP_DESTINATION_01..
+constexpr int IDC_SP_PORT_FIRST = 1253;        // IDC_SP_PORT_01..
+constexpr int IDC_SP_PROTOCOL_FIRST = 1269;    // IDC_SP_PROTOCOL_01..
+constexpr int IDC_SP_FILE_FIRST = 1285;        // IDC_SP_FILE_01..
+constexpr int IDC_SP_BROWSE_FIRST = 1301;      // IDC_SP_BROWSE_01..
+constexpr int IDC_SP_PARAMETERS_FIRST = 1355;  // IDC_SP_PARAMETERS_01..
+constexpr int IDC_SP_ON_OFF_FIRST = 1372;      // IDC_SP_ON_OFF_01..
+constexpr int IDC_SP_INTERFACE_FIRST = 1950;   // IDC_SP_INTERFACE_01..
+constexpr int IDC_SP_GENERATOR_TYPE[16] = {1319, 1321, 1322, 1323, 1324, 1325, 1330, 1331,
+                                           1332, 1333, 1334, 1335, 1336, 1337, 1338, 1339};
+constexpr int IDC_SP_UNITARY_MODE = 1700;
+constexpr int IDC_SP_AUTOMATIC_MODE = 1701;
+constexpr int IDC_SP_AUTO_PARAMETERS = 1388;
+constexpr int IDC_SP_ADDRESS_HEADER = 1933;
+constexpr int IDC_SP_PORT_HEADER = 1327;
+constexpr int IDC_SP_PROTOCOL_HEADER = 1328;
+constexpr int IDC_SP_ADDRESS_ARROW = 1860;
+constexpr int IDC_SP_PORT_ARROW = 1861;
+constexpr int IDC_SP_PROTOCOL_ARROW = 1862;
+constexpr int IDC_SP_BRACE = 1389;
+constexpr int IDC_SP_STRIPES_LEFT = 1976;
+constexpr int IDC_SP_STRIPES_RIGHT = 1942;
+constexpr int IDC_SP_DESTINATION_TITLE = 1234;
+constexpr int IDC_SP_SAVE_TITLE = 1235;
+constexpr int IDC_SP_GENERATOR_TITLE = 1317;
+constexpr int IDC_SP_FILENAME_TITLE = 1329;
+// The page's message that re-validates every row.
+constexpr int WM_REVALIDATE_ROWS = 0x784;
+
+// Connection address and interface dialog (196) and its address choice (202).
+constexpr int IDD_CONFIG_CNX = 196;
+constexpr int IDC_CC_LIST_GROUP = 1877;
+constexpr int IDC_CC_INTERFACES = 1875;
+constexpr int IDC_CC_NOTE = 1930;
+constexpr int IDC_CC_VERSION_GROUP = 1876;
+constexpr int IDC_CC_VERSION_TEXT1 = 2053;
+constexpr int IDC_CC_VERSION_TEXT2 = 2054;
+constexpr int IDC_CC_IPV4_ONLY = 1872;
+constexpr int IDC_CC_IPV6_ONLY = 1873;
+constexpr int IDC_CC_AUTO_VERSION = 1874;
+constexpr int IDC_CC_MULTIHOMED_GROUP = 1907;
+constexpr int IDC_CC_SELECT_ADDRESS = 3;
+constexpr int IDC_CC_ADDRESS_LABEL = 1909;
+constexpr int IDC_CC_ADDRESS_VALUE = 1910;
+constexpr int IDC_CC_PORT_GROUP = 1912;
+constexpr int IDC_CC_PORT_CHECK = 3281;
+constexpr int IDC_CC_PORT_EDIT = 3283;
+constexpr int IDC_CC_CURRENT_GROUP = 1901;
+constexpr int IDC_CC_PORT_LABEL = 1904;
+constexpr int IDC_CC_PORT_VALUE = 1911;
+constexpr int IDC_CC_HOST_LABEL = 1898;
+constexpr int IDC_CC_HOST_VALUE = 1903;
+constexpr int IDC_CC_RESOLVED_LABEL = 1900;
+constexpr int IDC_CC_RESOLVED_VALUE = 1905;
+constexpr int IDC_CC_IPVERSION_LABEL = 1899;
+constexpr int IDC_CC_IPVERSION_VALUE = 1908;
+constexpr int IDC_CC_INTERFACE_LABEL = 1902;
+constexpr int IDC_CC_INTERFACE_VALUE = 1906;
+constexpr int IDD_SELECT_IPADDR = 202;
+constexpr int IDC_SA_LIST = 1876;
+constexpr int IDC_SA_TEXT = 1911;
+constexpr int IDC_SA_GROUP = 1910;
+
+// IPv6 packet-size offer (dialog 268): its two texts and the answers.
+constexpr int IDD_IPV6_PACKET_SIZE = 268;
+constexpr int IDC_IPV6_SIZE_TEXT1 = 2081;
+constexpr int IDC_IPV6_SIZE_TEXT2 = 2082;
+constexpr int IDYES_ALL = 8;
+constexpr int IDNO_ALL = 9;
