@@ -142,24 +142,26 @@ CConfigCnx::~CConfigCnx() = default;
 
 void CConfigCnx::BuildControls() {
     const nv::DialogUnits du("Arial", 9);
-    setFont(du.font());
-    setFixedSize(du.Size(330, 330));
+    QFont small = du.font();
+    small.setPointSize(8);
+    setFont(small);
+    setFixedSize(du.Size(360, 336));
     listGroup_ = Place(new QGroupBox("Select an Interface in the List below.", this), "IDC_CC_LIST_GROUP",
-                       IDC_CC_LIST_GROUP, du.Rect(7, 4, 316, 42));
-    interfaces_ = Place(new QComboBox(this), "IDC_CC_INTERFACES", IDC_CC_INTERFACES, du.Rect(14, 16, 302, 14));
+                       IDC_CC_LIST_GROUP, du.Rect(7, 4, 346, 42));
+    interfaces_ = Place(new QComboBox(this), "IDC_CC_INTERFACES", IDC_CC_INTERFACES, du.Rect(14, 16, 332, 14));
     auto* note = Place(new QLabel("Note: IPv6 is only available with Windows XP and later.", this), "IDC_CC_NOTE",
-                       IDC_CC_NOTE, du.Rect(14, 32, 302, 10));
+                       IDC_CC_NOTE, du.Rect(14, 32, 332, 10));
 
     versionGroup_ = Place(new QGroupBox("Select an IP Version", this), "IDC_CC_VERSION_GROUP", IDC_CC_VERSION_GROUP,
-                          du.Rect(7, 50, 316, 76));
+                          du.Rect(7, 50, 346, 76));
     versionTexts_[0] = Place(new QLabel("Select the IP Version to use on this connection or let Netvolley V2 choose "
                                         "the IP Version automatically regarding the address resolution result.",
                                         this),
-                             "IDC_CC_VERSION_TEXT1", IDC_CC_VERSION_TEXT1, du.Rect(14, 61, 302, 18));
+                             "IDC_CC_VERSION_TEXT1", IDC_CC_VERSION_TEXT1, du.Rect(14, 61, 332, 18));
     versionTexts_[1] = Place(new QLabel("In this case, if the resolution process returns two addresses, one in IPv4 "
                                         "and one in IPv6,  the IPv4 address is chosen by default. ",
                                         this),
-                             "IDC_CC_VERSION_TEXT2", IDC_CC_VERSION_TEXT2, du.Rect(14, 80, 302, 18));
+                             "IDC_CC_VERSION_TEXT2", IDC_CC_VERSION_TEXT2, du.Rect(14, 80, 332, 18));
     for (QLabel* t : versionTexts_) t->setWordWrap(true);
     radios_[0] = Place(new QRadioButton("Use IPv4 only", this), "IDC_CC_IPV4_ONLY", IDC_CC_IPV4_ONLY,
                        du.Rect(14, 106, 80, 12));
@@ -170,26 +172,26 @@ void CConfigCnx::BuildControls() {
     for (QRadioButton* r : radios_) r->setAutoExclusive(false);
 
     multihomedGroup_ = Place(new QGroupBox("Selection of IP Address on Multihomed Interface", this),
-                             "IDC_CC_MULTIHOMED_GROUP", IDC_CC_MULTIHOMED_GROUP, du.Rect(7, 130, 316, 30));
+                             "IDC_CC_MULTIHOMED_GROUP", IDC_CC_MULTIHOMED_GROUP, du.Rect(7, 130, 346, 30));
     selectAddress_ = Place(new QPushButton("Select IP Address", this), "IDC_CC_SELECT_ADDRESS", IDC_CC_SELECT_ADDRESS,
-                           du.Rect(14, 142, 70, 14));
+                           du.Rect(14, 142, 76, 14));
     addressLabel_ = Place(new QLabel("IPv4 Address selected:", this), "IDC_CC_ADDRESS_LABEL", IDC_CC_ADDRESS_LABEL,
-                          du.Rect(92, 144, 80, 10));
-    addressValue_ = Place(new QLabel(this), "IDC_CC_ADDRESS_VALUE", IDC_CC_ADDRESS_VALUE, du.Rect(174, 144, 142, 10));
+                          du.Rect(96, 144, 90, 10));
+    addressValue_ = Place(new QLabel(this), "IDC_CC_ADDRESS_VALUE", IDC_CC_ADDRESS_VALUE, du.Rect(188, 144, 158, 10));
 
     portGroup_ = Place(new QGroupBox("Source Port Number (by default, the source port number is defined by the "
                                      "Windows TCP/IP stack)",
                                      this),
-                       "IDC_CC_PORT_GROUP", IDC_CC_PORT_GROUP, du.Rect(7, 164, 316, 48));
+                       "IDC_CC_PORT_GROUP", IDC_CC_PORT_GROUP, du.Rect(7, 164, 346, 52));
     portCheck_ = Place(new WrapCheckBox("Specify a user-defined source port number.  Warning: specify judiciously the "
                                      "static local source port number in order to prevent a conflict with another "
                                      "application reserved port. (Allowed values: 1 to 65535)",
                                      this),
-                       "IDC_CC_PORT_CHECK", IDC_CC_PORT_CHECK, du.Rect(14, 176, 240, 30));
-    portEdit_ = Place(new CMyEdit(this), "IDC_CC_PORT_EDIT", IDC_CC_PORT_EDIT, du.Rect(262, 184, 50, 12));
+                       "IDC_CC_PORT_CHECK", IDC_CC_PORT_CHECK, du.Rect(14, 176, 270, 36));
+    portEdit_ = Place(new CMyEdit(this), "IDC_CC_PORT_EDIT", IDC_CC_PORT_EDIT, du.Rect(292, 186, 50, 12));
 
     Place(new QGroupBox("Current Parameters of this Connection", this), "IDC_CC_CURRENT_GROUP", IDC_CC_CURRENT_GROUP,
-          du.Rect(7, 216, 316, 88));
+          du.Rect(7, 220, 346, 86));
     struct Line {
         const char* label;
         const char* labelName;
@@ -208,21 +210,21 @@ void CConfigCnx::BuildControls() {
     QLabel** values[] = {&portValue_, &hostValue_, &resolvedValue_, &versionValue_};
     for (int k = 0; k < 4; ++k) {
         QLabel* label = Place(new QLabel(lines[k].label, this), lines[k].labelName, lines[k].labelId,
-                              du.Rect(14, lines[k].y, 100, 10));
+                              du.Rect(14, lines[k].y + 4, 110, 10));
         if (k == 0) portLabel_ = label;
-        *values[k] = Place(new QLabel(this), lines[k].valueName, lines[k].valueId, du.Rect(116, lines[k].y, 200, 10));
+        *values[k] = Place(new QLabel(this), lines[k].valueName, lines[k].valueId, du.Rect(126, lines[k].y + 4, 220, 10));
         (*values[k])->setTextFormat(Qt::PlainText);
     }
     Place(new QLabel("Selected Interface: ", this), "IDC_CC_INTERFACE_LABEL", IDC_CC_INTERFACE_LABEL,
-          du.Rect(14, 286, 100, 10));
+          du.Rect(14, 290, 110, 10));
     interfaceValue_ = Place(new QLineEdit(this), "IDC_CC_INTERFACE_VALUE", IDC_CC_INTERFACE_VALUE,
-                            du.Rect(116, 284, 200, 12));
+                            du.Rect(126, 288, 220, 12));
     interfaceValue_->setReadOnly(true);
     interfaceValue_->setFrame(false);
 
-    ok_ = Place(new QPushButton("OK", this), "IDOK", 1, du.Rect(94, 310, 50, 14));
-    auto* cancel = Place(new QPushButton("Cancel", this), "IDCANCEL", 2, du.Rect(150, 310, 50, 14));
-    auto* help = Place(new QPushButton("Help", this), "IDHELP", 4, du.Rect(206, 310, 50, 14));
+    ok_ = Place(new QPushButton("OK", this), "IDOK", 1, du.Rect(109, 316, 50, 14));
+    auto* cancel = Place(new QPushButton("Cancel", this), "IDCANCEL", 2, du.Rect(165, 316, 50, 14));
+    auto* help = Place(new QPushButton("Help", this), "IDHELP", 4, du.Rect(221, 316, 50, 14));
     ok_->setDefault(true);
 
     for (QGroupBox* g : {listGroup_, versionGroup_, multihomedGroup_, portGroup_,
@@ -379,6 +381,7 @@ void CConfigCnx::ShowCurrentParameters() {
     } else if (const InterfaceEntry* e = sel > 0 ? Entry(sel) : nullptr) {
         interfaceValue_->setText(nv::FromCp1252Field(e->Text, sizeof e->Text));
     }
+    interfaceValue_->setCursorPosition(0);
     if (m_bRowAddressInvalid && address != "NO_ADDRESS") {
         hostValue_->setText(IsReceiverRow() ? "Invalid Source IP Address or Host Name"
                                             : "Invalid IP Address or Host Name");
