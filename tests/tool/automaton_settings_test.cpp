@@ -1,12 +1,16 @@
 // The settings the tool reads and the two values it writes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QRadioButton>
+
 #include <filesystem>
 
 #include "platform/process/process_list.h"
 #include "platform/settings/settings_store.h"
 #include "tests/support/temp_env.h"
 #include "tool/automaton_app.h"
+#include "tool/editor/edition_options.h"
 
 namespace {
 
@@ -79,6 +83,27 @@ TEST_F(ToolSettings, TheDebugFileLiesInTheContextFilesFolder) {
     const std::string text = nvtest::ReadFileBytes(fs::path(g_ContextFilesFolder) / "tool.log");
     EXPECT_EQ(text.rfind("--- Starting session ", 0), 0u) << text;
     EXPECT_NE(text.find("a line of the tool\r\n"), std::string::npos) << text;
+}
+
+// The time reference chosen in its dialog is what the next start reads.
+TEST_F(ToolSettings, TheTimeReferenceChosenIsReadAtTheNextStart) {
+    static int argc = 1;
+    static char name[] = "tool_settings_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    // The generator made the shared key; without it the choice holds for one run only.
+    ASSERT_TRUE(nv::RegKey::Create("SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings"));
+    for (bool local : {true, false}) {
+        CEditionOptions dialog(!local, [](bool l) { g_UseLocalTime = l ? 1 : 0; }, {});
+        (local ? dialog.m_Local : dialog.m_Utc)->setChecked(true);
+        dialog.OnOK();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(Shared().GetInt("Settings", "UseLocalTime", -1), local ? 1 : 0);
+        g_UseLocalTime = local ? 0 : 1;
+        CAutomatonAppData next;
+        LoadSettings(next);
+        EXPECT_EQ(g_UseLocalTime.load(), local ? 1 : 0);
+    }
 }
 
 }  // namespace

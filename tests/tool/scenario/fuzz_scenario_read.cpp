@@ -1,5 +1,6 @@
-// Reads arbitrary bytes as a scenario file, then writes the result back and
-// reads that again: the second read must give the same lines.
+// Reads arbitrary bytes as a scenario file, describes and lays out every
+// line, then writes the result back and reads that again: the second read
+// must give the same lines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (const auto& line : part->Lines) {
             (void)GetCommandText(line.get(), CommandTextOptions{false, false});
             (void)GetCommandText(line.get(), CommandTextOptions{true, true});
+            const auto drawn = BuildDrawnLine(line.get(), CommandTextOptions{true, false}, "(countdown)");
+            const auto starts =
+                nv::SegmentStarts(drawn, line->Indentation, [](const std::string& t) { return static_cast<int>(t.size()); });
+            if (!starts.empty() && starts.front() > nv::kLineLeft + nv::kIndentStep * nv::kMaxShownIndentation)
+                std::abort();
         }
     }
 
