@@ -198,8 +198,10 @@ TEST_F(LawEditorTest, RenameKeepsNamesUniqueAndEnterOrEscapeEndOnlyTheEdit) {
         edit->selectAll();
         if (text.isEmpty())
             QTest::keyClick(edit, Qt::Key_Backspace);
-        else
+        else if (text.toLatin1() == text.toUtf8())
             QTest::keyClicks(edit, text);
+        else
+            edit->insert(text);  // QTest types ASCII keys only
         QTest::keyClick(edit, Qt::Key(key));
         Settle();
         EXPECT_TRUE(ed->isVisible()) << "the key ended the dialog";
@@ -213,6 +215,10 @@ TEST_F(LawEditorTest, RenameKeepsNamesUniqueAndEnterOrEscapeEndOnlyTheEdit) {
     rename(3, QStringLiteral("Big"), Qt::Key_Escape);
     EXPECT_EQ(Name(ed->m_WorkingLaws[3]), "Variable");
     EXPECT_EQ(list->ItemText(3, 0), "Variable");
+    // A character the record cannot hold is stored as "?", and shown so.
+    rename(3, QString::fromUtf8("Gr\u00f6\u00dfe \u03b2"), Qt::Key_Return);
+    EXPECT_EQ(Name(ed->m_WorkingLaws[3]), "Gr\xf6\xdf" "e ?");
+    EXPECT_EQ(list->ItemText(3, 0), QString::fromUtf8("Gr\u00f6\u00dfe ?"));
     rename(3, QStringLiteral("Big"), Qt::Key_Enter);
     EXPECT_EQ(Name(ed->m_WorkingLaws[3]), "Big");
     EXPECT_EQ(list->GetSelectedRow(), 3);
