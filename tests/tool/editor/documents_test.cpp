@@ -2,6 +2,8 @@
 // utilities of the editing commands.
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <unistd.h>
 #include <QTreeWidget>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "editor_fixture.h"
 #include "platform/eventlog/event_log.h"
 #include "platform/log/report_event.h"
+#include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
 #include "tool/editor/child_view.h"
 #include "tool/editor/scenario_documents.h"
@@ -203,6 +206,26 @@ TEST_F(Documents, ARecentEntryThatFailsLeavesTheList) {
     EXPECT_EQ(RecentScenarios(), std::vector<std::string>{a.string()});
     EXPECT_TRUE(OpenDocumentFile(a.string()));
     EXPECT_EQ(Roots(), 1);
+}
+
+TEST_F(Documents, TheRecentListKeepsTheSixLatestNewestFirst) {
+    for (int i = 1; i <= 8; ++i) AddRecentScenario("/s/" + std::to_string(i) + ".scn");
+    AddRecentScenario("/s/5.scn");  // again: moves to the top
+    const std::vector<std::string> expected = {"/s/5.scn", "/s/8.scn", "/s/7.scn", "/s/6.scn", "/s/4.scn", "/s/3.scn"};
+    EXPECT_EQ(RecentScenarios(), expected);
+    EXPECT_EQ(nv::Profile("Korvex", "Automaton").GetString("Recent File List", "File2", ""), "/s/8.scn");
+    ASSERT_EQ(frame_->RecentMenu()->actions().size(), 6);
+    EXPECT_EQ(frame_->RecentMenu()->actions()[0]->text(), "&1 /s/5.scn");
+}
+
+TEST_F(Documents, AFileThatMayNotBeReadIsRefusedWithAccessDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const fs::path file = EmptyScenarioFile("locked.scn");
+    fs::permissions(file, fs::perms::none);
+    EXPECT_FALSE(OpenScenarioPath(file.string()));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes()[0].contains("Returned error code: 5."));
+    EXPECT_EQ(Roots(), 0);
 }
 
 TEST_F(Documents, ASaveThatFailsKeepsTheScenarioAtItsClose) {
