@@ -1,6 +1,7 @@
 #pragma once
 // The main dialog's way into file downloading.
 
-// Menu command 32779 "File &Downloading": runs the File downloading dialog
-// modally, without a parent, then clears g_pFileTransferDlg.
+// Menu command 32779 "File &Downloading": opens the File downloading dialog,
+// modal and without a parent; when it ends, g_pFileTransferDlg is cleared and
+// the dialog goes.
 void OnFileDownloading();

@@ -344,6 +344,35 @@ TEST_F(FileTransferDialog, ThirtyNamesThenANewHost) {
     nv::controls::SetAutoCompleteEnabled(false);
 }
 
+TEST_F(FileTransferDialog, StartNeedsAResolvedHostAValidPortAndBothNames) {
+    struct Case {
+        const char* what;
+        const char* widget;
+        QString text;
+        bool start;
+    } cases[] = {
+        {"everything given", nullptr, "", true},
+        {"no destination", "IDC_FT_LOCAL_FILE", "", false},
+        {"no source", "IDC_FT_REMOTE_FILE", "", false},
+        {"port 0", "IDC_FT_PORT", "0", false},
+        {"no port", "IDC_FT_PORT", "", false},
+        {"no host", "IDC_FT_HOST", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(2500);
+        if (c.widget) {
+            auto* edit = Find<QLineEdit>(c.widget);
+            edit->setFocus();
+            edit->setText(c.text);
+            if (std::string(c.widget) == "IDC_FT_HOST") QTest::keyClick(edit, Qt::Key_Return);
+        }
+        EXPECT_EQ(Find<QPushButton>("IDC_FT_START")->isEnabled(), c.start);
+        EXPECT_FALSE(Find<QPushButton>("IDC_FT_STOP")->isEnabled());
+        dlg_.reset();
+    }
+}
+
 TEST_F(FileTransferDialog, BrowseRefusesAPathThatDoesNotFit) {
     Open(2500);
     auto* local = Find<QLineEdit>("IDC_FT_LOCAL_FILE");
