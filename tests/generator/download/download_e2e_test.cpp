@@ -28,18 +28,6 @@ using fttest::WaitFor;
 
 namespace {
 
-// Whether something listens on the loopback port (a bind of it fails).
-bool PortTaken(int port) {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    bool taken = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    ::close(s);
-    return taken;
-}
-
 class RemoteGenerator : public ::testing::Test {
 protected:
     RemoteGenerator()
@@ -93,7 +81,7 @@ TEST_F(RemoteGenerator, DownloadsTwentyMegabytesOverIPv4AndIPv6) {
     fs::path ctx = home_.home() / "remote.ctx";
     ASSERT_TRUE(nv::WriteContextFile(ctx.string(), *rec));
     StartRemote(ctx);
-    ASSERT_TRUE(WaitFor([&] { return PortTaken(port); }, 30000)) << "the remote never listened";
+    ASSERT_TRUE(WaitFor([&] { return fttest::PortTaken(port); }, 30000)) << "the remote never listened";
 
     nv::FillContextDefaults(g_Context);
     g_Context.FileTransferPort = static_cast<uint32_t>(port);

@@ -64,7 +64,9 @@ protected:
         if (withWindow) window_ = std::make_unique<DownLoadRemote>();
         app_ = std::make_unique<fttest::ListenerApp>();
         ASSERT_TRUE(app_->StartFileReceiver());
-        ASSERT_TRUE(WaitFor([] { return g_FileReceiverState.load() == FR_LISTENING; }));
+        // The state says listening as soon as the thread runs; the port opens
+        // a moment later.
+        ASSERT_TRUE(WaitFor([this] { return g_FileReceiverState.load() == FR_LISTENING && fttest::PortTaken(port_); }));
     }
     std::string Put(const std::string& name, const std::string& bytes) {
         nvtest::WriteFileBytes(shared_ / name, bytes);
@@ -244,10 +246,10 @@ TEST_F(Listener, IPv6LoopbackIsServedBesideIPv4) {
     StartListener();
     Put("f", "six");
     std::string answer;
-    EXPECT_EQ(Download("f", &answer, true), "six");
+    EXPECT_EQ(Download("f", &answer, false), "six");  // both listeners are open by now
     EXPECT_TRUE(BackToListening());
+    EXPECT_EQ(Download("f", &answer, true), "six");
     ASSERT_TRUE(WaitFor([&] { return window_->ValueText(17032) == "0::1"; }));
-    EXPECT_EQ(Download("f", &answer, false), "six");
 }
 
 TEST_F(Listener, ATakenPortShows144OnceAndNothingWhenStartedWithOptions) {

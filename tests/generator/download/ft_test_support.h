@@ -47,6 +47,18 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     return true;
 }
 
+// Whether something listens on the loopback port (a bind of it fails).
+inline bool PortTaken(int port) {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool taken = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    ::close(s);
+    return taken;
+}
+
 // A blocking TCP client of loopback.
 class Client {
 public:
