@@ -207,6 +207,7 @@ void CSenderStatistics::BuildControls() {
     stopAll_ = Named(new CxSkinButton(QStringLiteral("Stop All\nConnections"), this), "IDC_STOP_ALL_CNX",
                      IDC_STOP_ALL_CNX);
     stopAll_->setGeometry(kStartX + 102, y, 95, 42);
+    startAll_->setEnabled(false);
     stopAll_->setEnabled(false);
     connect(stopAll_, &QPushButton::clicked, this, [this] { OnStopAllConnections(); });
     resetDisplay_ = Named(new QPushButton(QStringLiteral("Reset Display"), this), "IDC_SENDER_RESET_DISPLAY",
@@ -237,6 +238,7 @@ void CSenderStatistics::BuildControls() {
     exportStop_ = Named(new CxSkinButton(QStringLiteral("Stop"), this), "IDC_SENDER_EXPORT_STOP",
                         IDC_SENDER_EXPORT_STOP);
     exportStop_->setGeometry(ex + 152, y + 16, 60, 24);
+    exportStop_->setEnabled(false);
     connect(exportStop_, &QPushButton::clicked, this, [this] { OnStopExport(); });
     exportStatus_ = Named(new CMyEdit(this), "IDC_SENDER_EXPORT_STATUS", IDC_SENDER_EXPORT_STATUS);
     exportStatus_->setGeometry(ex + 86, y + 16, 150, 22);
@@ -347,6 +349,11 @@ void CSenderStatistics::RestoreIdleGroup() {
         params_->EnableModeRadios(true);
     }
     nv::controls::RunStartStopUpdater();
+}
+
+void CSenderStatistics::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (nv::controls::StartupFinished()) RefreshAllCnx(true);
 }
 
 int CSenderStatistics::RowOfStartButton(const QObject* o) const {

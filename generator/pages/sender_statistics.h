@@ -129,6 +129,11 @@ public:
     // Keeps tooltips off the Start buttons of SCTP rows.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+protected:
+    // Buttons asked to change before start-up finished kept their first
+    // state: a page that comes into view refreshes every row.
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class SenderStatsEvents;
     void BuildControls();

@@ -1,13 +1,37 @@
 #include "generator/shell/shell_pages.h"
 
+#include <QPushButton>
+
+#include "generator/controls/skin_button.h"
+#include "generator/engine/rx_threads.h"
+#include "generator/engine/send_thread.h"
+#include "generator/pages/sender_statistics.h"
 #include "generator/pages/throughput.h"
 #include "generator/shell/netvolley_dlg.h"
+#include "generator/statistics/export/export_file.h"
+#include "platform/log/trace.h"
+
+namespace {
+constexpr int kJoinTimeoutMs = 5000;
+}  // namespace
 
 void ShellPages::Install(CNetvolleyDlg& dlg) {
+    dlg_ = &dlg;
     dlg.SetPageFactory(PageSlot::Throughput, [this] {
         throughput_ = new CThroughput();
         return throughput_.data();
     });
+    dlg.SetPageFactory(PageSlot::SenderStatistics, [this] {
+        senderStats_ = new CSenderStatistics();
+        senderStats_->SetHost(this);
+        return senderStats_.data();
+    });
+    // The automatic starter ends before the send threads it may start.
+    dlg.joinWorkers = [this] {
+        if (senderStats_) senderStats_->JoinStarter(kJoinTimeoutMs);
+        nv::StopAllSendCnxAndWait(kJoinTimeoutMs);
+        nv::StopReceiving();
+    };
     dlg.SetPageLinks(this);
 }
 
@@ -21,4 +45,72 @@ void ShellPages::RedrawGraph(bool erase) {
 
 void ShellPages::ThroughputSettingsChanged() {
     if (throughput_) throughput_->OnSettingsChanged();
+}
+
+// --- Sender statistics page -------------------------------------------------
+
+void ShellPages::StartStopCnx(int cnx) {
+    if (senderStats_) senderStats_->StartStopCnx(cnx);
+}
+
+void ShellPages::StartCnxThread() {
+    if (senderStats_) senderStats_->StartCnxThread();
+}
+
+void ShellPages::OnStartAllConnections() {
+    if (senderStats_) senderStats_->OnStartAllConnections();
+}
+
+void ShellPages::OnStopAllConnections() {
+    if (senderStats_) senderStats_->OnStopAllConnections();
+}
+
+void ShellPages::SenderRefreshAllCnx(bool all) {
+    if (senderStats_) senderStats_->RefreshAllCnx(all);
+}
+
+void ShellPages::SenderStopExport() {
+    if (senderStats_) senderStats_->OnStopExport();
+}
+
+void ShellPages::SenderSetExportStatus(int status) {
+    if (senderStats_) senderStats_->SetExportStatus(status);
+}
+
+void ShellPages::EnableSenderExportParameters(bool enable) {
+    if (senderStats_) senderStats_->ExportParamsButton()->setEnabled(enable);
+}
+
+void ShellPages::SenderStatisticsIdle(bool startAllEnabled) {
+    if (senderStats_) senderStats_->SetIdleLook(startAllEnabled);
+}
+
+void ShellPages::EnableStartAll() {
+    if (senderStats_) senderStats_->StartAllButton()->EnableWindow(true);
+}
+
+void ShellPages::SenderResetForNewContext() {
+    if (senderStats_) senderStats_->ResetForNewContext();
+}
+
+void ShellPages::CloseExportFiles() {
+    // The sender file; the page's open flag stays as it is.
+    if (nv::SenderExportFile().IsOpen()) {
+        CloseExportFile(nv::SenderExportFile());
+        WriteTrace(TRACE_ERROR, "Sender export file has been closed");
+    }
+}
+
+void ShellPages::EnableSenderStatsGroup(bool enable) {
+    if (dlg_) dlg_->EnableSenderStatsGroup(enable);
+}
+
+bool ShellPages::IsSenderStatsGroupEnabled() const { return dlg_ && dlg_->m_bSenderGroupEnabled != 0; }
+
+void ShellPages::SetStartBusy(bool busy) {
+    if (dlg_) dlg_->SetBusy(busy);
+}
+
+void ShellPages::UpdateScenarioRow(int /*row*/) {
+    // The read-only sender page of scenario mode is not built yet.
 }

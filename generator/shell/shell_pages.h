@@ -5,12 +5,14 @@
 // placeholder, and the operations on it do nothing.
 #include <QPointer>
 
+#include "generator/pages/sender_stats_links.h"
 #include "generator/shell/main_page_links.h"
 
 class CNetvolleyDlg;
+class CSenderStatistics;
 class CThroughput;
 
-class ShellPages : public MainPageLinks {
+class ShellPages : public MainPageLinks, public SenderStatsHost {
 public:
     // Gives the dialog the page factories and these links; before the event
     // loop runs.
@@ -20,6 +22,28 @@ public:
     void RedrawGraph(bool erase) override;
     void ThroughputSettingsChanged() override;
 
+    // Sender statistics page.
+    void StartStopCnx(int cnx) override;
+    void StartCnxThread() override;
+    void OnStartAllConnections() override;
+    void OnStopAllConnections() override;
+    void SenderRefreshAllCnx(bool all) override;
+    void SenderStopExport() override;
+    void SenderSetExportStatus(int status) override;
+    void EnableSenderExportParameters(bool enable) override;
+    void SenderStatisticsIdle(bool startAllEnabled) override;
+    void EnableStartAll() override;
+    void SenderResetForNewContext() override;
+    void CloseExportFiles() override;
+
+    // The main dialog as the sender statistics page sees it.
+    void EnableSenderStatsGroup(bool enable) override;
+    bool IsSenderStatsGroupEnabled() const override;
+    void SetStartBusy(bool busy) override;
+    void UpdateScenarioRow(int row) override;
+
 private:
+    QPointer<CNetvolleyDlg> dlg_;
     QPointer<CThroughput> throughput_;
+    QPointer<CSenderStatistics> senderStats_;
 };

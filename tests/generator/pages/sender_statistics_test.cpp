@@ -192,6 +192,7 @@ protected:
         g.SizeFixed = 200;
         g.DelayMode = MODE_FIXED;
         g.DelayFixed = 5;
+        page_->RefreshCnx(i);  // as the parameters page does after a row change
         return r;
     }
     // A fake engine start that marks the connection running, in order.
@@ -342,8 +343,8 @@ TEST_F(SenderStatisticsTest, AutomaticStarterStartsOnePerDelayInOrderAndStopAllJ
     params_.on[2] = false;
     FakeEngine();
 
-    // Without the starter a click only changes the caption.
-    QTest::mouseClick(page_->StartButton(0), Qt::LeftButton);
+    // Without the starter a start only changes the caption.
+    EXPECT_EQ(page_->StartStopCnx(0), 0);
     EXPECT_EQ(page_->StartButton(0)->text(), QStringLiteral("Stop #01"));
     EXPECT_TRUE(started_.empty());
 

@@ -1,12 +1,22 @@
 // The main dialog with the pages this program has, as the program makes it.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "generator/controls/tab_ctrl.h"
+#include "generator/pages/sender_statistics.h"
 #include "generator/pages/throughput.h"
+#include "generator/controls/skin_button.h"
+#include "generator/engine/send_thread.h"
+#include "platform/time/clock.h"
 #include "generator/shell/shell_pages.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -18,6 +28,7 @@ TEST(MainDialogPages, RealPagesInTheChainAndEachTabAfterAStartOption) {
     ResetWorld(app);
     app.m_bStartSenderOption[0] = 1;  // "-S01"
     MakeSenderRowReady(0);
+    g_Context.SenderCnx[0].Port = nvtest::FreeLoopbackPort();  // the start option really sends
     ShellPages pages;
     CNetvolleyDlg dlg;
     pages.Install(dlg);
@@ -48,6 +59,60 @@ TEST(MainDialogPages, RealPagesInTheChainAndEachTabAfterAStartOption) {
         SaveShot(&dlg, "CNetvolleyDlg-S01-tab" + std::to_string(t));
     }
     EXPECT_TRUE(graph->isVisible());
+}
+
+// A person's path: the sender statistics tab of the real main dialog, a
+// connection started with its button to this test's UDP socket, and Stop All.
+TEST(MainDialogPages, SenderConnectionStartedAndStoppedFromItsTab) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    MakeSenderRowReady(1);
+    g_Context.SenderCnx[1].Port = ntohs(a.sin_port);
+    ShellPages pages;
+    CNetvolleyDlg dlg;
+    pages.Install(dlg);
+    dlg.show();
+    ASSERT_TRUE(RunChain(app));
+    dlg.tabControl()->setCurrentIndex(1);
+    Spin(5);
+    auto* page = qobject_cast<CSenderStatistics*>(dlg.Page(PageSlot::SenderStatistics));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(pCSenderStatistics, page);
+    ASSERT_TRUE(page->isVisible());
+    CxSkinButton* start = page->StartButton(1);
+    ASSERT_TRUE(start->isEnabled());
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(start->text(), QStringLiteral("Stop #02"));
+    char buf[2048];
+    bool received = false;
+    for (uint64_t t0 = nv::SystemMonotonicMs(); !received && nv::SystemMonotonicMs() - t0 < 15'000;) {
+        received = recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0;
+        Spin(2);
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(received);
+    for (uint64_t t0 = nv::SystemMonotonicMs();
+         !page->StopAllButton()->isEnabled() && nv::SystemMonotonicMs() - t0 < 15'000;)
+        QTest::qWait(20);
+    SaveShot(&dlg, "CSenderStatistics-running");
+
+    QTest::mouseClick(page->StopAllButton(), Qt::LeftButton);
+    for (uint64_t t0 = nv::SystemMonotonicMs();
+         start->text() != QStringLiteral("Start #02") && nv::SystemMonotonicMs() - t0 < 15'000;)
+        QTest::qWait(20);
+    EXPECT_EQ(start->text(), QStringLiteral("Start #02"));
+    EXPECT_TRUE(nv::WaitSendThreadEnd(1, 10'000));
+    EXPECT_FALSE(page->StopAllButton()->isEnabled());
+    close(fd);
 }
 
 }  // namespace
