@@ -3,8 +3,6 @@
 #include <QFileDialog>
 
 #include "platform/log/trace.h"
-#include "tool/editor/automaton_app_data.h"
-#include "tool/editor/edition_options.h"
 
 namespace {
 
@@ -27,12 +25,7 @@ ToolHooks MakeDefaults() {
     h.MakeResultsPane = nullptr;  // the frame makes an empty pane
     h.ResultsCommand = [](int) {};
     h.OnAutoSaveTimer = [](CSplitterFrame&) {};
-    h.TimeReferenceOptions = [](QWidget* parent) {
-        // The caller redraws the scenarios after OK.
-        CEditionOptions dialog(
-            g_UseLocalTime.load() != 0, [](bool local) { g_UseLocalTime.store(local ? 1 : 0); }, {}, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    h.TimeReferenceOptions = [](QWidget*) { return false; };
     h.ShiftDateTime = [](CChildView&) { return false; };
     return h;
 }
