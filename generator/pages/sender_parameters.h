@@ -21,6 +21,7 @@
 #include <string>
 
 #include "generator/controls/ac_edit.h"
+#include "generator/pages/sender_stats_links.h"
 
 class CArrow;
 class CConfigCnx;
@@ -35,7 +36,7 @@ class QPushButton;
 class SenderStatsView;
 struct CnxParameters;
 
-class CSenderParameters : public QDialog {
+class CSenderParameters : public QDialog, public SenderParametersLink {
     Q_OBJECT
 public:
     explicit CSenderParameters(QWidget* parent = nullptr);
@@ -56,12 +57,18 @@ public:
 
     // --- Operations other parts call ---------------------------------------
     void LoadFromContext();
-    void ValidateRow(int row, bool force);
+    void ValidateRow(int row, bool force) override;
     // Any thread: from another thread the call runs on the GUI thread, in
     // the order of the calls.
-    void EnableRow(int row, bool enable);
+    void EnableRow(int row, bool enable) override;
     void EnableRowControls(int row, bool enable);
-    void ApplyMode(bool unitary);
+    void ApplyMode(bool unitary) override;
+    // A row that names an interface looks it up again, then the row is
+    // judged again (forced) and its statistics row refreshed, at once.
+    void RefreshCnxInterface(int row) override;
+    // While marked, texts the program writes into the row's destination
+    // open no suggestion list.
+    void MarkNoSuggestion(int row, bool mark) override;
     void OnUnitaryMode();
     void OnAutomaticMode();
     void SetPingRow(int row, bool ping);
@@ -85,12 +92,12 @@ public:
 
     // --- What the neighbours read --------------------------------------------
     // The row's On/Off choice (any thread).
-    bool IsRowOn(int row) const { return rowOn_[Clamp(row)].load(std::memory_order_relaxed); }
-    std::string RowDescription(int row) const;
-    void SetDragCopyAllowed(bool allowed) { m_bDragCopyAllowed = allowed ? 1 : 0; }
-    void EnableModeRadios(bool enable);
-    void EnableAutomaticParameters(bool enable);
-    void SetWaitCursor(bool wait);
+    bool IsRowOn(int row) const override { return rowOn_[Clamp(row)].load(std::memory_order_relaxed); }
+    std::string RowDescription(int row) const override;
+    void SetDragCopyAllowed(bool allowed) override { m_bDragCopyAllowed = allowed ? 1 : 0; }
+    void EnableModeRadios(bool enable) override;
+    void EnableAutomaticParameters(bool enable) override;
+    void SetWaitCursor(bool wait) override;
 
     uint8_t m_bDragCopyAllowed = 0;
     uint8_t m_bSkipRowValidation = 0;

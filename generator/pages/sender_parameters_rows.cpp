@@ -60,6 +60,20 @@ void CSenderParameters::WriteDestination(int row, const QString& text) {
     edit->m_bSkipAutoCompleteOnce = 0;
 }
 
+void CSenderParameters::MarkNoSuggestion(int row, bool mark) {
+    // The page's own writes never open the list; a mark also closes an open one.
+    if (row >= 0 && row < kRows && mark) rows_[row].destination->ShowDropDown(false);
+}
+
+void CSenderParameters::RefreshCnxInterface(int row) {
+    if (row < 0 || row >= kRows) return;
+    CnxParameters& rec = RowRecord(row);
+    if (nv::FieldText(rec.Interface) == "Undefined") return;
+    EnumerateInterfaces(rec, g_SenderInterfaces[row], nullptr);
+    ValidateRow(row, true);
+    if (stats_) stats_->RefreshCnx(row);
+}
+
 void CSenderParameters::SetPortText(int row, const QString& text) {
     // A loaded text wider than the typing limit is shown whole: a cut text
     // would be stored back as another port.
