@@ -18,9 +18,7 @@
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "tool/command_line.h"
-#include "tool/editor/edition_options.h"
 #include "tool/editor/main_frame.h"
-#include "tool/editor/scenario_documents.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/editor/tool_messages.h"
 #include "tool/resources/string_table.h"
@@ -67,15 +65,6 @@ void StopGenerators(const std::string& generatorPath) {
         KillProcessById(pid, generatorPath.c_str());
         WriteTrace(TRACE_ERROR, "ProcessNetvolley V2 killed");
     }
-}
-
-// The editor's own dialogs behind the frame's hooks.
-void InstallEditorDialogs() {
-    Hooks().TimeReferenceOptions = [](QWidget* parent) {
-        CEditionOptions dlg(g_UseLocalTime.load() != 0, [](bool local) { g_UseLocalTime.store(local ? 1 : 0); },
-                            [] { RedrawAllScenarioViews(); }, parent);
-        return dlg.exec() == QDialog::Accepted;
-    };
 }
 
 }  // namespace
@@ -198,7 +187,6 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
     processMarker_ = nv::InstanceMarker::Claim(MarkerOf("Aut_NVV2", static_cast<uint32_t>(::getpid())), handler, claim);
     if (!processMarker_) LogLastError("Process marker");
 
-    InstallEditorDialogs();
     frame_ = std::make_unique<CMainFrame>();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = 1; });
     frame_->show();
