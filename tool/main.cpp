@@ -1,16 +1,37 @@
 // The automation tool's program entry.
 #include <QApplication>
+#include <QCoreApplication>
 #include <string>
 #include <vector>
 
 #include "tool/automaton_app.h"
+#include "tool/command_line.h"
+
+namespace {
+
+// "-STOP" and a command line that is no option end without a window, so
+// they need no display.
+bool EndsWithoutWindow(const std::vector<std::string>& args) {
+    if (args.empty()) return false;
+    const CommandLineOptions o = ParseCommandLine(JoinArguments(args), "/");
+    return o.StopRequested || (!o.StartRun && !o.OpenScenario);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (EndsWithoutWindow(args)) {
+        QCoreApplication core(argc, argv);
+        CAutomatonApp theApp;
+        return theApp.InitInstance(args);
+    }
     QApplication qapp(argc, argv);
     QApplication::setStyle("Fusion");
     QApplication::setApplicationName("Automaton");
     QApplication::setOrganizationName("Korvex");
     CAutomatonApp theApp;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return theApp.InitInstance(args);
+    // QApplication has taken its own options out of argv.
+    std::vector<std::string> guiArgs(argv + 1, argv + argc);
+    return theApp.InitInstance(guiArgs);
 }

@@ -190,7 +190,13 @@ TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
 }
 
 TEST_F(ToolProcess, StopWithNothingRunningOnlyTraces) {
-    EXPECT_EQ(Run({"-STOP"}), 0);
+    {
+        // Without any display.
+        nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
+        nvtest::ScopedEnv noX("DISPLAY", "");
+        nvtest::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
+        EXPECT_EQ(Run({"-STOP"}), 0);
+    }
     const std::string err = Err(1);
     const auto a = err.find("Stop without running instance of Netvolley V2");
     const auto b = err.find("Process Netvolley V2 not found");
