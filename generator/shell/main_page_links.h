@@ -65,6 +65,9 @@ public:
     virtual void EnableStartAll() {}
     // After a context load or File New (ResetForNewContext).
     virtual void SenderResetForNewContext() {}
+    // Start-up has finished: the page's buttons, whose changes before that
+    // were dropped, are decided again (Stop All).
+    virtual void SenderStartupFinished() {}
 
     // Both pages: the open statistics export files are closed (with their
     // traces) before a context load replaces the record.

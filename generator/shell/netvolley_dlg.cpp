@@ -350,8 +350,9 @@ void CNetvolleyDlg::RunStartupSequence() {
     nv::controls::SetStartupFinished(true);
     SetBusy(false);
     // The button requests of the sequence came before the flag and were
-    // dropped: both main buttons are decided once now.
+    // dropped: both main buttons are decided once now, and Stop All.
     RequestMainButtons();
+    if (Page(PageSlot::SenderStatistics)) Links().SenderStartupFinished();
     if (offer && offerGettingStarted)
         QMetaObject::invokeMethod(
             this, [this] { if (offerGettingStarted) offerGettingStarted(); }, Qt::QueuedConnection);

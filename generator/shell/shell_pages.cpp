@@ -82,7 +82,9 @@ void ShellPages::EnableSenderExportParameters(bool enable) {
 }
 
 void ShellPages::SenderStatisticsIdle(bool startAllEnabled) {
-    if (senderStats_) senderStats_->SetIdleLook(startAllEnabled);
+    if (!senderStats_) return;
+    senderStats_->SetIdleLook(startAllEnabled);
+    EnableSenderExportParameters(true);
 }
 
 void ShellPages::EnableStartAll() {
@@ -92,6 +94,12 @@ void ShellPages::EnableStartAll() {
 void ShellPages::SenderResetForNewContext() {
     if (senderStats_) senderStats_->ResetForNewContext();
 }
+
+void ShellPages::SenderStartupFinished() {
+    if (senderStats_) senderStats_->UpdateStopAllButton();
+}
+
+CSenderStatistics* ShellPages::SenderStatistics() const { return senderStats_.data(); }
 
 void ShellPages::CloseExportFiles() {
     // The sender file; the page's open flag stays as it is.

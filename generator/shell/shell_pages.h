@@ -34,6 +34,7 @@ public:
     void SenderStatisticsIdle(bool startAllEnabled) override;
     void EnableStartAll() override;
     void SenderResetForNewContext() override;
+    void SenderStartupFinished() override;
     void CloseExportFiles() override;
 
     // The main dialog as the sender statistics page sees it.
@@ -41,6 +42,8 @@ public:
     bool IsSenderStatsGroupEnabled() const override;
     void SetStartBusy(bool busy) override;
     void UpdateScenarioRow(int row) override;
+
+    CSenderStatistics* SenderStatistics() const;
 
 private:
     QPointer<CNetvolleyDlg> dlg_;

@@ -45,9 +45,9 @@ public:
     }
     ~Sink() { close(fd_); }
     int port() const { return port_; }
-    // Headed datagrams that arrive within ms (stops early once one came
-    // when untilFirst is set).
-    int Drain(int ms, bool untilFirst = false) {
+    // Headed datagrams (any datagram unless headedOnly) that arrive within
+    // ms; stops early once one came when untilFirst is set.
+    int Drain(int ms, bool untilFirst = false, bool headedOnly = true) {
         int headed = 0;
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < end) {
@@ -55,7 +55,8 @@ public:
             if (poll(&p, 1, 20) <= 0) continue;
             unsigned char buf[2048];
             ssize_t got = recv(fd_, buf, sizeof buf, 0);
-            if (got >= 14 && buf[0] == 0x54 && buf[1] == 0x87 && buf[2] == 0x54 && buf[3] == 0x41) ++headed;
+            const bool isHeaded = got >= 14 && buf[0] == 0x54 && buf[1] == 0x87 && buf[2] == 0x54 && buf[3] == 0x41;
+            if (got > 0 && (isHeaded || !headedOnly)) ++headed;
             if (untilFirst && headed > 0) break;
         }
         return headed;
@@ -76,6 +77,7 @@ protected:
         settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
         settings.WriteInt("Settings", "StartingMode", 1);
         SetContextDefaults();
+        g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
     }
     ~GeneratorStartup() override {
         for (pid_t p : running_) {
@@ -181,6 +183,59 @@ TEST_F(GeneratorStartup, MissingContextIsLoggedWithoutABoxAndNothingStarts) {
     EXPECT_EQ(sink.Drain(1500), 0);
     EXPECT_EQ(Boxes(), "");
     EXPECT_TRUE(Alive(pid));
+}
+
+TEST_F(GeneratorStartup, StartOptionStartsOnlyItsRow) {
+    Sink sinks[4];
+    for (int i = 0; i < 4; ++i) AimRow(i, sinks[i]);
+    pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-S03"});
+    ASSERT_TRUE(Ready(pid));
+    EXPECT_GT(sinks[2].Drain(15000, true), 0);
+    EXPECT_GT(sinks[2].Drain(500), 0) << "row #03 keeps sending";
+    for (int i : {0, 1, 3}) EXPECT_EQ(sinks[i].Drain(100), 0) << i;
+    EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(GeneratorStartup, AllOptionStartsEveryReadyRow) {
+    Sink a, b;
+    AimRow(0, a);
+    AimRow(5, b);  // the other rows keep no address
+    pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-SALL"});
+    ASSERT_TRUE(Ready(pid));
+    EXPECT_GT(a.Drain(15000, true), 0);
+    EXPECT_GT(b.Drain(15000, true), 0);
+}
+
+TEST_F(GeneratorStartup, AutomaticOptionRunsTheStarter) {
+    Sink sink;
+    AimRow(1, sink);
+    g_Context.UnitaryMode = 0;
+    const auto trace = home_.home() / "trace.log";
+    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+    settings.WriteInt("Settings", "DebugLevel", 0x11003);
+    settings.WriteString("Settings", "DebugFileName", trace.string());
+    pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-SAUTOMATIC"});
+    ASSERT_TRUE(Ready(pid));
+    // The starter's rows send their drawn volumes (no header asked for).
+    EXPECT_GT(sink.Drain(15000, true, false), 0) << nvtest::ReadFileBytes(trace);
+    const std::string lines = nvtest::ReadFileBytes(trace);
+    EXPECT_NE(lines.find("Starting CnxThread"), std::string::npos);
+    EXPECT_NE(lines.find("NetVo:NextCnx is in slot 2"), std::string::npos);
+}
+
+TEST_F(GeneratorStartup, SecondProcessStopEndsTheSendingAndTheFirstRunsOn) {
+    Sink sink;
+    AimRow(0, sink);
+    pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-S01"});
+    ASSERT_TRUE(Ready(pid));
+    ASSERT_GT(sink.Drain(15000, true), 0);
+    EXPECT_EQ(Run({"-STOP"}), 0);
+    // Quiet for a whole second within a bounded wait.
+    bool quiet = false;
+    for (int i = 0; i < 20 && !quiet; ++i) quiet = sink.Drain(1000) == 0;
+    EXPECT_TRUE(quiet);
+    EXPECT_TRUE(Alive(pid));
+    EXPECT_TRUE(nv::IsInstanceRunning("NetvolleyV2Zentrel." + std::to_string(pid)));
 }
 
 }  // namespace

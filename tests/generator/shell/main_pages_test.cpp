@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "generator/controls/my_edit.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/pages/sender_statistics.h"
 #include "generator/pages/throughput.h"
@@ -112,6 +113,50 @@ TEST(MainDialogPages, SenderConnectionStartedAndStoppedFromItsTab) {
     EXPECT_EQ(start->text(), QStringLiteral("Start #02"));
     EXPECT_TRUE(nv::WaitSendThreadEnd(1, 10'000));
     EXPECT_FALSE(page->StopAllButton()->isEnabled());
+    close(fd);
+}
+
+TEST(MainDialogPages, LeavingAStoppedScenarioStopsTheSenderAndDisablesItsExport) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    MakeSenderRowReady(0);
+    g_Context.SenderCnx[0].Port = ntohs(a.sin_port);
+    ShellPages pages;
+    {
+        CNetvolleyDlg dlg;
+        pages.Install(dlg);
+        // The stop of both parts needs both pages: a stand-in receiver page.
+        dlg.SetPageFactory(PageSlot::Receiver, [] { return new QWidget(); });
+        dlg.show();
+        ASSERT_TRUE(RunChain(app));
+        CSenderStatistics* stats = pages.SenderStatistics();
+        ASSERT_NE(stats, nullptr);
+        EXPECT_EQ(dlg.Page(PageSlot::SenderStatistics), stats);
+        dlg.Links().StartStopCnx(0);
+        ASSERT_EQ(g_RuntimeStatistics.Cnx[0].Running.load(), 1);
+        EXPECT_EQ(dlg.m_bSenderGroupEnabled, 1) << "the page enables the group through the dialog";
+
+        app.m_bScenarioMode.store(1);
+        dlg.OnEnterScenarioMode();
+        SaveShot(&dlg, "CNetvolleyDlg-scenario-running");
+        app.m_bScenarioMode.store(0);
+        dlg.OnLeaveScenarioMode(1);
+        EXPECT_TRUE(nv::WaitSendThreadEnd(0, 10000));
+        EXPECT_EQ(g_RuntimeStatistics.Cnx[0].Running.load(), 0);
+        EXPECT_EQ(stats->ExportStatusField()->text(), "Export is disabled");
+        EXPECT_EQ(g_SenderExport.AutoExport, 0);
+        EXPECT_TRUE(stats->isVisible());
+        Spin(20);
+        EXPECT_EQ(dlg.m_bSenderGroupEnabled, 0);
+    }
     close(fd);
 }
 
