@@ -248,16 +248,12 @@ void CMyListBox::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    ++userAction_;
-    QListView::keyPressEvent(e);
-    --userAction_;
+    UserAction([&] { QListView::keyPressEvent(e); });
 }
 
 void CMyListBox::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::RightButton) {
-        ++userAction_;
-        QListView::mousePressEvent(e);
-        --userAction_;
+        UserAction([&] { QListView::mousePressEvent(e); });
         return;
     }
     // The right button selects the line under it, opens the menu and gets no
@@ -285,10 +281,20 @@ void CMyListBox::mouseDoubleClickEvent(QMouseEvent* e) {
     QListView::mouseDoubleClickEvent(e);
 }
 
-void CMyListBox::mouseMoveEvent(QMouseEvent* e) {
+void CMyListBox::UserAction(const std::function<void()>& handle) {
+    // The notification follows the whole action, once the selection it made
+    // is complete, so its receiver may change the selection again.
     ++userAction_;
-    QListView::mouseMoveEvent(e);
+    handle();
     --userAction_;
+    if (userAction_ == 0 && userChangedSelection_) {
+        userChangedSelection_ = false;
+        emit selectionChangedByUser();
+    }
+}
+
+void CMyListBox::mouseMoveEvent(QMouseEvent* e) {
+    UserAction([&] { QListView::mouseMoveEvent(e); });
 }
 
 void CMyListBox::paintEvent(QPaintEvent* e) {
@@ -304,5 +310,5 @@ void CMyListBox::paintEvent(QPaintEvent* e) {
 
 void CMyListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     QListView::selectionChanged(selected, deselected);
-    if (userAction_ > 0) emit selectionChangedByUser();
+    if (userAction_ > 0) userChangedSelection_ = true;
 }

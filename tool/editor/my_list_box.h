@@ -116,5 +116,7 @@ private:
     std::atomic<int32_t> markerKind_{0};
     ContextMenuHandler contextMenu_;
     CommandKeyHandler commandKey_;
+    void UserAction(const std::function<void()>& handle);
     int userAction_ = 0;  // inside a handler of the user's mouse or keys
+    bool userChangedSelection_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "editor_fixture.h"
 #include "generator/controls/my_edit.h"
@@ -19,6 +20,7 @@
 #include "tool/editor/com_pages.h"
 #include "tool/editor/edit_command.h"
 #include "tool/editor/my_list_box.h"
+#include "tool/editor/results_pane.h"
 #include "tool/editor/scenario_documents.h"
 #include "tool/editor/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
@@ -360,4 +362,38 @@ TEST_F(ViewEditing, EverySimpleCommandThroughTheDialogSavedReopenedAndExported) 
     sender = frame_->ActivePart()->IsSenderPart ? frame_->ActivePart() : frame_->ActivePart()->OtherPart;
     frame_->MdiArea()->setActiveSubWindow(sender);
     EXPECT_EQ(Export("after.txt"), before);
+}
+
+TEST_F(ViewEditing, PartThreadReportsAndMarkersArriveOnTheGuiThread) {
+    View()->InsertLine(0, Comment(kSenderPart, "a"));
+    bool brokeSender = false;
+    Hooks().ShowPartBreak = [&](bool senderPart) { brokeSender = senderPart; };
+    app_.RunStateValue = RUN_RUNNING;
+    std::thread part([this] {
+        View()->SetCurrentLine(0);  // waits for the GUI thread
+        View()->PostWaitStep();
+        View()->PostPartBreak();
+        View()->PartFinished = 1;
+        View()->PostPartFinished();
+    });
+    for (int i = 0; i < 500 && View()->CurrentLine() != 0; ++i) QTest::qWait(10);
+    part.join();
+    Settle();
+    EXPECT_EQ(View()->CurrentLine(), 0);
+    EXPECT_TRUE(brokeSender);
+    EXPECT_TRUE(sender->windowTitle().contains("[Finished]")) << sender->windowTitle().toStdString();
+    EXPECT_TRUE(sender->Results()->ResultsFinished());
+    app_.RunStateValue = RUN_IDLE;
+}
+
+TEST_F(ViewEditing, ThePlaceholderIsSelectedOnlyWhileItIsTheOnlyLine) {
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->LineRect(0).center());
+    EXPECT_EQ(View()->SelectedLines(), std::vector<int>{0});
+    View()->InsertLine(0, Comment(kSenderPart, "a"));
+    View()->ClearSelection();
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->LineRect(1).center());
+    EXPECT_TRUE(View()->SelectedLines().empty());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->LineRect(0).center());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ShiftModifier, List()->LineRect(1).center());
+    EXPECT_EQ(View()->SelectedLines(), std::vector<int>{0});
 }
