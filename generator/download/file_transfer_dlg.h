@@ -14,6 +14,9 @@
 
 #include "generator/download/file_transfer_thread.h"
 
+namespace nv {
+class DialogUnits;
+}
 class CACEdit;
 class CMyEdit;
 class CSxGroupBox;
@@ -71,6 +74,8 @@ protected:
 
 private:
     void Build();
+    void BuildRemoteGroup(const nv::DialogUnits& du);
+    void BuildPortGroupAndButtons(const nv::DialogUnits& du);
     bool OnInitDialog();
     bool StopLocalListener();
     void PaintStop(bool active);
