@@ -198,7 +198,11 @@ void CSenderStatistics::BuildControls() {
         headingSet.push_back(h);
     }
     CMyListCtrl::RegisterColumnHeadings(true, headingSet);
+    BuildButtonRow();
+}
 
+// The buttons below the lists and the export group.
+void CSenderStatistics::BuildButtonRow() {
     const int y = kListTop + kListHeight + 10;
     startAll_ = Named(new CxSkinButton(QStringLiteral("Start All\nConnections"), this), "IDC_START_ALL_CNX",
                       IDC_START_ALL_CNX);

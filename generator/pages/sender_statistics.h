@@ -137,6 +137,7 @@ protected:
 private:
     friend class SenderStatsEvents;
     void BuildControls();
+    void BuildButtonRow();
     void ApplyColours();
     void OnInitDialog();
     void SetRunningLook(CxSkinButton* b, bool running);
