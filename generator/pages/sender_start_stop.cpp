@@ -11,6 +11,7 @@
 #include "generator/controls/app_state.h"
 #include "generator/controls/skin_button.h"
 #include "generator/engine/laws/law_draws.h"
+#include "generator/engine/laws/live_laws.h"
 #include "generator/engine/send_thread.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/sender_statistics.h"
@@ -245,7 +246,7 @@ void CSenderStatistics::CnxThread() {
     });
     while (!Unitary() && StarterFlag()) {
         const int index = std::clamp<int32_t>(g_Context.AutoStartLawIndex, 0, 19);
-        const LawGenerator law = g_Context.StartTimeLaws[index].Generator;
+        const LawGenerator law = nv::ReadLiveLaw(g_Context.StartTimeLaws[index]);
         const int32_t delay = DelayOf(DrawLawValue(law));
         WriteTrace(TRACE_ERROR, "NetVo:NextCnx in %d ms", delay);
         if (m_CnxThreadEvent.Wait(delay) != nv::WaitResult::Timeout) break;
