@@ -15,6 +15,7 @@
 #include "generator/resources/string_table.h"
 #include "platform/log/trace.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/qtext.h"
 
 namespace {
@@ -160,7 +161,7 @@ void CChooseColumns::BuildLayout() {
     buttons->addWidget(ok_);
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
-    setFixedWidth(620);
+    nv::FitToWidth(this, 800);
 }
 
 QListWidget* CChooseColumns::Available(int group) const { return group >= 0 && group < 3 ? available_[group] : nullptr; }

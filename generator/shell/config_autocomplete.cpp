@@ -12,6 +12,7 @@
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 
@@ -94,7 +95,7 @@ CConfigAutoComplete::CConfigAutoComplete(AutoCompleteTargets targets, QWidget* p
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
-    setFixedWidth(440);
+    nv::FitToWidth(this, 460);
 
     connect(enable_, &QCheckBox::clicked, this, &CConfigAutoComplete::OnEnableAutoComplete);
     connect(clear_, &QPushButton::clicked, this, &CConfigAutoComplete::OnClearHistory);

@@ -16,6 +16,7 @@
 #include "platform/log/trace.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 
@@ -203,7 +204,7 @@ void CConfigDisplay::BuildLayout() {
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     outer->addLayout(buttons);
-    setFixedWidth(sizeHint().width() < 560 ? 560 : sizeHint().width());
+    nv::FitToWidth(this, 680);
 }
 
 CMyEdit* CConfigDisplay::Field(int id) const {

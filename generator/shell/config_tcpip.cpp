@@ -10,6 +10,7 @@
 #include "generator/controls/my_edit.h"
 #include "generator/resources/string_table.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/qtext.h"
 
 namespace {
@@ -128,11 +129,11 @@ CConfigTcpip::CConfigTcpip(QWidget* parent) : QDialog(parent) {
     // The system's stack is not ours to change: the option off, the size
     // empty, SACK on (the kernel's default), all three greyed.
     windowOption_->setChecked(false);
-    windowSize_->setText(QString());
     windowSize_->EnableWindow(false);
+    windowSize_->setText(QString());
     windowOption_->setEnabled(false);
     sack_->setChecked(true);
     sack_->setEnabled(false);
     cancel->setFocus();
-    setFixedWidth(520);
+    nv::FitToWidth(this, 560);
 }

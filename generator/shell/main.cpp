@@ -6,6 +6,7 @@
 
 #include "generator/shell/automation_service.h"
 #include "generator/shell/help_commands.h"
+#include "generator/shell/settings_commands.h"
 #include "generator/shell/help/help_page.h"
 #include "generator/shell/netvolley_app.h"
 #include "generator/shell/netvolley_dlg.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         pages.Install(dlg);
         InstallFileMenu(dlg, theApp, fileCommands);
         InstallHelpCommands(dlg, theApp);
+        InstallSettingsCommands(dlg);
         // The listener's progress window comes with the receiver page; menu
         // command 32779 opens the File downloading dialog.
         dlg.SetNoticeFactory([&dlg]() -> QWidget* { return new DownLoadRemote(&dlg); });

@@ -9,6 +9,7 @@
 //
 // Every operation runs on the GUI thread.
 class ConnectionEditCommands;
+struct AutoCompleteTargets;
 
 // The slots of the page chain, in creation order.
 enum class PageSlot {
@@ -77,6 +78,10 @@ public:
     virtual void ThroughputRefreshFromContext() {}
     virtual void RedrawGraph(bool /*erase*/) {}
     virtual void ThroughputSettingsChanged() {}  // OnSettingsChanged
+
+    // The address edits of both pages' rows and their histories, for the
+    // auto-complete settings (entries of a page not built yet stay null).
+    virtual void FillAutoCompleteTargets(AutoCompleteTargets& /*targets*/) {}
 
     // Read-only pages of scenario mode (CAutoSenderStats, CAutoReceiverStats).
     virtual void AutoSenderFillDialog() {}

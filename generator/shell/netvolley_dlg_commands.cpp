@@ -14,6 +14,7 @@
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
+#include "generator/shell/config_display.h"
 #include "generator/shell/about_dlg.h"
 #include "generator/shell/netvolley_dlg.h"
 #include "platform/log/trace.h"
@@ -100,12 +101,17 @@ void CNetvolleyDlg::OnStopSenderAndReceiver() {
 // --- Settings commands ---------------------------------------------------------
 
 void CNetvolleyDlg::OnGeneralParameters() {
-    auto it = handlers_.find(ID_GENERAL_PARAMETERS);
-    if (it != handlers_.end() && it->second) it->second();
-    // Whatever the answer: the exports stop and the graph takes the settings.
-    if (Page(PageSlot::Receiver)) Links().ReceiverStopExport();
-    if (Page(PageSlot::SenderStatistics)) Links().SenderStopExport();
-    if (Page(PageSlot::Throughput)) Links().ThroughputSettingsChanged();
+    // Window-modal; the after-steps run as the dialog ends, before any other
+    // event, so no export line is written in the new units.
+    auto* dialog = new CConfigDisplay(this, [this] { return Receiving(); });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this](int) {
+        // Whatever the answer: the exports stop and the graph takes the settings.
+        if (Page(PageSlot::Receiver)) Links().ReceiverStopExport();
+        if (Page(PageSlot::SenderStatistics)) Links().SenderStopExport();
+        if (Page(PageSlot::Throughput)) Links().ThroughputSettingsChanged();
+    });
+    dialog->open();
 }
 
 void CNetvolleyDlg::OnFileDownloading() {

@@ -1,6 +1,8 @@
 #include "platform/ui/dialog_units.h"
 
 #include <QFontMetrics>
+#include <QLayout>
+#include <QWidget>
 #include <algorithm>
 
 namespace nv {
@@ -16,5 +18,11 @@ DialogUnits::DialogUnits(const char* family, int pointSize) : DialogUnits([&] {
     f.setPointSize(pointSize);
     return f;
 }()) {}
+
+void FitToWidth(QWidget* window, int width) {
+    window->setFixedWidth(width);
+    QLayout* layout = window->layout();
+    if (layout && layout->hasHeightForWidth()) window->setFixedHeight(layout->totalHeightForWidth(width));
+}
 
 }  // namespace nv

@@ -27,4 +27,8 @@ private:
     int baseY_;
 };
 
+// Gives a window laid out with wrapped texts a fixed width and the height
+// its layout needs at that width.
+void FitToWidth(class QWidget* window, int width);
+
 }  // namespace nv

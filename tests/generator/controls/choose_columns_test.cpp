@@ -1,0 +1,141 @@
+// The column chooser through its real lists and buttons.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_record.h"
+#include "generator/controls/choose_columns.h"
+#include "tests/generator/controls/pixels.h"
+#include "tests/support/screenshot.h"
+
+namespace {
+
+QStringList Texts(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+QPushButton* Button(QDialog& d, const char* name) { return d.findChild<QPushButton*>(name); }
+
+// Selects an item by its text in a list, as a click on it would.
+void Pick(QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+}
+
+class ChooseColumnsTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetContextDefaults(); }
+};
+
+TEST_F(ChooseColumnsTest, TheDefaultsOfTheSenderSide) {
+    CChooseColumns d(true);
+    d.show();
+    EXPECT_EQ(Texts(d.Shown()), (QStringList{"Tx Throughput", "Tx Volume", "Tx Packets", "Rx Throughput", "Rx Volume",
+                                             "Rx Packets", "Jitter"}));
+    EXPECT_EQ(Texts(d.Available(0)), QStringList{"Tx Pkts Throughput"});
+    EXPECT_EQ(Texts(d.Available(1)), QStringList{"Rx Pkts Throughput"});
+    EXPECT_EQ(Texts(d.Available(2)), (QStringList{"RTT", "Remaining Volume", "Seq. Num. Errors", "Volume To Send"}));
+    EXPECT_EQ(d.windowTitle(), "Netvolley V2 Zentrel - Sender Statistics (Application Data Statistics) - Show Columns");
+    EXPECT_TRUE(Button(d, "IDOK")->isEnabled());
+    for (const char* b : {"IDC_ADD", "IDC_REMOVE", "IDC_MOVE_UP", "IDC_MOVE_DOWN"}) EXPECT_FALSE(Button(d, b)->isEnabled());
+    nvtest::SaveScreenshot(d, "CChooseColumns-sender");
+}
+
+TEST_F(ChooseColumnsTest, AnEighthColumnGreysOkAndTurnsTheListRed) {
+    CChooseColumns d(true);
+    d.show();
+    Pick(d.Available(2), "RTT");
+    EXPECT_TRUE(Button(d, "IDC_ADD")->isEnabled());
+    QTest::mouseClick(Button(d, "IDC_ADD"), Qt::LeftButton);
+    EXPECT_EQ(d.Shown()->count(), 8);
+    EXPECT_FALSE(Button(d, "IDOK")->isEnabled());
+    EXPECT_TRUE(nvtest::AnyPixel(nvtest::Grab(d.Shown()), d.Shown()->rect(), 0x0000FF));
+    nvtest::SaveScreenshot(d, "CChooseColumns-sender-too-many");
+
+    Pick(d.Shown(), "Tx Volume");
+    QTest::mouseClick(Button(d, "IDC_REMOVE"), Qt::LeftButton);
+    EXPECT_TRUE(Button(d, "IDOK")->isEnabled());
+    EXPECT_FALSE(nvtest::AnyPixel(nvtest::Grab(d.Shown()), d.Shown()->rect(), 0x0000FF));
+    EXPECT_EQ(Texts(d.Available(0)), (QStringList{"Tx Pkts Throughput", "Tx Volume"}));
+    QTest::mouseClick(Button(d, "IDOK"), Qt::LeftButton);
+    const int32_t expected[7] = {0, 3, 4, 6, 7, 11, 10};
+    EXPECT_TRUE(std::equal(expected, expected + 7, g_Context.SenderColumns));
+}
+
+TEST_F(ChooseColumnsTest, ReceiverRemovalsGoBackToTheirGroupsAndShortListsEndInEmptySlots) {
+    CChooseColumns d(false);
+    d.show();
+    nvtest::SaveScreenshot(d, "CChooseColumns-receiver");
+    for (const char* name : {"Jitter", "Tx Volume"}) {
+        Pick(d.Shown(), name);
+        QTest::mouseClick(Button(d, "IDC_REMOVE"), Qt::LeftButton);
+    }
+    EXPECT_EQ(Texts(d.Shown()), (QStringList{"Rx Throughput", "Rx Volume", "Tx Throughput"}));
+    Pick(d.Available(2), "Data Not Echoed");
+    QTest::mouseClick(Button(d, "IDC_ADD"), Qt::LeftButton);
+    Pick(d.Shown(), "Data Not Echoed");
+    QTest::mouseClick(Button(d, "IDC_REMOVE"), Qt::LeftButton);
+    EXPECT_TRUE(Texts(d.Available(2)).contains("Data Not Echoed"));
+    Pick(d.Shown(), "Rx Volume");
+    QTest::mouseClick(Button(d, "IDC_REMOVE"), Qt::LeftButton);
+    EXPECT_TRUE(Texts(d.Available(1)).contains("Rx Volume"));
+    Pick(d.Available(1), "Rx Packets");
+    QTest::mouseClick(Button(d, "IDC_ADD"), Qt::LeftButton);
+
+    // Move Up is grey on the first item, Move Down on the last.
+    Pick(d.Shown(), "Rx Throughput");
+    EXPECT_FALSE(Button(d, "IDC_MOVE_UP")->isEnabled());
+    EXPECT_TRUE(Button(d, "IDC_MOVE_DOWN")->isEnabled());
+    QTest::mouseClick(Button(d, "IDC_MOVE_DOWN"), Qt::LeftButton);
+    QTest::mouseClick(Button(d, "IDC_MOVE_DOWN"), Qt::LeftButton);
+    EXPECT_FALSE(Button(d, "IDC_MOVE_DOWN")->isEnabled());
+    EXPECT_EQ(Texts(d.Shown()), (QStringList{"Tx Throughput", "Rx Packets", "Rx Throughput"}));
+    QTest::mouseClick(Button(d, "IDOK"), Qt::LeftButton);
+    const int32_t expected[5] = {0, 7, 4, -1, -1};
+    EXPECT_TRUE(std::equal(expected, expected + 5, g_Context.ReceiverColumns));
+}
+
+TEST_F(ChooseColumnsTest, RemovingEverythingGreysOkAndCancelKeepsTheChoice) {
+    int32_t before[7];
+    std::copy(g_Context.SenderColumns, g_Context.SenderColumns + 7, before);
+    CChooseColumns d(true);
+    d.show();
+    while (d.Shown()->count() > 0) {
+        Pick(d.Shown(), d.Shown()->item(0)->text());
+        QTest::mouseClick(Button(d, "IDC_REMOVE"), Qt::LeftButton);
+    }
+    EXPECT_FALSE(Button(d, "IDOK")->isEnabled());
+    d.accept();  // refused: OK is grey
+    QTest::mouseClick(Button(d, "IDCANCEL"), Qt::LeftButton);
+    EXPECT_TRUE(std::equal(before, before + 7, g_Context.SenderColumns));
+}
+
+TEST_F(ChooseColumnsTest, DamagedArraysLoadCleanAndOkStoresACleanArray) {
+    struct Case {
+        int32_t columns[7];
+        QStringList shown;
+        int32_t stored[7];
+    } cases[] = {
+        {{13, -1, 0, -7, 2, 99, -1}, {"Tx Throughput", "Tx Volume"}, {0, 2, -1, -1, -1, -1, -1}},
+        {{4, 4, 4, 0, 4, 1, 1}, {"Rx Throughput", "Tx Throughput", "Tx Pkts Throughput"}, {4, 0, 1, -1, -1, -1, -1}},
+        {{-1, -1, -1, 12, -1, -1, 5}, {"Seq. Num. Errors", "Rx Pkts Throughput"}, {12, 5, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        std::copy(c.columns, c.columns + 7, g_Context.SenderColumns);
+        CChooseColumns d(true);
+        d.show();
+        EXPECT_EQ(Texts(d.Shown()), c.shown);
+        const int available = d.Available(0)->count() + d.Available(1)->count() + d.Available(2)->count();
+        EXPECT_EQ(available + d.Shown()->count(), 13);
+        QTest::mouseClick(Button(d, "IDOK"), Qt::LeftButton);
+        EXPECT_TRUE(std::equal(c.stored, c.stored + 7, g_Context.SenderColumns));
+    }
+}
+
+}  // namespace

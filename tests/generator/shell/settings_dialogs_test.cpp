@@ -1,0 +1,283 @@
+// The Configuration menu's dialogs: general parameters, stack parameters and
+// auto-complete settings, through their real widgets.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <cstring>
+#include <filesystem>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
+#include "generator/controls/ac_edit.h"
+#include "generator/controls/app_state.h"
+#include "generator/controls/my_edit.h"
+#include "generator/resources/resource_ids.h"
+#include "generator/resources/string_table.h"
+#include "generator/settings/settings_values.h"
+#include "generator/shell/config_autocomplete.h"
+#include "generator/shell/config_display.h"
+#include "generator/shell/config_tcpip.h"
+#include "generator/shell/settings_commands.h"
+#include "platform/ui/qtext.h"
+#include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+
+QString Str(int id) { return nv::FromCp1252(LoadStringText(id)); }
+
+class SettingsDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ResetWorld(app_);
+        SetUsedUnit(0);
+        nv::SetMessageSink(&boxes_);
+    }
+    void TearDown() override {
+        nv::SetMessageSink(nullptr);
+        SetUsedUnit(0);
+    }
+    // Types into a field as a user would: select all, then the keys.
+    static void Type(CMyEdit* f, const QString& text) {
+        f->setFocus();
+        f->selectAll();
+        QTest::keyClick(f, Qt::Key_Delete);
+        if (!text.isEmpty()) QTest::keyClicks(f, text);
+    }
+    static void Click(QWidget* dialog, const char* name) {
+        auto* b = dialog->findChild<QAbstractButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        // Check boxes and radios answer on their indicator and text, not
+        // on the empty width their layout gives them.
+        const bool indicator = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, indicator ? QPoint(6, b->height() / 2) : QPoint());
+    }
+    std::string Record() const { return std::string(reinterpret_cast<const char*>(&g_Context), sizeof g_Context); }
+
+    nvtest::PrivateHome home_;
+    CNetvolleyAppData app_;
+    nv::RecordingMessageSink boxes_;
+};
+
+TEST_F(SettingsDialogs, GeneralParametersRefuseTheFirstBadFieldAndStoreNothing) {
+    struct Case {
+        int field;
+        QString text;
+        int refusal;
+    } cases[] = {
+        {CConfigDisplay::IDC_REFRESH_TIME, "", 115},     {CConfigDisplay::IDC_REFRESH_TIME, "61", 115},
+        {CConfigDisplay::IDC_SAMPLING_PERIOD, "0", 116}, {CConfigDisplay::IDC_TCP_ECHO_TIMEOUT, "00", 117},
+        {CConfigDisplay::IDC_UDP_ECHO_TIMEOUT, "", 118}, {CConfigDisplay::IDC_RECEIVE_BUFFER, "1023", 122},
+        {CConfigDisplay::IDC_RECEIVE_BUFFER, "6553501", 122}, {CConfigDisplay::IDC_TRANSMIT_BUFFER, "", 123},
+        {CConfigDisplay::IDC_TRANSMIT_BUFFER, "6553501", 123},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " in " + std::to_string(c.field));
+        boxes_.clear();
+        const std::string before = Record();
+        CConfigDisplay dlg;
+        dlg.show();
+        // Out-of-range text set as a paste from code would leave it.
+        dlg.Field(c.field)->setText(c.text);
+        dlg.accept();
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, Str(c.refusal));
+        EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.focusWidget(), dlg.Field(c.field));
+        EXPECT_EQ(dlg.Field(c.field)->selectedText(), c.text);
+        EXPECT_EQ(Record(), before);
+    }
+}
+
+TEST_F(SettingsDialogs, OnlyTheFirstRefusalThenTheNextOnceCorrected) {
+    CConfigDisplay dlg;
+    dlg.show();
+    dlg.Field(CConfigDisplay::IDC_SAMPLING_PERIOD)->setText("99");
+    dlg.Field(CConfigDisplay::IDC_UDP_ECHO_TIMEOUT)->setText("0");
+    dlg.accept();
+    dlg.Field(CConfigDisplay::IDC_SAMPLING_PERIOD)->setText("10");
+    dlg.accept();
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[0].text, Str(116));
+    EXPECT_EQ(boxes_.shown()[1].text, Str(118));
+}
+
+TEST_F(SettingsDialogs, BufferSizesAreStoredTogetherAnd226OnlyWhileReceiving) {
+    for (bool receiving : {false, true}) {
+        SetContextDefaults();
+        boxes_.clear();
+        const uint32_t rcv = g_Context.ReceiveBufferSize;
+        const uint32_t refresh = g_Context.RefreshTime;
+        CConfigDisplay dlg(nullptr, [receiving] { return receiving; });
+        dlg.show();
+        Type(dlg.Field(CConfigDisplay::IDC_TRANSMIT_BUFFER), "0");
+        Click(&dlg, "IDOK");
+        EXPECT_EQ(g_Context.SendBufferSize, 0u);
+        EXPECT_EQ(g_Context.ReceiveBufferSize, rcv);
+        EXPECT_EQ(g_Context.RefreshTime, refresh);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(boxes_.shown().size(), receiving ? 1u : 0u);
+        if (receiving) {
+            EXPECT_EQ(boxes_.shown()[0].text, Str(226));
+        }
+    }
+}
+
+TEST_F(SettingsDialogs, TheUnitRadioSwitchesEveryUnitWordAndWritesTheSettings) {
+    const fs::path settings = home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    const std::string before = Record();
+    {
+        CConfigDisplay dlg;
+        dlg.show();
+        Click(&dlg, "IDOK");  // no change: both values still written
+    }
+    std::string file = nvtest::ReadFileBytes(settings);
+    EXPECT_NE(file.find("UsedUnit=dword:00000000"), std::string::npos) << file;
+    EXPECT_NE(file.find("ScientificDisplay=dword:00000001"), std::string::npos) << file;
+    {
+        CConfigDisplay dlg;
+        dlg.show();
+        Click(&dlg, "IDC_BINARY_UNITS");
+        Click(&dlg, "IDC_STANDARD");
+        Click(&dlg, "IDOK");
+    }
+    EXPECT_STREQ(g_RateUnitWords[0], "Kib/s");
+    EXPECT_STREQ(g_VolumeUnitWords[3], "TiB");
+    EXPECT_EQ(g_ScientificDisplay.load(), 0);
+    EXPECT_EQ(Record(), before);
+    file = nvtest::ReadFileBytes(settings);
+    EXPECT_NE(file.find("UsedUnit=dword:00000001"), std::string::npos) << file;
+    EXPECT_NE(file.find("ScientificDisplay=dword:00000000"), std::string::npos) << file;
+    g_ScientificDisplay = 1;
+}
+
+TEST_F(SettingsDialogs, TheMenuCommandStopsBothExportsWhateverTheAnswer) {
+    RecordingLinks links;
+    CNetvolleyDlg main;
+    main.SetPageLinks(&links);
+    GiveAllPages(main);
+    main.show();
+    ASSERT_TRUE(RunChain(app_));
+    for (const char* button : {"IDCANCEL", "IDOK"}) {
+        links.calls.clear();
+        main.MenuCommand(ID_GENERAL_PARAMETERS)->trigger();
+        auto* dlg = main.findChild<CConfigDisplay*>();
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(std::find(links.calls.begin(), links.calls.end(), "SenderStopExport") == links.calls.end());
+        SaveShot(dlg, "CConfigDisplay");
+        Click(dlg, button);
+        for (const char* call : {"ReceiverStopExport", "SenderStopExport", "ThroughputSettingsChanged"})
+            EXPECT_TRUE(std::find(links.calls.begin(), links.calls.end(), call) != links.calls.end()) << call;
+        Spin();
+        EXPECT_EQ(main.findChild<CConfigDisplay*>(), nullptr);
+    }
+}
+
+TEST_F(SettingsDialogs, StackParametersShowTheSystemsChoiceAndChangeNothing) {
+    const fs::path settings = home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    const bool existed = fs::exists(settings);
+    CConfigTcpip dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "Netvolley V2 Zentrel - Microsoft Stack Parameters");
+    EXPECT_EQ(dlg.WindowOption()->text(), "TCP Receive Window Size (1,024 to 1,073,741,823 bytes)");
+    EXPECT_FALSE(dlg.WindowOption()->isChecked());
+    EXPECT_FALSE(dlg.WindowOption()->isEnabled());
+    EXPECT_TRUE(dlg.WindowSize()->text().isEmpty());
+    EXPECT_FALSE(dlg.WindowSize()->isEnabled());
+    EXPECT_TRUE(dlg.Sack()->isChecked());
+    EXPECT_FALSE(dlg.Sack()->isEnabled());
+    SaveShot(&dlg, "CConfigTcpip");
+    Click(&dlg, "IDOK");
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(fs::exists(settings), existed);
+}
+
+class AutoCompleteDialog : public SettingsDialogs {
+protected:
+    void SetUp() override {
+        SettingsDialogs::SetUp();
+        host_ = std::make_unique<QWidget>();
+        for (int i = 0; i < 16; ++i) {
+            sender_[i] = new CACEdit(host_.get());
+            sender_[i]->Init(&senderHistory_);
+            receiver_[i] = new CACEdit(host_.get());
+            receiver_[i]->Init(&receiverHistory_);
+            targets_.senderEdits[static_cast<std::size_t>(i)] = sender_[i];
+            targets_.receiverEdits[static_cast<std::size_t>(i)] = receiver_[i];
+        }
+        sender_[0]->AddSearchString("NO_ADDRESS");
+        receiver_[0]->AddSearchString("ANY_ADDRESS");
+        targets_.senderHistory = &senderHistory_;
+        targets_.receiverHistory = &receiverHistory_;
+        targets_.hostHistory = &hosts_;
+    }
+    void TearDown() override {
+        host_.reset();
+        SettingsDialogs::TearDown();
+    }
+    std::unique_ptr<QWidget> host_;
+    CACEdit* sender_[16] = {};
+    CACEdit* receiver_[16] = {};
+    QStringList senderHistory_, receiverHistory_, hosts_;
+    AutoCompleteTargets targets_;
+};
+
+TEST_F(AutoCompleteDialog, ClearHistoryEmptiesEveryHistoryButTheKeywords) {
+    sender_[3]->AddSearchString("10.0.0.1");
+    receiver_[5]->AddSearchString("10.0.0.2");
+    hosts_ << "server-a" << "server-b";
+    const auto before = std::make_tuple(senderHistory_, receiverHistory_, hosts_);
+    {
+        CConfigAutoComplete dlg(targets_);
+        dlg.show();
+        auto* clear = dlg.findChild<QPushButton*>("IDC_CLEAR_HISTORY");
+        ASSERT_TRUE(clear->isEnabled());
+        boxes_.QueueAnswer(nv::MessageAnswer::No);
+        Click(&dlg, "IDC_CLEAR_HISTORY");
+        EXPECT_EQ(std::make_tuple(senderHistory_, receiverHistory_, hosts_), before);
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, Str(176));
+        EXPECT_EQ(boxes_.shown()[0].buttons, nv::MessageButtons::YesNo);
+        EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::None);
+        SaveShot(&dlg, "CConfigAutoComplete");
+
+        boxes_.QueueAnswer(nv::MessageAnswer::Yes);
+        Click(&dlg, "IDC_CLEAR_HISTORY");
+        EXPECT_FALSE(clear->isEnabled());
+        Click(&dlg, "IDCANCEL");  // the clearing stays
+    }
+    EXPECT_EQ(senderHistory_, QStringList{"NO_ADDRESS"});
+    EXPECT_EQ(receiverHistory_, QStringList{"ANY_ADDRESS"});
+    EXPECT_TRUE(hosts_.isEmpty());
+    CConfigAutoComplete again(targets_);
+    EXPECT_FALSE(again.findChild<QPushButton*>("IDC_CLEAR_HISTORY")->isEnabled());
+}
+
+TEST_F(AutoCompleteDialog, OneHostAloneCountsAndTheSwitchGoesIntoTheRecord) {
+    hosts_ << "server-a";
+    EXPECT_TRUE(HasAutoCompleteHistory(targets_));
+    {
+        CConfigAutoComplete dlg(targets_);
+        dlg.show();
+        EXPECT_TRUE(dlg.findChild<QPushButton*>("IDC_CLEAR_HISTORY")->isEnabled());
+        Click(&dlg, "IDC_ENABLE_AUTOCOMPLETE");  // off: Clear History greys
+        EXPECT_FALSE(dlg.findChild<QPushButton*>("IDC_CLEAR_HISTORY")->isEnabled());
+        Click(&dlg, "IDOK");
+    }
+    EXPECT_EQ(g_Context.AutoCompleteEnabled, 0);
+    EXPECT_FALSE(nv::controls::AutoCompleteEnabled());
+    const fs::path saved = home_.home() / "autocomplete.nvc";
+    ASSERT_TRUE(nv::WriteContextFile(saved.string(), g_Context));
+    EXPECT_EQ(nvtest::ReadFileBytes(saved)[4], 0);
+    nv::controls::SetAutoCompleteEnabled(true);
+}
+
+}  // namespace
