@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "generator/shell/config_display.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/resources/resource_ids.h"
@@ -213,8 +214,7 @@ TEST_F(MainMenu, ItemsTextsAndScenarioGreying) {
 }
 
 TEST_F(MainMenu, SettingsCommandsRunTheirHandlersAndAfterSteps) {
-    int general = 0, started = 0;
-    dlg_->SetCommandHandler(ID_GENERAL_PARAMETERS, [&] { ++general; });
+    int started = 0;
     dlg_->SetCommandHandler(ID_GETTING_STARTED, [&] {
         ++started;
         EXPECT_EQ(app_.m_bAssistantFromMenu, 1);
@@ -222,7 +222,10 @@ TEST_F(MainMenu, SettingsCommandsRunTheirHandlersAndAfterSteps) {
     });
     app_.m_bSkipStartingAssistant = 1;
     dlg_->MenuCommand(ID_GENERAL_PARAMETERS)->trigger();
-    EXPECT_EQ(general, 1);
+    auto* general = dlg_->findChild<CConfigDisplay*>();
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(links_.calls.empty());  // the after-steps wait for the dialog's end
+    general->reject();
     EXPECT_EQ(links_.calls,
               (std::vector<std::string>{"ReceiverStopExport", "SenderStopExport", "ThroughputSettingsChanged"}));
     dlg_->MenuCommand(ID_GETTING_STARTED)->trigger();
