@@ -3,6 +3,8 @@
 #include <QFileDialog>
 
 #include "platform/log/trace.h"
+#include "tool/editor/automaton_app_data.h"
+#include "tool/editor/edition_options.h"
 
 namespace {
 
@@ -25,7 +27,12 @@ ToolHooks MakeDefaults() {
     h.MakeResultsPane = nullptr;  // the frame makes an empty pane
     h.ResultsCommand = [](int) {};
     h.OnAutoSaveTimer = [](CSplitterFrame&) {};
-    h.TimeReferenceOptions = [](QWidget*) { return false; };
+    h.TimeReferenceOptions = [](QWidget* parent) {
+        // OnTimeReferenceOptions redraws the scenarios after OK.
+        CEditionOptions dialog(
+            g_UseLocalTime.load() != 0, [](bool local) { g_UseLocalTime.store(local ? 1 : 0); }, {}, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
     h.ShiftDateTime = [](CChildView&) { return false; };
     return h;
 }
