@@ -179,7 +179,7 @@ TEST_F(FileTransferDialog, ScriptedServersTable) {
             EXPECT_TRUE(Find<QPushButton>("IDOK")->isEnabled());
             EXPECT_TRUE(Find<QLineEdit>("IDC_FT_HOST")->isEnabled());
         }
-        std::string request = server.request;
+        std::string request = server.Request();
         ASSERT_EQ(request.size(), 261u);
         EXPECT_EQ(request[0], 1);
         EXPECT_EQ(std::string(request.c_str() + 1), "remote.bin");

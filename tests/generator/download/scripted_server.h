@@ -42,9 +42,18 @@ public:
         });
     }
     ~ScriptedServer() {
+        Finish();
+        ::close(listen_);
+    }
+    // Ends the script (it sees quit) and waits for it.
+    void Finish() {
         quit.store(true);
         if (thread_.joinable()) thread_.join();
-        ::close(listen_);
+    }
+    // The request the script read, once it has ended.
+    std::string Request() {
+        Finish();
+        return request;
     }
     int port() const { return port_; }
 
@@ -81,9 +90,9 @@ public:
     }
 
     std::atomic<bool> quit{false};
-    std::string request;
 
 private:
+    std::string request;
     int listen_ = -1;
     int fd_ = -1;
     int port_ = 0;
