@@ -16,7 +16,7 @@
 #include "generator/engine/laws/live_laws.h"
 #include "generator/format/value_text.h"
 #include "generator/parameters/dialog_units.h"
-#include "generator/parameters/help_hook.h"
+#include "generator/controls/app_state.h"
 #include "generator/parameters/law_list.h"
 #include "generator/parameters/law_names.h"
 #include "generator/parameters/law_panes.h"
@@ -616,7 +616,7 @@ void CSaisieLoiSecondEd::OnHelp() {
     const char* topic = m_nTableKind == LAW_TABLE_START_TIME ? "HELP-EDIT-LAWS-AUTOMATIC-STARTING"
                         : m_bFromUnitary                     ? "HELP-EDIT-LAWS-UNITARY-VOLUME"
                                                              : "HELP-EDIT-LAWS-AUTOMATIC-VOLUME";
-    nv::params::ShowHelpPage(topic);
+    nv::controls::ShowHelpPage(topic);
 }
 
 void CSaisieLoiSecondEd::DestroyPanes() {

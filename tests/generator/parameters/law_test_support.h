@@ -17,7 +17,6 @@
 #include "generator/format/value_text.h"
 #include "generator/controls/app_state.h"
 #include "generator/controls/skin_button.h"
-#include "generator/parameters/help_hook.h"
 #include "generator/parameters/law_editor.h"
 #include "generator/parameters/law_list.h"
 #include "generator/resources/resource_ids.h"
@@ -63,14 +62,14 @@ protected:
         nv::controls::SetStartupFinished(true);
         nv::SetMessageSink(&sink_);
         nv::controls::SetStartupFinished(true);
-        nv::params::SetHelpPageHandler([this](const char* topic) {
+        nv::controls::SetHelpPageShower([this](const char* topic) {
             topics_.push_back(topic);
             return 0;
         });
     }
     void TearDown() override {
         nv::SetMessageSink(nullptr);
-        nv::params::SetHelpPageHandler({});
+        nv::controls::SetHelpPageShower({});
         Settle();
     }
 
