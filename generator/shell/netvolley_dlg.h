@@ -7,7 +7,16 @@
 //
 // The dialog reaches its pages through MainPageLinks (main_page_links.h);
 // the commands and dialogs that other parts of the program own are hooks
-// (std::function members and SetCommandHandler) that those parts set.
+// (std::function members and SetCommandHandler) that those parts set:
+// - each page: SetPageFactory for its slot and its operations in
+//   MainPageLinks (ShellPages); the two connection pages also give their
+//   ConnectionEditCommands for the Edit menu;
+// - the settings dialogs (32776, 32777, 32786), file downloading (32779),
+//   help, forewarnings, the assistant (32800) and the automation tool items:
+//   SetCommandHandler; 32777's after-steps run here whatever its handler does;
+// - the Getting Started offer at start-up: offerGettingStarted;
+// - the automation server: OnEnterScenarioMode and OnLeaveScenarioMode,
+//   posted through nv::GuiInvoker.
 #include <QDialog>
 #include <QPointer>
 #include <QString>
