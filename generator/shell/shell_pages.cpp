@@ -5,7 +5,13 @@
 #include "generator/controls/skin_button.h"
 #include "generator/engine/rx_threads.h"
 #include "generator/engine/send_thread.h"
+#include "generator/engine/interfaces.h"
+#include "generator/pages/sender_parameters.h"
 #include "generator/pages/sender_statistics.h"
+#include "generator/shell/files/interface_addresses.h"
+#include "platform/text/fixed_text.h"
+#include "platform/ui/gui_invoker.h"
+#include "platform/ui/qtext.h"
 #include "generator/pages/throughput.h"
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/statistics/export/export_file.h"
@@ -15,8 +21,24 @@ namespace {
 constexpr int kJoinTimeoutMs = 5000;
 }  // namespace
 
+ShellPages::~ShellPages() { SetReadinessPages(nullptr); }
+
 void ShellPages::Install(CNetvolleyDlg& dlg) {
     dlg_ = &dlg;
+    // A refusal text reaches the main dialog's status string of the connection.
+    readiness_.SetStatusTextSink([this](int cnx, const std::string& text) {
+        QPointer<CNetvolleyDlg> d = dlg_;
+        nv::GuiInvoker::Post([d, cnx, text] {
+            if (d) d->m_CnxStatusText[cnx] = nv::FromCp1252(text);
+        });
+    });
+    SetReadinessPages(&readiness_);
+    dlg.SetPageFactory(PageSlot::SenderParameters, [this] {
+        senderParams_ = new CSenderParameters();
+        senderParams_->SetReadiness(&readiness_);
+        senderParams_->SetStatsView(&statsView_);
+        return senderParams_.data();
+    });
     dlg.SetPageFactory(PageSlot::Throughput, [this] {
         throughput_ = new CThroughput();
         return throughput_.data();
@@ -24,6 +46,7 @@ void ShellPages::Install(CNetvolleyDlg& dlg) {
     dlg.SetPageFactory(PageSlot::SenderStatistics, [this] {
         senderStats_ = new CSenderStatistics();
         senderStats_->SetHost(this);
+        senderStats_->SetParametersLink(senderParams_.data());
         return senderStats_.data();
     });
     // The automatic starter ends before the send threads it may start.
@@ -45,6 +68,30 @@ void ShellPages::RedrawGraph(bool erase) {
 
 void ShellPages::ThroughputSettingsChanged() {
     if (throughput_) throughput_->OnSettingsChanged();
+}
+
+// --- Sender parameters page -------------------------------------------------
+
+void ShellPages::SenderParametersLoadFromContext() {
+    if (!senderParams_) return;
+    for (int i = 0; i < 16; ++i)
+        nv::SetInterfaceAddresses(nv::FieldText(g_Context.SenderCnx[i].Interface), g_SenderInterfaces[i]);
+    senderParams_->LoadFromContext();
+}
+
+void ShellPages::OnUnitaryMode() {
+    if (senderParams_) senderParams_->OnUnitaryMode();
+}
+
+void ShellPages::OnAutomaticMode() {
+    if (senderParams_) senderParams_->OnAutomaticMode();
+}
+
+void ShellPages::SenderParametersIdle(bool automaticMode) {
+    if (!senderParams_) return;
+    senderParams_->EnableAutomaticParameters(automaticMode);
+    senderParams_->SetDragCopyAllowed(true);
+    senderParams_->EnableModeRadios(true);
 }
 
 // --- Sender statistics page -------------------------------------------------

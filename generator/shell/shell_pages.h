@@ -5,10 +5,13 @@
 // placeholder, and the operations on it do nothing.
 #include <QPointer>
 
+#include "generator/pages/readiness_pages.h"
 #include "generator/pages/sender_stats_links.h"
+#include "generator/pages/sender_stats_page_view.h"
 #include "generator/shell/main_page_links.h"
 
 class CNetvolleyDlg;
+class CSenderParameters;
 class CSenderStatistics;
 class CThroughput;
 
@@ -21,6 +24,13 @@ public:
     void ThroughputRefreshFromContext() override;
     void RedrawGraph(bool erase) override;
     void ThroughputSettingsChanged() override;
+
+    // Sender parameters page. Its rows load with each selection holding the
+    // addresses of its interface text.
+    void SenderParametersLoadFromContext() override;
+    void OnUnitaryMode() override;
+    void OnAutomaticMode() override;
+    void SenderParametersIdle(bool automaticMode) override;
 
     // Sender statistics page.
     void StartStopCnx(int cnx) override;
@@ -44,9 +54,15 @@ public:
     void UpdateScenarioRow(int row) override;
 
     CSenderStatistics* SenderStatistics() const;
+    ~ShellPages() override;
 
 private:
     QPointer<CNetvolleyDlg> dlg_;
+    QPointer<CSenderParameters> senderParams_;
+    // The pages' answers to the readiness checks, and the statistics page as
+    // the parameters page changes it.
+    PagesReadiness readiness_;
+    SenderStatsPageView statsView_;
     QPointer<CThroughput> throughput_;
     QPointer<CSenderStatistics> senderStats_;
 };

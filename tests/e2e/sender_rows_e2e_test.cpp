@@ -1,0 +1,112 @@
+// Sender rows of a context as the real program judges them: "-S01" and
+// "-S02" over a context made by the test, row #01 aimed at the test's UDP
+// socket, row #02 at a name that does not resolve.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
+#include "generator/config/context_record.h"
+#include "platform/settings/settings_store.h"
+#include "platform/text/fixed_text.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class UdpSink {
+public:
+    UdpSink() {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~UdpSink() { close(fd_); }
+    int port() const { return port_; }
+    // Datagrams that arrive within ms (stops at the first when untilFirst).
+    int Count(int ms, bool untilFirst) {
+        int got = 0;
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            char buf[2048];
+            if (recv(fd_, buf, sizeof buf, 0) > 0) ++got;
+            if (untilFirst && got > 0) break;
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+void AimRow(int i, const char* address, int port) {
+    CnxParameters& r = g_Context.SenderCnx[i];
+    nv::CopyToField(r.Address, address);
+    nv::CopyToField(r.Interface, "Undefined");
+    r.IpVersion = 2;
+    r.Port = port;
+    r.PortInvalid = 0;
+    r.Protocol = nv::kProtocolUdp;
+    GeneratorParameters& g = r.Generator;
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = 100000;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = 200;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 20;
+}
+
+TEST(SenderRowsOfTheProgram, AResolvedRowSendsAndAnUnresolvedRowSendsNothing) {
+    nvtest::PrivateHome home;
+    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
+    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
+    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+    settings.WriteInt("Settings", "StartingMode", 1);
+    SetContextDefaults();
+    UdpSink resolved;
+    UdpSink unresolved;
+    AimRow(0, "127.0.0.1", resolved.port());
+    AimRow(1, "no-such-host.invalid", unresolved.port());
+    const std::string context = (home.home() / "rows.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        chdir(home.home().c_str());
+        std::string exe = NV_EXE_NetvolleyV2Zentrel;
+        std::string a1 = "-CONTEXT:" + context, a2 = "-S01", a3 = "-S02";
+        char* argv[] = {exe.data(), a1.data(), a2.data(), a3.data(), nullptr};
+        execv(exe.c_str(), argv);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    EXPECT_GT(resolved.Count(30'000, true), 0);
+    EXPECT_EQ(unresolved.Count(1'500, false), 0);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
