@@ -133,11 +133,14 @@ CParameterPage* CEditCommand::MakePage(int position) {
     switch (position) {
         case 2: return new CComLoadContext(this);
         case 4: return new CComRepeat(this);
-        case 7: return part ? static_cast<CParameterPage*>(new CComSetDelay(this)) : new CEmptyPage(this);
-        case 8: return part ? static_cast<CParameterPage*>(new CEmptyPage(this)) : new CComSetDelay(this);
+        case 3: return part ? static_cast<CParameterPage*>(new CComRegStatsSender(this)) : new CComRegStatsReceiver(this);
+        case 5: return new CComSelectColumns(this, part);
+        case 6: return new CComSelectInterface(this);
+        case 7: return part ? static_cast<CParameterPage*>(new CComSetDelay(this)) : new CComSetCnx(this);
+        case 8: return part ? static_cast<CParameterPage*>(new CComStartCnx(this)) : new CComSetDelay(this);
         case 11: return part ? static_cast<CParameterPage*>(new CComStopCnx(this)) : new CComNoParameters(this);
         case 15: return new CComIPExtra(this);
-        case 3: case 5: case 6: case 14: return new CEmptyPage(this);
+        case 14: return new CComWait(this);
         default: return new CComNoParameters(this);
     }
 }

@@ -4,7 +4,9 @@
 
 #include "platform/log/trace.h"
 #include "tool/editor/automaton_app_data.h"
+#include "tool/editor/child_view.h"
 #include "tool/editor/edition_options.h"
+#include "tool/editor/shift_date_time.h"
 
 namespace {
 
@@ -33,7 +35,11 @@ ToolHooks MakeDefaults() {
             g_UseLocalTime.load() != 0, [](bool local) { g_UseLocalTime.store(local ? 1 : 0); }, {}, parent);
         return dialog.exec() == QDialog::Accepted;
     };
-    h.ShiftDateTime = [](CChildView&) { return false; };
+    h.ShiftDateTime = [](CChildView& view) {
+        CShiftDateTime dialog(view.CommandList(), &view);
+        dialog.OnInitDialog();
+        return dialog.exec() == QDialog::Accepted;
+    };
     return h;
 }
 

@@ -9,6 +9,14 @@ constexpr int IDD_COM_REPEAT = 137;
 constexpr int IDD_COM_LOAD_CONTEXT = 138;
 constexpr int IDD_COM_STOP_CNX = 141;
 constexpr int IDD_COM_SET_DELAY = 153;
+constexpr int IDD_COM_REG_STATS_SENDER = 139;
+constexpr int IDD_COM_REG_STATS_RECEIVER = 140;
+constexpr int IDD_COM_WAIT = 142;
+constexpr int IDD_COM_SET_CNX = 143;
+constexpr int IDD_COM_START_CNX = 145;
+constexpr int IDD_COM_SELECT_INTERFACE = 147;
+constexpr int IDD_COM_SELECT_COLUMNS = 172;
+constexpr int IDD_SHIFT_DATE_TIME = 175;
 constexpr int IDD_EDITION_OPTIONS = 174;
 constexpr int IDD_COM_IP_EXTRA = 186;
 

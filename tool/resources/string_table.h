@@ -29,6 +29,25 @@ constexpr int IDS_COUNTER_NOT_POSITIVE = 61253;
 constexpr int IDS_REFRESH_TIME_RANGE = 61257;
 constexpr int IDS_SAMPLING_PERIOD_RANGE = 61258;
 constexpr int IDS_COMMAND_LINE_MISSING = 61272;
+// Parameter pages of the connection and statistics commands.
+constexpr int IDS_NOTE_SENDER_COLUMNS = 229;
+constexpr int IDS_NOTE_RECEIVER_COLUMNS = 230;
+constexpr int IDS_MAX_5_ITEMS = 61216;
+constexpr int IDS_MAX_7_ITEMS = 61217;
+constexpr int IDS_MAX_SIZE_POSITIVE = 61249;
+constexpr int IDS_EXPORT_INCOMPLETE = 61250;
+constexpr int IDS_SET_CNX_NOTHING = 61255;
+constexpr int IDS_PORT_RANGE = 61256;
+constexpr int IDS_VOLUME_MISSING = 61259;
+constexpr int IDS_VOLUME_NOT_POSITIVE = 61260;
+constexpr int IDS_DURATION_NOT_POSITIVE = 61261;
+constexpr int IDS_THROUGHPUT_MISSING = 61262;
+constexpr int IDS_THROUGHPUT_NOT_POSITIVE = 61263;
+constexpr int IDS_PACKET_SIZE_RANGE = 61264;
+constexpr int IDS_DELAY_NEGATIVE = 61265;
+constexpr int IDS_ABSORBER_FILE = 61266;
+constexpr int IDS_ECHOER_FILE = 61267;
+constexpr int IDS_SELECT_ONE_COLUMN = 61271;
 // A path or command line that a scenario line cannot hold as it is.
 constexpr int IDS_TEXT_NOT_STORABLE = 61295;
 constexpr int IDS_PATH_TOO_LONG = 61296;
