@@ -11,9 +11,10 @@
 // - each page: SetPageFactory for its slot and its operations in
 //   MainPageLinks (ShellPages); the two connection pages also give their
 //   ConnectionEditCommands for the Edit menu;
-// - the settings dialogs (32776, 32777, 32786), file downloading (32779),
-//   help, forewarnings, the assistant (32800) and the automation tool items:
-//   SetCommandHandler; 32777's after-steps run here whatever its handler does;
+// - the stack and auto-complete settings (32776, 32786), file downloading
+//   (32779), help, forewarnings, the assistant (32800) and the automation
+//   tool items: SetCommandHandler (the general parameters dialog, 32777, and
+//   its after-steps are the dialog's own);
 // - the Getting Started offer at start-up: offerGettingStarted;
 // - the automation server: OnEnterScenarioMode and OnLeaveScenarioMode,
 //   posted through nv::GuiInvoker.
