@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(ConfigCnxDialog, OpensOnTheSystemsChoiceAndOkStoresIt) {
-    ASSERT_TRUE(IsIPv6Available());
+    if (!IsIPv6Available()) GTEST_SKIP() << "this system creates no IPv6 socket";
     auto dlg = Open();
     EXPECT_EQ(dlg->windowTitle().toStdString(),
               "Netvolley V2 Zentrel - Source IP Address and IP Version selection for connection #05");
@@ -120,6 +120,7 @@ TEST_F(ConfigCnxDialog, AnIPv4OnlyInterfaceLocksTheVersionAndOffersItsOtherAddre
 }
 
 TEST_F(ConfigCnxDialog, TheDualStackInterfaceKeepsEveryVersionAndOkStoresBothFamilies) {
+    if (!IsIPv6Available()) GTEST_SKIP() << "this system creates no IPv6 socket";
     auto dlg = Open();
     Choose(*dlg, 1);
     QTest::mouseClick(dlg->VersionRadio(1), Qt::LeftButton);

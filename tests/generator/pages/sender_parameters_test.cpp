@@ -226,6 +226,12 @@ TEST_F(SenderParametersPage, LoadedRowsShowOddValuesWholeAndMarkThem) {
     // An interface that is gone: the row goes back to the system's choice.
     EXPECT_EQ(sptest::Field(Row(5).Interface), "Undefined");
     EXPECT_EQ(Row(5).IpVersion, 2);
+    // The longest address with the longest interface text: the description
+    // is cut at its field, terminator included.
+    nv::CopyToField(Row(4).Interface, std::string(501, 'i'));
+    page_->ValidateRow(4, true);
+    EXPECT_EQ(Description(4).size(), 499u);
+    EXPECT_EQ(Description(4).rfind("Connection #05\nIP Address or Host Name: Invalid", 0), 0u);
     ASSERT_TRUE(nvtest::SaveScreenshot(*page_, "CSenderParameters-sctp-row"));
 }
 
@@ -289,10 +295,13 @@ TEST_F(SenderParametersPage, EnableRowFromAnotherThreadLandsInOrderOnTheGuiThrea
         EXPECT_EQ(page_->InterfaceButton(r)->isEnabled(), enabled);
         EXPECT_FALSE(page_->OnOff(r)->isEnabled());
     }
+    EXPECT_EQ(page_->ToolText(17).toStdString(), "Parameters");
     // The header tooltips come back with the last enabling call.
     EXPECT_EQ(page_->ToolText(19).toStdString(), "");
     page_->EnableRow(0, true);
+    EXPECT_EQ(page_->ToolText(18).toStdString(), "Click to copy the IP address from connection #01 to all connections");
     EXPECT_EQ(page_->ToolText(19).toStdString(), "Click to change the port number easily");
+    EXPECT_EQ(page_->ToolText(20).toStdString(), "Click to select the same protocol for all connections");
 }
 
 TEST_F(SenderParametersPage, BrowseRefusesPathsTheRecordCannotHoldAndKeepsTheOldName) {
