@@ -1,0 +1,99 @@
+#pragma once
+// The traffic generator's answers to the automation tool: the control
+// procedures (version, readiness, entering and leaving scenario mode,
+// keep-alive, window registration) and the execution of the sender and
+// receiver command lines on the live context and pages.
+//
+// Procedures run on the server's threads. Everything that touches the
+// context, the pages or the menus runs through the invoker (the GUI thread,
+// blocking), one job at a time; the waits (end of start-up, the stop polls)
+// stay on the calling thread between such jobs and end at Shutdown.
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "generator/automation/automation_dispatch.h"
+#include "generator/automation/automation_host.h"
+#include "generator/automation/command_decode.h"
+
+struct InterfaceSelection;
+
+namespace nv {
+
+class GeneratorDispatch : public AutomationDispatch {
+public:
+    // Runs a job where the pages live and waits for it; false when it could
+    // not run (the GUI has ended). The default runs it on the calling thread
+    // under one lock.
+    using Invoker = std::function<bool(const std::function<void()>&)>;
+
+    explicit GeneratorDispatch(AutomationHost& host, Invoker invoker = nullptr);
+    ~GeneratorDispatch() override;
+
+    int32_t ExecuteSenderCommand(const CommandMessage& message, CommandResult& result) override;
+    int32_t ExecuteReceiverCommand(const CommandMessage& message, CommandResult& result) override;
+    int32_t IsNVV2ReadyToExecuteScenario() override;
+    int32_t PrepareNVV2ForExecution(int32_t start, int32_t stopped) override;
+    int32_t PoolServer() override;
+    std::intptr_t RegisterAutomationWindow(std::intptr_t window, int32_t reg) override;
+    int32_t VersionOfNVV2() override;
+
+    // Ends every wait at once; later procedures wait for nothing.
+    void Shutdown();
+
+    // Marks of the last commands, listed by the result texts.
+    const std::array<int32_t, 16>& SenderCnxStatus() const { return g_SenderCnxStatus; }
+    const std::array<uint8_t, 16>& ReceiverCnxStatus() const { return g_ReceiverCnxStatus; }
+
+    // The stop polls' period (tests shorten it).
+    void SetPollPeriodMs(int ms) { pollMs_ = ms; }
+
+private:
+    void DisableMenu(bool enable);
+    bool Gui(const std::function<void()>& job);
+    // Polls done() through the invoker every poll period until it is true or
+    // the dispatch shuts down.
+    void WaitUntil(const std::function<bool()>& done);
+
+    // Sender commands.
+    int32_t SenderLoadContext(const LoadContextValues& v);
+    int32_t SenderSelectInterface(const SelectInterfaceValues& v);
+    int32_t SetAndStartCnx(const StartCnxValues& v);
+    int32_t SetSenderCnx(int i, const StartCnxValues& v);
+    int32_t StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid);
+    int32_t EnableSenderExport();
+    int32_t StopAllCnx();
+    int32_t StopCnx(const StopCnxValues& v);
+    int32_t DisableSenderExport();
+
+    // Receiver commands.
+    int32_t ReceiverLoadContext(const LoadContextValues& v);
+    int32_t ReceiverSelectInterface(const SelectInterfaceValues& v);
+    int32_t SetCnxCommand(const SetCnxValues& v);
+    int32_t SetCnx(int i, const SetCnxValues& v);
+    int32_t StartReceiver();
+    int32_t EnableReceiverExport();
+    int32_t StopReceiver();
+    int32_t DisableReceiverExport();
+
+    // Both parts.
+    int32_t LoadContext(const LoadContextValues& v, bool sender);
+    int32_t SelectInterfaceOnCnx(int i, const SelectInterfaceValues& v, bool sender);
+    int32_t SelectColumns(bool sender, const SelectColumnsValues& v);
+    int32_t SetDelayRS(const SetDelayValues& v);
+    int32_t SetStatsParam(bool sender, const RegisterStatisticsValues& v);
+    void BuildCommandResult(CommandResult& result, int32_t value);
+
+    AutomationHost& host_;
+    Invoker invoker_;
+    std::recursive_mutex inlineLock_;
+    std::atomic<bool> shutdown_{false};
+    std::atomic<int> pollMs_{500};
+    std::array<int32_t, 16> g_SenderCnxStatus{};
+    std::array<uint8_t, 16> g_ReceiverCnxStatus{};
+    std::unique_ptr<InterfaceSelection[]> receiverSelections_;
+};
+
+}  // namespace nv
