@@ -2,11 +2,13 @@
 
 #include <QPushButton>
 
+#include "generator/controls/gui_thread.h"
 #include "generator/controls/skin_button.h"
 #include "generator/engine/rx_threads.h"
 #include "generator/engine/send_thread.h"
 #include "generator/engine/interfaces.h"
 #include "generator/pages/sender_parameters.h"
+#include "generator/pages/export_sender_stats.h"
 #include "generator/pages/sender_statistics.h"
 #include "generator/shell/files/interface_addresses.h"
 #include "platform/text/fixed_text.h"
@@ -15,13 +17,72 @@
 #include "generator/pages/throughput.h"
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/statistics/export/export_file.h"
+#include "generator/settings/app_data.h"
 #include "platform/log/trace.h"
+#include "platform/ui/message_sink.h"
+#include "platform/ui/qtext.h"
 
 namespace {
 constexpr int kJoinTimeoutMs = 5000;
 }  // namespace
 
-ShellPages::~ShellPages() { SetReadinessPages(nullptr); }
+// The export's reactions reach the pages on the GUI thread. From an engine
+// thread they are posted, never waited for: a stop of the receiver joins the
+// receive threads on the GUI thread.
+class ShellExportEvents : public nv::ExportPageEvents {
+public:
+    explicit ShellExportEvents(ShellPages& pages) : pages_(pages) {}
+    void SetOwner(QObject* owner) { owner_ = owner; }
+
+    void OnStopExport(bool isReceiver) override {
+        Post([this, isReceiver] {
+            if (isReceiver) {
+                pages_.ReceiverStopExport();
+            } else {
+                pages_.SenderStopExport();
+            }
+        });
+    }
+    void SetExportStatus(bool isReceiver, int32_t state) override {
+        Post([this, isReceiver, state] {
+            if (isReceiver) {
+                pages_.ReceiverSetExportStatus(state);
+            } else {
+                pages_.SenderSetExportStatus(state);
+            }
+        });
+    }
+    void ShowExportMessage(const std::string& text) override {
+        Post([text] { nv::ShowMessage(nv::FromCp1252(text), nv::MessageIcon::Error); });
+    }
+    bool IsScenarioMode() const override {
+        const CNetvolleyAppData* app = TheAppData();
+        return app && app->m_bScenarioMode.load() != 0;
+    }
+
+private:
+    template <typename F>
+    void Post(F&& fn) {
+        QObject* owner = owner_.data();
+        if (!owner) return;
+        if (nv::controls::OnOwnerThread(owner)) {
+            fn();
+        } else {
+            QMetaObject::invokeMethod(owner, std::forward<F>(fn), Qt::QueuedConnection);
+        }
+    }
+
+    ShellPages& pages_;
+    QPointer<QObject> owner_;
+};
+
+ShellPages::ShellPages()
+    : exportDialog_(std::make_unique<ExportDialogExec>()), exportEvents_(std::make_unique<ShellExportEvents>(*this)) {}
+
+ShellPages::~ShellPages() {
+    SetReadinessPages(nullptr);
+    nv::SetExportPageEvents(nullptr);
+}
 
 void ShellPages::Install(CNetvolleyDlg& dlg) {
     dlg_ = &dlg;
@@ -47,6 +108,7 @@ void ShellPages::Install(CNetvolleyDlg& dlg) {
         senderStats_ = new CSenderStatistics();
         senderStats_->SetHost(this);
         senderStats_->SetParametersLink(senderParams_.data());
+        senderStats_->SetExportDialog(exportDialog_.get());
         return senderStats_.data();
     });
     // The automatic starter ends before the send threads it may start.
@@ -56,6 +118,8 @@ void ShellPages::Install(CNetvolleyDlg& dlg) {
         nv::StopReceiving();
     };
     dlg.SetPageLinks(this);
+    exportEvents_->SetOwner(&dlg);
+    nv::SetExportPageEvents(exportEvents_.get());
 }
 
 void ShellPages::ThroughputRefreshFromContext() {

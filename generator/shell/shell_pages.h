@@ -4,6 +4,7 @@
 // page classes). A slot whose page is not built yet keeps the dialog's empty
 // placeholder, and the operations on it do nothing.
 #include <QPointer>
+#include <memory>
 
 #include "generator/pages/readiness_pages.h"
 #include "generator/pages/sender_stats_links.h"
@@ -15,8 +16,15 @@ class CSenderParameters;
 class CSenderStatistics;
 class CThroughput;
 
+class ShellExportEvents;
+
 class ShellPages : public MainPageLinks, public SenderStatsHost {
 public:
+    ShellPages();
+    ~ShellPages() override;
+    ShellPages(const ShellPages&) = delete;
+    ShellPages& operator=(const ShellPages&) = delete;
+
     // Gives the dialog the page factories and these links; before the event
     // loop runs.
     void Install(CNetvolleyDlg& dlg);
@@ -54,7 +62,6 @@ public:
     void UpdateScenarioRow(int row) override;
 
     CSenderStatistics* SenderStatistics() const;
-    ~ShellPages() override;
 
 private:
     QPointer<CNetvolleyDlg> dlg_;
@@ -65,4 +72,6 @@ private:
     SenderStatsPageView statsView_;
     QPointer<CThroughput> throughput_;
     QPointer<CSenderStatistics> senderStats_;
+    std::unique_ptr<ExportDialogRunner> exportDialog_;
+    std::unique_ptr<ShellExportEvents> exportEvents_;
 };

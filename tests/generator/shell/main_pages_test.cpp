@@ -18,6 +18,11 @@
 #include "generator/shell/shell_pages.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+#include "generator/statistics/export/export_file.h"
+#include "platform/text/fixed_text.h"
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -158,6 +163,48 @@ TEST(MainDialogPages, LeavingAStoppedScenarioStopsTheSenderAndDisablesItsExport)
         EXPECT_EQ(dlg.m_bSenderGroupEnabled, 0);
     }
     close(fd);
+}
+
+// The export of a side that reaches its size on an engine thread: the
+// sender page stops its export and says so on the GUI thread, the message
+// box comes once.
+TEST(MainDialogPages, ExportFullOnAnEngineThreadStopsTheSenderPageExport) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    nv::RecordingMessageSink boxes;
+    nv::SetMessageSink(&boxes);
+    nvtest::TempDir dir;
+    const std::string name = (dir / "full.Log").string();
+    g_SenderExport.CnxSelected[0] = 1;
+    g_SenderExport.ColumnSelected[0] = 1;
+    g_SenderExport.MaxSizeMB = 1;
+    nv::CopyToField(g_SenderExport.FileName, name);
+    ShellPages pages;
+    {
+        CNetvolleyDlg dlg;
+        pages.Install(dlg);
+        dlg.show();
+        ASSERT_TRUE(RunChain(app));
+        CSenderStatistics* stats = pages.SenderStatistics();
+        ASSERT_NE(stats, nullptr);
+        ASSERT_EQ(stats->StartExport(), 0);
+        stats->UpdateExportButtons();
+        ASSERT_TRUE(nv::SenderExportFile().IsOpen());
+        std::ofstream(name, std::ios::app) << std::string(1100000, 'x');
+        bool written = true;
+        std::thread engine([&] { written = fExportWrite("line\n", nv::SenderExportFile(), 1, false); });
+        engine.join();
+        EXPECT_FALSE(written);
+        for (int i = 0; i < 200 && stats->ExportStatusField()->text() != "Export is stopped"; ++i) Spin(5);
+        EXPECT_EQ(stats->ExportStatusField()->text(), "Export is stopped");
+        EXPECT_EQ(stats->m_bExportOpen, 0);
+        EXPECT_FALSE(nv::SenderExportFile().IsOpen());
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text,
+                  "The export stats file " + QString::fromStdString(name) + " has reached the maximum size defined.");
+    }
+    nv::SetMessageSink(nullptr);
 }
 
 }  // namespace
