@@ -1,6 +1,8 @@
 // The Configuration menu's dialogs: general parameters, stack parameters and
 // auto-complete settings, through their real widgets.
 #include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -9,6 +11,10 @@
 
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_file.h"
+#include "generator/controls/choose_columns.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/pages/sender_statistics.h"
+#include "generator/shell/shell_pages.h"
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/app_state.h"
 #include "generator/controls/my_edit.h"
@@ -278,6 +284,65 @@ TEST_F(AutoCompleteDialog, OneHostAloneCountsAndTheSwitchGoesIntoTheRecord) {
     ASSERT_TRUE(nv::WriteContextFile(saved.string(), g_Context));
     EXPECT_EQ(nvtest::ReadFileBytes(saved)[4], 0);
     nv::controls::SetAutoCompleteEnabled(true);
+}
+
+}  // namespace
+
+// A person's path through the real main dialog and its pages: General
+// Parameters, then Choose Columns on the sender statistics tab, then the
+// context saved.
+
+namespace {
+
+TEST_F(SettingsDialogs, GeneralParametersAndColumnsReachTheSavedContext) {
+    ShellPages pages;
+    CNetvolleyDlg dlg;
+    pages.Install(dlg);
+    InstallSettingsCommands(dlg);
+    dlg.show();
+    ASSERT_TRUE(RunChain(app_));
+
+    dlg.MenuCommand(ID_GENERAL_PARAMETERS)->trigger();
+    auto* general = dlg.findChild<CConfigDisplay*>();
+    ASSERT_NE(general, nullptr);
+    Type(general->Field(CConfigDisplay::IDC_SAMPLING_PERIOD), "10");
+    Click(general, "IDC_BINARY_UNITS");
+    Click(general, "IDOK");
+    Spin();
+
+    dlg.tabControl()->setCurrentIndex(1);
+    Spin(5);
+    auto* page = qobject_cast<CSenderStatistics*>(dlg.Page(PageSlot::SenderStatistics));
+    ASSERT_NE(page, nullptr);
+    Click(page, "IDC_SENDER_CHOOSE_COLUMNS");
+    CChooseColumns* chooser = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<CChooseColumns*>(w); c && c->isVisible()) chooser = c;
+    ASSERT_NE(chooser, nullptr);
+    SaveShot(chooser, "CChooseColumns-from-page");
+    // "Tx Throughput" out, "RTT" in at the end.
+    chooser->Shown()->setCurrentRow(0);
+    Click(chooser, "IDC_REMOVE");
+    chooser->Available(2)->setCurrentItem(chooser->Available(2)->findItems("RTT", Qt::MatchExactly).first());
+    Click(chooser, "IDC_ADD");
+    Click(chooser, "IDOK");
+    Spin();
+    EXPECT_EQ(page->Heading(0)->text(), "Tx\nVolume");
+    EXPECT_EQ(page->Heading(6)->text(), "\nRTT");
+
+    const fs::path saved = home_.home() / "general.nvc";
+    ASSERT_TRUE(nv::SaveContext(saved.string()));
+    const std::string bytes = nvtest::ReadFileBytes(saved);
+    ASSERT_GT(bytes.size(), 60220u + 28u);
+    int32_t sampling = 0;
+    std::memcpy(&sampling, bytes.data() + 12, 4);
+    EXPECT_EQ(sampling, 10);
+    int32_t columns[7];
+    std::memcpy(columns, bytes.data() + 60220, sizeof columns);
+    const int32_t expected[7] = {2, 3, 4, 6, 7, 11, 10};
+    EXPECT_TRUE(std::equal(expected, expected + 7, columns));
+    const std::string settings = nvtest::ReadFileBytes(home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf");
+    EXPECT_NE(settings.find("UsedUnit=dword:00000001"), std::string::npos);
 }
 
 }  // namespace
