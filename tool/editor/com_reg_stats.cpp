@@ -39,27 +39,27 @@ CComRegStats::CComRegStats(QWidget* host, bool senderPart)
                      senderPart ? "IDD_COM_REG_STATS_SENDER" : "IDD_COM_REG_STATS_RECEIVER", 216, 193),
       senderPart_(senderPart) {
     const nv::DialogUnits& du = Du();
-    Place<QLabel>(this, du, "IDC_FILENAME_LABEL", 7, 6, 34, 9, QStringLiteral("Filename:"));
-    m_FileName = Place<QLineEdit>(this, du, "IDC_FILE_NAME", 42, 4, 113, 12);
+    Place<QLabel>(this, du, "IDC_FILENAME_LABEL", 7, 6, 36, 9, QStringLiteral("Filename:"));
+    m_FileName = Place<QLineEdit>(this, du, "IDC_FILE_NAME", 44, 4, 111, 12);
     m_FileName->setMaxLength(static_cast<int>(kFileNameBytes));
     m_Browse = Place<QPushButton>(this, du, "IDC_BROWSE", 159, 3, 50, 14, QStringLiteral("Browse ..."));
     m_Browse->setAutoDefault(false);
-    Place<QLabel>(this, du, "IDC_MAX_SIZE_LABEL", 7, 22, 60, 9, QStringLiteral("Max Size (in MB):"));
+    Place<QLabel>(this, du, "IDC_MAX_SIZE_LABEL", 7, 21, 70, 9, QStringLiteral("Max Size (in MB):"));
     m_MaxSize = nv::editor::NumberField(this, "IDC_MAX_SIZE", 1, 999, 3);
-    m_MaxSize->setGeometry(du.Rect(68, 20, 24, 12));
+    m_MaxSize->setGeometry(du.Rect(78, 19, 24, 12));
 
-    auto* cnx = Place<QGroupBox>(this, du, "IDC_EXPORT_CNX_GROUP", 7, 36, 202, 56, QStringLiteral("Connections to export"));
-    auto* subset = Place<QGroupBox>(cnx, du, "IDC_SUBSET_GROUP", 4, 10, 194, 42, QStringLiteral("Connections Subset"));
-    m_Boxes = nv::editor::MakeConnectionBoxes(subset, du, senderPart ? IDC_CNX_CHECK_FIRST : 1046, 5, 12);
+    auto* cnx = Place<QGroupBox>(this, du, "IDC_EXPORT_CNX_GROUP", 7, 33, 202, 50, QStringLiteral("Connections to export"));
+    auto* subset = Place<QGroupBox>(cnx, du, "IDC_SUBSET_GROUP", 4, 9, 194, 38, QStringLiteral("Connections Subset"));
+    m_Boxes = nv::editor::MakeConnectionBoxes(subset, du, senderPart ? IDC_CNX_CHECK_FIRST : 1046, 5, 10);
 
     const char* const* names = senderPart ? g_SenderColumnNames : g_ReceiverColumnNames;
-    int top = 95;
+    int top = 85;
     for (const ColumnGroup& g : kGroups) {
-        const int rows = (g.count + 2) / 3;
+        const int rows = (g.count + 1) / 2;
         auto* group = Place<QGroupBox>(this, du, g.name, 7, top, 202, 10 + rows * 10, QString::fromLatin1(g.caption));
         for (int k = 0; k < g.count; ++k) {
             const int i = g.first + k;
-            auto* box = Place<QCheckBox>(group, du, "", 4 + (k % 3) * 66, 9 + (k / 3) * 10, 66, 10,
+            auto* box = Place<QCheckBox>(group, du, "", 4 + (k % 2) * 98, 9 + (k / 2) * 10, 96, 10,
                                          QString::fromStdString(FlattenLabel(names[i])));
             box->setObjectName(QStringLiteral("IDC_COLUMN_%1").arg(kColumnIds[i]));
             m_Columns[static_cast<std::size_t>(i)] = box;

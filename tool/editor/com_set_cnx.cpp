@@ -52,27 +52,27 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
 
     auto* portGroup = Place<QGroupBox>(this, du, "IDC_PORT_GROUP", 7, 93, 202, 27,
                                        QStringLiteral("Listening to Port and Protocol with a Working Mode"));
-    Place<QLabel>(portGroup, du, "IDC_PORT_LABEL", 5, 12, 18, 9, QStringLiteral("Port:"));
+    Place<QLabel>(portGroup, du, "IDC_PORT_LABEL", 5, 12, 20, 9, QStringLiteral("Port:"));
     m_Port = nv::editor::NumberField(portGroup, "IDC_PORT", 1, 65535, 5);
-    m_Port->setGeometry(du.Rect(24, 10, 28, 12));
-    Place<QLabel>(portGroup, du, "IDC_PROTOCOL_LABEL", 56, 12, 30, 9, QStringLiteral("Protocol: "));
-    m_Protocol = Place<QComboBox>(portGroup, du, "IDC_PROTOCOL", 86, 9, 44, 60);
-    m_WorkingMode = Place<QComboBox>(portGroup, du, "IDC_WORKING_MODE", 134, 9, 64, 80);
+    m_Port->setGeometry(du.Rect(26, 10, 26, 12));
+    Place<QLabel>(portGroup, du, "IDC_PROTOCOL_LABEL", 55, 12, 35, 9, QStringLiteral("Protocol: "));
+    m_Protocol = Place<QComboBox>(portGroup, du, "IDC_PROTOCOL", 90, 9, 44, 13);
+    m_WorkingMode = Place<QComboBox>(portGroup, du, "IDC_WORKING_MODE", 137, 9, 61, 13);
 
     // The generator group and the file group share the area below.
     m_SizeGroup = Place<QGroupBox>(this, du, "IDC_GENERATOR_GROUP", 7, 122, 202, 68,
                                    QStringLiteral("Data Size and Inter Packet Delay (IPD)"));
-    m_DataSizeLabel = Place<QLabel>(this, du, "IDC_DATA_SIZE_LABEL", 12, 134, 68, 9, QStringLiteral("Data Size (in bytes): "));
+    m_DataSizeLabel = Place<QLabel>(this, du, "IDC_DATA_SIZE_LABEL", 12, 134, 76, 9, QStringLiteral("Data Size (in bytes): "));
     m_DataSize = nv::editor::NumberField(this, "IDC_DATA_SIZE", 1, 65535, 5);
-    m_DataSize->setGeometry(du.Rect(80, 132, 30, 12));
-    m_DelayLabel = Place<QLabel>(this, du, "IDC_DELAY_LABEL", 117, 134, 46, 9, QStringLiteral("IPD (in ms): "));
+    m_DataSize->setGeometry(du.Rect(88, 132, 28, 12));
+    m_DelayLabel = Place<QLabel>(this, du, "IDC_DELAY_LABEL", 120, 134, 44, 9, QStringLiteral("IPD (in ms): "));
     m_Delay = nv::editor::NumberField(this, "IDC_DELAY", 0, 9999, 4);
     m_Delay->setGeometry(du.Rect(165, 132, 30, 12));
     m_Frame = Place<QFrame>(this, du, "IDC_GENERATOR_FRAME", 11, 147, 194, 40);
     m_Frame->setFrameShape(QFrame::Box);
     m_MeanThroughputBox = Place<QCheckBox>(this, du, "IDC_MEAN_THROUGHPUT_CHECK", 14, 150, 190, 10,
                                            QStringLiteral("Mean throughput per connection (in kb/s, min. is 8 kb/s)"));
-    m_ThroughputLabel = Place<QLabel>(this, du, "IDC_THROUGHPUT_LABEL", 20, 166, 22, 9, QStringLiteral("Value: "));
+    m_ThroughputLabel = Place<QLabel>(this, du, "IDC_THROUGHPUT_LABEL", 16, 166, 26, 9, QStringLiteral("Value: "));
     m_MeanThroughput = nv::editor::NumberField(this, "IDC_MEAN_THROUGHPUT", 8, 999999, 6);
     m_MeanThroughput->setGeometry(du.Rect(42, 164, 34, 12));
     m_SizeAdjustable = Place<QRadioButton>(this, du, "IDC_SIZE_ADJUSTABLE", 84, 162, 118, 9,

@@ -51,40 +51,40 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     m_Address->setMaxLength(kAddressChars);
 
     auto* portGroup = Place<QGroupBox>(this, du, "IDC_PORT_GROUP", 7, 73, 150, 27, QStringLiteral("Port and Protocol"));
-    m_PortLabel = Place<QLabel>(portGroup, du, "IDC_PORT_LABEL", 5, 12, 18, 9, QStringLiteral("Port:"));
+    m_PortLabel = Place<QLabel>(portGroup, du, "IDC_PORT_LABEL", 5, 12, 20, 9, QStringLiteral("Port:"));
     m_Port = nv::editor::NumberField(portGroup, "IDC_PORT", 1, 65535, 5);
-    m_Port->setGeometry(du.Rect(24, 10, 30, 12));
-    Place<QLabel>(portGroup, du, "IDC_PROTOCOL_LABEL", 60, 12, 32, 9, QStringLiteral("Protocol: "));
-    m_Protocol = Place<QComboBox>(portGroup, du, "IDC_PROTOCOL", 93, 9, 52, 60);
+    m_Port->setGeometry(du.Rect(26, 10, 28, 12));
+    Place<QLabel>(portGroup, du, "IDC_PROTOCOL_LABEL", 58, 12, 35, 9, QStringLiteral("Protocol: "));
+    m_Protocol = Place<QComboBox>(portGroup, du, "IDC_PROTOCOL", 93, 9, 52, 13);
     auto* dscpGroup = Place<QGroupBox>(this, du, "IDC_DSCP_GROUP", 160, 73, 49, 27, QStringLiteral("DSCP"));
-    Place<QLabel>(dscpGroup, du, "IDC_DSCP_LABEL", 4, 12, 22, 9, QStringLiteral("Value: "));
+    Place<QLabel>(dscpGroup, du, "IDC_DSCP_LABEL", 3, 12, 26, 9, QStringLiteral("Value: "));
     m_Dscp = nv::editor::HexField(dscpGroup, "IDC_DSCP");
-    m_Dscp->setGeometry(du.Rect(27, 10, 17, 12));
+    m_Dscp->setGeometry(du.Rect(29, 10, 16, 12));
 
     m_SizeGroup = Place<QGroupBox>(this, du, "IDC_SIZE_GROUP", 7, 101, 202, 56,
                                    QStringLiteral("Data Size and Inter Packet Delay (IPD)"));
-    Place<QLabel>(m_SizeGroup, du, "IDC_DATA_SIZE_LABEL", 5, 12, 68, 9, QStringLiteral("Data Size (in bytes): "));
+    Place<QLabel>(m_SizeGroup, du, "IDC_DATA_SIZE_LABEL", 5, 12, 76, 9, QStringLiteral("Data Size (in bytes): "));
     m_DataSize = nv::editor::NumberField(m_SizeGroup, "IDC_DATA_SIZE", 1, 65535, 5);
-    m_DataSize->setGeometry(du.Rect(72, 10, 30, 12));
-    m_DelayLabel = Place<QLabel>(m_SizeGroup, du, "IDC_DELAY_LABEL", 110, 12, 48, 9, QStringLiteral("IPD (in ms): "));
+    m_DataSize->setGeometry(du.Rect(82, 10, 28, 12));
+    m_DelayLabel = Place<QLabel>(m_SizeGroup, du, "IDC_DELAY_LABEL", 114, 12, 46, 9, QStringLiteral("IPD (in ms): "));
     m_Delay = nv::editor::NumberField(m_SizeGroup, "IDC_DELAY", 0, 9999, 4);
-    m_Delay->setGeometry(du.Rect(160, 10, 30, 12));
+    m_Delay->setGeometry(du.Rect(162, 10, 30, 12));
     m_MeanThroughputBox = Place<QCheckBox>(m_SizeGroup, du, "IDC_MEAN_THROUGHPUT_CHECK", 5, 25, 192, 10,
                                            ThroughputCaption(false));
-    m_ThroughputLabel = Place<QLabel>(m_SizeGroup, du, "IDC_THROUGHPUT_LABEL", 14, 41, 22, 9, QStringLiteral("Value: "));
+    m_ThroughputLabel = Place<QLabel>(m_SizeGroup, du, "IDC_THROUGHPUT_LABEL", 12, 41, 26, 9, QStringLiteral("Value: "));
     m_MeanThroughput = nv::editor::NumberField(m_SizeGroup, "IDC_MEAN_THROUGHPUT", 8, 999999, 6);
-    m_MeanThroughput->setGeometry(du.Rect(36, 39, 34, 12));
+    m_MeanThroughput->setGeometry(du.Rect(38, 39, 34, 12));
     m_SizeAdjustable = Place<QRadioButton>(m_SizeGroup, du, "IDC_SIZE_ADJUSTABLE", 76, 36, 120, 9,
                                            QStringLiteral("Data size adjustable"));
     m_DelayAdjustable = Place<QRadioButton>(m_SizeGroup, du, "IDC_DELAY_ADJUSTABLE", 76, 46, 120, 9,
                                             QStringLiteral("Inter packet delay adjustable"));
 
-    m_VolumeBox = Place<QCheckBox>(this, du, "IDC_VOLUME_CHECK", 9, 161, 92, 10, QStringLiteral("Volume per connection"));
+    m_VolumeBox = Place<QCheckBox>(this, du, "IDC_VOLUME_CHECK", 9, 161, 104, 10, QStringLiteral("Volume per connection"));
     m_Volume = nv::editor::NumberField(this, "IDC_VOLUME", 1, 9999, 4);
-    m_Volume->setGeometry(du.Rect(104, 160, 30, 12));
-    m_VolumeUnit = Place<QComboBox>(this, du, "IDC_VOLUME_UNIT", 138, 159, 40, 60);
+    m_Volume->setGeometry(du.Rect(116, 160, 30, 12));
+    m_VolumeUnit = Place<QComboBox>(this, du, "IDC_VOLUME_UNIT", 150, 159, 40, 13);
     m_DurationBox = Place<QCheckBox>(this, du, "IDC_DURATION_CHECK", 9, 177, 92, 10, QStringLiteral("Duration"));
-    m_Duration = Place<QTimeEdit>(this, du, "IDC_DURATION", 104, 176, 50, 13);
+    m_Duration = Place<QTimeEdit>(this, du, "IDC_DURATION", 116, 176, 50, 13);
 
     for (QRadioButton* r : {m_SizeAdjustable, m_DelayAdjustable}) r->setAutoExclusive(false);
 

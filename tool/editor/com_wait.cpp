@@ -45,16 +45,16 @@ CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_
 
     Place<QGroupBox>(this, du, "IDC_PERIOD_GROUP", 7, 89, 202, 50, QString());
     m_PeriodRadio = Place<QRadioButton>(this, du, "IDC_PERIOD_RADIO", 12, 86, 50, 10, QStringLiteral("Period"));
-    m_DaysLabel = Place<QLabel>(this, du, "IDC_DAYS_LABEL", 20, 103, 30, 9, QStringLiteral("Day(s):"));
+    m_DaysLabel = Place<QLabel>(this, du, "IDC_DAYS_LABEL", 20, 103, 34, 9, QStringLiteral("Day(s):"));
     m_Days = new CMyEdit(this);
     m_Days->setObjectName(QStringLiteral("IDC_DAYS"));
-    m_Days->setGeometry(du.Rect(52, 101, 20, 12));
-    m_PeriodTimeLabel = Place<QLabel>(this, du, "IDC_PERIOD_TIME_LABEL", 20, 121, 30, 9, QStringLiteral("Duration: "));
-    m_PeriodTime = Place<QTimeEdit>(this, du, "IDC_PERIOD_TIME", 52, 119, 60, 13);
+    m_Days->setGeometry(du.Rect(56, 101, 20, 12));
+    m_PeriodTimeLabel = Place<QLabel>(this, du, "IDC_PERIOD_TIME_LABEL", 20, 121, 34, 9, QStringLiteral("Duration: "));
+    m_PeriodTime = Place<QTimeEdit>(this, du, "IDC_PERIOD_TIME", 56, 119, 60, 13);
 
     Place<QGroupBox>(this, du, "IDC_DURATION_GROUP", 7, 149, 202, 32, QString());
     m_DurationRadio = Place<QRadioButton>(this, du, "IDC_DURATION_RADIO", 12, 146, 50, 10, QStringLiteral("Duration"));
-    m_Duration = Place<QTimeEdit>(this, du, "IDC_DURATION", 52, 162, 60, 13);
+    m_Duration = Place<QTimeEdit>(this, du, "IDC_DURATION", 56, 162, 60, 13);
 
     auto* radios = new QButtonGroup(this);
     for (QRadioButton* r : {m_DateTimeRadio, m_PeriodRadio, m_DurationRadio}) {

@@ -65,24 +65,24 @@ CShiftDateTime::CShiftDateTime(CMyListBox* list, QWidget* parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Automation Tool for Netvolley V2 Zentrel - Shift Date and Time"));
     setFont(nv::editor::TemplateFont());
     const nv::DialogUnits du(font());
-    auto* text = Place<QLabel>(this, du, "IDC_SHIFT_TEXT", 7, 7, 216, 34,
+    auto* text = Place<QLabel>(this, du, "IDC_SHIFT_TEXT", 7, 7, 236, 44,
                                QStringLiteral("This function modifies the first Date/Time of the current part of the "
                                               "scenario. When a new Date/Time is specified, the other values are "
                                               "modified automatically and the period between two values is respected."));
     text->setWordWrap(true);
-    m_FirstLabel = Place<QLabel>(this, du, "IDC_FIRST_LABEL", 7, 46, 130, 9,
+    m_FirstLabel = Place<QLabel>(this, du, "IDC_FIRST_LABEL", 7, 56, 142, 9,
                                  QStringLiteral("First Date/Time find in this scenario:"));
-    m_First = Place<QLabel>(this, du, "IDC_FIRST_DATE_TIME", 140, 46, 83, 9);
-    m_Group = Place<QGroupBox>(this, du, "IDC_CHANGE_GROUP", 7, 60, 216, 50,
+    m_First = Place<QLabel>(this, du, "IDC_FIRST_DATE_TIME", 150, 56, 96, 9);
+    m_Group = Place<QGroupBox>(this, du, "IDC_CHANGE_GROUP", 7, 72, 236, 50,
                                QStringLiteral("Change this Date/Time value (UTC)"));
     Place<QLabel>(m_Group, du, "IDC_DATE_LABEL", 8, 14, 26, 9, QStringLiteral("Date:"));
     m_Date = Place<QDateEdit>(m_Group, du, "IDC_DATE", 36, 12, 150, 13);
     Place<QLabel>(m_Group, du, "IDC_TIME_LABEL", 8, 32, 26, 9, QStringLiteral("Time: "));
     m_Time = Place<QTimeEdit>(m_Group, du, "IDC_TIME", 36, 30, 60, 13);
-    m_Shift = Place<QPushButton>(this, du, "IDOK", 60, 118, 50, 14, QStringLiteral("Shift"));
-    m_Cancel = Place<QPushButton>(this, du, "IDCANCEL", 120, 118, 50, 14, QStringLiteral("Cancel"));
+    m_Shift = Place<QPushButton>(this, du, "IDOK", 70, 130, 50, 14, QStringLiteral("Shift"));
+    m_Cancel = Place<QPushButton>(this, du, "IDCANCEL", 130, 130, 50, 14, QStringLiteral("Cancel"));
     m_Shift->setDefault(true);
-    setFixedSize(du.Size(230, 139));
+    setFixedSize(du.Size(250, 151));
 
     nv::editor::ColorText(m_Group, kGroupColor);
     for (QLabel* l : {m_FirstLabel, m_First}) nv::editor::ColorText(l, kStaticColor);

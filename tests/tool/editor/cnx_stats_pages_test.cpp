@@ -78,7 +78,9 @@ ScenarioCommand ThroughFile(const ScenarioCommand& record) {
     return read.Lines.empty() ? record : *read.Lines[0];
 }
 
-void Check(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+// A click on the button's indicator end, where check boxes take clicks
+// whatever the length of their text.
+void Check(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
 
 void Type(QLineEdit* field, const char* text) {
     field->clear();
