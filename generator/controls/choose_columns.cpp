@@ -10,6 +10,7 @@
 
 #include "common/shared/column_names.h"
 #include "generator/config/context_record.h"
+#include "generator/controls/dialog_parts.h"
 #include "generator/controls/group_box.h"
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/resources/string_table.h"
@@ -45,23 +46,6 @@ QListWidgetItem* FindItem(QListWidget* list, const QString& text) {
     return found.isEmpty() ? nullptr : found.first();
 }
 
-void TextColour(QWidget* w, nv::COLORREF c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, nv::ToQColor(c));
-    p.setColor(QPalette::Text, nv::ToQColor(c));
-    w->setPalette(p);
-}
-
-CSxGroupBox* Group(const char* name, const char* title, nv::COLORREF colour, bool centred, QWidget* parent) {
-    auto* g = new CSxGroupBox(title, parent);
-    g->setObjectName(name);
-    g->PreSubclassWindow();
-    g->SetCaptionColors(colour, 0, false);
-    g->SetBorderColors(colour, colour, false);
-    if (centred) g->SetAlignment(CSxGroupBox::kAlignCenter);
-    return g;
-}
-
 }  // namespace
 
 CChooseColumns::CChooseColumns(bool sender, QWidget* parent) : QDialog(parent), m_bSender(sender ? 1 : 0) {
@@ -81,7 +65,7 @@ void CChooseColumns::BuildLayout() {
     auto* outer = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
 
-    auto* availableGroup = Group("IDC_GROUP_AVAILABLE", "Available columns", kNavy, false, this);
+    auto* availableGroup = nv::controls::ColouredGroup("IDC_GROUP_AVAILABLE", "Available columns", kNavy, false, this);
     auto* availableBox = new QVBoxLayout(availableGroup);
     const char* groupLabels[3][2] = {{"IDC_TRANSMITTING_LABEL", "Transmitting Statistics"},
                                      {"IDC_RECEIVING_LABEL", "Receiving Statistics"},
@@ -90,7 +74,7 @@ void CChooseColumns::BuildLayout() {
     for (int g = 0; g < 3; ++g) {
         auto* label = new QLabel(groupLabels[g][1], availableGroup);
         label->setObjectName(groupLabels[g][0]);
-        TextColour(label, kNavy);
+        nv::controls::SetTextColour(label, kNavy);
         auto* list = new QListWidget(availableGroup);
         list->setObjectName(listNames[g]);
         list->setSortingEnabled(true);
@@ -103,7 +87,7 @@ void CChooseColumns::BuildLayout() {
     }
     row->addWidget(availableGroup, 3);
 
-    auto* buttonGroup = Group("IDC_GROUP_ADD_REMOVE", "Add or Remove the selected column", kNavy, false, this);
+    auto* buttonGroup = nv::controls::ColouredGroup("IDC_GROUP_ADD_REMOVE", "Add or Remove the selected column", kNavy, false, this);
     auto* buttonBox = new QVBoxLayout(buttonGroup);
     add_ = new QPushButton("Add >>", buttonGroup);
     add_->setObjectName("IDC_ADD");
@@ -122,7 +106,7 @@ void CChooseColumns::BuildLayout() {
     connect(up_, &QPushButton::clicked, this, &CChooseColumns::OnMoveUp);
     connect(down_, &QPushButton::clicked, this, &CChooseColumns::OnMoveDown);
 
-    auto* shownGroup = Group("IDC_GROUP_SHOWN", "Show these columns in this order", kNavy, false, this);
+    auto* shownGroup = nv::controls::ColouredGroup("IDC_GROUP_SHOWN", "Show these columns in this order", kNavy, false, this);
     auto* shownBox = new QVBoxLayout(shownGroup);
     shown_ = new QListWidget(shownGroup);
     shown_->setObjectName("IDC_SHOWN_COLUMNS");
@@ -142,25 +126,17 @@ void CChooseColumns::BuildLayout() {
     description_->setTextFormat(Qt::PlainText);
     outer->addWidget(description_);
 
-    auto* noteGroup = Group("IDC_GROUP_NOTE", "Note", kGreen, true, this);
+    auto* noteGroup = nv::controls::ColouredGroup("IDC_GROUP_NOTE", "Note", kGreen, true, this);
     auto* noteBox = new QVBoxLayout(noteGroup);
     limitNote_ = new QLabel(noteGroup);
     limitNote_->setObjectName("IDC_LIMIT_NOTE");
     noteBox->addWidget(limitNote_);
     outer->addWidget(noteGroup);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("IDOK");
-    ok_->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("IDCANCEL");
+    QPushButton* cancel = nullptr;
+    outer->addLayout(nv::controls::OkCancelRow(this, &ok_, &cancel));
     connect(ok_, &QPushButton::clicked, this, &CChooseColumns::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    outer->addLayout(buttons);
     nv::FitToWidth(this, 800);
 }
 
@@ -176,7 +152,7 @@ void CChooseColumns::SetOk() {
     const int n = shown_->count();
     const bool ok = n >= 1 && n <= Limit();
     ok_->setEnabled(ok);
-    TextColour(shown_, ok ? 0x000000 : kRed);
+    nv::controls::SetTextColour(shown_, ok ? 0x000000 : kRed);
 }
 
 void CChooseColumns::LoadSelection() {

@@ -8,6 +8,7 @@
 #include "generator/config/context_record.h"
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/app_state.h"
+#include "generator/controls/dialog_parts.h"
 #include "generator/controls/group_box.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
@@ -28,22 +29,6 @@ bool HasBesides(const QStringList* history, const char* keyword) {
     return false;
 }
 
-CSxGroupBox* Group(const char* name, const char* title, QWidget* parent) {
-    auto* g = new CSxGroupBox(title, parent);
-    g->setObjectName(name);
-    g->PreSubclassWindow();
-    g->SetCaptionColors(kNavy, 0, false);
-    g->SetBorderColors(kNavy, kNavy, false);
-    g->SetAlignment(CSxGroupBox::kAlignCenter);
-    return g;
-}
-
-QLabel* Note(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
-
 }  // namespace
 
 bool HasAutoCompleteHistory(const AutoCompleteTargets& t) {
@@ -58,43 +43,34 @@ CConfigAutoComplete::CConfigAutoComplete(AutoCompleteTargets targets, QWidget* p
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* outer = new QVBoxLayout(this);
 
-    auto* autoGroup = Group("IDC_GROUP_AUTOCOMPLETE", "AutoComplete", this);
+    auto* autoGroup = nv::controls::ColouredGroup("IDC_GROUP_AUTOCOMPLETE", "AutoComplete", kNavy, true, this);
     auto* autoBox = new QVBoxLayout(autoGroup);
-    autoBox->addWidget(Note("The AutoComplete option helps the user to enter values. It shows the latest entries "
+    autoBox->addWidget(nv::controls::WrappedText("The AutoComplete option helps the user to enter values. It shows the latest entries "
                             "matching the current pattern entered by the user. The entries historical is not kept "
                             "between two sessions of Netvolley V2 Zentrel for security reason.",
                             autoGroup));
-    autoBox->addWidget(Note("The AutoComplete of Netvolley V2 Zentrel is available for IP address entries in the "
+    autoBox->addWidget(nv::controls::WrappedText("The AutoComplete of Netvolley V2 Zentrel is available for IP address entries in the "
                             "\"Sender - Parameters\" and \"Receiver - Traffic + Statistics\" tabs.",
                             autoGroup));
     enable_ = new QCheckBox("Enable AutoComplete", autoGroup);
     enable_->setObjectName("IDC_ENABLE_AUTOCOMPLETE");
-    QPalette p = enable_->palette();
-    p.setColor(QPalette::WindowText, nv::ToQColor(kLabel));
-    enable_->setPalette(p);
+    nv::controls::SetTextColour(enable_, kLabel);
     autoBox->addWidget(enable_);
     outer->addWidget(autoGroup);
 
-    auto* clearGroup = Group("IDC_GROUP_CLEAR_HISTORY", "Clear History", this);
+    auto* clearGroup = nv::controls::ColouredGroup("IDC_GROUP_CLEAR_HISTORY", "Clear History", kNavy, true, this);
     auto* clearBox = new QVBoxLayout(clearGroup);
-    clearBox->addWidget(Note("The Clear History button removes current user entries. ", clearGroup));
+    clearBox->addWidget(nv::controls::WrappedText("The Clear History button removes current user entries. ", clearGroup));
     clear_ = new QPushButton("Clear History", clearGroup);
     clear_->setObjectName("IDC_CLEAR_HISTORY");
     clearBox->addWidget(clear_, 0, Qt::AlignLeft);
     outer->addWidget(clearGroup);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("IDOK");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("IDCANCEL");
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    outer->addLayout(nv::controls::OkCancelRow(this, &ok, &cancel));
     connect(ok, &QPushButton::clicked, this, &CConfigAutoComplete::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    outer->addLayout(buttons);
     nv::FitToWidth(this, 460);
 
     connect(enable_, &QCheckBox::clicked, this, &CConfigAutoComplete::OnEnableAutoComplete);

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "generator/config/context_record.h"
+#include "generator/controls/dialog_parts.h"
 #include "generator/controls/group_box.h"
 #include "generator/controls/my_edit.h"
 #include "generator/resources/string_table.h"
@@ -27,29 +28,6 @@ namespace {
 constexpr nv::COLORREF kNavy = 0x800000;
 constexpr nv::COLORREF kLabel = 0x404080;
 
-
-void Colour(QWidget* w, nv::COLORREF c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, nv::ToQColor(c));
-    p.setColor(QPalette::ButtonText, nv::ToQColor(c));
-    w->setPalette(p);
-}
-
-CSxGroupBox* NavyGroup(const char* name, const char* title, QWidget* parent) {
-    auto* g = new CSxGroupBox(title, parent);
-    g->setObjectName(name);
-    g->PreSubclassWindow();
-    g->SetCaptionColors(kNavy, 0, false);
-    g->SetBorderColors(kNavy, kNavy, false);
-    g->SetAlignment(CSxGroupBox::kAlignCenter);
-    return g;
-}
-
-QLabel* Note(const char* text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
 
 // The value of a field as OK reads it: the decimal number at the start of
 // its text, 0 without digits.
@@ -92,7 +70,7 @@ CMyEdit* CConfigDisplay::AddField(QWidget* group, const FieldSpec& spec) {
     auto* grid = static_cast<QGridLayout*>(group->layout());
     auto* label = new QLabel(spec.label, group);
     label->setObjectName(spec.labelName);
-    Colour(label, kLabel);
+    nv::controls::SetTextColour(label, kLabel);
     auto* field = new CMyEdit(group);
     field->setObjectName(spec.name);
     field->m_bFilterOn = 1;
@@ -112,16 +90,16 @@ CMyEdit* CConfigDisplay::AddField(QWidget* group, const FieldSpec& spec) {
 void CConfigDisplay::BuildLayout() {
     auto* outer = new QVBoxLayout(this);
 
-    auto* timing = NavyGroup("IDC_GROUP_REFRESH", "Refresh Time and Throughput Sampling Period", this);
+    auto* timing = nv::controls::ColouredGroup("IDC_GROUP_REFRESH", "Refresh Time and Throughput Sampling Period", kNavy, true, this);
     auto* timingGrid = new QGridLayout(timing);
-    timingGrid->addWidget(Note("The refresh time parameter defines the frequency of statistics updates on Netvolley V2. "
+    timingGrid->addWidget(nv::controls::WrappedText("The refresh time parameter defines the frequency of statistics updates on Netvolley V2. "
                                "This parameter also applies to statistics exportation processes.",
                                timing),
                           0, 0, 1, 2);
     refresh_ = AddField(timing, {IDC_REFRESH_TIME, "IDC_REFRESH_TIME", 1899, "IDC_REFRESH_TIME_LABEL",
                                  "Refresh Time (1 to 60 seconds)", 1, 60, 2});
     timingGrid->addWidget(
-        Note("The throughput sampling period defines the number of seconds of traffic needed to calculate the "
+        nv::controls::WrappedText("The throughput sampling period defines the number of seconds of traffic needed to calculate the "
              "throughput.",
              timing),
         timingGrid->rowCount(), 0, 1, 2);
@@ -129,10 +107,10 @@ void CConfigDisplay::BuildLayout() {
                                   "Throughput Sampling Period (1 to 60 seconds)", 1, 60, 2});
     outer->addWidget(timing);
 
-    auto* echo = NavyGroup("IDC_GROUP_TIMEOUT", "TCP and UDP received Data Timeout", this);
+    auto* echo = nv::controls::ColouredGroup("IDC_GROUP_TIMEOUT", "TCP and UDP received Data Timeout", kNavy, true, this);
     auto* echoGrid = new QGridLayout(echo);
     echoGrid->addWidget(
-        Note("These parameters are for the Sender Part only. When there is no more data to be sent, Netvolley V2 "
+        nv::controls::WrappedText("These parameters are for the Sender Part only. When there is no more data to be sent, Netvolley V2 "
              "continues to receive data until the timeout expires. Then the connection is released. When the "
              "timeout is 0, the connection is stopped as soon as there is no more data to be sent.",
              echo),
@@ -143,10 +121,10 @@ void CConfigDisplay::BuildLayout() {
                                   "Timeout for UDP Packets echoed (1 to 9,999 ms)", 1, 9999, 4});
     outer->addWidget(echo);
 
-    auto* buffers = NavyGroup("IDC_GROUP_BUFFERS", "Netvolley V2 Buffer Size (S0_RCVBUF and SO_SNDBUF)", this);
+    auto* buffers = nv::controls::ColouredGroup("IDC_GROUP_BUFFERS", "Netvolley V2 Buffer Size (S0_RCVBUF and SO_SNDBUF)", kNavy, true, this);
     auto* bufferGrid = new QGridLayout(buffers);
     bufferGrid->addWidget(
-        Note("The buffers used by Netvolley V2 to dialog with the Winsock API influence the throughput performance "
+        nv::controls::WrappedText("The buffers used by Netvolley V2 to dialog with the Winsock API influence the throughput performance "
              "for high speed network. The better performance may be reached with a high buffer size. Change in one "
              "of these sizes concerns the new connections only.",
              buffers),
@@ -157,9 +135,9 @@ void CConfigDisplay::BuildLayout() {
                                          "Transmit Buffer Size (0 to 6,553,500 bytes)", 0, 6553500, 7});
     outer->addWidget(buffers);
 
-    auto* units = NavyGroup("IDC_GROUP_UNITS", "Netvolley V2 Measurement Units", this);
+    auto* units = nv::controls::ColouredGroup("IDC_GROUP_UNITS", "Netvolley V2 Measurement Units", kNavy, true, this);
     auto* unitsBox = new QVBoxLayout(units);
-    unitsBox->addWidget(Note("Choose one of the unit below (defined by IEEE Std 260.1-2004)  to use with the volume "
+    unitsBox->addWidget(nv::controls::WrappedText("Choose one of the unit below (defined by IEEE Std 260.1-2004)  to use with the volume "
                              "and throughput statistics.",
                              units));
     decimal_ = new QRadioButton(
@@ -175,9 +153,9 @@ void CConfigDisplay::BuildLayout() {
     unitsBox->addWidget(binary_);
     outer->addWidget(units);
 
-    auto* counters = NavyGroup("IDC_GROUP_COUNTERS", "Netvolley V2 Counters", this);
+    auto* counters = nv::controls::ColouredGroup("IDC_GROUP_COUNTERS", "Netvolley V2 Counters", kNavy, true, this);
     auto* countersBox = new QVBoxLayout(counters);
-    countersBox->addWidget(Note("For counters greater than 1^7, choose one of the 2 representations between "
+    countersBox->addWidget(nv::controls::WrappedText("For counters greater than 1^7, choose one of the 2 representations between "
                                 "Scientific i.e. 1.2e7 or Standard i.e. 1,245,678",
                                 counters));
     scientific_ = new QRadioButton("Use Scientific Representation of counters e.g. 1.2e7", counters);
@@ -190,20 +168,11 @@ void CConfigDisplay::BuildLayout() {
     countersBox->addWidget(scientific_);
     countersBox->addWidget(standard_);
     outer->addWidget(counters);
-    for (QRadioButton* r : {decimal_, binary_, scientific_, standard_}) Colour(r, kLabel);
+    for (QRadioButton* r : {decimal_, binary_, scientific_, standard_}) nv::controls::SetTextColour(r, kLabel);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("IDOK");
-    ok_->setDefault(true);
-    cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("IDCANCEL");
+    outer->addLayout(nv::controls::OkCancelRow(this, &ok_, &cancel_));
     connect(ok_, &QPushButton::clicked, this, &CConfigDisplay::accept);
     connect(cancel_, &QPushButton::clicked, this, &CConfigDisplay::reject);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    outer->addLayout(buttons);
     nv::FitToWidth(this, 680);
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "generator/controls/dialog_parts.h"
 #include "generator/controls/group_box.h"
 #include "generator/controls/my_edit.h"
 #include "generator/resources/string_table.h"
@@ -20,29 +21,6 @@ constexpr nv::COLORREF kRed = 0x0000FF;
 constexpr nv::COLORREF kLabel = 0x404080;
 constexpr nv::COLORREF kWarningFrame = 0x3F3FB6;
 
-void Colour(QWidget* w, nv::COLORREF c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, nv::ToQColor(c));
-    p.setColor(QPalette::ButtonText, nv::ToQColor(c));
-    w->setPalette(p);
-}
-
-CSxGroupBox* Group(const char* name, const char* title, nv::COLORREF colour, QWidget* parent) {
-    auto* g = new CSxGroupBox(title, parent);
-    g->setObjectName(name);
-    g->PreSubclassWindow();
-    g->SetCaptionColors(colour, 0, false);
-    g->SetBorderColors(colour, colour, false);
-    g->SetAlignment(CSxGroupBox::kAlignCenter);
-    return g;
-}
-
-QLabel* Note(const char* text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
-
 }  // namespace
 
 CConfigTcpip::CConfigTcpip(QWidget* parent) : QDialog(parent) {
@@ -51,21 +29,21 @@ CConfigTcpip::CConfigTcpip(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* outer = new QVBoxLayout(this);
 
-    auto* window = Group("IDC_GROUP_WINDOW", "TCP Receive Window Size Parameter", kNavy, this);
+    auto* window = nv::controls::ColouredGroup("IDC_GROUP_WINDOW", "TCP Receive Window Size Parameter", kNavy, true, this);
     auto* windowGrid = new QGridLayout(window);
     windowGrid->addWidget(
-        Note("The TCP Receive Window specifies the number of bytes an application can transmit without receiving any "
+        nv::controls::WrappedText("The TCP Receive Window specifies the number of bytes an application can transmit without receiving any "
              "acknowledgment. If this option is disabled, the TCP/IP Stack uses the default value provided with the "
              "operating system.",
              window),
         0, 0, 1, 2);
     windowGrid->addWidget(
-        Note("Usually a large TCP Receive Window improves performance over high-delay or high-bandwidth networks.",
+        nv::controls::WrappedText("Usually a large TCP Receive Window improves performance over high-delay or high-bandwidth networks.",
              window),
         1, 0, 1, 2);
     windowOption_ = new QCheckBox(nv::FromCp1252(LoadStringText(220)), window);
     windowOption_->setObjectName("IDC_WINDOW_OPTION");
-    Colour(windowOption_, kLabel);
+    nv::controls::SetTextColour(windowOption_, kLabel);
     windowSize_ = new CMyEdit(window);
     windowSize_->setObjectName("IDC_WINDOW_SIZE");
     windowSize_->m_bFilterOn = 1;
@@ -77,54 +55,47 @@ CConfigTcpip::CConfigTcpip(QWidget* parent) : QDialog(parent) {
     windowSize_->setMaxLength(10);
     windowGrid->addWidget(windowOption_, 2, 0);
     windowGrid->addWidget(windowSize_, 2, 1);
-    windowGrid->addWidget(Note("Note: On Windows 2000 and Windows XP, you can specify a TCP Receive Window Size larger "
+    windowGrid->addWidget(nv::controls::WrappedText("Note: On Windows 2000 and Windows XP, you can specify a TCP Receive Window Size larger "
                                "than 64KB (as specified in RFC 1323).",
                                window),
                           3, 0, 1, 2);
     outer->addWidget(window);
 
     auto* sackGroup =
-        Group("IDC_GROUP_SACK", "TCP Selective Acknowledgements (SACK, as specified in RFC 2018)", kNavy, this);
+        nv::controls::ColouredGroup("IDC_GROUP_SACK", "TCP Selective Acknowledgements (SACK, as specified in RFC 2018)", kNavy, true, this);
     auto* sackBox = new QVBoxLayout(sackGroup);
-    sackBox->addWidget(Note("The Selective Acknowledgement (SACK) is important for a large TCP Receive Window Size. ",
+    sackBox->addWidget(nv::controls::WrappedText("The Selective Acknowledgement (SACK) is important for a large TCP Receive Window Size. ",
                             sackGroup));
-    sackBox->addWidget(Note("Without SACK, TCP can acknowledge the latest sequence number of contiguous data received, "
+    sackBox->addWidget(nv::controls::WrappedText("Without SACK, TCP can acknowledge the latest sequence number of contiguous data received, "
                             "or the left edge of the receive window only.",
                             sackGroup));
-    sackBox->addWidget(Note("When SACK option is enabled, TCP continues to use the ACK number to acknowledge the left "
+    sackBox->addWidget(nv::controls::WrappedText("When SACK option is enabled, TCP continues to use the ACK number to acknowledge the left "
                             "edge of the receive window, but it can also acknowledge other non-contiguous blocks of "
                             "received data individually.",
                             sackGroup));
     sack_ = new QCheckBox("Enable TCP Selective Acknowledgements (SACK)", sackGroup);
     sack_->setObjectName("IDC_SACK");
-    Colour(sack_, kLabel);
+    nv::controls::SetTextColour(sack_, kLabel);
     sackBox->addWidget(sack_);
     outer->addWidget(sackGroup);
 
-    auto* warning = Group("IDC_GROUP_WARNING", "WARNING", kWarningFrame, this);
-    Colour(warning, kRed);
+    auto* warning = nv::controls::ColouredGroup("IDC_GROUP_WARNING", "WARNING", kWarningFrame, true, this);
+    nv::controls::SetTextColour(warning, kRed);
     auto* warningBox = new QVBoxLayout(warning);
-    auto* warningText = Note("These values are saved in the Registry. They influence all applications using the TCP/IP "
+    auto* warningText = nv::controls::WrappedText("These values are saved in the Registry. They influence all applications using the TCP/IP "
                              "stack (ftp, web browser, mail application, etc...).\nIf you modify these values, you "
                              "should restart your PC.",
                              warning);
     warningText->setObjectName("IDC_WARNING_TEXT");
-    Colour(warningText, kRed);
+    nv::controls::SetTextColour(warningText, kRed);
     warningBox->addWidget(warningText);
     outer->addWidget(warning);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("IDOK");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("IDCANCEL");
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    outer->addLayout(nv::controls::OkCancelRow(this, &ok, &cancel));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    outer->addLayout(buttons);
 
     // The system's stack is not ours to change: the option off, the size
     // empty, SACK on (the kernel's default), all three greyed.
