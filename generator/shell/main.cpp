@@ -20,7 +20,6 @@
 #include "generator/resources/resource_ids.h"
 #include "generator/engine/send_thread.h"
 #include "generator/engine/engine_export_sinks.h"
-#include "generator/parameters/help_hook.h"
 #include "generator/parameters/traffic_dialogs_install.h"
 #include "platform/settings/settings_store.h"
 
@@ -49,7 +48,6 @@ int main(int argc, char** argv) {
         dlg.SetCommandHandler(ID_FILE_DOWNLOADING, [] { OnFileDownloading(); });
     };
     CFileTransfer::SetHelpHandler([](const char* topic) { ShowHelpPage(topic); });
-    nv::params::SetHelpPageHandler([](const char* topic) { return ShowHelpPage(topic); });
     nv::params::InstallTrafficParameterDialogs();
 
     // Engine errors reach the statistics export files.
