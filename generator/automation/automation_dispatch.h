@@ -30,6 +30,9 @@ public:
     // Procedure 6: window is the tool's main window (sign-extended from the
     // wire); returns the generator's main dialog (0 when there is none yet).
     virtual std::intptr_t RegisterAutomationWindow(std::intptr_t window, int32_t reg);
+
+    // The server is going away: procedures that wait end their waits.
+    virtual void Shutdown() {}
 };
 
 }  // namespace nv

@@ -41,7 +41,7 @@ public:
     int32_t VersionOfNVV2() override;
 
     // Ends every wait at once; later procedures wait for nothing.
-    void Shutdown();
+    void Shutdown() override;
 
     // Marks of the last commands, listed by the result texts.
     const std::array<int32_t, 16>& SenderCnxStatus() const { return g_SenderCnxStatus; }

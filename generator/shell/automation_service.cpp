@@ -18,6 +18,7 @@ bool AutomationService::Start() {
 }
 
 void AutomationService::Stop() {
+    dispatch_->Shutdown();
     server_.StopListening();
     server_.Stop();
 }

@@ -11,6 +11,7 @@
 #include "generator/shell/netvolley_app.h"
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/shell/shell_file_host.h"
+#include "generator/shell/shell_automation_host.h"
 #include "generator/shell/shell_pages.h"
 #include "generator/download/download_remote.h"
 #include "generator/download/file_downloading.h"
@@ -30,15 +31,21 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Korvex");
     CNetvolleyApp theApp;
     theApp.SetFileReceiver(std::make_unique<FileReceivingThread>());
-    // The port is known once the settings are read, so the service is made then.
-    theApp.makeRpcServer = [](int port) { return std::make_unique<AutomationService>(port); };
-
     ShellFileHost fileHost(theApp);
     CContextFileCommands fileCommands(fileHost, nv::Profile("Korvex", "NetvolleyV2Zentrel"));
     nv::SetContextHost(&fileCommands);  // before the defaults are set
     ShellPages pages;
+    // The automation server drives the dialog and its pages; InitInstance
+    // stops it before they go.
+    ShellAutomationHost automationHost(pages);
+    automationHost.fileNew = [&fileCommands] { fileCommands.OnFileNew(); };
+    // The port is known once the settings are read, so the service is made then.
+    theApp.makeRpcServer = [&automationHost](int port) {
+        return std::make_unique<AutomationService>(port, automationHost.MakeDispatch());
+    };
     theApp.onMainDialogCreated = [&](CNetvolleyDlg& dlg) {
         pages.Install(dlg);
+        automationHost.SetDialog(&dlg);
         InstallFileMenu(dlg, theApp, fileCommands);
         InstallHelpCommands(dlg, theApp);
         InstallSettingsCommands(dlg);

@@ -212,6 +212,8 @@ void ShellPages::SenderStartupFinished() {
 
 CSenderStatistics* ShellPages::SenderStatistics() const { return senderStats_.data(); }
 
+CSenderParameters* ShellPages::SenderParameters() const { return senderParams_.data(); }
+
 void ShellPages::CloseExportFiles() {
     // The sender file; the page's open flag stays as it is.
     if (nv::SenderExportFile().IsOpen()) {

@@ -62,6 +62,8 @@ public:
     void UpdateScenarioRow(int row) override;
 
     CSenderStatistics* SenderStatistics() const;
+    CSenderParameters* SenderParameters() const;
+    PagesReadiness& Readiness() { return readiness_; }
 
 private:
     QPointer<CNetvolleyDlg> dlg_;

@@ -1,0 +1,156 @@
+// The automation server driving the real main dialog and its pages over the
+// real wire: scenario mode with its greyed menu items, and a SET AND START
+// line that sends 100 packets to this test's socket.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "common/automation/automation_client.h"
+#include "generator/automation/automation_server.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/engine/send_thread.h"
+#include "generator/shell/shell_automation_host.h"
+#include "generator/shell/shell_pages.h"
+#include "platform/time/clock.h"
+#include "tests/generator/shell/main_dlg_fixture.h"
+
+namespace {
+
+using namespace shelltest;
+
+template <class Pred>
+bool WaitFor(Pred done) {
+    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < 20'000;) QTest::qWait(10);
+    return done();
+}
+
+// The client's calls block on the GUI thread, so they run on a thread of
+// their own while this thread keeps the event loop going.
+template <class Call>
+void OnClientThread(Call call) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        call();
+        done.store(true);
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+    t.join();
+}
+
+struct Served {
+    ShellPages pages;
+    CNetvolleyDlg dlg;
+    ShellAutomationHost host{pages};
+    std::unique_ptr<nv::GeneratorDispatch> dispatch;
+    std::unique_ptr<nv::AutomationServer> server;
+    nv::AutomationClient client;
+
+    explicit Served(CNetvolleyAppData& app) {
+        pages.Install(dlg);
+        host.SetDialog(&dlg);
+        dispatch = host.MakeDispatch();
+        dispatch->SetPollPeriodMs(50);
+        server = std::make_unique<nv::AutomationServer>(*dispatch);
+        EXPECT_EQ(server->Start(0), "");
+        EXPECT_EQ(client.SetPort(server->Port()), 0);
+        dlg.show();
+        EXPECT_TRUE(RunChain(app));
+    }
+    ~Served() {
+        dispatch->Shutdown();
+        server->StopListening();
+        server->Stop();
+    }
+};
+
+TEST(AutomationHost, ScenarioModeGreysTheMenuButTheToolItem) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    Served s(app);
+    int32_t v = -1;
+    OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(1, 0, v), 0); });
+    Spin();
+    EXPECT_EQ(app.m_bScenarioMode.load(), 1);
+    const QList<QAction*> top = s.dlg.menuBar()->actions();
+    ASSERT_GE(top.size(), 6);
+    for (int pos : {0, 1, 2, 3, 5}) EXPECT_FALSE(top[pos]->isEnabled()) << pos;
+    EXPECT_TRUE(top[4]->isEnabled());
+    EXPECT_EQ(s.dlg.tabControl()->currentIndex(), 1);
+    SaveShot(&s.dlg, "CNetvolleyDlg-scenario-mode");
+
+    std::intptr_t w = 0;
+    OnClientThread([&] { EXPECT_EQ(s.client.RegisterAutomationWindow(777, 1, w), 0); });
+    EXPECT_EQ(w, ::getpid());
+    EXPECT_EQ(app.m_hAutomationWnd.load(), 777u);
+
+    OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(0, 0, v), 0); });
+    Spin();
+    EXPECT_EQ(app.m_bScenarioMode.load(), 0);
+    for (int pos : {0, 1, 2, 3, 5}) EXPECT_TRUE(top[pos]->isEnabled()) << pos;
+}
+
+TEST(AutomationHost, SetAndStartSendsItsPacketsThroughThePages) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    int rcvbuf = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    {
+        Served s(app);
+        CommandMessage m;
+        std::memset(&m, 0, sizeof m);
+        m.Code = S_SET_AND_START_CNX;
+        StartCnxParameters& p = m.Parameters.StartCnx;
+        p.ConnectionFlags[0] = 1;
+        std::strcpy(p.Address, "127.0.0.1");
+        p.Port = ntohs(a.sin_port);
+        std::memcpy(p.Protocol, "UDP", 3);
+        p.Volume = 100;
+        std::strcpy(p.VolumeUnit, "Pkt");
+        p.DataSize = 200;
+        p.InterPacketDelay = 1;
+        p.Dscp = -1;
+        CommandResult r;
+        int32_t v = -1;
+        OnClientThread([&] { EXPECT_EQ(s.client.ExecuteSenderCommand(m, r, v), 0); });
+        EXPECT_EQ(v, RES_OK) << r.Message;
+        EXPECT_EQ(std::string(r.Status), "0");
+        EXPECT_EQ(g_Context.SenderCnx[0].Generator.PacketsNumber, 100u);
+        EXPECT_EQ(g_Context.SenderCnx[0].Generator.SizeFixed, 200);
+        int received = 0;
+        char buf[2048];
+        WaitFor([&] {
+            while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) ++received;
+            return received >= 100;
+        });
+        EXPECT_EQ(received, 100);
+        EXPECT_TRUE(nv::WaitSendThreadEnd(0, 10000));
+
+        // Nothing runs any more: STOP ALL answers its warning.
+        std::memset(&m, 0, sizeof m);
+        m.Code = S_STOP_ALL_CNX;
+        WaitFor([] { return g_RuntimeStatistics.Cnx[0].Running.load() == 0; });
+        OnClientThread([&] { EXPECT_EQ(s.client.ExecuteSenderCommand(m, r, v), 0); });
+        EXPECT_EQ(std::string(r.Message), "Warning: Connections are already stopped");
+    }
+    close(fd);
+}
+
+}  // namespace
