@@ -1,0 +1,248 @@
+#include "tool/execution/part_thread.h"
+
+#include <chrono>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+#include "common/automation/automation_client.h"
+#include "tests/support/free_port.h"
+#include "tool/editor/automaton_app_data.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The part's windows as a record of what the thread did.
+class RecordingViews : public nv::PartViews {
+public:
+    void SetCurrentLine(int index) override { current = index; }
+    void SetFailedLine(int index) override { failed = index; }
+    void AddResultLine(const nv::ResultLine& line) override {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    }
+    void SetWaitCountdown(bool inProgress, uint64_t, uint64_t remainingMs) override {
+        if (inProgress) maxRemaining = std::max<uint64_t>(maxRemaining, remainingMs);
+        waiting = inProgress;
+    }
+    void PostPartFinished() override { finished = true; }
+    void PostPartBreak() override { broke = true; }
+    void PostWaitStep() override { ++waitSteps; }
+    void StopProgress() override {}
+    bool StepPermit() override { return permit; }
+    void ClearStepPermit() override { permit = false; }
+    void SetPartFinished() override { partFinished = true; }
+
+    std::vector<std::string> Texts() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> t;
+        for (const auto& l : lines) t.push_back(l.Text);
+        return t;
+    }
+    std::size_t Count() {
+        std::lock_guard lock(mutex);
+        return lines.size();
+    }
+
+    std::mutex mutex;
+    std::vector<nv::ResultLine> lines;
+    std::atomic<int> current{-1}, failed{-1}, waitSteps{0};
+    std::atomic<bool> waiting{false}, finished{false}, broke{false}, partFinished{false}, permit{false};
+    std::atomic<uint64_t> maxRemaining{0};
+};
+
+ScenarioCommand Line(int32_t code) {
+    ScenarioCommand c = nv::ZeroCommand();
+    c.Message.Code = code;
+    c.Part = code < R_COMMENT ? kSenderPart : kReceiverPart;
+    return c;
+}
+ScenarioCommand Repeat(int32_t code, int32_t count) {
+    ScenarioCommand c = Line(code);
+    c.Message.Parameters.Repeat.Count = count;
+    return c;
+}
+ScenarioCommand Launch(int32_t code, const char* text) {
+    ScenarioCommand c = Line(code);
+    std::strncpy(c.Message.Parameters.LaunchApplication.CommandLine, text, 254);
+    return c;
+}
+ScenarioCommand Wait(int32_t code, int32_t mode, int hour, int minute, int second) {
+    ScenarioCommand c = Line(code);
+    c.Message.Parameters.Wait.Mode = mode;
+    c.Message.Parameters.Wait.Hour = hour;
+    c.Message.Parameters.Wait.Minute = minute;
+    c.Message.Parameters.Wait.Second = second;
+    return c;
+}
+
+// One part run against a generator port where nobody listens.
+struct PartRun {
+    explicit PartRun(bool sender, std::vector<ScenarioCommand> lines, int32_t state = RUN_RUNNING)
+        : runState(state), run(runState, closing), generator(client) {
+        client.SetPort(nvtest::FreeLoopbackPort());
+        run.PollMs = 20;
+        context.SenderPart = sender;
+        context.Lines = std::move(lines);
+        context.Views = &views;
+        context.Generator = &generator;
+        context.Run = &run;
+    }
+    void Start(nv::PartMode mode) {
+        thread = std::thread([this, mode] { nv::RunPartThread(context, mode); });
+    }
+    void Join() { thread.join(); }
+    bool Eventually(const std::function<bool()>& what) {
+        for (int i = 0; i < 1500; ++i) {
+            if (what()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    std::atomic<int32_t> runState;
+    std::atomic<uint8_t> closing{0};
+    nv::RunControl run;
+    nv::AutomationClient client;
+    nv::ClientGeneratorCalls generator;
+    RecordingViews views;
+    nv::PartRunContext context;
+    std::thread thread;
+};
+
+TEST(PartThread, RunsToolLinesWithRepeatsAndStopsAtStopScenario) {
+    PartRun p(true, {Line(S_COMMENT), Repeat(S_REPEAT, 2), Launch(S_LAUNCH_APPLICATION, "true"), Line(S_END_REPEAT),
+                     Line(S_END_REPEAT), Wait(S_WAIT, WAIT_DURATION, 0, 0, 0), Line(S_STOP_SCENARIO),
+                     Launch(S_LAUNCH_APPLICATION, "false")});
+    p.Start(nv::PartMode::Run);
+    p.Join();
+    const std::vector<std::string> want = {
+        "-- Starting scenario execution",
+        "(Repeat - 01/02) REPEAT: Instruction executed",
+        "(Repeat - 01/02) LAUNCH EXTERNAL APPLICATION: Command successful",
+        "(Repeat - 01/02) END REPEAT: Instruction executed",
+        "(Repeat - 02/02) LAUNCH EXTERNAL APPLICATION: Command successful",
+        "END REPEAT: Instruction executed",
+        "END REPEAT: No \"Repeat x Time(s)\" line corresponding to this \"End Repeat\" ",
+        // The WAIT's closing keep-alive finds no generator; the part goes on.
+        "WAIT: RPC connection with NVV2 failed. Can't send command. Return code 1722",
+        "STOP SCENARIO: Scenario stopped by user command line (state: finished)",
+        "-- The scenario for the Sender Part is stopped",
+    };
+    EXPECT_EQ(p.views.Texts(), want);
+    EXPECT_TRUE(p.views.lines[6].Warning);
+    EXPECT_TRUE(p.views.lines[7].Error);
+    EXPECT_TRUE(p.views.lines.back().Warning);
+    EXPECT_TRUE(p.views.finished);
+    EXPECT_FALSE(p.views.broke);
+    EXPECT_TRUE(p.views.partFinished);
+}
+
+TEST(PartThread, FailuresEndThePartWithABreak) {
+    const struct {
+        bool sender;
+        ScenarioCommand line;
+        const char* text;
+    } cases[] = {
+        {false, Line(R_START_RECEIVER),
+         "START RECEIVER: RPC connection with NVV2 failed. Can't send command. Return code 1722"},
+        {true, Launch(S_LAUNCH_APPLICATION, "sh -c \"exit 1\""),
+         "LAUNCH EXTERNAL APPLICATION: The external application failed. Return code: 1"},
+        {true, Launch(S_LAUNCH_APPLICATION, "no-such-program-nv-xyz"),
+         "LAUNCH EXTERNAL APPLICATION: The external application doesn't start."},
+    };
+    for (const auto& c : cases) {
+        PartRun p(c.sender, {c.line, Line(c.sender ? S_STOP_SCENARIO : R_STOP_SCENARIO)});
+        p.Start(nv::PartMode::Run);
+        p.Join();
+        const auto texts = p.views.Texts();
+        ASSERT_EQ(texts.size(), 3u) << c.text;
+        EXPECT_EQ(texts[1], c.text);
+        EXPECT_TRUE(p.views.lines[1].Error);
+        EXPECT_EQ(p.views.failed, c.line.Message.Code == R_START_RECEIVER ? 0 : -1) << c.text;
+        EXPECT_TRUE(p.views.broke) << c.text;
+        EXPECT_FALSE(p.views.finished) << c.text;
+    }
+}
+
+TEST(PartThread, StopInAWaitAbortsItAndPostsNothing) {
+    PartRun p(false, {Wait(R_WAIT, WAIT_DURATION, 1, 0, 0), Line(R_STOP_SCENARIO)});
+    p.Start(nv::PartMode::Run);
+    ASSERT_TRUE(p.Eventually([&] { return p.views.waiting.load(); }));
+    EXPECT_EQ(p.views.maxRemaining, 3600u * 1000);
+    p.run.RequestStop();
+    p.Join();
+    const std::vector<std::string> want = {"-- Starting scenario execution", "WAIT: Wait aborted",
+                                           "-- The scenario for the Receiver Part is stopped"};
+    EXPECT_EQ(p.views.Texts(), want);
+    EXPECT_FALSE(p.views.finished || p.views.broke);
+    EXPECT_FALSE(p.views.waiting);
+}
+
+TEST(PartThread, PauseLengthensAWait) {
+    PartRun p(true, {Wait(S_WAIT, WAIT_DURATION, 0, 0, 1)});
+    const auto begin = std::chrono::steady_clock::now();
+    p.Start(nv::PartMode::Run);
+    ASSERT_TRUE(p.Eventually([&] { return p.views.waiting.load(); }));
+    p.runState = RUN_PAUSED;
+    std::this_thread::sleep_for(1500ms);
+    p.runState = RUN_RUNNING;
+    p.run.Wake();
+    p.Join();
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 2500ms);
+    EXPECT_EQ(p.views.Texts()[1].rfind("WAIT: ", 0), 0u);
+}
+
+TEST(PartThread, StepModePassesLeadingCommentsInOneStep) {
+    PartRun p(true, {Line(S_COMMENT), Line(S_COMMENT), Wait(S_WAIT, WAIT_DURATION, 1, 0, 0), Line(S_COMMENT),
+                     Launch(S_LAUNCH_APPLICATION, "true")},
+              RUN_STEP_BY_STEP);
+    p.Start(nv::PartMode::Step);
+    ASSERT_TRUE(p.Eventually([&] { return p.views.waitSteps > 0; }));
+    EXPECT_EQ(p.views.Count(), 0u);
+    auto step = [&] {
+        p.views.permit = true;
+        p.run.Wake();
+        EXPECT_TRUE(p.Eventually([&] { return !p.views.permit; }));
+    };
+    step();  // the comments
+    ASSERT_TRUE(p.Eventually([&] { return p.views.current == 2; }));
+    EXPECT_EQ(p.views.Count(), 0u);
+    step();  // the WAIT is not executed in step mode; the comment after it is passed
+    ASSERT_TRUE(p.Eventually([&] { return p.views.current == 4; }));
+    ASSERT_EQ(p.views.Count(), 1u);
+    EXPECT_EQ(p.views.Texts()[0], "WAIT: Instruction not executed for the step by step mode.");
+    step();
+    p.Join();
+    EXPECT_EQ(p.views.Texts().back(), "LAUNCH EXTERNAL APPLICATION: Command successful");
+    EXPECT_TRUE(p.views.finished);
+}
+
+TEST(PartThread, StopWhileWaitingForAStepEndsAtOnce) {
+    PartRun p(true, {Launch(S_LAUNCH_APPLICATION, "true")}, RUN_STEP_BY_STEP);
+    p.Start(nv::PartMode::Step);
+    ASSERT_TRUE(p.Eventually([&] { return p.views.waitSteps > 0; }));
+    p.run.RequestStop();
+    p.Join();
+    EXPECT_EQ(p.views.Count(), 0u);
+    EXPECT_FALSE(p.views.partFinished || p.views.finished);
+}
+
+TEST(PartThread, EmptyAndCommentOnlyParts) {
+    PartRun empty(true, {});
+    empty.Start(nv::PartMode::Run);
+    empty.Join();
+    EXPECT_EQ(empty.views.Count(), 0u);
+    EXPECT_TRUE(empty.views.finished);
+
+    PartRun comments(false, {Line(R_COMMENT)});
+    comments.Start(nv::PartMode::Run);
+    comments.Join();
+    const std::vector<std::string> want = {"-- Starting scenario execution",
+                                           "-- The scenario for the Receiver Part is stopped"};
+    EXPECT_EQ(comments.views.Texts(), want);
+}
+
+}  // namespace
