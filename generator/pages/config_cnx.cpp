@@ -94,8 +94,8 @@ CSelect_IPAddr::CSelect_IPAddr(InterfaceEntry* entry, bool ipv6, QWidget* parent
                         IDC_SA_GROUP, du.Rect(7, 4, 186, 44));
     SetTextColor(group, kNavy);
     Place(new QLabel(ipv6 ? "IPv6 Addresses:" : "IPv4 Addresses:", this), "IDC_SA_TEXT", IDC_SA_TEXT,
-          du.Rect(14, 20, 60, 10));
-    list_ = Place(new QComboBox(this), "IDC_SA_LIST", IDC_SA_LIST, du.Rect(76, 18, 110, 14));
+          du.Rect(14, 20, 66, 10));
+    list_ = Place(new QComboBox(this), "IDC_SA_LIST", IDC_SA_LIST, du.Rect(82, 18, 104, 14));
     setWindowTitle(ipv6 ? "Netvolley V2 Zentrel - Select an IPv6 Address for this Multihomed Interface"
                         : "Netvolley V2 Zentrel - Select an IPv4 Address for this Multihomed Interface");
     if (ipv6) {

@@ -102,6 +102,7 @@ TEST_F(ConfigCnxDialog, AnIPv4OnlyInterfaceLocksTheVersionAndOffersItsOtherAddre
         caption = select.windowTitle().toStdString();
         offered = Items(select.List());
         EXPECT_EQ(select.List()->currentIndex(), 0);
+        EXPECT_TRUE(nvtest::SaveScreenshot(select, "CSelect_IPAddr-ipv4"));
         select.List()->setCurrentIndex(1);
         select.OnOK();
         return select.result();
