@@ -25,7 +25,8 @@ inline std::string_view FieldText(const char* field, std::size_t n) {
 inline bool CopyToField(char* field, std::size_t n, std::string_view src) {
     if (n == 0) return src.empty();
     std::size_t len = src.size() < n - 1 ? src.size() : n - 1;
-    std::memcpy(field, src.data(), len);
+    // An empty view may hold no pointer at all.
+    if (len != 0) std::memcpy(field, src.data(), len);
     field[len] = '\0';
     return len == src.size();
 }
