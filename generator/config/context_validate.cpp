@@ -44,8 +44,8 @@ constexpr int32_t kReceiverColumns[5] = {4, 6, 0, 2, 11};
 
 void CheckGenerator(Checker& c, GeneratorParameters& g) {
     c.Range(g.GeneratorType, GENERATOR_LAW, GENERATOR_FILE, GENERATOR_PACKETS, "generator type");
-    c.Range(g.VolumeLawIndex, 0, nv::kLawCount - 1, 0, "volume law index");
-    c.Range(g.DelayLawIndex, 0, nv::kLawCount - 1, 0, "delay law index");
+    c.Range(g.VolumeLawIndex, -1, nv::kLawCount - 1, 0, "volume law index");
+    c.Range(g.DelayLawIndex, -1, nv::kLawCount - 1, 0, "delay law index");
     c.Range(g.FillMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, "fill mode");
     c.Range(g.SizeMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, "size mode");
     c.Range(g.DelayMode, MODE_FIXED, MODE_LAW, MODE_FIXED, "delay mode");
@@ -169,8 +169,8 @@ int ValidateContext(ContextRecord& ctx) {
         c.Replace(ctx.GraphUserMin, 1, "graph user minimum");
         c.Replace(ctx.GraphUserMax, 5, "graph user maximum");
     }
-    c.Range(ctx.AutoVolumeLawIndex, 0, kLawCount - 1, 0, "automatic volume law index");
-    c.Range(ctx.AutoStartLawIndex, 0, kLawCount - 1, 0, "automatic start law index");
+    c.Range(ctx.AutoVolumeLawIndex, -1, kLawCount - 1, 0, "automatic volume law index");
+    c.Range(ctx.AutoStartLawIndex, -1, kLawCount - 1, 0, "automatic start law index");
     c.Range(ctx.AutoDataSize, 1, 65535, 1460, "automatic data size");
     c.Range(ctx.MaxPacketSize, 1, 65535, 1460u, "largest packet size");
     c.Text(ctx.FileTransferRemoteFile, "download remote file");

@@ -177,3 +177,18 @@ TEST(ContextDefaults, SenderPartResetKeepsDscpAndSourcePort) {
 }
 
 }  // namespace
+
+TEST(ContextDefaults, NoLawSelectedSurvivesValidation) {
+    auto r = Defaults();
+    r->SenderCnx[0].Generator.VolumeLawIndex = -1;
+    r->ReceiverCnx[1].Generator.DelayLawIndex = -1;
+    r->AutoVolumeLawIndex = -1;
+    r->AutoStartLawIndex = -1;
+    r->SenderCnx[2].Generator.VolumeLawIndex = -2;
+    nv::ValidateContext(*r);
+    EXPECT_EQ(r->SenderCnx[0].Generator.VolumeLawIndex, -1);
+    EXPECT_EQ(r->ReceiverCnx[1].Generator.DelayLawIndex, -1);
+    EXPECT_EQ(r->AutoVolumeLawIndex, -1);
+    EXPECT_EQ(r->AutoStartLawIndex, -1);
+    EXPECT_EQ(r->SenderCnx[2].Generator.VolumeLawIndex, 0);
+}

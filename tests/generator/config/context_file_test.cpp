@@ -276,7 +276,7 @@ TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplaced) {
          [](const ContextRecord& r) { return r.ReceiverCnx[0].Generator.FillMode == 0; }},
         {"delay law 20", [](ContextRecord& r) { r.SenderCnx[0].Generator.DelayLawIndex = 20; },
          [](const ContextRecord& r) { return r.SenderCnx[0].Generator.DelayLawIndex == 0; }},
-        {"volume law -1", [](ContextRecord& r) { r.SenderCnx[0].Generator.VolumeLawIndex = -1; },
+        {"volume law -2", [](ContextRecord& r) { r.SenderCnx[0].Generator.VolumeLawIndex = -2; },
          [](const ContextRecord& r) { return r.SenderCnx[0].Generator.VolumeLawIndex == 0; }},
         {"auto start law 99", [](ContextRecord& r) { r.AutoStartLawIndex = 99; },
          [](const ContextRecord& r) { return r.AutoStartLawIndex == 0; }},
