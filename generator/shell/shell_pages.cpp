@@ -1,3 +1,4 @@
+#include "generator/shell/config_autocomplete.h"
 #include "generator/shell/shell_pages.h"
 
 #include <QPushButton>
@@ -234,4 +235,10 @@ void ShellPages::SetStartBusy(bool busy) {
 
 void ShellPages::UpdateScenarioRow(int /*row*/) {
     // The read-only sender page of scenario mode is not built yet.
+}
+
+void ShellPages::FillAutoCompleteTargets(AutoCompleteTargets& targets) {
+    if (!senderParams_) return;
+    for (int r = 0; r < 16; ++r) targets.senderEdits[static_cast<std::size_t>(r)] = senderParams_->Destination(r);
+    targets.senderHistory = &senderParams_->m_AddressHistory;
 }

@@ -22,6 +22,9 @@ class ShellPages : public MainPageLinks, public SenderStatsHost {
 public:
     ShellPages();
     ~ShellPages() override;
+    // The sender page's 16 address edits and its history (the receiver
+    // page adds its own once it is built).
+    void FillAutoCompleteTargets(AutoCompleteTargets& targets) override;
     ShellPages(const ShellPages&) = delete;
     ShellPages& operator=(const ShellPages&) = delete;
 

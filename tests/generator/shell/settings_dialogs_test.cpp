@@ -1,6 +1,7 @@
 // The Configuration menu's dialogs: general parameters, stack parameters and
 // auto-complete settings, through their real widgets.
 #include <QCheckBox>
+#include <QMenu>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "generator/config/context_file.h"
 #include "generator/controls/choose_columns.h"
 #include "generator/controls/tab_ctrl.h"
+#include "generator/pages/sender_parameters.h"
 #include "generator/pages/sender_statistics.h"
 #include "generator/shell/shell_pages.h"
 #include "generator/controls/ac_edit.h"
@@ -343,6 +345,34 @@ TEST_F(SettingsDialogs, GeneralParametersAndColumnsReachTheSavedContext) {
     EXPECT_TRUE(std::equal(expected, expected + 7, columns));
     const std::string settings = nvtest::ReadFileBytes(home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf");
     EXPECT_NE(settings.find("UsedUnit=dword:00000001"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Auto-complete from the menu of the real main dialog reaches the sender
+// page's address history.
+TEST_F(SettingsDialogs, ClearHistoryFromTheMenuEmptiesTheSenderPageHistory) {
+    ShellPages pages;
+    CNetvolleyDlg dlg;
+    pages.Install(dlg);
+    InstallSettingsCommands(dlg);
+    dlg.show();
+    ASSERT_TRUE(RunChain(app_));
+    auto* page = qobject_cast<CSenderParameters*>(dlg.Page(PageSlot::SenderParameters));
+    ASSERT_NE(page, nullptr);
+    page->Destination(2)->AddSearchString("10.1.1.1");
+    ASSERT_TRUE(page->m_AddressHistory.contains("10.1.1.1"));
+
+    emit dlg.findChild<QMenu*>("IDM_CONFIGURATION")->aboutToShow();
+    dlg.MenuCommand(ID_AUTOCOMPLETE)->trigger();
+    auto* settings = dlg.findChild<CConfigAutoComplete*>();
+    ASSERT_NE(settings, nullptr);
+    boxes_.QueueAnswer(nv::MessageAnswer::Yes);
+    Click(settings, "IDC_CLEAR_HISTORY");
+    Click(settings, "IDOK");
+    EXPECT_EQ(page->m_AddressHistory, QStringList{"NO_ADDRESS"});
 }
 
 }  // namespace
