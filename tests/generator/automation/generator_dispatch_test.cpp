@@ -3,6 +3,8 @@
 #include "generator/automation/generator_dispatch.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,7 +40,12 @@ struct PagesHost : AutomationHost {
     int32_t exportStart = RES_OK;
     bool scenario = false;
 
-    void Note(std::string s) { calls.push_back(std::move(s)); }
+    // Commands run on the server's threads while a test polls Has().
+    static inline std::mutex callsLock;
+    void Note(std::string s) {
+        std::lock_guard<std::mutex> g(callsLock);
+        calls.push_back(std::move(s));
+    }
     void ShowScenarioMode(bool enable) override { scenario = !enable; Note(enable ? "menus on" : "menus off"); }
     void EnterScenarioMode() override { Note("enter"); }
     void LeaveScenarioMode(int stopped) override { Note("leave " + std::to_string(stopped)); }
@@ -84,7 +91,10 @@ struct PagesHost : AutomationHost {
             std::strcpy(sender ? TheAppData()->m_szSenderLoadError : TheAppData()->m_szReceiverLoadError,
                         "Error: cannot read the context");
     }
-    bool Has(const std::string& s) const { return std::find(calls.begin(), calls.end(), s) != calls.end(); }
+    bool Has(const std::string& s) const {
+        std::lock_guard<std::mutex> g(callsLock);
+        return std::find(calls.begin(), calls.end(), s) != calls.end();
+    }
 
     std::vector<std::jthread> stoppers;
 };
