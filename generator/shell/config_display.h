@@ -45,8 +45,8 @@ public slots:
     void accept() override;  // OnOK
 
 private:
-    struct FieldSpec;
-    CMyEdit* AddField(QWidget* group, const FieldSpec& spec);
+    struct NumberField;
+    CMyEdit* AddField(QWidget* group, const NumberField& field);
     void BuildLayout();
 
     std::function<bool()> receiving_;
