@@ -9,7 +9,7 @@ class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "parameters_tests";
+        static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = new QApplication(argc, argv);
         QApplication::setStyle(QStringLiteral("Fusion"));
