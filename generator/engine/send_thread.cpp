@@ -681,7 +681,10 @@ void SendThread(int i) {
     r.PreviousState.store(0, kRelaxed);
     r.RttValid.store(0, kRelaxed);
     r.ThreadAlive.store(1, kRelaxed);
-    r.Running.store(1, std::memory_order_release);
+    r.Running.store(1, std::memory_order_seq_cst);
+    // A stop asked for right after the acknowledge must not be undone by the
+    // line above: the stopper sets the event before clearing Running.
+    if (c.StopEvent.IsSet()) r.Running.store(0, std::memory_order_seq_cst);
 
     const bool tcp = row.Protocol == nv::kProtocolTcp;
     if (!resolved) {
@@ -774,8 +777,9 @@ void SetSendThreadStartHook(std::function<void(int)> hook) { g_StartHook = std::
 
 void StopSendCnx(int i) {
     if (i < 0 || i >= kSendCnxCount) return;
-    Rec(i).Running.store(0, kRelaxed);
+    // The event first: a thread that has just raised Running looks at it next.
     g_SendContexts[i].StopEvent.Set();
+    Rec(i).Running.store(0, std::memory_order_seq_cst);
 }
 
 void StopAllSendCnxAndWait(int timeoutMs) {
