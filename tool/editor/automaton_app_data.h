@@ -10,19 +10,10 @@
 #include <vector>
 
 #include "platform/log/trace.h"
+#include "tool/scenario/run_state.h"
 #include "tool/scenario/scenario_command.h"
 
 class QTreeWidgetItem;
-
-// The tool's run state.
-enum RunState : int32_t {
-    RUN_IDLE = 0,
-    RUN_WAITING_TO_RUN = 1,
-    RUN_RUNNING = 2,
-    RUN_PAUSED = 3,
-    RUN_STEP_BY_STEP = 4,
-    RUN_WAITING_TO_STEP = 5,
-};
 
 // Copy buffer states.
 constexpr int32_t kCopyBufferCopied = 0;

@@ -2,7 +2,12 @@
 // The lower pane of a part window: the part's execution results. The results
 // view of the execution side derives from ResultsPane and is made through
 // Hooks().MakeResultsPane; without it a part window shows an empty pane.
+//
+// The run control reaches the pane through the virtual calls below, always
+// on the GUI thread (the part threads post their lines there).
 #include <QWidget>
+#include <cstdint>
+#include <string>
 
 class ResultsPane : public QWidget {
     Q_OBJECT
@@ -16,6 +21,16 @@ public:
     virtual void SetResultsFinished(bool on) { resultsFinished_ = on; }
     // Repaints the lines (the time reference changed).
     virtual void RedrawResults() { update(); }
+
+    // Appends one results line: its UTC time in milliseconds since 1970, its
+    // text (Windows-1252 bytes), and its error (code 2) or warning (code 1)
+    // mark; the list scrolls to it.
+    virtual void AddResultLine(int64_t /*timeMs*/, const std::string& /*text*/, bool /*error*/, bool /*warning*/) {}
+    // Empties the results list.
+    virtual void ClearResults() {}
+    // The busy bar while a run goes on in Run mode.
+    virtual void StartProgress() {}
+    virtual void StopProgress() {}
 
 private:
     bool resultsFinished_ = false;

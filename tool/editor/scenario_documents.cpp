@@ -139,6 +139,7 @@ CSplitterFrame* SenderOf(CSplitterFrame* f) { return f->IsSenderPart ? f : f->Ot
 
 // Takes a scenario down without any question: tree entry, records, windows.
 void TakeDown(CSplitterFrame* part) {
+    Hooks().ScenarioClosing(*part);
     CAutomatonAppData* app = App();
     CSplitterFrame* other = part->OtherPart;
     QTreeWidgetItem* root = part->ScenarioItem;

@@ -26,9 +26,11 @@ ToolHooks MakeDefaults() {
     h.StopWatchdog = [] {};
     h.GeneratorCommandEnabled = [](int) { return false; };
     h.GeneratorCommand = [](int) {};
+    h.ScenarioClosing = [](CSplitterFrame&) {};
     h.MakeResultsPane = nullptr;  // the frame makes an empty pane
     h.ResultsCommand = [](int) {};
     h.OnAutoSaveTimer = [](CSplitterFrame&) {};
+    h.SaveResults = [](CSplitterFrame&, bool, bool, bool) { return true; };
     h.TimeReferenceOptions = [](QWidget* parent) {
         // OnTimeReferenceOptions redraws the scenarios after OK.
         CEditionOptions dialog(

@@ -36,6 +36,9 @@ struct ToolHooks {
     // The "&Netvolley V2" menu: enabling and action of its three commands.
     std::function<bool(int id)> GeneratorCommandEnabled;
     std::function<void(int id)> GeneratorCommand;
+    // A scenario is being closed (its part windows go away next): a run that
+    // uses them ends first.
+    std::function<void(CSplitterFrame& part)> ScenarioClosing;
 
     // --- results --------------------------------------------------------------
     // Makes the lower pane of a part window.
@@ -44,6 +47,10 @@ struct ToolHooks {
     std::function<void(int id)> ResultsCommand;
     // The part window's automatic results save.
     std::function<void(CSplitterFrame& frame)> OnAutoSaveTimer;
+    // Saves results of the scenario of frame (both its parts hold the same
+    // settings): one file or the part's own, through the file dialog unless
+    // automatic. false when a file could not be written (its message shown).
+    std::function<bool(CSplitterFrame& frame, bool senderPart, bool oneFile, bool automatic)> SaveResults;
 
     // --- dialogs --------------------------------------------------------------
     // Time Reference Options: true on OK (the views are then redrawn by it).

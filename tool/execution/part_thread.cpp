@@ -6,7 +6,7 @@
 
 #include "common/automation/automation_client.h"
 #include "platform/log/trace.h"
-#include "tool/editor/automaton_app_data.h"
+#include "tool/scenario/run_state.h"
 #include "tool/execution/external_app.h"
 #include "tool/execution/repeat_stack.h"
 #include "tool/execution/wait_time.h"

@@ -8,7 +8,7 @@
 
 #include "common/automation/automation_client.h"
 #include "tests/support/free_port.h"
-#include "tool/editor/automaton_app_data.h"
+#include "tool/scenario/run_state.h"
 
 namespace {
 
