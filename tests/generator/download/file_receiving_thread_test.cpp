@@ -62,11 +62,22 @@ protected:
     }
     void StartListener(bool withWindow = true) {
         if (withWindow) window_ = std::make_unique<DownLoadRemote>();
-        app_ = std::make_unique<fttest::ListenerApp>();
-        ASSERT_TRUE(app_->StartFileReceiver());
-        // The state says listening as soon as the thread runs; the port opens
-        // a moment later.
-        ASSERT_TRUE(WaitFor([this] { return g_FileReceiverState.load() == FR_LISTENING && fttest::PortTaken(port_); }));
+        // Another test program may take the free port between its choice and
+        // the listener's bind: then the listener ends, and a new port is tried.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            app_ = std::make_unique<fttest::ListenerApp>();
+            ASSERT_TRUE(app_->StartFileReceiver());
+            // The state says listening as soon as the thread runs; the port
+            // opens a moment later.
+            if (WaitFor([this] { return g_FileReceiverState.load() == FR_LISTENING && fttest::PortTaken(port_); }))
+                return;
+            ASSERT_EQ(g_FileReceiverState.load(), FR_IDLE) << "the listener neither listens nor ended";
+            app_.reset();
+            boxes_.clear();
+            port_ = nvtest::FreeLoopbackPort();
+            g_Context.FileTransferPort = static_cast<uint32_t>(port_);
+        }
+        FAIL() << "no port could be listened on";
     }
     std::string Put(const std::string& name, const std::string& bytes) {
         nvtest::WriteFileBytes(shared_ / name, bytes);
