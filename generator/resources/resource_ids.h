@@ -403,3 +403,55 @@ constexpr int IDC_AUTO_VOLUME_LAW_TEXT = 15773;
 constexpr int IDC_AUTO_EDIT_VOLUME_LAWS = 16242;
 constexpr int IDC_AUTO_SIZE_LABEL = 16322;
 constexpr int IDC_AUTO_DATA_SIZE = 16252;
+
+// Read-only sender page of scenario mode (dialog 229).
+constexpr int IDD_AUTO_SENDER_STATS = 229;
+constexpr int IDC_AS_LABEL_FIRST = 1404;        // IDC_AS_LABEL_01..16, "Connection #01".."#16"
+constexpr int IDC_AS_DESTINATION_FIRST = 1424;  // IDC_AS_DESTINATION_01..16
+constexpr int IDC_AS_PORT_FIRST = 1440;         // IDC_AS_PORT_01..16
+constexpr int IDC_AS_PROTOCOL_FIRST = 1269;     // IDC_AS_PROTOCOL_01..16
+// IDC_AS_MODE_01..16: 1319, 1321 to 1325, 1330 to 1339 (AutoSenderModeId).
+constexpr int IDC_AS_DESTINATION_GROUP = 1420;
+constexpr int IDC_AS_ADDRESS_HEADER = 1421;
+constexpr int IDC_AS_PORT_HEADER = 1422;
+constexpr int IDC_AS_PROTOCOL_HEADER = 1423;
+constexpr int IDC_AS_STATS_GROUP = 1472;
+constexpr int IDC_AS_NOTICE = 1936;
+constexpr int IDC_AS_MODE_GROUP = 1938;
+constexpr int IDC_AS_BUSY_BAR = 1939;
+constexpr int IDC_AS_HEADING_FIRST = 1947;  // 1947..1953, the seven column headings
+constexpr int IDC_AS_SEPARATOR_LIST = 1980;
+constexpr int IDC_AS_MODE_STRIPES = 1981;
+constexpr int IDC_AS_STATS_LIST = 1982;
+constexpr int TIMER_AUTO_SENDER_BUSY = 1;
+constexpr int TIMER_AUTO_RECEIVER_BUSY = 2;
+constexpr int TIMER_AUTO_BUSY_MS = 50;
+
+// Read-only receiver page of scenario mode (dialog 230). The four edits of
+// row n (1..16) have the receiver page's row ids: address, port, protocol,
+// working mode from AutoReceiverRowBase(n) on.
+constexpr int IDD_AUTO_RECEIVER_STATS = 230;
+constexpr int IDC_AR_ADDRESS_HEADER = 1230;
+constexpr int IDC_AR_PORT_HEADER = 1231;
+constexpr int IDC_AR_PROTOCOL_HEADER = 1232;
+constexpr int IDC_AR_MODE_GROUP = 1396;
+constexpr int IDC_AR_STATS_GROUP = 1397;
+constexpr int IDC_AR_MODE_HEADER = 1398;
+constexpr int IDC_AR_LABEL_FIRST = 1740;  // IDC_AR_LABEL_01..16
+constexpr int IDC_AR_NOTICE = 1947;
+constexpr int IDC_AR_BUSY_BAR = 1948;
+constexpr int IDC_AR_HEADING_FIRST = 1954;  // 1954..1958, the five column headings
+constexpr int IDC_AR_MODE_STRIPES = 1974;
+constexpr int IDC_AR_STATS_LIST = 1978;
+constexpr int IDC_AR_SEPARATOR_LIST = 1979;
+constexpr int IDC_AR_LABEL_STRIPES = 1981;
+constexpr int IDC_AR_LISTEN_GROUP = 1994;
+constexpr int IDC_AR_FROM_GROUP = 1995;
+constexpr int IDC_AR_ADDRESS_OFFSET = 0;
+constexpr int IDC_AR_PORT_OFFSET = 1;
+constexpr int IDC_AR_PROTOCOL_OFFSET = 2;
+constexpr int IDC_AR_MODE_OFFSET = 3;
+constexpr int AutoReceiverRowBase(int n) { return n == 1 ? 1003 : 1017 + (n - 2) * 13; }
+constexpr int AutoSenderModeId(int n) { return n == 1 ? 1319 : (n <= 6 ? 1319 + n : 1323 + n); }
+static_assert(AutoReceiverRowBase(16) == 1199 && AutoSenderModeId(6) == 1325 && AutoSenderModeId(7) == 1330 &&
+              AutoSenderModeId(16) == 1339);

@@ -188,7 +188,8 @@ void CNetvolleyDlg::UpdateMainMenu(QMenu* popup, bool editFlag, bool receiverTab
     if (!popup) {
         const bool scenario = app && app->m_bScenarioMode.load();
         if (scenario) {
-            for (int pos = 0; pos < 4; ++pos) setTop(pos, false);
+            // Only the automation tool's own menu (4) stays usable.
+            for (int pos : {0, 1, 2, 3, 5}) setTop(pos, false);
         } else if (tabChange && editFlag) {
             bool enabled = true;
             if (nv::controls::StartupFinished())

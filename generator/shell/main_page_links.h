@@ -38,6 +38,9 @@ public:
     virtual void ReceiverStopExport() {}                        // OnStopExport
     virtual void ReceiverSetExportStatus(int /*status*/) {}     // SetExportStatus
     virtual ConnectionEditCommands* ReceiverEdit() { return nullptr; }
+    // The page's statistics list rebuilds its column headers (after the
+    // receiver columns changed).
+    virtual void ReceiverUpdateColumns() {}
 
     // Sender parameters page (CSenderParameters).
     virtual void SenderParametersLoadFromContext() {}
@@ -86,4 +89,9 @@ public:
     // Read-only pages of scenario mode (CAutoSenderStats, CAutoReceiverStats).
     virtual void AutoSenderFillDialog() {}
     virtual void AutoReceiverFillDialog() {}
+    // The receiver page refreshed connection row (CReceiver::RefreshCnx)
+    // while a scenario runs: the read-only list is redrawn and its rows are
+    // enabled unless the receiver part receives.
+    virtual void AutoReceiverUpdateRowState(int /*row*/) {}
+    virtual void AutoReceiverUpdateAllRowStates() {}
 };

@@ -5,7 +5,6 @@
 
 #include "generator/config/context_file.h"
 #include "generator/config/context_record.h"
-#include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/skin_button.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/sender_parameters.h"
@@ -141,6 +140,10 @@ void ShellAutomationHost::FillReceiverPage() {
     if (dlg_) dlg_->Links().AutoReceiverFillDialog();
 }
 
+void ShellAutomationHost::UpdateReceiverRowStates() {
+    if (dlg_) dlg_->Links().AutoReceiverUpdateAllRowStates();
+}
+
 // --- Both parts -----------------------------------------------------------------
 
 void ShellAutomationHost::RefreshCnxPages(bool receiver, int i) {
@@ -152,11 +155,7 @@ void ShellAutomationHost::RefreshCnxPages(bool receiver, int i) {
     if (CSenderStatistics* stats = pages_.SenderStatistics()) stats->RefreshCnx(i);
 }
 
-void ShellAutomationHost::ColumnsChanged(bool sender) {
-    if (!sender) return;  // the receiver page rebuilds its list when it loads
-    if (CSenderStatistics* stats = pages_.SenderStatistics())
-        if (stats->StatsList()) stats->StatsList()->UpdateColumns();
-}
+void ShellAutomationHost::ColumnsChanged(bool sender) { pages_.ColumnsChanged(sender); }
 
 void ShellAutomationHost::LoadContext(bool sender, bool newContext, const std::string& path) {
     if (newContext) {

@@ -53,6 +53,7 @@ public:
     void StopReceiverExport() override;
     void SetReceiverExportStatus(bool enabled) override;
     void FillReceiverPage() override;
+    void UpdateReceiverRowStates() override;
 
     void RefreshCnxPages(bool receiver, int i) override;
     void ColumnsChanged(bool sender) override;

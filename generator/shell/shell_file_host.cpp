@@ -28,6 +28,11 @@ void ShellFileHost::ReloadPages(bool senderRows, bool receiverRows) {
     if (g_pMainDialog) g_pMainDialog->ReloadPagesFromContext(senderRows, receiverRows);
 }
 
+void ShellFileHost::ReloadPagesAfterNew() {
+    ReloadPages(true, true);
+    if (g_pMainDialog && g_pMainDialog->Page(PageSlot::AutoSenderStats)) g_pMainDialog->Links().AutoSenderFillDialog();
+}
+
 void InstallFileMenu(CNetvolleyDlg& dlg, CNetvolleyApp& app, CContextFileCommands& commands) {
     QMenu* file = dlg.fileMenu();
     commands.AddFileMenuItems(file);

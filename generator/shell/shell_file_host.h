@@ -14,6 +14,8 @@ public:
     void UpdateMainButtons() override;
     void CloseExportFiles() override;
     void ReloadPages(bool senderRows, bool receiverRows) override;
+    // The pages, then the read-only sender page of scenario mode.
+    void ReloadPagesAfterNew() override;
 
 private:
     CNetvolleyApp& app_;

@@ -5,7 +5,12 @@
 
 #include "generator/controls/gui_thread.h"
 #include "generator/controls/skin_button.h"
+#include "generator/controls/my_edit.h"
+#include "generator/controls/my_list_ctrl.h"
 #include "generator/engine/rx_threads.h"
+#include "generator/pages/auto_pages_source.h"
+#include "generator/pages/auto_receiver_stats.h"
+#include "generator/pages/auto_sender_stats.h"
 #include "generator/engine/send_thread.h"
 #include "generator/engine/interfaces.h"
 #include "generator/pages/sender_parameters.h"
@@ -77,8 +82,33 @@ private:
     QPointer<QObject> owner_;
 };
 
+// What the read-only pages read of the connection pages that exist.
+class ShellAutoSource : public AutoPagesSource {
+public:
+    explicit ShellAutoSource(ShellPages& pages) : pages_(pages) {}
+
+    QString SenderDestinationText(int i) const override {
+        CSenderParameters* params = pages_.SenderParameters();
+        return params ? params->Destination(i)->text() : AutoPagesSource::SenderDestinationText(i);
+    }
+    QString SenderPortText(int i) const override {
+        CSenderParameters* params = pages_.SenderParameters();
+        return params ? params->Port(i)->text() : AutoPagesSource::SenderPortText(i);
+    }
+    const nv::ACEditRowData* SenderRowData(int i) const override {
+        CSenderParameters* params = pages_.SenderParameters();
+        return params ? &params->m_RowData[i] : nullptr;
+    }
+    bool Receiving() const override { return pages_.ReceiverIsReceiving(); }
+
+private:
+    ShellPages& pages_;
+};
+
 ShellPages::ShellPages()
-    : exportDialog_(std::make_unique<ExportDialogExec>()), exportEvents_(std::make_unique<ShellExportEvents>(*this)) {}
+    : exportDialog_(std::make_unique<ExportDialogExec>()),
+      exportEvents_(std::make_unique<ShellExportEvents>(*this)),
+      autoSource_(std::make_unique<ShellAutoSource>(*this)) {}
 
 ShellPages::~ShellPages() {
     SetReadinessPages(nullptr);
@@ -100,6 +130,16 @@ void ShellPages::Install(CNetvolleyDlg& dlg) {
         senderParams_->SetReadiness(&readiness_);
         senderParams_->SetStatsView(&statsView_);
         return senderParams_.data();
+    });
+    dlg.SetPageFactory(PageSlot::AutoReceiverStats, [this] {
+        autoReceiver_ = new CAutoReceiverStats();
+        autoReceiver_->SetSource(autoSource_.get());
+        return autoReceiver_.data();
+    });
+    dlg.SetPageFactory(PageSlot::AutoSenderStats, [this] {
+        autoSender_ = new CAutoSenderStats();
+        autoSender_->SetSource(autoSource_.get());
+        return autoSender_.data();
     });
     dlg.SetPageFactory(PageSlot::Throughput, [this] {
         throughput_ = new CThroughput();
@@ -233,8 +273,40 @@ void ShellPages::SetStartBusy(bool busy) {
     if (dlg_) dlg_->SetBusy(busy);
 }
 
-void ShellPages::UpdateScenarioRow(int /*row*/) {
-    // The read-only sender page of scenario mode is not built yet.
+void ShellPages::UpdateScenarioRow(int row) {
+    if (autoSender_) autoSender_->UpdateRow(row);
+}
+
+// --- Read-only pages of scenario mode ------------------------------------------
+
+CAutoSenderStats* ShellPages::AutoSenderStats() const { return autoSender_.data(); }
+
+CAutoReceiverStats* ShellPages::AutoReceiverStats() const { return autoReceiver_.data(); }
+
+void ShellPages::AutoSenderFillDialog() {
+    if (autoSender_) autoSender_->FillDialog();
+}
+
+void ShellPages::AutoReceiverFillDialog() {
+    if (autoReceiver_) autoReceiver_->FillDialog();
+}
+
+void ShellPages::AutoReceiverUpdateRowState(int row) {
+    if (autoReceiver_) autoReceiver_->UpdateRowState(row);
+}
+
+void ShellPages::AutoReceiverUpdateAllRowStates() {
+    if (autoReceiver_) autoReceiver_->UpdateAllRowStates();
+}
+
+void ShellPages::ColumnsChanged(bool sender) {
+    if (sender) {
+        if (senderStats_ && senderStats_->StatsList()) senderStats_->StatsList()->UpdateColumns();
+        if (autoSender_) autoSender_->StatsList()->UpdateColumns();
+        return;
+    }
+    ReceiverUpdateColumns();
+    if (autoReceiver_) autoReceiver_->StatsList()->UpdateColumns();
 }
 
 void ShellPages::FillAutoCompleteTargets(AutoCompleteTargets& targets) {

@@ -11,12 +11,15 @@
 #include "generator/pages/sender_stats_page_view.h"
 #include "generator/shell/main_page_links.h"
 
+class CAutoReceiverStats;
+class CAutoSenderStats;
 class CNetvolleyDlg;
 class CSenderParameters;
 class CSenderStatistics;
 class CThroughput;
 
 class ShellExportEvents;
+class ShellAutoSource;
 
 class ShellPages : public MainPageLinks, public SenderStatsHost {
 public:
@@ -64,8 +67,19 @@ public:
     void SetStartBusy(bool busy) override;
     void UpdateScenarioRow(int row) override;
 
+    // Read-only pages of scenario mode.
+    void AutoSenderFillDialog() override;
+    void AutoReceiverFillDialog() override;
+    void AutoReceiverUpdateRowState(int row) override;
+    void AutoReceiverUpdateAllRowStates() override;
+    // The statistics lists of the part rebuild their column headers, the
+    // read-only page's among them.
+    void ColumnsChanged(bool sender);
+
     CSenderStatistics* SenderStatistics() const;
     CSenderParameters* SenderParameters() const;
+    CAutoSenderStats* AutoSenderStats() const;
+    CAutoReceiverStats* AutoReceiverStats() const;
     PagesReadiness& Readiness() { return readiness_; }
 
 private:
@@ -79,4 +93,7 @@ private:
     QPointer<CSenderStatistics> senderStats_;
     std::unique_ptr<ExportDialogRunner> exportDialog_;
     std::unique_ptr<ShellExportEvents> exportEvents_;
+    std::unique_ptr<ShellAutoSource> autoSource_;
+    QPointer<CAutoSenderStats> autoSender_;
+    QPointer<CAutoReceiverStats> autoReceiver_;
 };

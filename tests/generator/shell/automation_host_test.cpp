@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 #include <arpa/inet.h>
@@ -17,7 +18,12 @@
 #include "common/automation/automation_client.h"
 #include "generator/automation/automation_server.h"
 #include "generator/controls/tab_ctrl.h"
+#include "common/shared/column_names.h"
+#include "generator/controls/my_edit.h"
 #include "generator/engine/send_thread.h"
+#include "generator/pages/auto_receiver_stats.h"
+#include "generator/pages/auto_sender_stats.h"
+#include "generator/shell/files/context_file_commands.h"
 #include "generator/shell/shell_automation_host.h"
 #include "generator/shell/shell_pages.h"
 #include "platform/time/clock.h"
@@ -46,9 +52,18 @@ void OnClientThread(Call call) {
     t.join();
 }
 
+// The window title as the File commands keep it.
+struct TitleHost : FileCommandsHost {
+    QWidget* window = nullptr;
+    QWidget* MainWindow() const override { return window; }
+    void RestartFileReceiver() override {}
+};
+
 struct Served {
     ShellPages pages;
     CNetvolleyDlg dlg;
+    TitleHost titleHost;
+    CContextFileCommands titles{titleHost};
     ShellAutomationHost host{pages};
     std::unique_ptr<nv::GeneratorDispatch> dispatch;
     std::unique_ptr<nv::AutomationServer> server;
@@ -57,6 +72,8 @@ struct Served {
     explicit Served(CNetvolleyAppData& app) {
         pages.Install(dlg);
         host.SetDialog(&dlg);
+        titleHost.window = &dlg;
+        dlg.updateWindowTitle = [this] { titles.UpdateWindowTitle(); };
         dispatch = host.MakeDispatch();
         dispatch->SetPollPeriodMs(50);
         server = std::make_unique<nv::AutomationServer>(*dispatch);
@@ -97,6 +114,86 @@ TEST(AutomationHost, ScenarioModeGreysTheMenuButTheToolItem) {
     Spin();
     EXPECT_EQ(app.m_bScenarioMode.load(), 0);
     for (int pos : {0, 1, 2, 3, 5}) EXPECT_TRUE(top[pos]->isEnabled()) << pos;
+}
+
+CommandResult RunLine(Served& s, const CommandMessage& m, bool sender, int32_t& value) {
+    CommandResult r;
+    std::memset(&r, 0, sizeof r);
+    OnClientThread([&] {
+        EXPECT_EQ(sender ? s.client.ExecuteSenderCommand(m, r, value) : s.client.ExecuteReceiverCommand(m, r, value), 0);
+    });
+    return r;
+}
+
+TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    g_Context.SenderCnx[2].Protocol = nv::kProtocolIcmp;
+    g_Context.ReceiverCnx[4].Protocol = nv::kProtocolSctp;
+    Served s(app);
+    EXPECT_EQ(s.dlg.windowTitle(), "Netvolley V2 Zentrel");
+    int32_t v = -1;
+    OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(1, 0, v), 0); });
+    Spin();
+    EXPECT_EQ(s.dlg.windowTitle(), "Netvolley V2 Zentrel - The Automation Tool is executing a scenario");
+    CAutoSenderStats* sender = s.pages.AutoSenderStats();
+    CAutoReceiverStats* receiver = s.pages.AutoReceiverStats();
+    ASSERT_TRUE(sender && receiver);
+    EXPECT_TRUE(sender->isVisible());
+    EXPECT_EQ(sender->Port(2)->text(), "N/A");
+    EXPECT_EQ(sender->Protocol(2)->text(), "ICMP");
+
+    // A destination that does not resolve: the connection is not started and
+    // the read-only page shows it red.
+    CommandMessage m;
+    std::memset(&m, 0, sizeof m);
+    m.Code = S_SET_AND_START_CNX;
+    StartCnxParameters& p = m.Parameters.StartCnx;
+    p.ConnectionFlags[1] = 1;
+    std::strcpy(p.Address, "no-such-host.invalid");
+    p.Port = 4321;
+    p.Volume = 10;
+    std::strcpy(p.VolumeUnit, "Pkt");
+    p.InterPacketDelay = -1;
+    p.Dscp = -1;
+    CommandResult r = RunLine(s, m, true, v);
+    EXPECT_EQ(v, RES_SENDER_INVALID_ADDRESS);
+    EXPECT_EQ(std::string(r.Message), "Warning: Connection(s) #02: invalid IP Address");
+    EXPECT_EQ(sender->Destination(1)->text(), "no-such-host.invalid");
+    EXPECT_EQ(sender->Port(1)->text(), "4321");
+    EXPECT_TRUE(sender->DestinationShownInvalid(1));
+    EXPECT_FALSE(sender->DestinationShownInvalid(0));
+    SaveShot(&s.dlg, "CNetvolleyDlg-scenario-mode-rows");
+
+    // The receiver's columns reach the headings of the read-only page.
+    std::memset(&m, 0, sizeof m);
+    m.Code = R_SELECT_COLUMNS;
+    const int32_t columns[5] = {12, 1, -1, 3, 4};
+    std::memcpy(m.Parameters.SelectColumns.Columns, columns, sizeof columns);
+    RunLine(s, m, false, v);
+    EXPECT_EQ(receiver->findChild<QLabel*>("IDC_AR_HEADING_01")->text(),
+              QString::fromLatin1(g_ReceiverColumnNames[12]));
+    EXPECT_EQ(receiver->findChild<QLabel*>("IDC_AR_HEADING_03")->text(), "");
+
+    // Tab 2 shows the read-only receiver page; the menu stays grey but for
+    // the tool's item.
+    s.dlg.tabControl()->setCurrentIndex(2);
+    Spin();
+    EXPECT_TRUE(receiver->isVisible());
+    EXPECT_FALSE(sender->isVisible());
+    EXPECT_EQ(receiver->Protocol(4)->text(), "SCTP");
+    const QList<QAction*> top = s.dlg.menuBar()->actions();
+    ASSERT_GE(top.size(), 6);
+    for (int pos : {0, 1, 2, 3, 5}) EXPECT_FALSE(top[pos]->isEnabled()) << pos;
+    EXPECT_TRUE(top[4]->isEnabled());
+    SaveShot(&s.dlg, "CNetvolleyDlg-scenario-mode-receiver");
+
+    OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(0, 0, v), 0); });
+    Spin();
+    EXPECT_EQ(s.dlg.windowTitle(), "Netvolley V2 Zentrel");
+    EXPECT_FALSE(receiver->isVisible());
+    EXPECT_FALSE(sender->isVisible());
 }
 
 TEST(AutomationHost, SetAndStartSendsItsPacketsThroughThePages) {
