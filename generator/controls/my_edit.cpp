@@ -301,6 +301,7 @@ std::uint32_t CMyEdit::TextColor() const {
         return m_bNavyText ? kNavy : kBlack;
     }
     if (m_bShownInvalid || m_bRedText) return kRed;
+    if (m_bWhiteText) return kWhite;
     if (m_bGreenText) return kGreen;
     if (m_bBlackText) return kBlack;
     if (m_bNavyText) return kNavy;

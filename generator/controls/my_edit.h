@@ -43,6 +43,8 @@ public:
     std::uint8_t m_bHexField = 0;
     std::uint8_t m_bBlackText = 0;
     std::uint8_t m_bContextMenu = 0;
+    // A page header under the mouse: white text instead of navy.
+    std::uint8_t m_bWhiteText = 0;
 
     // Judges the value and marks or clears the field. The enabling that
     // counts is the field's own; the flag is kept for callers that pass one.

@@ -103,9 +103,18 @@ CSenderParameters::CSenderParameters(QWidget* parent) : QDialog(parent) {
         return (row >= 0 && row < kRows) ? &m_RowData[row] : nullptr;
     });
     OnInitDialog();
+    // Moves over the page, its row labels and header arrows (which pass
+    // them on) reach the row label and header feedback; the header fields
+    // forward theirs.
+    setMouseTracking(true);
+    for (CMyEdit* h : headers_) h->setMouseTracking(true);
+    for (CArrow* a : arrows_) a->setMouseTracking(true);
+    for (Row& row : rows_) row.label->setMouseTracking(true);
+    RegisterRowCommandsPage(0, this);
 }
 
 CSenderParameters::~CSenderParameters() {
+    UnregisterRowCommandsPage(0, this);
     if (pCSenderParameters == this) {
         pCSenderParameters = nullptr;
         CMyListCtrl2::SetSenderRowDataSource({});

@@ -21,6 +21,8 @@
 #include <string>
 
 #include "generator/controls/ac_edit.h"
+#include "generator/pages/connection_edit_commands.h"
+#include "generator/pages/row_commands.h"
 #include "generator/pages/sender_stats_links.h"
 
 class CArrow;
@@ -36,7 +38,10 @@ class QPushButton;
 class SenderStatsView;
 struct CnxParameters;
 
-class CSenderParameters : public QDialog, public SenderParametersLink {
+class CSenderParameters : public QDialog,
+                          public SenderParametersLink,
+                          public ConnectionEditCommands,
+                          private RowCommandsPage {
     Q_OBJECT
 public:
     explicit CSenderParameters(QWidget* parent = nullptr);
@@ -75,6 +80,25 @@ public:
     void ShowGeneratorType(int row);
     virtual void RowUpdateHook(int /*row*/) {}
     void OnRevalidateAllRows();
+
+    // --- Row commands (Edit menu and header menus; sender_row_commands.cpp) ---
+    void OnCopyIPAddressToAll() override;
+    void OnIncreaseAllPorts() override;
+    void OnDecreaseAllPorts() override;
+    void OnIncreaseUDPPorts() override;
+    void OnDecreaseUDPPorts() override;
+    void OnIncreaseTCPPorts() override;
+    void OnDecreaseTCPPorts() override;
+    void OnIncreaseSCTPPorts() override;
+    void OnDecreaseSCTPPorts() override;
+    void OnSelectSCTPForAll() override;
+    void OnSelectUDPForAll() override;
+    void OnSelectTCPForAll() override;
+    // Left-button press and mouse move at a point of the page (the drag-copy
+    // of rows, the header menus and highlights); the header fields forward
+    // theirs here.
+    void OnLButtonDown(QPoint point);
+    void OnMouseMove(QPoint point);
 
     // --- Handlers ------------------------------------------------------------
     void OnSelectInterface(int row);
@@ -135,8 +159,38 @@ protected:
     void reject() override {}  // Escape closes nothing
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
+    // What the row commands read and do on this page.
+    QWidget* RcPage() override { return this; }
+    bool RcIsReceiver() const override { return false; }
+    ConnectionEditCommands& RcCommands() override { return *this; }
+    CnxParameters& RcRecord(int row) override { return RowRecord(row); }
+    nv::ACEditRowData& RcRowState(int row) override { return m_RowData[Clamp(row)]; }
+    QWidget* RcRowLabel(int row) override;
+    CMyEdit* RcPortField(int row) override { return rows_[Clamp(row)].port; }
+    CMyEdit* RcHeaderField(int area) override { return headers_[area]; }
+    CArrow* RcHeaderArrow(int area) override { return arrows_[area]; }
+    const QCursor* RcSelectionCursor() override { return &m_hSelectionCursor; }
+    const QCursor* RcCopyCursor() override { return &m_hCopyCursor; }
+    int& RcDragSource() override { return m_DragSource; }
+    int* RcHighlightedHeaders() override { return m_HighlightedHeader; }
+    bool RcFirstRowAddressValid() override { return m_bFirstRowAddressValid != 0; }
+    bool RcMouseToolsAllowed() override { return m_bDragCopyAllowed != 0; }
+    bool RcRowClicksAllowed() override { return true; }
+    void RcShowPort(int row) override;
+    bool RcChecksAllPortFields() const override { return false; }
+    void RcReloadSkippingValidation() override;
+    void RcReloadValidating() override;
+    bool RcRefusesTarget(int row) override;
+    void RcCopyRow(int from, int to) override;
+    void RcValidateRow(int row) override { ValidateRow(row, false); }
+    void RcSetInterfaceTip(int row) override;
+    void RcRowCopied(int row) override;
+    void RcRepaint() override;
+
     struct Row {
         QLabel* label = nullptr;
         QPushButton* interface = nullptr;

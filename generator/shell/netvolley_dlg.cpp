@@ -71,13 +71,17 @@ CNetvolleyDlg::CNetvolleyDlg(QWidget* parent) : QDialog(parent) {
     BuildMenu();
     g_pMainDialog = this;
     nv::controls::SetMainWindow(this);
+    InstallStartStopUpdater();
     OnInitDialog();
 }
 
 CNetvolleyDlg::~CNetvolleyDlg() {
     DestroyPages();
     if (g_pMainDialog == this) g_pMainDialog = nullptr;
-    if (nv::controls::MainWindow() == this) nv::controls::SetMainWindow(nullptr);
+    if (nv::controls::MainWindow() == this) {
+        nv::controls::SetMainWindow(nullptr);
+        nv::controls::SetStartStopUpdater({});
+    }
 }
 
 QRect CNetvolleyDlg::DluRect(int x, int y, int w, int h) const {

@@ -119,6 +119,11 @@ public:
     // "Ask the main Start button to enable itself": after start-up this
     // re-evaluates both main buttons.
     void RequestMainButtons();
+    // Decides both main buttons by their rules (GUI thread), once the
+    // receiver page exists. The dialog installs it as the controls'
+    // start-stop updater; a request from another thread runs it on the GUI
+    // thread.
+    void UpdateStartStopButtons();
 
     // --- Menus (main_menu.cpp) ----------------------------------------------
     // The File menu (position 0), filled by the File commands.
@@ -181,6 +186,7 @@ protected:
 
 private:
     // Construction steps.
+    void InstallStartStopUpdater();
     void BuildControls();
     void BuildStatsGroup(bool sender);
     void BuildMenu();

@@ -1,14 +1,20 @@
 // The main dialog's one-second timer and its two statistics groups.
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
+#include <QThread>
 
 #include "generator/config/context_record.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/syscolor.h"
 #include "generator/format/value_text.h"
+#include "generator/controls/app_state.h"
 #include "generator/pages/checks/readiness.h"
+#include "generator/pages/start_stop_buttons.h"
 #include "generator/resources/resource_ids.h"
+#include "generator/settings/app_data.h"
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/time/clock.h"
@@ -205,4 +211,24 @@ bool CNetvolleyDlg::IsBusy() const { return start_ && start_->m_bBusy != 0; }
 
 void CNetvolleyDlg::RequestMainButtons() {
     if (start_) start_->EnableWindow(true);
+}
+
+void CNetvolleyDlg::InstallStartStopUpdater() {
+    QPointer<CNetvolleyDlg> self(this);
+    nv::controls::SetStartStopUpdater([self] {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            if (self) self->UpdateStartStopButtons();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self] { if (self) self->UpdateStartStopButtons(); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CNetvolleyDlg::UpdateStartStopButtons() {
+    if (!Page(PageSlot::Receiver)) return;
+    const CNetvolleyAppData* app = TheAppData();
+    const bool scenario = app && app->m_bScenarioMode.load() != 0;
+    ::UpdateStartStopButtons(start_, stop_, IsBusy() || scenario, ReadStartStopInputs(Receiving()));
 }

@@ -199,6 +199,8 @@ void ShellPages::SenderParametersIdle(bool automaticMode) {
     senderParams_->EnableModeRadios(true);
 }
 
+ConnectionEditCommands* ShellPages::SenderParametersEdit() { return senderParams_.data(); }
+
 // --- Sender statistics page -------------------------------------------------
 
 void ShellPages::StartStopCnx(int cnx) {

@@ -45,6 +45,7 @@ public:
     void OnUnitaryMode() override;
     void OnAutomaticMode() override;
     void SenderParametersIdle(bool automaticMode) override;
+    ConnectionEditCommands* SenderParametersEdit() override;
 
     // Sender statistics page.
     void StartStopCnx(int cnx) override;
