@@ -67,8 +67,8 @@ struct PagesHost : AutomationHost {
         Note("stop " + std::to_string(i + 1));
         g_RuntimeStatistics.Cnx[i].State.store(1);
         g_RuntimeStatistics.Cnx[i].Running.store(0);
-        stoppers.emplace_back([i] {
-            std::this_thread::sleep_for(300ms);
+        stoppers.emplace_back([i, delay = stopDelay] {
+            std::this_thread::sleep_for(delay);
             g_RuntimeStatistics.Cnx[i].State.store(0);
         });
     }
@@ -97,6 +97,7 @@ struct PagesHost : AutomationHost {
     }
 
     std::vector<std::jthread> stoppers;
+    std::chrono::milliseconds stopDelay{300};
 };
 
 void ClearRuntime() {
@@ -381,4 +382,89 @@ TEST_F(Dispatch, ExportReceiverAndContextLines) {
     EXPECT_EQ(g_Context.RefreshTime, 60u);
     EXPECT_EQ(g_Context.SamplingPeriod, 3u);
     std::filesystem::remove_all(dir);
+}
+
+// The tool runs both parts at once beside its keep-alive: each line is
+// carried out whole, one at a time, and every answer is the one it would
+// get alone.
+TEST_F(Dispatch, SenderAndReceiverStreamsBesideTheKeepAlive) {
+    host.stopDelay = 20ms;
+    for (bool& r : host.ready) r = true;
+    for (auto& row : g_Context.ReceiverCnx) row.WorkingMode = 5;
+    constexpr int kRounds = 12;
+    std::atomic<bool> partsDone{false};
+    std::atomic<int> keepAlives{0}, wrongKeepAlives{0};
+    std::vector<std::string> senderStatus, receiverStatus;
+
+    auto run = [](AutomationClient& c, const CommandMessage& m, bool sender) {
+        CommandResult r;
+        int32_t v = -1;
+        const int32_t rpc = sender ? c.ExecuteSenderCommand(m, r, v) : c.ExecuteReceiverCommand(m, r, v);
+        return rpc == 0 ? std::string(r.Status, strnlen(r.Status, 3)) : "rpc " + std::to_string(rpc);
+    };
+    std::thread senderPart([&] {
+        AutomationClient c;
+        c.SetPort(server.Port());
+        for (int k = 0; k < kRounds; ++k) {
+            const int cnx = k % 16;
+            CommandMessage start = Line(S_SET_AND_START_CNX);
+            start.Parameters.StartCnx.ConnectionFlags[cnx] = 1;
+            start.Parameters.StartCnx.Port = 2000 + k;
+            senderStatus.push_back(run(c, start, true));
+            CommandMessage stop = Line(S_STOP_CNX);
+            stop.Parameters.StopCnx.ConnectionFlags[cnx] = 1;
+            senderStatus.push_back(run(c, stop, true));
+            CommandMessage delays = Line(S_SET_SPECIFIC_PARAMETERS);
+            delays.Parameters.SetDelay = {k + 1, 0};
+            senderStatus.push_back(run(c, delays, true));
+        }
+    });
+    std::thread receiverPart([&] {
+        AutomationClient c;
+        c.SetPort(server.Port());
+        for (int k = 0; k < kRounds; ++k) {
+            CommandMessage set = Line(R_SET_CNX);
+            set.Parameters.SetCnx.ConnectionFlags[k % 16] = 1;
+            set.Parameters.SetCnx.Port = 3000 + k;
+            set.Parameters.SetCnx.WorkingMode = -1;
+            set.Parameters.SetCnx.InterPacketDelay = -1;
+            receiverStatus.push_back(run(c, set, false));
+            receiverStatus.push_back(run(c, Line(R_START_RECEIVER), false));
+            receiverStatus.push_back(run(c, Line(R_STOP_RECEIVER), false));
+            CommandMessage delays = Line(R_SET_SPECIFIC_PARAMETERS);
+            delays.Parameters.SetDelay = {0, k + 1};
+            receiverStatus.push_back(run(c, delays, false));
+        }
+    });
+    std::thread keepAlive([&] {
+        AutomationClient c;
+        c.SetPort(server.Port());
+        while (!partsDone.load()) {
+            int32_t v = 0;
+            if (c.PoolServer(v) == 0 && v == 1)
+                keepAlives.fetch_add(1);
+            else
+                wrongKeepAlives.fetch_add(1);
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    senderPart.join();
+    receiverPart.join();
+    partsDone.store(true);
+    keepAlive.join();
+
+    ASSERT_EQ(senderStatus.size(), 3u * kRounds);
+    for (std::size_t k = 0; k < senderStatus.size(); ++k) EXPECT_EQ(senderStatus[k], "0") << k;
+    ASSERT_EQ(receiverStatus.size(), 4u * kRounds);
+    for (std::size_t k = 0; k < receiverStatus.size(); ++k)
+        EXPECT_EQ(receiverStatus[k], k % 4 == 2 ? "1" : "0") << k;  // STOP RECEIVER while not receiving
+    EXPECT_GT(keepAlives.load(), 0);
+    EXPECT_EQ(wrongKeepAlives.load(), 0);
+    for (int k = 0; k < kRounds; ++k) {
+        EXPECT_EQ(g_Context.SenderCnx[k % 16].Port, 2000 + k);
+        EXPECT_EQ(g_Context.ReceiverCnx[k % 16].Port, 3000 + k);
+        EXPECT_EQ(g_RuntimeStatistics.Cnx[k % 16].Running.load(), 0);
+    }
+    EXPECT_EQ(g_Context.RefreshTime, static_cast<uint32_t>(kRounds));
+    EXPECT_EQ(g_Context.SamplingPeriod, static_cast<uint32_t>(kRounds));
 }

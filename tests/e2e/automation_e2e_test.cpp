@@ -1,0 +1,218 @@
+// The generator driven only over the automation wire, as the automation tool
+// drives it: a real program process with a private home, the real client on
+// the program's port, sockets and export files on this machine.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/automation/automation_client.h"
+#include "common/automation/automation_result.h"
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/settings/settings_store.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Counts the datagrams that reach a UDP socket of 127.0.0.1.
+class UdpSink {
+public:
+    UdpSink() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        int buffer = 4 << 20;
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    }
+    ~UdpSink() { close(fd_); }
+    int port() const { return port_; }
+    // Reads until want datagrams arrived or ms passed; the count.
+    int Count(int want, int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (got_ < want && Clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            char buf[2048];
+            while (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) ++got_;
+        }
+        return got_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    int got_ = 0;
+};
+
+class AutomatedGenerator : public ::testing::Test {
+protected:
+    AutomatedGenerator()
+        : boxes_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string()),
+          events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()),
+          qpa_("QT_QPA_PLATFORM", "offscreen") {
+        nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+        settings.WriteInt("Settings", "RPCPort", rpcPort_);
+        // The file-downloading listener of the last session's context takes a
+        // free port, not the shared default.
+        auto ctx = std::make_unique<ContextRecord>();
+        nv::FillContextDefaults(*ctx);
+        ctx->FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+        const std::string last = (home_.home() / "last.ctx").string();
+        nv::WriteContextFile(last, *ctx);
+        settings.WriteString("LastSession", "Context", last);
+    }
+
+    ~AutomatedGenerator() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Starts the program and waits (bounded) until its server answers and
+    // its start-up has finished (readiness 0).
+    bool StartAndWaitReady() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            chdir(home_.home().c_str());
+            std::string exe = NV_EXE_NetvolleyV2Zentrel;
+            char* argv[] = {exe.data(), nullptr};
+            execv(exe.c_str(), argv);
+            _exit(127);
+        }
+        if (client_.SetPort(rpcPort_) != 0) return false;
+        for (const auto end = Clock::now() + 60s; Clock::now() < end;) {
+            int32_t readiness = -1;
+            if (client_.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0) return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    struct Answer {
+        int32_t value = -1;
+        std::string status, message;
+    };
+    Answer Run(const CommandMessage& m, bool sender) {
+        CommandResult r;
+        std::memset(&r, 0, sizeof r);
+        Answer a;
+        const int32_t rpc = sender ? client_.ExecuteSenderCommand(m, r, a.value) : client_.ExecuteReceiverCommand(m, r, a.value);
+        EXPECT_EQ(rpc, 0);
+        a.status.assign(r.Status, strnlen(r.Status, sizeof r.Status));
+        a.message.assign(r.Message, strnlen(r.Message, sizeof r.Message));
+        return a;
+    }
+    static CommandMessage Line(int32_t code) {
+        CommandMessage m;
+        std::memset(&m, 0, sizeof m);
+        m.Code = code;
+        return m;
+    }
+    // The lines of a file that begin with prefix.
+    static std::vector<std::string> LinesOf(const std::filesystem::path& file, const std::string& prefix) {
+        std::vector<std::string> out;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        }
+        return out;
+    }
+    static std::string LastField(const std::string& line) { return line.substr(line.rfind('\t') + 1); }
+
+    nvtest::PrivateHome home_;
+    nvtest::ScopedEnv boxes_;
+    nvtest::ScopedEnv events_;
+    nvtest::ScopedEnv qpa_;
+    int rpcPort_ = nvtest::FreeLoopbackPort();
+    pid_t pid_ = -1;
+    nv::AutomationClient client_;
+};
+
+TEST_F(AutomatedGenerator, ASenderLineSendsItsPacketsAndItsExportCountsThem) {
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    EXPECT_EQ(v, 0);
+
+    // The export of connection #01, its transmitted packets only.
+    const auto exportFile = home_.home() / "sender export.txt";
+    CommandMessage reg = Line(S_REGISTER_STATISTICS);
+    reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+    reg.Parameters.RegisterStatistics.ColumnFlags[3] = 1;  // Tx Packets
+    std::strcpy(reg.Parameters.RegisterStatistics.FileName, exportFile.c_str());
+    reg.Parameters.RegisterStatistics.MaxFileSize = 5;
+    Answer a = Run(reg, true);
+    EXPECT_EQ(a.status, "0") << a.message;
+    EXPECT_EQ(Run(Line(S_ENABLE_EXPORT), true).status, "0");
+
+    UdpSink sink;
+    CommandMessage start = Line(S_SET_AND_START_CNX);
+    StartCnxParameters& p = start.Parameters.StartCnx;
+    p.ConnectionFlags[0] = 1;
+    std::strcpy(p.Address, "127.0.0.1");
+    p.Port = sink.port();
+    std::memcpy(p.Protocol, "UDP", 3);
+    p.Volume = 100;
+    std::strcpy(p.VolumeUnit, "Pkt");
+    p.DataSize = 300;
+    p.InterPacketDelay = 2;
+    p.Dscp = -1;
+    a = Run(start, true);
+    EXPECT_EQ(a.status, "0") << a.message;
+    EXPECT_EQ(sink.Count(100, 30'000), 100);
+
+    // Once it has sent them the connection ends by itself; a stop of it is
+    // then answered with its warning, after the export wrote its end.
+    CommandMessage stop = Line(S_STOP_CNX);
+    stop.Parameters.StopCnx.ConnectionFlags[0] = 1;
+    std::vector<std::string> ends;
+    for (const auto end = Clock::now() + 30s; Clock::now() < end && ends.empty();) {
+        a = Run(stop, true);
+        if (a.value == RES_CNX_SELECTED_ALREADY_STOPPED) ends = LinesOf(exportFile, "Connection #01 (UDP) END");
+        if (ends.empty()) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(a.message, "Warning: Connection(s) #01 is already stopped");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(LastField(ends[0]), "100");
+    EXPECT_EQ(sink.Count(101, 300), 100);  // no packet beyond the volume
+
+    a = Run(Line(S_DISABLE_EXPORT), true);
+    EXPECT_EQ(a.status, "0") << a.message;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
+    int32_t pooled = 0;
+    ASSERT_EQ(client_.PoolServer(pooled), 0);
+    EXPECT_EQ(pooled, 1);
+}
+
+}  // namespace
