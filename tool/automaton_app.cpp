@@ -19,6 +19,7 @@
 #include "platform/ui/message_sink.h"
 #include "tool/command_line.h"
 #include "tool/editor/main_frame.h"
+#include "tool/editor/results_saving.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/editor/tool_messages.h"
 #include "tool/resources/string_table.h"
@@ -187,6 +188,7 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
     processMarker_ = nv::InstanceMarker::Claim(MarkerOf("Aut_NVV2", static_cast<uint32_t>(::getpid())), handler, claim);
     if (!processMarker_) LogLastError("Process marker");
 
+    InstallResultsHooks();
     frame_ = std::make_unique<CMainFrame>();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = 1; });
     frame_->show();

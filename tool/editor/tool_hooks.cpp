@@ -68,6 +68,7 @@ std::optional<std::string> ChooseFile(const FileChoice& choice, QWidget* parent)
     QFileDialog dlg(parent, choice.caption, choice.folder, choice.filter);
     dlg.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(choice.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (choice.anyName) dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(choice.defaultSuffix);
     dlg.setOption(QFileDialog::ReadOnly, false);
     if (!choice.proposedName.isEmpty()) dlg.selectFile(choice.proposedName);

@@ -72,6 +72,7 @@ struct FileChoice {
     QString proposedName;           // save: the name proposed
     QString defaultSuffix;          // "scn", "txt"
     QString filter;                 // Qt filter text
+    bool anyName = false;           // open: a name that does not exist yet is taken too
 };
 // The chosen path (file-system form), or nothing when cancelled.
 using FileChooser = std::function<std::optional<std::string>(const FileChoice&, QWidget* parent)>;

@@ -50,3 +50,24 @@ constexpr int IDC_BROWSE = 1086;
 constexpr int IDC_CNX_CHECK_FIRST = 1895;  // connection #01; #16 is 1910
 constexpr int IDC_STOP_GROUP = 1916;
 constexpr int IDC_SUBSET_GROUP = 1918;
+
+// Results view and Results Options.
+constexpr int IDD_RESULTS_VIEW = 133;
+constexpr int IDD_RESULTS_OPTIONS = 163;
+constexpr int IDC_RESULTS_LIST = 1001;
+constexpr int IDC_TITLE = 1082;
+constexpr int IDC_PROGRESS = 1939;
+constexpr int IDC_ENABLE_AUTOSAVE = 1083;
+constexpr int IDC_ONE_FILE_RADIO = 1008;
+constexpr int IDC_RESULTS_FILE_LABEL = 1078;
+constexpr int IDC_RESULTS_FILE = 1007;
+constexpr int IDC_BROWSE_RESULTS_FILE = 1077;
+constexpr int IDC_TWO_FILES_RADIO = 1006;
+constexpr int IDC_SENDER_FILE_LABEL = 1079;
+constexpr int IDC_SENDER_RESULTS_FILE = 1004;
+constexpr int IDC_BROWSE_SENDER_FILE = 1075;
+constexpr int IDC_RECEIVER_FILE_LABEL = 1080;
+constexpr int IDC_RECEIVER_RESULTS_FILE = 1005;
+constexpr int IDC_BROWSE_RECEIVER_FILE = 1076;
+constexpr int IDC_AUTOSAVE_PERIOD = 1014;
+constexpr int IDC_NOTE = 1081;

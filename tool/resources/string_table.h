@@ -51,3 +51,8 @@ constexpr int IDS_SELECT_ONE_COLUMN = 61271;
 // A path or command line that a scenario line cannot hold as it is.
 constexpr int IDS_TEXT_NOT_STORABLE = 61295;
 constexpr int IDS_PATH_TOO_LONG = 61296;
+// Results saving and the Results Options dialog.
+constexpr int IDS_CANT_CREATE_RESULTS = 61234;
+constexpr int IDS_TWO_RESULTS_FILES_MISSING = 61240;
+constexpr int IDS_ONE_RESULTS_FILE_MISSING = 61241;
+constexpr int IDS_PERIOD_NOT_POSITIVE = 61242;

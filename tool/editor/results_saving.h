@@ -1,0 +1,39 @@
+#pragma once
+// The results of a scenario's two parts: the "&Trace" commands (clear, save,
+// options), saving through the file dialog or automatically into the part
+// windows' files, and the periodic save of a run.
+#include <functional>
+
+class CResultsOptions;
+class CSplitterFrame;
+
+// Saves results of frame's scenario. Automatic (and the tool in Exec mode):
+// into the files of frame's options, both parts in one file or one file per
+// part; a file that cannot be written shows "impossible to create the
+// results file" and gives false. Otherwise a Save As dialog proposes a name
+// for both parts (oneFile) or for the sender or receiver part; cancel gives
+// true, a file that cannot be written the same message and false.
+bool SaveResults(CSplitterFrame& frame, bool sender, bool oneFile, bool automatic);
+
+// The periodic save of a run (the sender part window's timer): only while the
+// run goes on (not paused or waiting) and with automatic save on.
+void OnAutoSaveTimer(CSplitterFrame& frame);
+
+// The last automatic save of a run, once its part threads have ended (every
+// line they added is in the lists then): nothing when automatic save is off.
+// False when the save failed (its message was shown).
+bool SaveResultsAtRunEnd(CSplitterFrame& senderFrame);
+
+// Clears the results list of a part window.
+void ClearResultsOf(CSplitterFrame* frame);
+
+// The "&Trace" commands on the active part window's scenario.
+void OnResultsCommand(int id);
+
+// The Results Options dialog runs through this (tests answer it); true on OK.
+using ResultsOptionsRunner = std::function<bool(CResultsOptions& dialog)>;
+void SetResultsOptionsRunner(ResultsOptionsRunner runner);
+
+// Installs the results view, the "&Trace" commands and the periodic save into
+// the tool's hooks.
+void InstallResultsHooks();

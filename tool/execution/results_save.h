@@ -1,0 +1,40 @@
+#pragma once
+// Saving the results of a scenario: the names the file dialog proposes, the
+// automatic save into the part windows' files, and a save into a chosen file.
+#include <string>
+#include <vector>
+
+#include "tool/execution/results_file.h"
+
+namespace nv {
+
+// The lines a save writes.
+enum class ResultsSelection { Sender, Receiver, Both };
+
+// The name the file dialog proposes: the stored name for that choice when it
+// is not empty, else the scenario file's name without folder and extension
+// (empty for a scenario that has no file yet) followed by "_Results",
+// "_SenderResults" or "_ReceiverResults".
+std::string ProposedResultsName(const std::string& storedName, const std::string& scenarioFile,
+                                ResultsSelection which);
+
+// Where the automatic save writes; the names are record (Windows-1252) texts.
+struct AutoSaveTarget {
+    bool OneFile = true;
+    std::string ResultsFile;
+    std::string SenderResultsFile;
+    std::string ReceiverResultsFile;
+};
+
+// The automatic save: both parts into ResultsFile, or the sender part into
+// SenderResultsFile and then the receiver part into ReceiverResultsFile.
+// False at the first file that cannot be written (an earlier one stays
+// written); an empty name cannot be written.
+bool WriteAutoSave(const AutoSaveTarget& target, const std::vector<ResultLine>& sender,
+                   const std::vector<ResultLine>& receiver, bool useLocalTime);
+
+// Writes the selected parts into a file named in the file system's form.
+bool WriteResultsTo(const std::string& path, ResultsSelection which, const std::vector<ResultLine>& sender,
+                    const std::vector<ResultLine>& receiver, bool useLocalTime);
+
+}  // namespace nv
