@@ -140,4 +140,7 @@ void InstallResultsHooks() {
     h.MakeResultsPane = [](CSplitterFrame& frame) -> ResultsPane* { return new CResultsView(frame); };
     h.ResultsCommand = [](int id) { OnResultsCommand(id); };
     h.OnAutoSaveTimer = [](CSplitterFrame& frame) { OnAutoSaveTimer(frame); };
+    h.SaveResults = [](CSplitterFrame& frame, bool sender, bool oneFile, bool automatic) {
+        return SaveResults(frame, sender, oneFile, automatic);
+    };
 }

@@ -205,6 +205,12 @@ void CResultsView::ShowResultsMenu(QPoint point) {
 // --- what the part's thread calls ---------------------------------------------------------
 
 void CResultsView::AddResultLine(const nv::ResultLine& line) {
+    if (nv::GuiInvoker::IsGuiThread()) {
+        // After the lines a thread added before, in order.
+        ShowPendingLines();
+        list_->AppendLine(line);
+        return;
+    }
     bool post = false;
     {
         std::lock_guard lock(pendingLock_);
@@ -213,6 +219,10 @@ void CResultsView::AddResultLine(const nv::ResultLine& line) {
         showPosted_ = true;
     }
     if (post) PostTo(this, [](CResultsView& v) { v.ShowPendingLines(); });
+}
+
+void CResultsView::AddResultLine(int64_t timeMs, const std::string& text, bool error, bool warning) {
+    AddResultLine(nv::ResultLine{timeMs, text, error, warning});
 }
 
 void CResultsView::StopProgress() {

@@ -39,8 +39,10 @@ public:
     void ShowPendingLines();
     // Every line, those not shown yet included.
     std::vector<nv::ResultLine> Lines();
-    void ClearResults();
-    void StartProgress();
+    void ClearResults() override;
+    void StartProgress() override;
+    // Appends a line (GUI thread, or any thread as the part's thread does).
+    void AddResultLine(int64_t timeMs, const std::string& text, bool error, bool warning) override;
     void OnProgressTimer();
     // The list under the title and busy bar; the title centred with the
     // width of its text and the busy bar under it with the same edges.

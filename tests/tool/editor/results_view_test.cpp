@@ -148,8 +148,9 @@ TEST_F(ResultsViewTest, LinesOfAPartThreadInTheirColours) {
 TEST_F(ResultsViewTest, TimesInUtcOrLocalAndTheBusyBar) {
     nvtest::ScopedEnv tz("TZ", "EST5EDT,M3.2.0,M11.1.0");
     tzset();
-    Add(sender_, kT, "a");
-    Settle();
+    // The run control reaches the view as the part window's results pane.
+    ResultsPane* pane = sender_->Results();
+    pane->AddResultLine(kT, "a", false, false);
     CMyListCtrl* list = View(sender_)->List();
     EXPECT_EQ(list->DateText(0), "03/07/2013 14:05:09.007 (UTC)");
     const int utcExtent = list->HorizontalExtent();
@@ -167,7 +168,7 @@ TEST_F(ResultsViewTest, TimesInUtcOrLocalAndTheBusyBar) {
     EXPECT_EQ(view->Progress()->value(), 100);
     view->OnProgressTimer();
     EXPECT_EQ(view->Progress()->value(), 0);
-    view->StartProgress();
+    pane->StartProgress();
     EXPECT_TRUE(view->ProgressTimer().isActive());
     EXPECT_EQ(view->ProgressTimer().interval(), 50);
     QTRY_VERIFY_WITH_TIMEOUT(view->Progress()->value() > 0, 10000);
@@ -308,7 +309,7 @@ TEST_F(ResultsViewTest, AutomaticSaveBytesInBothTimeModes) {
               "UTC Date\\Time\tResults\r\n"
               "03/07/2013 14:05:09.127\tSTART RECEIVER: Command successful\r\n");
     g_UseLocalTime = 1;
-    ASSERT_TRUE(SaveResults(*sender_, true, false, true));
+    ASSERT_TRUE(Hooks().SaveResults(*sender_, true, false, true));
     g_UseLocalTime = 0;
     EXPECT_EQ(nvtest::ReadFileBytes(home_.home() / "s.txt"),
               "-- Sender Part Execution Results\r\n\r\n"
