@@ -116,3 +116,5 @@ void LoadGeneratorSettings(GeneratorAppSettings& app, const std::string& program
 }
 
 void SaveStartingModeChoice() { ProductProfile().WriteInt(kSection, "StartingMode", 1); }
+
+int32_t LoadStartingModeChoice() { return ProductProfile().GetInt(kSection, "StartingMode", 0); }

@@ -78,6 +78,8 @@ void LoadGeneratorSettings(GeneratorAppSettings& app, const std::string& program
 // Writes 1 into "Settings", "StartingMode" (the user declined the first-use
 // assistant for the future).
 void SaveStartingModeChoice();
+// "Settings", "StartingMode" as stored (0 when missing).
+int32_t LoadStartingModeChoice();
 
 // Restores every global above to its built-in default (tests).
 void ResetGeneratorSettingsForTest();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/shell/assistant_flow.h"
 #include "generator/shell/automation_service.h"
 #include "generator/shell/help_commands.h"
 #include "generator/shell/settings_commands.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         automationHost.SetDialog(&dlg);
         InstallFileMenu(dlg, theApp, fileCommands);
         InstallHelpCommands(dlg, theApp);
+        InstallGettingStarted(dlg, [&fileCommands] { fileCommands.OnFileNew(); });
         InstallSettingsCommands(dlg);
         // The listener's progress window comes with the receiver page; menu
         // command 32779 opens the File downloading dialog.

@@ -8,6 +8,8 @@
 // nothing, so a page that is not built yet costs nothing here.
 //
 // Every operation runs on the GUI thread.
+#include <string>
+
 class ConnectionEditCommands;
 struct AutoCompleteTargets;
 
@@ -41,6 +43,11 @@ public:
     // The page's statistics list rebuilds its column headers (after the
     // receiver columns changed).
     virtual void ReceiverUpdateColumns() {}
+    // Puts a port text into the port field of receiver row `row` (0-based)
+    // and selects `protocol` (0 TCP, 1 UDP) in its protocol combo; the page
+    // checks and stores both as when the user leaves the field and picks
+    // the protocol.
+    virtual void ReceiverSetRowPortAndProtocol(int /*row*/, const std::string& /*port*/, int /*protocol*/) {}
 
     // Sender parameters page (CSenderParameters).
     virtual void SenderParametersLoadFromContext() {}

@@ -91,6 +91,9 @@ public:
     void ReceiverStopExport() override { calls.push_back("ReceiverStopExport"); }
     void ReceiverSetExportStatus(int s) override { calls.push_back("ReceiverSetExportStatus " + std::to_string(s)); }
     ConnectionEditCommands* ReceiverEdit() override { return &receiverEdit; }
+    void ReceiverSetRowPortAndProtocol(int row, const std::string& port, int protocol) override {
+        calls.push_back("ReceiverSetRow " + std::to_string(row) + " " + port + " " + std::to_string(protocol));
+    }
     void SenderParametersLoadFromContext() override { calls.push_back("SenderParametersLoadFromContext"); }
     void OnUnitaryMode() override { calls.push_back("OnUnitaryMode"); }
     void OnAutomaticMode() override { calls.push_back("OnAutomaticMode"); }
