@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -11,13 +12,12 @@
 #include "platform/ui/colorref.h"
 #include "platform/ui/gui_invoker.h"
 #include "tool/editor/automaton_app_data.h"
-#include "tool/editor/child_view.h"
 #include "tool/editor/main_frame.h"
-#include "tool/editor/my_list_box.h"
 #include "tool/editor/parameter_page.h"
 #include "tool/editor/results_list.h"
 #include "tool/editor/splitter_frame.h"
 #include "tool/editor/tool_hooks.h"
+#include "tool/execution/repeat_stack.h"
 #include "tool/resources/editor_ids.h"
 #include "tool/resources/resource_ids.h"
 
@@ -73,6 +73,10 @@ CResultsView::CResultsView(CSplitterFrame& frame, QWidget* parent) : ResultsPane
     list_ = new CMyListCtrl(this);
     list_->setObjectName(QStringLiteral("IDC_RESULTS_LIST"));
     list_->SetRightClickHandler([this](QPoint point) {
+        // A click activates its part window first: the menu's commands act
+        // on the active part window's scenario.
+        if (QMdiArea* area = frame_.mdiArea(); area && area->activeSubWindow() != &frame_)
+            area->setActiveSubWindow(&frame_);
         // Only a list that holds lines, with no run going on or this part
         // finished, has a menu.
         if (ResultsAvailable()) ShowResultsMenu(point);
@@ -202,19 +206,21 @@ void CResultsView::ShowResultsMenu(QPoint point) {
         menu.exec(global);
 }
 
-// --- what the part's thread calls ---------------------------------------------------------
+// --- any thread ---------------------------------------------------------
 
-void CResultsView::AddResultLine(const nv::ResultLine& line) {
+void CResultsView::AddResultLine(const nv::ResultLine& given) {
+    nv::ResultLine line = given;
+    if (line.Text.size() > nv::kResultTextMax) line.Text.resize(nv::kResultTextMax);
     if (nv::GuiInvoker::IsGuiThread()) {
         // After the lines a thread added before, in order.
         ShowPendingLines();
-        list_->AppendLine(line);
+        list_->AppendLine(std::move(line));
         return;
     }
     bool post = false;
     {
         std::lock_guard lock(pendingLock_);
-        pending_.push_back(line);
+        pending_.push_back(std::move(line));
         post = !showPosted_;
         showPosted_ = true;
     }
@@ -231,29 +237,6 @@ void CResultsView::StopProgress() {
     else
         PostTo(this, [](CResultsView& v) { v.StopProgressNow(); });
 }
-
-void CResultsView::SetCurrentLine(int index) {
-    PostTo(frame_.View(), [index](CChildView& v) { v.SetCurrentLine(index); });
-}
-
-void CResultsView::SetFailedLine(int index) {
-    PostTo(frame_.View(), [index](CChildView& v) { v.SetFailedLine(index); });
-}
-
-void CResultsView::SetWaitCountdown(bool inProgress, uint64_t elapsedMs, uint64_t remainingMs) {
-    CMyListBox* list = frame_.View()->CommandList();
-    list->WaitElapsedMs.store(elapsedMs);
-    list->WaitRemainingMs.store(remainingMs);
-    list->WaitInProgress.store(inProgress);
-    list->RequestRepaint();
-}
-
-void CResultsView::PostPartFinished() { frame_.View()->PostPartFinished(); }
-void CResultsView::PostPartBreak() { frame_.View()->PostPartBreak(); }
-void CResultsView::PostWaitStep() { frame_.View()->PostWaitStep(); }
-bool CResultsView::StepPermit() { return frame_.View()->StepPermit.load() != 0; }
-void CResultsView::ClearStepPermit() { frame_.View()->StepPermit.store(0); }
-void CResultsView::SetPartFinished() { frame_.View()->PartFinished.store(1); }
 
 CResultsView* ResultsViewOf(const CSplitterFrame* frame) {
     return frame ? qobject_cast<CResultsView*>(frame->Results()) : nullptr;

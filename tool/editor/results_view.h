@@ -1,10 +1,9 @@
 #pragma once
 // CResultsView: the lower pane of a part window, the part's execution
 // results: the title "Execution Results", a busy bar that sweeps while the
-// part runs, and the results list. It is also what the part's thread reaches
-// its windows through: results lines from the thread are kept at once and
-// shown on the GUI thread; the command list's markers, countdown and
-// messages go to the part's command view.
+// part runs, and the results list. Lines may also come from another thread:
+// they are kept at once (counted and saved from then on) and shown on the
+// GUI thread in the order they came.
 #include <QPoint>
 #include <QTimer>
 #include <functional>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "tool/editor/results_pane.h"
-#include "tool/execution/part_thread.h"
+#include "tool/execution/results_file.h"
 
 class CMyListCtrl;
 class CSplitterFrame;
@@ -20,7 +19,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 
-class CResultsView : public ResultsPane, public nv::PartViews {
+class CResultsView : public ResultsPane {
     Q_OBJECT
 public:
     explicit CResultsView(CSplitterFrame& frame, QWidget* parent = nullptr);
@@ -41,7 +40,7 @@ public:
     std::vector<nv::ResultLine> Lines();
     void ClearResults() override;
     void StartProgress() override;
-    // Appends a line (GUI thread, or any thread as the part's thread does).
+    // Appends a line (any thread).
     void AddResultLine(int64_t timeMs, const std::string& text, bool error, bool warning) override;
     void OnProgressTimer();
     // The list under the title and busy bar; the title centred with the
@@ -58,18 +57,10 @@ public:
     using MenuRunner = std::function<void(QMenu& menu, QPoint globalPoint)>;
     static void SetMenuRunner(MenuRunner runner);
 
-    // --- what the part's thread calls (any thread, never waiting) ---------------
-    void AddResultLine(const nv::ResultLine& line) override;
+    // --- any thread, never waiting ------------------------------------------------
+    // Appends a line (its text cut to the results line's 254 bytes).
+    void AddResultLine(const nv::ResultLine& line);
     void StopProgress() override;
-    void SetCurrentLine(int index) override;
-    void SetFailedLine(int index) override;
-    void SetWaitCountdown(bool inProgress, uint64_t elapsedMs, uint64_t remainingMs) override;
-    void PostPartFinished() override;
-    void PostPartBreak() override;
-    void PostWaitStep() override;
-    bool StepPermit() override;
-    void ClearStepPermit() override;
-    void SetPartFinished() override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -91,6 +82,5 @@ private:
     bool showPosted_ = false;
 };
 
-// The results view of a part window (null when it has none), through which
-// the part's thread reaches its windows.
+// The results view of a part window (null when it has none).
 CResultsView* ResultsViewOf(const CSplitterFrame* frame);

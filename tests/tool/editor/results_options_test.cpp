@@ -106,6 +106,26 @@ TEST_F(ResultsOptionsTest, TheBoxAndTheRadiosSwitchTheGroups) {
     EXPECT_TRUE(dialog.m_OneFile->isChecked());
 }
 
+TEST_F(ResultsOptionsTest, APeriodOutsideOneToSixtyGreysOk) {
+    CMyEdit::SetBeep([] {});
+    SetOptions(receiver_, true, true);
+    CResultsOptions dialog(*receiver_, frame_.get());
+    dialog.show();
+    EXPECT_EQ(dialog.m_Period->OkButton(), dialog.m_Ok);
+    EXPECT_EQ(dialog.m_Period->maxLength(), 2);
+    for (const char* text : {"61", "0"}) {
+        SCOPED_TRACE(text);
+        dialog.m_Period->setText(QString::fromLatin1(text));
+        dialog.m_Period->CheckRange();
+        EXPECT_FALSE(dialog.m_Ok->isEnabled());
+        EXPECT_EQ(dialog.m_Period->TextColor(), 0x0000FFu);
+        dialog.m_Period->setText(QStringLiteral("60"));
+        dialog.m_Period->CheckRange();
+        EXPECT_TRUE(dialog.m_Ok->isEnabled());
+    }
+    CMyEdit::SetBeep({});
+}
+
 TEST_F(ResultsOptionsTest, RefusedEntriesChangeNothing) {
     struct Case {
         bool oneFile;

@@ -36,6 +36,27 @@ ScenarioCommand Line(int32_t code) {
     return c;
 }
 
+// A part thread's windows as a run hands them over: its lines and the busy
+// bar go straight to the results view, from the thread.
+class ThreadViews : public nv::PartViews {
+public:
+    explicit ThreadViews(CResultsView& results) : results_(results) {}
+    void SetCurrentLine(int) override {}
+    void SetFailedLine(int) override {}
+    void AddResultLine(const nv::ResultLine& line) override { results_.AddResultLine(line); }
+    void SetWaitCountdown(bool, uint64_t, uint64_t) override {}
+    void PostPartFinished() override {}
+    void PostPartBreak() override {}
+    void PostWaitStep() override {}
+    void StopProgress() override { results_.StopProgress(); }
+    bool StepPermit() override { return true; }
+    void ClearStepPermit() override {}
+    void SetPartFinished() override {}
+
+private:
+    CResultsView& results_;
+};
+
 class ResultsViewTest : public EditorTest {
 protected:
     ResultsViewTest() {
@@ -69,7 +90,8 @@ protected:
         nv::PartRunContext context;
         context.SenderPart = true;
         context.Lines = std::move(lines);
-        context.Views = View(sender_);
+        ThreadViews views(*View(sender_));
+        context.Views = &views;
         context.Run = &run;
         app_.RunStateValue = RUN_RUNNING;
         std::thread thread([&] { nv::RunPartThread(context, nv::PartMode::Run); });
@@ -126,7 +148,6 @@ TEST_F(ResultsViewTest, LinesOfAPartThreadInTheirColours) {
         EXPECT_EQ(line.Text.rfind(expected[i].start, 0), 0u) << line.Text;
         EXPECT_EQ(CMyListCtrl::LineColor(line), expected[i].colour);
     }
-    EXPECT_EQ(sender_->View()->PartFinished.load(), 1);
 
     // The extent reaches the widest line; the drawn list shows the colours.
     int widest = 0;
@@ -138,6 +159,10 @@ TEST_F(ResultsViewTest, LinesOfAPartThreadInTheirColours) {
     EXPECT_TRUE(HasPixel(image, QColor(255, 0, 0)));
     EXPECT_TRUE(HasPixel(image, QColor(255, 128, 64)));
     EXPECT_TRUE(nvtest::SaveScreenshot(*view, "CResultsView-success-warning-error"));
+
+    // A text longer than a results line holds is cut to its 254 bytes.
+    view->AddResultLine({kT, std::string(300, 'x'), false, false});
+    EXPECT_EQ(list->Lines().back().Text, std::string(254, 'x'));
 
     view->ClearResults();
     EXPECT_EQ(list->GetCount(), 0);
@@ -229,6 +254,15 @@ TEST_F(ResultsViewTest, ContextMenuByViewAndRunState) {
     RightClick(sender_);
     EXPECT_EQ(View(sender_)->ResultLineCount(), 0);
     EXPECT_EQ(View(receiver_)->ResultLineCount(), 0);
+    // A click in the other part window's list makes it the active one first.
+    Add(sender_, kT, "s");
+    Add(receiver_, kT, "r");
+    Settle();
+    pick_ = ID_CLEAR_RECEIVER_RESULTS;
+    RightClick(receiver_);
+    EXPECT_EQ(frame_->MdiArea()->activeSubWindow(), receiver_);
+    EXPECT_EQ(View(receiver_)->ResultLineCount(), 0);
+    EXPECT_EQ(View(sender_)->ResultLineCount(), 1);
 }
 
 TEST_F(ResultsViewTest, TraceCommandsClearAndSaveThroughTheFileDialog) {
