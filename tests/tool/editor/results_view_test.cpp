@@ -266,25 +266,34 @@ TEST_F(ResultsViewTest, ContextMenuByViewAndRunState) {
 }
 
 TEST_F(ResultsViewTest, TraceCommandsClearAndSaveThroughTheFileDialog) {
+    // The menu offers a save once the scenario holds results.
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(ID_SAVE_SCENARIO_RESULTS)->isEnabled());
     Add(sender_, kT, "REPEAT: Instruction executed");
     Add(receiver_, kT + 5, "START RECEIVER: Command successful", false, true);
     Settle();
     const std::vector<nv::ResultLine> s = View(sender_)->Lines();
     const std::vector<nv::ResultLine> r = View(receiver_)->Lines();
+    // A part's own save is offered in its own part window.
     struct Case {
         int id;
+        CSplitterFrame* active;
         const char* proposed;
         std::string bytes;
     } cases[] = {
-        {ID_SAVE_SCENARIO_RESULTS, "_Results", nv::FormatResultsFile(&s, &r, false)},
-        {ID_SAVE_SENDER_RESULTS, "_SenderResults", nv::FormatResultsFile(&s, nullptr, false)},
-        {ID_SAVE_RECEIVER_RESULTS, "_ReceiverResults", nv::FormatResultsFile(nullptr, &r, false)},
+        {ID_SAVE_SCENARIO_RESULTS, receiver_, "_Results", nv::FormatResultsFile(&s, &r, false)},
+        {ID_SAVE_SENDER_RESULTS, sender_, "_SenderResults", nv::FormatResultsFile(&s, nullptr, false)},
+        {ID_SAVE_RECEIVER_RESULTS, receiver_, "_ReceiverResults", nv::FormatResultsFile(nullptr, &r, false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.proposed);
+        frame_->MdiArea()->setActiveSubWindow(c.active);
         const fs::path out = home_.home() / (std::string(c.proposed) + ".txt");
         QueueChoice(out.string());
-        frame_->RunCommand(c.id);
+        frame_->UpdateCommandUi();
+        QAction* action = frame_->Action(c.id);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
         ASSERT_FALSE(asked_.empty());
         EXPECT_TRUE(asked_.back().save);
         EXPECT_EQ(asked_.back().proposedName, QString::fromLatin1(c.proposed));
@@ -293,7 +302,7 @@ TEST_F(ResultsViewTest, TraceCommandsClearAndSaveThroughTheFileDialog) {
         EXPECT_EQ(nvtest::ReadFileBytes(out), c.bytes);
     }
     // Cancel writes nothing and says nothing; a name stored for the choice is proposed.
-    sender_->SenderResultsFile = "/somewhere/kept.txt";
+    sender_->SenderResultsFile = receiver_->SenderResultsFile = "/somewhere/kept.txt";
     asked_.clear();
     frame_->RunCommand(ID_SAVE_SENDER_RESULTS);
     ASSERT_EQ(asked_.size(), 1u);
