@@ -17,6 +17,7 @@ const char* SendStatusText(int id) {
         case kStrReset:
         case kStrNoResponse:
         case kStrCantCreatePingSocket:
+        case kStrNoVolumeLaw:
             return LoadStringText(id);
         default:
             return "";

@@ -12,6 +12,7 @@ inline constexpr int kStrPending = 111;
 inline constexpr int kStrReset = 112;
 inline constexpr int kStrNoResponse = 113;
 inline constexpr int kStrCantCreatePingSocket = 250;
+inline constexpr int kStrNoVolumeLaw = 253;
 
 // The text of a string number of the table above; empty for another number.
 const char* SendStatusText(int id);

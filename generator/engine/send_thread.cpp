@@ -359,6 +359,17 @@ void RunConnection(int i, SendContext& c) {
         }
         WriteTrace(TRACE_DETAIL, "NetVo:Source file '%s' has been opened", src.c_str());
     }
+    // Volume law: -1 says that none is selected; nothing outside the table is read.
+    if (protocol != nv::kProtocolIcmp && (!unitary || g.GeneratorType == GENERATOR_LAW)) {
+        const int32_t law = unitary ? g.VolumeLawIndex : g_Context.AutoVolumeLawIndex;
+        if (law < 0 || law >= nv::kLawCount) {
+            WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d invalid for cnx %d", law, i + 1);
+            r.State.store(CNX_FAILED, kRelaxed);
+            r.StatusShown.store(1, kRelaxed);
+            SetStatus(i, nv::kStrNoVolumeLaw);
+            return;
+        }
+    }
 
     const bool v6 = c.ResolvedDest.family == AF_INET6;
     auto& d6 = reinterpret_cast<sockaddr_in6&>(c.ResolvedDest.addr);

@@ -445,6 +445,9 @@ TEST_F(SendThreadTest, DscpMarksTheTypeOfServiceByte) {
 
 TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
     nvtest::TempDir dir;
+    const std::string kNoLaw =
+        "Connection aborted: no Mathematical Law is selected for the data volume of this connection. Please check "
+        "its traffic generator parameters.";
     struct Case {
         const char* what;
         const char* address;
@@ -453,6 +456,8 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
         std::string file;
         std::string dataFile;
         std::string text;
+        int32_t law = 0;         // the row's volume law, or the automatic mode's
+        bool automatic = false;
     } cases[] = {
         {"missing file to send", "127.0.0.1", nv::kProtocolUdp, GENERATOR_FILE, (dir / "none.dat").string(),
          "", "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\"."},
@@ -463,6 +468,10 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
          "Connection failed: no response from the Remote. Please check your parameters."},
         {"protocol outside the known ones", "127.0.0.1", 7, GENERATOR_LAW, "", "",
          "Connection failed: no response from the Remote. Please check your parameters."},
+        {"law row naming no law", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "", "", kNoLaw, -1},
+        {"law row past the table", "127.0.0.1", nv::kProtocolTcp, GENERATOR_LAW, "", "", kNoLaw, 20},
+        {"automatic mode naming no law", "127.0.0.1", nv::kProtocolUdp, GENERATOR_PACKETS, "", "", kNoLaw, -1,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -470,6 +479,9 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
         nv::CopyToField(r.Generator.FileToSend, c.file);
         nv::CopyToField(r.DataFileName, c.dataFile);
         VolumeLaw(0, 1000);
+        r.Generator.VolumeLawIndex = c.automatic ? 0 : c.law;
+        g_Context.AutoVolumeLawIndex = c.automatic ? c.law : 0;
+        g_Context.UnitaryMode = c.automatic ? 0 : 1;
         RunToEnd(5);
         EXPECT_EQ(Rec(5).State.load(), CNX_IDLE);
         EXPECT_EQ(Rec(5).StatusShown.load(), 1);
