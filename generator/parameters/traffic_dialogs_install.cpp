@@ -7,10 +7,21 @@
 
 namespace nv::params {
 
+namespace {
+
+UnitaryRunner& Runner() {
+    static UnitaryRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+void SetUnitaryRunner(UnitaryRunner runner) { Runner() = std::move(runner); }
+
 bool OpenUnitaryParameters(int row, bool sender, QWidget* parent) {
     if (row < 0 || row >= nv::kCnxCount) return false;
     CParameterUnitary dlg(row, sender, parent);
-    return dlg.exec() == IDOK;
+    return (Runner() ? Runner()(dlg) : dlg.exec()) == IDOK;
 }
 
 bool OpenAutomaticParameters(QWidget* parent) {

@@ -147,7 +147,7 @@ constexpr StringEntry kStrings[] = {
     {250, "Connection failed: Netvolley V2 can't create this Ping socket."},
     {251, "The system can't provide resource to handle incoming TCP connection"},
     {252, "Now, your PC #2 is ready to receive traffic. Please, go to PC #1 to set up and start the Netvolley V2 Sender."},
-    {253, "Connection aborted: no Mathematical Law is selected for the data volume of this connection. Please check its traffic generator parameters."},
+    {253, "Connection aborted: no Mathematical Law is selected for this connection."},
     {256, "Netvolley V2 Zentrel - Automation Tool for Netvolley V2 Zentrel, what for?"},
     {61271, "Please, select an interface to use an IPv6 unicast connection."},
     {61272, "Problem: the use of a Broadcast Address is forbidden."},

@@ -445,9 +445,7 @@ TEST_F(SendThreadTest, DscpMarksTheTypeOfServiceByte) {
 
 TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
     nvtest::TempDir dir;
-    const std::string kNoLaw =
-        "Connection aborted: no Mathematical Law is selected for the data volume of this connection. Please check "
-        "its traffic generator parameters.";
+    const std::string kNoLaw = "Connection aborted: no Mathematical Law is selected for this connection.";
     struct Case {
         const char* what;
         const char* address;

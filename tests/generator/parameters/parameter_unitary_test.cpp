@@ -92,7 +92,14 @@ TEST_F(ParameterDialogTest, OpeningsFollowTheRowKind) {
         if (o.screenshot) {
             EXPECT_TRUE(nvtest::SaveScreenshot(*d, o.screenshot));
         }
-        d->reject();
+        if (icmp) {
+            // The file type it held is not kept: OK stores the packets generator.
+            B(*d, IDOK)->click();
+            EXPECT_EQ(d->result(), IDOK);
+            EXPECT_EQ(row.Generator.GeneratorType, GENERATOR_PACKETS);
+        } else {
+            d->reject();
+        }
     }
 }
 
@@ -255,6 +262,8 @@ TEST_F(ParameterDialogTest, FieldTextsAndLeavingThem) {
     B(*d, IDC_UNI_TYPE_FILE)->click();
     Set(*d, IDC_UNI_LOOP_COUNT, "");
     EXPECT_EQ(d->m_Working.LoopCount, 1);
+    Leave(F(*d, IDC_UNI_LOOP_COUNT));
+    EXPECT_EQ(F(*d, IDC_UNI_LOOP_COUNT)->text(), "1");
     Set(*d, IDC_UNI_LOOP_COUNT, "0");
     EXPECT_EQ(F(*d, IDC_UNI_LOOP_COUNT)->text(), "1");
     Set(*d, IDC_UNI_IDLE_TIME, "");
