@@ -10,6 +10,11 @@ namespace {
 
 bool ValidIndex(int i) { return i >= 0 && i < kSenderCnxCount; }
 
+std::function<void(int)>& ReceiverRowCheck() {
+    static std::function<void(int)> check;
+    return check;
+}
+
 }  // namespace
 
 template <typename Job>
@@ -54,8 +59,20 @@ void SenderStatsEvents::UpdateStopAllButton() {
     Post([](CSenderStatistics* p) { p->UpdateStopAllButton(); });
 }
 
+void SenderStatsEvents::SetReceiverRowCheck(std::function<void(int)> check) { ReceiverRowCheck() = std::move(check); }
+
 void SenderStatsEvents::RefreshCnxPages(bool receiver, int i) {
-    if (receiver || !ValidIndex(i)) return;  // the receiver page's own sink re-checks its rows
+    if (!ValidIndex(i)) return;
+    if (receiver) {
+        if (nv::GuiInvoker::IsGuiThread()) {
+            if (ReceiverRowCheck()) ReceiverRowCheck()(i);
+        } else {
+            nv::GuiInvoker::Post([i] {
+                if (ReceiverRowCheck()) ReceiverRowCheck()(i);
+            });
+        }
+        return;
+    }
     Post([i](CSenderStatistics* p) {
         if (p->params_) p->params_->ValidateRow(i, true);
         p->RefreshCnx(i);

@@ -5,6 +5,7 @@
 // acknowledge. ERROR export lines are written at once (the export has its
 // own lock).
 #include <QPointer>
+#include <functional>
 
 #include "generator/engine/engine_export_sinks.h"
 
@@ -24,7 +25,10 @@ public:
     void EnableStartStopButton(int i, bool enable) override;
     void SetStartStopText(int i, const std::string& text) override;
     void UpdateStopAllButton() override;
+    // A receiver row is judged again (forced) by this check, at once when
+    // called on the GUI thread, else posted; empty: nothing.
     void RefreshCnxPages(bool receiver, int i) override;
+    static void SetReceiverRowCheck(std::function<void(int row)> check);
 
 private:
     template <typename Job>

@@ -455,3 +455,43 @@ constexpr int AutoReceiverRowBase(int n) { return n == 1 ? 1003 : 1017 + (n - 2)
 constexpr int AutoSenderModeId(int n) { return n == 1 ? 1319 : (n <= 6 ? 1319 + n : 1323 + n); }
 static_assert(AutoReceiverRowBase(16) == 1199 && AutoSenderModeId(6) == 1325 && AutoSenderModeId(7) == 1330 &&
               AutoSenderModeId(16) == 1339);
+
+// Receiver page (dialog 130). Row controls #01..#16 by row; object names end
+// in the row number ("_01".."_16").
+constexpr int IDD_RECEIVER = 130;
+constexpr int IDC_RX_ADDRESS[16] = {1003, 1017, 1030, 1043, 1056, 1069, 1082, 1095,
+                                    1108, 1121, 1134, 1147, 1160, 1173, 1186, 1199};
+constexpr int IDC_RX_PORT[16] = {1004, 1018, 1031, 1044, 1057, 1070, 1083, 1096,
+                                 1109, 1122, 1135, 1148, 1161, 1174, 1187, 1200};
+constexpr int IDC_RX_PROTOCOL[16] = {1005, 1019, 1032, 1045, 1058, 1071, 1084, 1097,
+                                     1110, 1123, 1136, 1149, 1162, 1175, 1188, 1201};
+constexpr int IDC_RX_MODE[16] = {1006, 1020, 1033, 1046, 1059, 1072, 1085, 1098,
+                                 1111, 1124, 1137, 1150, 1163, 1176, 1189, 1202};
+constexpr int IDC_RX_ROW_BUTTON[16] = {1008, 1022, 1035, 1048, 1061, 1074, 1087, 1100,
+                                       1113, 1126, 1139, 1152, 1165, 1178, 1191, 1204};
+constexpr int IDC_RX_ROW_NUMBER[16] = {1015, 1023, 1036, 1049, 1062, 1075, 1088, 1101,
+                                       1114, 1127, 1140, 1153, 1166, 1179, 1192, 1205};
+constexpr int IDC_RX_ROW_LABEL_FIRST = 1740;  // "Connection #01".. (IDC_RX_ROW_LABEL_01)
+constexpr int IDC_RX_INTERFACE_FIRST = 1878;  // IDC_RX_INTERFACE_01..
+constexpr int IDC_RX_STATS_LIST = 1972;
+constexpr int IDC_RX_HEADING_FIRST = 1954;  // 1954..1958, the five column headings
+constexpr int IDC_RX_ADDRESS_HEADER = 1230;
+constexpr int IDC_RX_PORT_HEADER = 1231;
+constexpr int IDC_RX_PROTOCOL_HEADER = 1232;
+constexpr int IDC_RX_ADDRESS_ARROW = 1868;
+constexpr int IDC_RX_PORT_ARROW = 1869;
+constexpr int IDC_RX_PROTOCOL_ARROW = 1870;
+constexpr int IDC_RX_START = 1211;
+constexpr int IDC_RX_STOP = 1212;
+constexpr int IDC_RX_RESET_DISPLAY = 1213;
+constexpr int IDC_RX_CHOOSE_COLUMNS = 1967;
+constexpr int IDC_RX_EXPORT_GROUP = 1913;
+constexpr int IDC_RX_EXPORT_PARAMS = 1921;
+constexpr int IDC_RX_EXPORT_START = 1922;
+constexpr int IDC_RX_EXPORT_STOP = 1923;
+constexpr int IDC_RX_EXPORT_STATUS = 2006;
+constexpr int IDC_RX_EXPORT_BUSY = 1939;
+constexpr int IDC_RX_LISTENING_TITLE = 1994;
+constexpr int IDC_RX_COMING_FROM_TITLE = 1995;
+constexpr int IDC_RX_MODE_TITLE = 1396;
+constexpr int IDC_RX_STATS_TITLE = 1397;

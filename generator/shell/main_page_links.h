@@ -48,6 +48,9 @@ public:
     // checks and stores both as when the user leaves the field and picks
     // the protocol.
     virtual void ReceiverSetRowPortAndProtocol(int /*row*/, const std::string& /*port*/, int /*protocol*/) {}
+    // Start-up has finished: the page's buttons, whose changes before that
+    // were dropped, are decided again.
+    virtual void ReceiverStartupFinished() {}
 
     // Sender parameters page (CSenderParameters).
     virtual void SenderParametersLoadFromContext() {}

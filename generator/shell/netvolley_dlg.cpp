@@ -357,6 +357,7 @@ void CNetvolleyDlg::RunStartupSequence() {
     // dropped: both main buttons are decided once now, and Stop All.
     RequestMainButtons();
     if (Page(PageSlot::SenderStatistics)) Links().SenderStartupFinished();
+    if (Page(PageSlot::Receiver)) Links().ReceiverStartupFinished();
     if (offer && offerGettingStarted)
         QMetaObject::invokeMethod(
             this, [this] { if (offerGettingStarted) offerGettingStarted(); }, Qt::QueuedConnection);

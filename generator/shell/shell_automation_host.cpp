@@ -7,6 +7,7 @@
 #include "generator/config/context_record.h"
 #include "generator/controls/skin_button.h"
 #include "generator/pages/checks/readiness.h"
+#include "generator/pages/receiver.h"
 #include "generator/pages/sender_parameters.h"
 #include "generator/pages/sender_statistics.h"
 #include "generator/shell/netvolley_dlg.h"
@@ -128,6 +129,25 @@ void ShellAutomationHost::StopReceiving() {
     if (dlg_) dlg_->Links().ReceiverStopReceiving();
 }
 
+void ShellAutomationHost::ValidateReceiverRow(int i) {
+    if (CReceiver* page = pages_.Receiver()) page->ValidateRow(i, true);
+}
+
+bool ShellAutomationHost::ReceiverExportRunning() {
+    CReceiver* page = pages_.Receiver();
+    return page && page->m_bExportOpen != 0;
+}
+
+int32_t ShellAutomationHost::StartReceiverExport() {
+    CReceiver* page = pages_.Receiver();
+    return page ? page->StartExport() : RES_RECEIVER_STATS_FILE_ERROR;
+}
+
+InterfaceSelection* ShellAutomationHost::ReceiverSelection(int i) {
+    CReceiver* page = pages_.Receiver();
+    return (page && i >= 0 && i < 16) ? &page->m_Interfaces[i] : nullptr;
+}
+
 void ShellAutomationHost::StopReceiverExport() {
     if (dlg_) dlg_->Links().ReceiverStopExport();
 }
@@ -148,7 +168,10 @@ void ShellAutomationHost::UpdateReceiverRowStates() {
 
 void ShellAutomationHost::RefreshCnxPages(bool receiver, int i) {
     if (receiver) {
-        if (dlg_) dlg_->Links().ReceiverRefreshAllCnx();
+        if (CReceiver* page = pages_.Receiver()) {
+            page->ValidateRow(i, true);
+            page->RefreshCnx(i);
+        }
         return;
     }
     if (CSenderParameters* params = pages_.SenderParameters()) params->ValidateRow(i, true);

@@ -50,7 +50,11 @@ public:
     bool ReceiverAddressInvalid(int i) override;
     void StartReceiving() override;
     void StopReceiving() override;
+    void ValidateReceiverRow(int i) override;
+    bool ReceiverExportRunning() override;
+    int32_t StartReceiverExport() override;
     void StopReceiverExport() override;
+    InterfaceSelection* ReceiverSelection(int i) override;
     void SetReceiverExportStatus(bool enabled) override;
     void FillReceiverPage() override;
     void UpdateReceiverRowStates() override;

@@ -13,9 +13,11 @@
 #include "generator/pages/auto_sender_stats.h"
 #include "generator/engine/send_thread.h"
 #include "generator/engine/interfaces.h"
+#include "generator/pages/receiver.h"
 #include "generator/pages/sender_parameters.h"
 #include "generator/pages/export_sender_stats.h"
 #include "generator/pages/sender_statistics.h"
+#include "generator/pages/sender_stats_events.h"
 #include "generator/shell/files/interface_addresses.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/gui_invoker.h"
@@ -111,6 +113,7 @@ ShellPages::ShellPages()
       autoSource_(std::make_unique<ShellAutoSource>(*this)) {}
 
 ShellPages::~ShellPages() {
+    SenderStatsEvents::SetReceiverRowCheck({});
     SetReadinessPages(nullptr);
     nv::SetExportPageEvents(nullptr);
 }
@@ -125,6 +128,20 @@ void ShellPages::Install(CNetvolleyDlg& dlg) {
         });
     });
     SetReadinessPages(&readiness_);
+    dlg.SetPageFactory(PageSlot::Receiver, [this] {
+        receiver_ = new CReceiver();
+        receiver_->SetReadiness(&readiness_);
+        receiver_->SetExportDialog(exportDialog_.get());
+        receiver_->m_RefreshSenderStats = [this](bool all) { SenderRefreshAllCnx(all); };
+        receiver_->m_EnableReceiverStatsGroup = [this](bool enable) {
+            if (dlg_) dlg_->EnableReceiverStatsGroup(enable);
+        };
+        receiver_->m_UpdateScenarioRow = [this](int row) { AutoReceiverUpdateRowState(row); };
+        SenderStatsEvents::SetReceiverRowCheck([page = receiver_](int row) {
+            if (page) page->ValidateRow(row, true);
+        });
+        return receiver_.data();
+    });
     dlg.SetPageFactory(PageSlot::SenderParameters, [this] {
         senderParams_ = new CSenderParameters();
         senderParams_->SetReadiness(&readiness_);
@@ -162,6 +179,66 @@ void ShellPages::Install(CNetvolleyDlg& dlg) {
     exportEvents_->SetOwner(&dlg);
     nv::SetExportPageEvents(exportEvents_.get());
 }
+
+// --- Receiver page ------------------------------------------------------------
+
+void ShellPages::ReceiverLoadFromContext() {
+    if (!receiver_) return;
+    for (int i = 0; i < 16; ++i)
+        nv::SetInterfaceAddresses(nv::FieldText(g_Context.ReceiverCnx[i].Interface), receiver_->m_Interfaces[i]);
+    receiver_->m_bRowsLoaded = 0;
+    receiver_->LoadFromContext();
+    receiver_->m_bRowsLoaded = 1;
+}
+
+void ShellPages::ReceiverUpdateStartButton() {
+    if (receiver_) receiver_->UpdateStartButton();
+}
+
+void ShellPages::ReceiverAutoStartReceiving() {
+    if (receiver_) receiver_->AutoStartReceiving();
+}
+
+bool ShellPages::ReceiverIsReceiving() const { return receiver_ && receiver_->m_bReceiving != 0; }
+
+void ShellPages::ReceiverStartReceiving() {
+    if (receiver_) receiver_->OnStartReceiving();
+}
+
+void ShellPages::ReceiverStopReceiving() {
+    if (receiver_) receiver_->OnStopReceiving();
+}
+
+void ShellPages::ReceiverRefreshAllCnx() {
+    if (receiver_) receiver_->RefreshAllCnx();
+}
+
+void ShellPages::ReceiverStopExport() {
+    if (receiver_) receiver_->OnStopExport();
+}
+
+void ShellPages::ReceiverSetExportStatus(int status) {
+    if (receiver_) receiver_->SetExportStatus(status);
+}
+
+void ShellPages::ReceiverStartupFinished() {
+    if (receiver_) receiver_->StartupFinished();
+}
+
+void ShellPages::ReceiverUpdateColumns() {
+    if (receiver_ && receiver_->StatsList()) receiver_->StatsList()->UpdateColumns();
+}
+
+void ShellPages::ReceiverSetRowPortAndProtocol(int row, const std::string& port, int protocol) {
+    if (!receiver_ || row < 0 || row >= 16) return;
+    receiver_->Port(row)->setText(nv::FromCp1252(port));
+    receiver_->OnPortChange(row);
+    receiver_->Protocol(row)->setCurrentIndex(protocol);
+    receiver_->OnProtocolChange(row);
+    receiver_->ValidateRow(row, false);
+}
+
+CReceiver* ShellPages::Receiver() const { return receiver_.data(); }
 
 void ShellPages::ThroughputRefreshFromContext() {
     if (throughput_) throughput_->RefreshFromContext();
@@ -258,10 +335,14 @@ CSenderStatistics* ShellPages::SenderStatistics() const { return senderStats_.da
 CSenderParameters* ShellPages::SenderParameters() const { return senderParams_.data(); }
 
 void ShellPages::CloseExportFiles() {
-    // The sender file; the page's open flag stays as it is.
+    // The files; the pages' open flags stay as they are.
     if (nv::SenderExportFile().IsOpen()) {
         CloseExportFile(nv::SenderExportFile());
         WriteTrace(TRACE_ERROR, "Sender export file has been closed");
+    }
+    if (nv::ReceiverExportFile().IsOpen()) {
+        CloseExportFile(nv::ReceiverExportFile());
+        WriteTrace(TRACE_ERROR, "Receiver export file has been closed");
     }
 }
 
@@ -312,6 +393,10 @@ void ShellPages::ColumnsChanged(bool sender) {
 }
 
 void ShellPages::FillAutoCompleteTargets(AutoCompleteTargets& targets) {
+    if (receiver_) {
+        for (int r = 0; r < 16; ++r) targets.receiverEdits[static_cast<std::size_t>(r)] = receiver_->Address(r);
+        targets.receiverHistory = &receiver_->m_AddressHistory;
+    }
     if (!senderParams_) return;
     for (int r = 0; r < 16; ++r) targets.senderEdits[static_cast<std::size_t>(r)] = senderParams_->Destination(r);
     targets.senderHistory = &senderParams_->m_AddressHistory;

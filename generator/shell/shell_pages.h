@@ -5,6 +5,7 @@
 // placeholder, and the operations on it do nothing.
 #include <QPointer>
 #include <memory>
+#include <string>
 
 #include "generator/pages/readiness_pages.h"
 #include "generator/pages/sender_stats_links.h"
@@ -14,6 +15,7 @@
 class CAutoReceiverStats;
 class CAutoSenderStats;
 class CNetvolleyDlg;
+class CReceiver;
 class CSenderParameters;
 class CSenderStatistics;
 class CThroughput;
@@ -34,6 +36,21 @@ public:
     // Gives the dialog the page factories and these links; before the event
     // loop runs.
     void Install(CNetvolleyDlg& dlg);
+
+    // Receiver page. Its rows load with each selection holding the
+    // addresses of its interface text.
+    void ReceiverLoadFromContext() override;
+    void ReceiverUpdateStartButton() override;
+    void ReceiverAutoStartReceiving() override;
+    bool ReceiverIsReceiving() const override;
+    void ReceiverStartReceiving() override;
+    void ReceiverStopReceiving() override;
+    void ReceiverRefreshAllCnx() override;
+    void ReceiverStopExport() override;
+    void ReceiverSetExportStatus(int status) override;
+    void ReceiverStartupFinished() override;
+    void ReceiverUpdateColumns() override;
+    void ReceiverSetRowPortAndProtocol(int row, const std::string& port, int protocol) override;
 
     void ThroughputRefreshFromContext() override;
     void RedrawGraph(bool erase) override;
@@ -81,11 +98,13 @@ public:
     CSenderParameters* SenderParameters() const;
     CAutoSenderStats* AutoSenderStats() const;
     CAutoReceiverStats* AutoReceiverStats() const;
+    CReceiver* Receiver() const;
     PagesReadiness& Readiness() { return readiness_; }
 
 private:
     QPointer<CNetvolleyDlg> dlg_;
     QPointer<CSenderParameters> senderParams_;
+    QPointer<CReceiver> receiver_;
     // The pages' answers to the readiness checks, and the statistics page as
     // the parameters page changes it.
     PagesReadiness readiness_;
