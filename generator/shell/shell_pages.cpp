@@ -5,6 +5,7 @@
 
 #include "generator/controls/gui_thread.h"
 #include "generator/controls/skin_button.h"
+#include "generator/controls/colored_controls.h"
 #include "generator/controls/my_edit.h"
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/engine/rx_threads.h"
