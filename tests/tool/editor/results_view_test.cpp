@@ -29,6 +29,19 @@ using nvtest::EditorTest;
 // 2013-03-07 14:05:09.007 UTC.
 constexpr int64_t kT = 1362665109007;
 
+// A time zone for one test, the process's own again afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) : env_(std::make_unique<nvtest::ScopedEnv>("TZ", tz)) { tzset(); }
+    ~ScopedTimeZone() {
+        env_.reset();
+        tzset();
+    }
+
+private:
+    std::unique_ptr<nvtest::ScopedEnv> env_;
+};
+
 ScenarioCommand Line(int32_t code) {
     ScenarioCommand c = nv::ZeroCommand();
     c.Message.Code = code;
@@ -171,8 +184,7 @@ TEST_F(ResultsViewTest, LinesOfAPartThreadInTheirColours) {
 }
 
 TEST_F(ResultsViewTest, TimesInUtcOrLocalAndTheBusyBar) {
-    nvtest::ScopedEnv tz("TZ", "EST5EDT,M3.2.0,M11.1.0");
-    tzset();
+    ScopedTimeZone tz("EST5EDT,M3.2.0,M11.1.0");
     // The run control reaches the view as the part window's results pane.
     ResultsPane* pane = sender_->Results();
     pane->AddResultLine(kT, "a", false, false);
@@ -329,8 +341,7 @@ TEST_F(ResultsViewTest, TraceCommandsClearAndSaveThroughTheFileDialog) {
 }
 
 TEST_F(ResultsViewTest, AutomaticSaveBytesInBothTimeModes) {
-    nvtest::ScopedEnv tz("TZ", "EST5EDT,M3.2.0,M11.1.0");
-    tzset();
+    ScopedTimeZone tz("EST5EDT,M3.2.0,M11.1.0");
     app_.EditMode = 0;
     Add(sender_, kT, "REPEAT: Instruction executed");
     Add(sender_, kT + 1990, "-- The scenario for the Sender Part is stopped", false, true);
