@@ -166,7 +166,14 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
     EXPECT_FALSE(sender->DestinationShownInvalid(0));
     SaveShot(&s.dlg, "CNetvolleyDlg-scenario-mode-rows");
 
-    // The receiver's columns reach the headings of the read-only page.
+    // The columns of each part reach the headings of its read-only page.
+    std::memset(&m, 0, sizeof m);
+    m.Code = S_SELECT_COLUMNS;
+    const int32_t senderColumns[7] = {11, 0, 1, 2, 3, 4, -1};
+    std::memcpy(m.Parameters.SelectColumns.Columns, senderColumns, sizeof senderColumns);
+    RunLine(s, m, true, v);
+    EXPECT_EQ(sender->findChild<QLabel*>("IDC_AS_HEADING_01")->text(), QString::fromLatin1(g_SenderColumnNames[11]));
+    EXPECT_EQ(sender->findChild<QLabel*>("IDC_AS_HEADING_07")->text(), "");
     std::memset(&m, 0, sizeof m);
     m.Code = R_SELECT_COLUMNS;
     const int32_t columns[5] = {12, 1, -1, 3, 4};
