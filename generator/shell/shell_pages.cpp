@@ -102,6 +102,14 @@ public:
         CSenderParameters* params = pages_.SenderParameters();
         return params ? &params->m_RowData[i] : nullptr;
     }
+    QString ReceiverWorkingModeText(int i) const override {
+        CReceiver* receiver = pages_.Receiver();
+        return receiver ? receiver->WorkingMode(i)->currentText() : AutoPagesSource::ReceiverWorkingModeText(i);
+    }
+    const nv::ACEditRowData* ReceiverRowData(int i) const override {
+        CReceiver* receiver = pages_.Receiver();
+        return receiver ? &receiver->m_RowData[i] : nullptr;
+    }
     bool Receiving() const override { return pages_.ReceiverIsReceiving(); }
 
 private:

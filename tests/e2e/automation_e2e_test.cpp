@@ -76,6 +76,7 @@ protected:
           qpa_("QT_QPA_PLATFORM", "offscreen") {
         nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
         settings.WriteInt("Settings", "RPCPort", rpcPort_);
+        settings.WriteInt("Settings", "UsedUnit", 0);  // volumes in kB of 1,000 bytes
         // The file-downloading listener of the last session's context takes a
         // free port, not the shared default.
         auto ctx = std::make_unique<ContextRecord>();
@@ -213,6 +214,97 @@ TEST_F(AutomatedGenerator, ASenderLineSendsItsPacketsAndItsExportCountsThem) {
     int32_t pooled = 0;
     ASSERT_EQ(client_.PoolServer(pooled), 0);
     EXPECT_EQ(pooled, 1);
+}
+
+TEST_F(AutomatedGenerator, TheReceiverCountsWhatTheSenderLineSends) {
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    const int port = nvtest::FreeLoopbackPort();
+
+    // Receiver #01 absorbs TCP on the free port; every other row is off.
+    CommandMessage off = Line(R_SET_CNX);
+    for (int i = 1; i < 16; ++i) off.Parameters.SetCnx.ConnectionFlags[i] = 1;
+    off.Parameters.SetCnx.WorkingMode = 5;
+    off.Parameters.SetCnx.InterPacketDelay = -1;
+    Answer a = Run(off, false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    CommandMessage set = Line(R_SET_CNX);
+    set.Parameters.SetCnx.ConnectionFlags[0] = 1;
+    set.Parameters.SetCnx.Port = port;
+    std::memcpy(set.Parameters.SetCnx.Protocol, "TCP", 3);
+    set.Parameters.SetCnx.WorkingMode = 0;
+    set.Parameters.SetCnx.InterPacketDelay = -1;
+    a = Run(set, false);
+    EXPECT_EQ(a.status, "0") << a.message;
+
+    // Its export: the data received on connection #01 (a TCP stream counts
+    // bytes, not packets).
+    const auto exportFile = home_.home() / "receiver export.txt";
+    CommandMessage reg = Line(R_REGISTER_STATISTICS);
+    reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+    reg.Parameters.RegisterStatistics.ColumnFlags[6] = 1;  // Rx Volume
+    std::strcpy(reg.Parameters.RegisterStatistics.FileName, exportFile.c_str());
+    reg.Parameters.RegisterStatistics.MaxFileSize = 5;
+    a = Run(reg, false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    a = Run(Line(R_START_RECEIVER), false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    a = Run(Line(R_ENABLE_EXPORT), false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    CommandMessage start = Line(S_SET_AND_START_CNX);
+    StartCnxParameters& p = start.Parameters.StartCnx;
+    p.ConnectionFlags[0] = 1;
+    std::strcpy(p.Address, "127.0.0.1");
+    p.Port = port;
+    std::memcpy(p.Protocol, "TCP", 3);
+    p.Volume = 100;
+    std::strcpy(p.VolumeUnit, "Pkt");
+    p.DataSize = 1000;
+    p.InterPacketDelay = 2;
+    p.Dscp = -1;
+    a = Run(start, true);
+    EXPECT_EQ(a.status, "0") << a.message;
+
+    // The receiver's export reaches the 100 packets of 1,000 bytes: 100.00 kB.
+    std::string last;
+    for (const auto end = Clock::now() + 60s; Clock::now() < end && last != "100.00";) {
+        for (const std::string& line : LinesOf(exportFile, "Connection #01 (TCP)")) last = LastField(line);
+        if (last != "100.00") std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(last, "100.00") << nvtest::ReadFileBytes(exportFile);
+
+    // The sender's connection ends by itself after its volume.
+    for (const auto end = Clock::now() + 30s; Clock::now() < end;) {
+        a = Run(Line(S_STOP_ALL_CNX), true);
+        if (a.value == RES_CNX_ALREADY_STOPPED) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(a.value, RES_CNX_ALREADY_STOPPED);
+
+    // A peer of this test keeps the TCP row active; STOP RECEIVER returns
+    // only once no TCP row is active any more.
+    const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    int32_t readiness = -1;
+    for (const auto end = Clock::now() + 30s; Clock::now() < end && readiness != 4;) {
+        send(peer, "data", 4, MSG_NOSIGNAL);
+        ASSERT_EQ(client_.IsNVV2ReadyToExecuteScenario(readiness), 0);
+        if (readiness != 4) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(readiness, 4);  // a receiver row is active
+    a = Run(Line(R_STOP_RECEIVER), false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    ASSERT_EQ(client_.IsNVV2ReadyToExecuteScenario(readiness), 0);
+    EXPECT_EQ(readiness, 0);
+    close(peer);
+    a = Run(Line(R_STOP_RECEIVER), false);
+    EXPECT_EQ(a.message, "Warning: The receiver is already stopped.");
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
 }
 
 }  // namespace

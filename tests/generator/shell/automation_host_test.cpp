@@ -28,6 +28,7 @@
 #include "generator/shell/shell_pages.h"
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -201,6 +202,58 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
     EXPECT_EQ(s.dlg.windowTitle(), "Netvolley V2 Zentrel");
     EXPECT_FALSE(receiver->isVisible());
     EXPECT_FALSE(sender->isVisible());
+}
+
+TEST(AutomationHost, ReadOnlyReceiverRowsAreDisabledWhileReceiving) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    Served s(app);
+    int32_t v = -1;
+    OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(1, 0, v), 0); });
+    Spin();
+    CAutoReceiverStats* page = s.pages.AutoReceiverStats();
+    ASSERT_NE(page, nullptr);
+
+    CommandMessage m;
+    std::memset(&m, 0, sizeof m);
+    m.Code = R_SET_CNX;
+    for (int i = 1; i < 16; ++i) m.Parameters.SetCnx.ConnectionFlags[i] = 1;
+    m.Parameters.SetCnx.WorkingMode = 5;
+    m.Parameters.SetCnx.InterPacketDelay = -1;
+    RunLine(s, m, false, v);
+    std::memset(&m, 0, sizeof m);
+    m.Code = R_SET_CNX;
+    m.Parameters.SetCnx.ConnectionFlags[0] = 1;
+    m.Parameters.SetCnx.Port = nvtest::FreeLoopbackPort();
+    std::memcpy(m.Parameters.SetCnx.Protocol, "UDP", 3);
+    m.Parameters.SetCnx.WorkingMode = 2;
+    m.Parameters.SetCnx.InterPacketDelay = -1;
+    CommandResult r = RunLine(s, m, false, v);
+    EXPECT_EQ(v, RES_OK) << r.Message;
+    // The working mode as the receiver page's combo box shows it.
+    EXPECT_EQ(page->WorkingMode(0)->text(), "Echoer");
+    EXPECT_EQ(page->WorkingMode(1)->text(), "Disable");
+    EXPECT_EQ(page->Protocol(0)->text(), "UDP");
+    EXPECT_EQ(page->Port(0)->text(), QString::number(m.Parameters.SetCnx.Port));
+
+    std::memset(&m, 0, sizeof m);
+    m.Code = R_START_RECEIVER;
+    r = RunLine(s, m, false, v);
+    EXPECT_EQ(v, RES_OK) << r.Message;
+    Spin();
+    for (int row : {0, 9, 15}) EXPECT_FALSE(page->Address(row)->isEnabled()) << row;
+    s.dlg.tabControl()->setCurrentIndex(2);
+    Spin();
+    SaveShot(&s.dlg, "CNetvolleyDlg-scenario-mode-receiving");
+
+    m.Code = R_STOP_RECEIVER;
+    r = RunLine(s, m, false, v);
+    EXPECT_EQ(v, RES_OK) << r.Message;
+    Spin();
+    for (int row : {0, 9, 15}) EXPECT_TRUE(page->Address(row)->isEnabled()) << row;
+    OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(0, 0, v), 0); });
+    Spin();
 }
 
 TEST(AutomationHost, SetAndStartSendsItsPacketsThroughThePages) {
