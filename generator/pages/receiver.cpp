@@ -105,9 +105,11 @@ CReceiver::CReceiver(QWidget* parent) : QDialog(parent) {
     events_ = std::make_unique<ReceiverPageEvents>(this);
     nv::SetReceiverEvents(events_.get());
     OnInitDialog();
+    InstallRowCommands();
 }
 
 CReceiver::~CReceiver() {
+    RemoveRowCommands();
     // No receive thread may outlive the page it reports to: stop and join
     // them first. The accept lock lives as long as the program.
     nv::StopReceiving();

@@ -25,6 +25,8 @@
 
 #include "generator/controls/ac_edit.h"
 #include "generator/engine/interfaces.h"
+#include "generator/pages/connection_edit_commands.h"
+#include "generator/pages/row_commands.h"
 
 class CArrow;
 class CConfigCnx;
@@ -48,7 +50,7 @@ class ReceiverEvents;
 // Set while the receiver part is stopped; the rows' drag-copy works only then.
 extern std::atomic<uint8_t> g_ReceiverIdle;
 
-class CReceiver : public QDialog {
+class CReceiver : public QDialog, public ConnectionEditCommands, private RowCommandsPage {
     Q_OBJECT
 public:
     explicit CReceiver(QWidget* parent = nullptr);
@@ -154,13 +156,60 @@ public:
     CMyEdit* ExportStatusField() const { return exportStatus_; }
     CGradientProgressCtrl* BusyBar() const { return busy_; }
 
+    // --- Row commands (Edit menu and header menus; receiver_row_commands.cpp) -
+    void OnCopyIPAddressToAll() override;
+    void OnIncreaseAllPorts() override;
+    void OnDecreaseAllPorts() override;
+    void OnIncreaseUDPPorts() override;
+    void OnDecreaseUDPPorts() override;
+    void OnIncreaseTCPPorts() override;
+    void OnDecreaseTCPPorts() override;
+    void OnIncreaseSCTPPorts() override;
+    void OnDecreaseSCTPPorts() override;
+    void OnSelectSCTPForAll() override;
+    void OnSelectUDPForAll() override;
+    void OnSelectTCPForAll() override;
+
 protected:
     void accept() override {}  // Enter closes nothing
     void reject() override;    // Escape drops the drag-copy source
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* e) override;
+    // Row label clicks (drag-copy), header menus and highlights.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
+    // What the row commands read and do on this page (receiver_row_commands.cpp).
+    void InstallRowCommands();
+    void RemoveRowCommands();
+    QWidget* RcPage() override { return this; }
+    bool RcIsReceiver() const override { return true; }
+    ConnectionEditCommands& RcCommands() override { return *this; }
+    CnxParameters& RcRecord(int row) override;
+    nv::ACEditRowData& RcRowState(int row) override { return m_RowData[Clamp(row)]; }
+    QWidget* RcRowLabel(int row) override;
+    CMyEdit* RcPortField(int row) override;
+    CMyEdit* RcHeaderField(int area) override;
+    CArrow* RcHeaderArrow(int area) override;
+    const QCursor* RcSelectionCursor() override { return &m_hSelectionCursor; }
+    const QCursor* RcCopyCursor() override { return &m_hCopyCursor; }
+    int& RcDragSource() override { return m_DragSource; }
+    int* RcHighlightedHeaders() override { return m_HighlightedHeader; }
+    bool RcFirstRowAddressValid() override { return m_bFirstRowAddressValid != 0; }
+    bool RcMouseToolsAllowed() override;
+    bool RcRowClicksAllowed() override;
+    void RcShowPort(int row) override;
+    bool RcChecksAllPortFields() const override { return true; }
+    void RcReloadSkippingValidation() override;
+    void RcReloadValidating() override;
+    bool RcRefusesTarget(int) override { return false; }
+    void RcCopyRow(int from, int to) override;
+    void RcValidateRow(int row) override { ValidateRow(row, false); }
+    void RcSetInterfaceTip(int row) override;
+    void RcRowCopied(int row) override;
+    void RcRepaint() override;
+
     struct Row {
         QLabel* label = nullptr;
         QLabel* number = nullptr;

@@ -247,6 +247,8 @@ void ShellPages::ReceiverSetRowPortAndProtocol(int row, const std::string& port,
     receiver_->ValidateRow(row, false);
 }
 
+ConnectionEditCommands* ShellPages::ReceiverEdit() { return receiver_.data(); }
+
 CReceiver* ShellPages::Receiver() const { return receiver_.data(); }
 
 void ShellPages::ThroughputRefreshFromContext() {

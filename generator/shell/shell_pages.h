@@ -51,6 +51,7 @@ public:
     void ReceiverStartupFinished() override;
     void ReceiverUpdateColumns() override;
     void ReceiverSetRowPortAndProtocol(int row, const std::string& port, int protocol) override;
+    ConnectionEditCommands* ReceiverEdit() override;
 
     void ThroughputRefreshFromContext() override;
     void RedrawGraph(bool erase) override;
