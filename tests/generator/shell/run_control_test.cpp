@@ -103,12 +103,11 @@ TEST(RunControl, StartAndStopFollowTheRowsOfBothPartsOnOneLoopbackPort) {
     nv::CopyToField(rx.Address, "127.0.0.1");
     rx.WorkingMode = 0;  // Absorber
     dlg.ReloadPagesFromContext(false, true);
-    dlg.RequestMainButtons();
+    Spin();
     ExpectLook(dlg, rule19);
     nv::CopyToField(g_Context.SenderCnx[0].Address, "127.0.0.1");
     g_Context.SenderCnx[0].Port = port;
     dlg.ReloadPagesFromContext(true, false);
-    dlg.RequestMainButtons();
     Spin();
     ExpectLook(dlg, rule12);
     SaveShot(&dlg, "CNetvolleyDlg-rule12");
@@ -124,16 +123,13 @@ TEST(RunControl, StartAndStopFollowTheRowsOfBothPartsOnOneLoopbackPort) {
     nv::CopyToField(g_Context.SenderCnx[1].Address, "127.0.0.1");
     pages.SenderParameters()->Destination(1)->setText("127.0.0.1");
     pages.SenderParameters()->ValidateRow(1, true);
-    dlg.RequestMainButtons();
+    Spin();
     ExpectLook(dlg, rule11);
 
     // Stop: both parts stop.
     QTest::mouseClick(dlg.stopButton(), Qt::LeftButton);
     EXPECT_TRUE(nv::WaitSendThreadEnd(0, 10'000));
-    EXPECT_TRUE(WaitFor([&] {
-        dlg.RequestMainButtons();
-        return !pages.ReceiverIsReceiving() && g_StartStopState == 12;
-    }));
+    EXPECT_TRUE(WaitFor([&] { return !pages.ReceiverIsReceiving() && g_StartStopState == 12; }));
     ExpectLook(dlg, rule12);
 
     // The Edit menu acts on the page of the tab shown.
