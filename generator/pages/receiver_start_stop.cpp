@@ -239,7 +239,9 @@ void CReceiver::OnStopReceiving() {
 // --- Buttons ------------------------------------------------------------------
 
 void CReceiver::UpdateStartButton() {
-    if (!m_bRowsLoaded) return;
+    // While receiving the rows cannot change; a late leave-field check of a
+    // port edit must not give the Start button back.
+    if (!m_bRowsLoaded || m_bReceiving) return;
     bool ready = false;
     for (int i = 0; i < kRows && !ready; ++i) {
         int32_t reason = 0;

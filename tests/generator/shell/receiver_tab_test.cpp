@@ -1,0 +1,117 @@
+// A person's path through the receiver tab of the real main dialog: a port,
+// the protocol and the working mode chosen on row #03, receiving started
+// from the page, datagrams of this test counted in the list and the main
+// dialog's totals, and the main Stop button giving the rows back.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "generator/controls/ac_edit.h"
+#include "generator/controls/colored_controls.h"
+#include "generator/controls/my_edit.h"
+#include "generator/controls/skin_button.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/engine/rx_threads.h"
+#include "generator/pages/receiver.h"
+#include "generator/shell/shell_pages.h"
+#include "platform/time/clock.h"
+#include "tests/generator/shell/main_dlg_fixture.h"
+
+namespace {
+
+using namespace shelltest;
+
+template <class Pred>
+bool WaitFor(Pred done) {
+    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < 15'000;) QTest::qWait(10);
+    return done();
+}
+
+int FreeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+void SendDatagrams(int port, int count) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const char data[200] = {};
+    for (int k = 0; k < count; ++k) sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    close(fd);
+}
+
+void Choose(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+TEST(ReceiverTab, RowsChosenOnTheTabReceiveUntilTheMainStop) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    const int port = FreeUdpPort();
+
+    ShellPages pages;
+    CNetvolleyDlg dlg;
+    pages.Install(dlg);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 5000));
+    ASSERT_TRUE(RunChain(app));
+    auto* page = qobject_cast<CReceiver*>(dlg.Page(PageSlot::Receiver));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(pCReceiver, page);
+    dlg.tabControl()->setCurrentIndex(2);
+    Spin(5);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->StartButton()->isEnabled());  // every row Disable
+
+    CMyEdit* portEdit = page->Port(2);
+    portEdit->setFocus();
+    portEdit->selectAll();
+    QTest::keyClicks(portEdit, QString::number(port));
+    Choose(page->Protocol(2), 1);
+    Choose(page->WorkingMode(2), nv::kModeAbsorber);
+    Spin(5);
+    EXPECT_EQ(g_Context.ReceiverCnx[2].Port, port);
+    EXPECT_EQ(g_Context.ReceiverCnx[2].Protocol, nv::kProtocolUdp);
+    ASSERT_TRUE(page->StartButton()->isEnabled());
+    EXPECT_TRUE(dlg.startButton()->isEnabled());  // the main rules see the ready row
+
+    QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+    EXPECT_TRUE(pages.ReceiverIsReceiving());
+    EXPECT_TRUE(WaitFor([&] { return dlg.stopButton()->isEnabled(); }));
+    Spin(5);  // the port field's leave check comes after the click
+    EXPECT_FALSE(page->StartButton()->isEnabled());
+    EXPECT_TRUE(page->StopButton()->isEnabled());
+    EXPECT_FALSE(page->Port(2)->isEnabled());
+    SendDatagrams(port, 50);
+    EXPECT_TRUE(WaitFor([] { return g_RuntimeStatistics.RxCnx[2].RxPackets.load() == 50; }));
+    page->RefreshAllCnx();
+    Spin(5);
+    SaveShot(&dlg, "CNetvolleyDlg-receiver-receiving");
+
+    QTest::mouseClick(dlg.stopButton(), Qt::LeftButton);
+    EXPECT_FALSE(pages.ReceiverIsReceiving());
+    EXPECT_TRUE(page->Port(2)->isEnabled());
+    EXPECT_TRUE(page->StartButton()->isEnabled());
+    EXPECT_FALSE(page->StopButton()->isEnabled());
+    nv::StopReceiving();
+}
+
+}  // namespace
