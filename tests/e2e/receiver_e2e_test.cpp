@@ -1,0 +1,201 @@
+// The receiver part of the real program: "-R" over a context made by the test
+// (row #01 UDP on a free port, the automatic export), datagrams of the test
+// counted in the export file, and a second invocation with "-STOP" that ends
+// the receiving.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
+#include "generator/config/context_record.h"
+#include "generator/engine/packet_header.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/settings/settings_store.h"
+#include "platform/text/fixed_text.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t Launch(const std::filesystem::path& home, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        chdir(home.c_str());
+        std::string exe = NV_EXE_NetvolleyV2Zentrel;
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv{exe.data()};
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Ends the processes it holds when the test leaves (also on a failed assertion).
+struct Children {
+    std::vector<pid_t> pids;
+    ~Children() {
+        for (pid_t p : pids) {
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+    }
+};
+
+template <class Pred>
+bool WaitFor(Pred done, std::chrono::milliseconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return done();
+}
+
+int FreeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+void SendHeaded(int port, int count) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    uint8_t packet[64] = {};
+    for (int k = 0; k < count; ++k) {
+        PacketHeader h;
+        h.Magic = SENDER_MAGIC;
+        h.Sequence = static_cast<uint32_t>(k);
+        h.Length = sizeof packet - PACKET_HEADER_SIZE;
+        nv::WritePacketHeader(packet, h);
+        sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        if (k % 50 == 49) std::this_thread::sleep_for(2ms);
+    }
+    close(fd);
+}
+
+// The Rx Packets field (column 7) of the last sample line of row #01, or -1.
+long LastSampleRxPackets(const std::string& text) {
+    const std::size_t at = text.rfind("\r\nConnection #01 (UDP)\t");
+    if (at == std::string::npos) return -1;
+    const std::size_t end = text.find("\r\n", at + 2);
+    if (end == std::string::npos) return -1;
+    std::vector<std::string> fields;
+    std::string line = text.substr(at + 2, end - at - 2);
+    for (std::size_t b = 0, e; b <= line.size(); b = e + 1) {
+        e = line.find('\t', b);
+        if (e == std::string::npos) e = line.size();
+        fields.push_back(line.substr(b, e - b));
+    }
+    return fields.size() == 16 ? std::stol(fields[3 + 7]) : -1;
+}
+
+TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
+    nvtest::PrivateHome home;
+    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
+    nvtest::ScopedEnv events("NV_EVENTLOG_FILE", (home.home() / "events.log").string());
+    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
+    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+    settings.WriteInt("Settings", "StartingMode", 1);
+    const std::filesystem::path trace = home.home() / "trace.log";
+    settings.WriteInt("Settings", "DebugLevel", 0x11003);
+    settings.WriteString("Settings", "DebugFileName", trace.string());
+    auto traced = [&trace](const std::string& line) {
+        return nvtest::ReadFileBytes(trace).find(line) != std::string::npos;
+    };
+
+    SetContextDefaults();
+    g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    g_Context.RefreshTime = 1;
+    for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    const int port = FreeUdpPort();
+    CnxParameters& row = g_Context.ReceiverCnx[0];
+    row.Protocol = nv::kProtocolUdp;
+    row.Port = port;
+    row.WorkingMode = nv::kModeAbsorber;
+    const std::filesystem::path exportFile = home.home() / "receiver.txt";
+    ExportParameters& e = g_ReceiverExport;
+    e.Armed = 1;
+    e.IsReceiver = 1;
+    e.AutoExport = 1;
+    e.MaxSizeMB = 10;
+    e.CnxSelected[0] = 1;
+    for (auto& c : e.ColumnSelected) c = 1;
+    nv::CopyToField(e.FileName, exportFile.string());
+    const std::string context = (home.home() / "receiver.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
+
+    Children children;
+    const pid_t pid = Launch(home.home(), {"-CONTEXT:" + context, "-R"});
+    ASSERT_GT(pid, 0);
+    children.pids.push_back(pid);
+    ASSERT_TRUE(WaitFor([&] { return nv::IsInstanceRunning("NetvolleyV2Zentrel." + std::to_string(pid)); }));
+    // Receiving started with the export: its headers are written, the port is bound.
+    ASSERT_TRUE(WaitFor([&] {
+        return nvtest::ReadFileBytes(exportFile).find("Seq. Num. Errors\r\n") != std::string::npos;
+    })) << nvtest::ReadFileBytes(home.home() / "boxes.log");
+    ASSERT_TRUE(WaitFor([&] { return traced("NetVo:Rcv UDP bind socket"); })) << nvtest::ReadFileBytes(trace);
+    SendHeaded(port, 300);
+    EXPECT_TRUE(WaitFor([&] { return LastSampleRxPackets(nvtest::ReadFileBytes(exportFile)) == 300; }))
+        << nvtest::ReadFileBytes(exportFile);
+
+    // A second invocation stops the first one's receiving.
+    const pid_t stopper = Launch(home.home(), {"-STOP"});
+    children.pids.push_back(stopper);
+    int status = -1;
+    bool ended = false;
+    ASSERT_TRUE(WaitFor([&] { return ended = ended || waitpid(stopper, &status, WNOHANG) == stopper; }))
+        << nvtest::ReadFileBytes("/proc/" + std::to_string(stopper) + "/wchan") << " "
+        << nvtest::ReadFileBytes("/proc/" + std::to_string(stopper) + "/stack");
+    children.pids.pop_back();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WaitFor([&] { return traced("Ending Rx UDP thread for cnx 1"); })) << nvtest::ReadFileBytes(trace);
+    EXPECT_TRUE(traced("Stop requested"));
+    // The automatic export ended with the receiving: no sample follows.
+    const std::size_t size = nvtest::ReadFileBytes(exportFile).size();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(nvtest::ReadFileBytes(exportFile).size(), size);
+    EXPECT_TRUE(nv::IsInstanceRunning("NetvolleyV2Zentrel." + std::to_string(pid)));  // it runs on
+
+    const std::string text = nvtest::ReadFileBytes(exportFile);
+    const std::string date = R"(\d\d/\d\d/\d{4})", time = R"(\d\d:\d\d:\d\d\.\d{3})";
+    EXPECT_TRUE(std::regex_search(text, std::regex("^\r\nStarting session " + date + " at " + time +
+                                                   " \\(UTC Time\\)\r\nNetvolley V2 Zentrel Receiver\r\n")))
+        << text;
+    EXPECT_NE(text.find("Connection #i (Protocol)\tDate\tTime\tTx Throughput (kb/s)\tTx Pkts Throughput (Pkts/s)"
+                        "\tTx Volume (kB)\tTx Packets (Pkts)\tRx Throughput (kb/s)\tRx Pkts Throughput (Pkts/s)"
+                        "\tRx Volume (kB)\tRx Packets (Pkts)\tData Not Echoed (kB)\tRemaining Volume (kB)"
+                        "\tVolume To Send (kB)\tJitter (ms)\tSeq. Num. Errors\r\n"),
+              std::string::npos)
+        << text;
+    const std::regex start("\r\nConnection #01 \\(UDP\\) START\t" + date + "\t" + time + "(\t[^\t\r\n]+){13}\r\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), start), std::sregex_iterator()), 1)
+        << text;
+    const std::regex sample("\r\nConnection #01 \\(UDP\\)\t" + date + "\t" + time + "(\t[^\t\r\n]+){13}\r\n");
+    EXPECT_GE(std::distance(std::sregex_iterator(text.begin(), text.end(), sample), std::sregex_iterator()), 1);
+    EXPECT_EQ(LastSampleRxPackets(text), 300);
+}
+
+}  // namespace
