@@ -28,6 +28,9 @@
 #include "generator/shell/shell_pages.h"
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "generator/pages/sender_statistics.h"
+#include "generator/statistics/export/export_file.h"
+#include "tests/support/temp_env.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -254,6 +257,93 @@ TEST(AutomationHost, ReadOnlyReceiverRowsAreDisabledWhileReceiving) {
     for (int row : {0, 9, 15}) EXPECT_TRUE(page->Address(row)->isEnabled()) << row;
     OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(0, 0, v), 0); });
     Spin();
+}
+
+// Leaving scenario mode with the stopped mark ends the connections, the
+// receiver and both exports; without it they run on.
+TEST(AutomationHost, LeavingWithTheStoppedMarkEndsWhatRuns) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    nvtest::TempDir dir;
+    const int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
+    {
+        Served s(app);
+        int32_t v = -1;
+        auto line = [](int32_t code) {
+            CommandMessage m;
+            std::memset(&m, 0, sizeof m);
+            m.Code = code;
+            return m;
+        };
+        auto enter = [&] { OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(1, 0, v), 0); }); };
+        auto leave = [&](int stopped) {
+            OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(0, stopped, v), 0); });
+            Spin();
+        };
+        enter();
+        // Both exports on, the receiver on a UDP row, a long sender connection.
+        for (bool sender : {true, false}) {
+            CommandMessage reg = line(sender ? S_REGISTER_STATISTICS : R_REGISTER_STATISTICS);
+            reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+            reg.Parameters.RegisterStatistics.ColumnFlags[6] = 1;
+            std::strcpy(reg.Parameters.RegisterStatistics.FileName, (dir / (sender ? "tx.txt" : "rx.txt")).c_str());
+            reg.Parameters.RegisterStatistics.MaxFileSize = 5;
+            EXPECT_EQ(std::string(RunLine(s, reg, sender, v).Status), "0");
+            EXPECT_EQ(std::string(RunLine(s, line(sender ? S_ENABLE_EXPORT : R_ENABLE_EXPORT), sender, v).Status), "0");
+        }
+        CommandMessage rows = line(R_SET_CNX);
+        for (int i = 0; i < 16; ++i) rows.Parameters.SetCnx.ConnectionFlags[i] = 1;
+        rows.Parameters.SetCnx.WorkingMode = 5;
+        rows.Parameters.SetCnx.InterPacketDelay = -1;
+        RunLine(s, rows, false, v);
+        rows.Parameters.SetCnx.ConnectionFlags[0] = 1;
+        for (int i = 1; i < 16; ++i) rows.Parameters.SetCnx.ConnectionFlags[i] = 0;
+        rows.Parameters.SetCnx.WorkingMode = 0;
+        rows.Parameters.SetCnx.Port = nvtest::FreeLoopbackPort();
+        std::memcpy(rows.Parameters.SetCnx.Protocol, "UDP", 3);
+        RunLine(s, rows, false, v);
+        EXPECT_EQ(std::string(RunLine(s, line(R_START_RECEIVER), false, v).Status), "0");
+        CommandMessage start = line(S_SET_AND_START_CNX);
+        StartCnxParameters& p = start.Parameters.StartCnx;
+        p.ConnectionFlags[0] = 1;
+        std::strcpy(p.Address, "127.0.0.1");
+        p.Port = ntohs(a.sin_port);
+        std::memcpy(p.Protocol, "UDP", 3);
+        p.Volume = 1000000;
+        std::strcpy(p.VolumeUnit, "Pkt");
+        p.InterPacketDelay = 20;
+        p.Dscp = -1;
+        CommandResult r = RunLine(s, start, true, v);
+        EXPECT_EQ(v, RES_OK) << r.Message;
+        ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].Running.load() != 0; }));
+        auto exportsOpen = [&] { return s.pages.SenderStatistics()->m_bExportOpen != 0 && nv::ReceiverExportFile().IsOpen(); };
+        EXPECT_TRUE(exportsOpen());
+
+        leave(0);
+        EXPECT_EQ(g_RuntimeStatistics.Cnx[0].Running.load(), 1);
+        EXPECT_TRUE(s.pages.ReceiverIsReceiving());
+        EXPECT_TRUE(exportsOpen());
+        EXPECT_EQ(g_SenderExport.AutoExport, 1);
+
+        enter();
+        leave(1);
+        EXPECT_TRUE(WaitFor([&] {
+            return g_RuntimeStatistics.Cnx[0].Running.load() == 0 && !s.pages.ReceiverIsReceiving();
+        }));
+        EXPECT_FALSE(s.pages.SenderStatistics()->m_bExportOpen);
+        EXPECT_FALSE(nv::ReceiverExportFile().IsOpen());
+        EXPECT_EQ(g_SenderExport.AutoExport, 0);
+        EXPECT_EQ(g_ReceiverExport.AutoExport, 0);
+        EXPECT_TRUE(nv::WaitSendThreadEnd(0, 10000));
+    }
+    close(sink);
 }
 
 TEST(AutomationHost, SetAndStartSendsItsPacketsThroughThePages) {
