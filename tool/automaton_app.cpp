@@ -22,6 +22,7 @@
 #include "tool/editor/results_saving.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/editor/tool_messages.h"
+#include "tool/execution/run_commands.h"
 #include "tool/resources/string_table.h"
 
 namespace {
@@ -189,6 +190,7 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
     if (!processMarker_) LogLastError("Process marker");
 
     InstallResultsHooks();
+    InstallRunControl(*this);
     frame_ = std::make_unique<CMainFrame>();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = 1; });
     frame_->show();
@@ -210,6 +212,7 @@ void CAutomatonApp::ExitInstance() {
     ReceiverCopyBuffer.clear();
     Hooks().UnregisterFromGenerator();
     Hooks().StopWatchdog();
+    UninstallRunControl();
     pipe_.reset();
     processMarker_.reset();
     nv::GuiInvoker::Shutdown();

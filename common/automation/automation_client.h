@@ -33,6 +33,8 @@ public:
 
     // Lets go of the idle connections.
     void Reset() { rpc_.Reset(); }
+    // Ends the calls in progress; every later call fails (RPC_S_CALL_CANCELLED).
+    void CancelCalls() { rpc_.CancelCalls(); }
 
 private:
     int32_t Execute(uint16_t opnum, const CommandMessage& message, CommandResult& result, int32_t& value);

@@ -118,6 +118,26 @@ void RpcClient::Reset() {
     ++generation_;
 }
 
+void RpcClient::CancelCalls() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    idle_.clear();
+    // A socket leaves busy_ before it is closed, so these are still ours.
+    for (int fd : busy_) shutdown(fd, SHUT_RDWR);
+}
+
+bool RpcClient::Track(int fd) {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) return false;
+    busy_.push_back(fd);
+    return true;
+}
+
+void RpcClient::Untrack(int fd) {
+    std::lock_guard lock(mutex_);
+    std::erase(busy_, fd);
+}
+
 int32_t RpcClient::Open(std::unique_ptr<Connection>& out) {
     std::string host;
     uint16_t port;
@@ -138,6 +158,14 @@ int32_t RpcClient::Open(std::unique_ptr<Connection>& out) {
     c->generation = generation;
     c->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (c->fd < 0) return RPC_S_OUT_OF_RESOURCES;
+    if (!Track(c->fd)) return RPC_S_CALL_CANCELLED;
+    struct Untracker {
+        RpcClient* self;
+        Connection* c;
+        ~Untracker() {
+            if (c) self->Untrack(c->fd);
+        }
+    } untrack{this, c.get()};
     int one = 1;
     setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int r;
@@ -162,6 +190,7 @@ int32_t RpcClient::Open(std::unique_ptr<Connection>& out) {
                                                                             : RPC_S_UNKNOWN_IF;
     c->maxXmit = std::max(ack.maxRecvFrag, kMinFragmentSize);
     c->maxRecv = kMaxFragmentSize;
+    untrack.c = nullptr;  // the call goes on with it: still in progress
     out = std::move(c);
     return RPC_S_OK;
 }
@@ -170,6 +199,7 @@ int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector
     std::unique_ptr<Connection> c;
     {
         std::lock_guard lock(mutex_);
+        if (cancelled_) return RPC_S_CALL_CANCELLED;
         if (!bound_) return RPC_S_INVALID_BINDING;
         while (!idle_.empty() && !c) {
             c = std::move(idle_.back());
@@ -179,17 +209,18 @@ int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector
             pollfd p{c->fd, POLLIN, 0};
             if (poll(&p, 1, 0) != 0) c.reset();
         }
+        if (c) busy_.push_back(c->fd);
     }
     if (!c) {
         int32_t st = Open(c);
         if (st != RPC_S_OK) return st;
     }
     int32_t st = CallOn(*c, opnum, in, out);
+    std::lock_guard lock(mutex_);
+    std::erase(busy_, c->fd);
     // Keep a connection whose call ended cleanly (a fault leaves it usable).
-    if (st != RPC_S_CALL_FAILED && st != RPC_S_PROTOCOL_ERROR) {
-        std::lock_guard lock(mutex_);
-        if (c->generation == generation_) idle_.push_back(std::move(c));
-    }
+    if (st != RPC_S_CALL_FAILED && st != RPC_S_PROTOCOL_ERROR && !cancelled_ && c->generation == generation_)
+        idle_.push_back(std::move(c));
     return st;
 }
 

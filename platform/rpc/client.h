@@ -41,9 +41,17 @@ public:
     // Forgets every idle connection.
     void Reset();
 
+    // Ends the calls in progress (they return RPC_S_CALL_FAILED) and makes
+    // every later call of this client fail at once with
+    // RPC_S_CALL_CANCELLED; for a caller that goes away and must not wait
+    // for a server that does not answer.
+    void CancelCalls();
+
 private:
     struct Connection;
     int32_t Open(std::unique_ptr<Connection>& out);
+    bool Track(int fd);  // false when the client was cancelled
+    void Untrack(int fd);
     int32_t CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out);
 
     SyntaxId iface_;
@@ -53,6 +61,8 @@ private:
     bool bound_ = false;
     uint32_t generation_ = 0;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::vector<int> busy_;  // sockets of the calls in progress
+    bool cancelled_ = false;
 };
 
 }  // namespace nv::rpc

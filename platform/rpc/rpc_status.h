@@ -28,6 +28,7 @@ inline constexpr int32_t RPC_S_UNSUPPORTED_TRANS_SYN = 1730;
 inline constexpr int32_t RPC_S_PROCNUM_OUT_OF_RANGE = 1745;
 inline constexpr int32_t RPC_S_DUPLICATE_ENDPOINT = 1740;
 inline constexpr int32_t RPC_X_BAD_STUB_DATA = 1783;
+inline constexpr int32_t RPC_S_CALL_CANCELLED = 1818;
 
 // Status codes carried by fault PDUs.
 inline constexpr uint32_t nca_s_op_rng_error = 0x1C010002;

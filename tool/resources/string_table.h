@@ -23,6 +23,10 @@ constexpr int IDS_CLOSE_TOOL_RUNNING = 61236;
 constexpr int IDS_CANT_CREATE_TEXT = 61238;
 constexpr int IDS_LINE_LIMIT = 61239;
 constexpr int IDS_SELECT_ONE_CONNECTION = 61248;
+// The generator link.
+constexpr int IDS_GENERATOR_NOT_STARTED = 61223;
+constexpr int IDS_RPC_DATA_LINK_FAILED = 61246;
+constexpr int IDS_RPC_CANT_CONNECT = 61247;
 constexpr int IDS_CONTEXT_EXTENSION = 61251;
 constexpr int IDS_CONTEXT_FILENAME_MISSING = 61252;
 constexpr int IDS_COUNTER_NOT_POSITIVE = 61253;

@@ -278,3 +278,34 @@ TEST(RpcClientServer, ServesOnlyLoopback) {
     EXPECT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), n), 0);
     close(l);
 }
+
+TEST(RpcClientServer, CancelEndsACallThatIsNeverAnsweredAndLaterCallsFail) {
+    // A peer that accepts connections and never says a word: the call waits
+    // in the bind until it is cancelled from another thread.
+    int l = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(l, 4), 0);
+    socklen_t n = sizeof a;
+    getsockname(l, reinterpret_cast<sockaddr*>(&a), &n);
+    RpcClient client(kIface);
+    ASSERT_EQ(client.SetBinding(Binding(ntohs(a.sin_port))), RPC_S_OK);
+    std::atomic<int32_t> status{-1};
+    std::thread caller([&] {
+        std::vector<uint8_t> out;
+        status = client.Call(0, {}, out);
+    });
+    int s = accept(l, nullptr, nullptr);  // the call has connected
+    ASSERT_GE(s, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(status.load(), -1);  // still waiting
+    client.CancelCalls();
+    caller.join();  // bounded: the cancel shut its socket
+    EXPECT_NE(status.load(), RPC_S_OK);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(client.Call(0, {}, out), RPC_S_CALL_CANCELLED);
+    close(s);
+    close(l);
+}

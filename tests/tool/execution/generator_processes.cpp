@@ -1,0 +1,60 @@
+#include "generator_processes.h"
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <thread>
+
+#include "platform/instance/instance_marker.h"
+#include "platform/settings/settings_store.h"
+#include "tests/support/free_port.h"
+
+namespace nvtest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<uint32_t> RunningGenerators() {
+    std::vector<uint32_t> pids;
+    const fs::path folder = nv::InstanceFolder();
+    std::error_code ec;
+    const std::string prefix = "NetvolleyV2Zentrel.";
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".sock") continue;
+        const std::string name = entry.path().stem().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (nv::IsInstanceRunning(name)) pids.push_back(static_cast<uint32_t>(std::stoul(digits)));
+    }
+    return pids;
+}
+
+int WriteGeneratorSettings() {
+    const int port = FreeLoopbackPort();
+    nv::Profile shared("Korvex", "NetvolleyV2Zentrel");
+    shared.WriteInt("Settings", "RPCPort", port);
+    shared.WriteString("Settings", "NVV2Path", NV_EXE_NetvolleyV2Zentrel);
+    return port;
+}
+
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit, bool events) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (events) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+void EndGenerators() {
+    for (uint32_t pid : RunningGenerators())
+        nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid), nv::InstanceMessage::Close);
+    if (WaitUntil([] { return RunningGenerators().empty(); }, 20s)) return;
+    for (uint32_t pid : RunningGenerators()) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    WaitUntil([] { return RunningGenerators().empty(); }, 5s);
+}
+
+}  // namespace nvtest

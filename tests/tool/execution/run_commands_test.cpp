@@ -1,0 +1,325 @@
+// Running scenarios through the real windows against the built generator,
+// started as a real process with a private home and automation port.
+#include "tool/execution/run_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QTest>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "../editor/editor_fixture.h"
+#include "common/automation/automation_client.h"
+#include "generator_processes.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/gui_invoker.h"
+#include "tests/support/free_port.h"
+#include "tests/support/screenshot.h"
+#include "tool/editor/child_view.h"
+#include "tool/editor/my_list_box.h"
+#include "tool/editor/results_pane.h"
+#include "tool/editor/scenario_documents.h"
+#include "tool/editor/splitter_frame.h"
+#include "tool/resources/resource_ids.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A results pane that keeps its lines for the test to read.
+class RecordingResults : public ResultsPane {
+public:
+    struct Line {
+        std::string text;
+        bool error, warning;
+    };
+    int ResultLineCount() const override { return static_cast<int>(lines.size()); }
+    void AddResultLine(int64_t, const std::string& text, bool error, bool warning) override {
+        lines.push_back({text, error, warning});
+    }
+    void ClearResults() override {
+        lines.clear();
+        ++clears;
+    }
+    void StartProgress() override { progress = true; }
+    void StopProgress() override { progress = false; }
+    std::vector<Line> lines;
+    int clears = 0;
+    bool progress = false;
+};
+
+ScenarioCommand Line(int32_t code) {
+    ScenarioCommand c = nv::ZeroCommand();
+    c.Message.Code = code;
+    c.Part = code < R_COMMENT ? kSenderPart : kReceiverPart;
+    return c;
+}
+ScenarioCommand Wait(int32_t code, int seconds) {
+    ScenarioCommand c = Line(code);
+    c.Message.Parameters.Wait.Mode = WAIT_DURATION;
+    c.Message.Parameters.Wait.Second = seconds;
+    return c;
+}
+ScenarioCommand LoadMissingContext() {
+    ScenarioCommand c = Line(S_LOAD_CONTEXT);
+    std::strcpy(c.Message.Parameters.LoadContext.Path, "/nonexistent/folder/none.ctx");
+    return c;
+}
+
+class RunTest : public nvtest::EditorTest {
+protected:
+    RunTest()
+        : capture_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "generator-boxes.log").string()),
+          events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()) {
+        nv::GuiInvoker::Install();
+        Hooks().MakeResultsPane = [](CSplitterFrame&) -> ResultsPane* { return new RecordingResults; };
+        controller_ = &InstallRunControl(app_);
+    }
+    ~RunTest() override {
+        if (TheRunController() && !app_.IsIdle()) controller_->StopScenario();
+        UninstallRunControl();
+        nvtest::EndGenerators();
+    }
+
+    // Settings for the built generator on a private port.
+    void UseGenerator() { app_.RpcPort = nvtest::WriteGeneratorSettings(); }
+    // Starts the generator and waits until it is ready.
+    uint32_t StartGenerator() {
+        UseGenerator();
+        EXPECT_TRUE(controller_->Link().FindOrStartGenerator(true, false));
+        nv::AutomationClient client;
+        EXPECT_TRUE(nvtest::WaitUntil([&] { return controller_->Link().CheckGeneratorReady(client) == 0; }, 90s));
+        const auto pids = nvtest::RunningGenerators();
+        return pids.empty() ? 0 : pids.front();
+    }
+
+    // A new scenario with these lines, in Exec mode; returns its sender part.
+    CSplitterFrame* Scenario(const std::vector<ScenarioCommand>& sender, const std::vector<ScenarioCommand>& receiver) {
+        CSplitterFrame* s = NewScenario();
+        for (const auto& l : sender) s->View()->InsertLine(s->View()->CommandLineCount(), std::make_unique<ScenarioCommand>(l));
+        for (const auto& l : receiver)
+            s->OtherPart->View()->InsertLine(s->OtherPart->View()->CommandLineCount(), std::make_unique<ScenarioCommand>(l));
+        frame_->OnExecMode();
+        Settle();  // the Exec-mode arrangement ends
+        Activate(s);
+        return s;
+    }
+    // The user clicks into a part window.
+    void Activate(CSplitterFrame* f) {
+        frame_->MdiArea()->setActiveSubWindow(f);
+        Settle();
+    }
+    static RecordingResults& Results(CSplitterFrame* f) { return *static_cast<RecordingResults*>(f->Results()); }
+    static std::vector<std::string> Texts(CSplitterFrame* f) {
+        std::vector<std::string> t;
+        for (const auto& l : Results(f).lines) t.push_back(l.text);
+        return t;
+    }
+    bool Until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 90s) {
+        return nvtest::WaitUntil(pred, limit, true);
+    }
+    bool Idle() const { return app_.IsIdle() && controller_->RunsAlive() == 0; }
+    std::string Title(CSplitterFrame* f) const { return f->windowTitle().toStdString(); }
+
+    nvtest::ScopedEnv capture_;
+    nvtest::ScopedEnv events_;
+    RunController* controller_ = nullptr;
+};
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(RunTest, WithoutAGeneratorPathTheRunIsRefused) {
+    CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT)}, {});
+    EXPECT_TRUE(controller_->RunCommandEnabled(ID_RUN));
+    controller_->RunScenario();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].toStdString(), kCantFindGeneratorText);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(app_.KeepRpcBound.load(), 0);
+    EXPECT_TRUE(Results(s).lines.empty());
+    // The generator menu is greyed without a path.
+    for (int id : {ID_GENERATOR_OPEN, ID_GENERATOR_CLOSE, ID_GENERATOR_BRING_TO_TOP})
+        EXPECT_FALSE(controller_->GeneratorCommandEnabled(id)) << id;
+}
+
+TEST_F(RunTest, AStartingGeneratorIsWaitedForThenAWarningGoesOnAndAnErrorBreaksItsPartOnly) {
+    UseGenerator();
+    CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT), LoadMissingContext(), Line(S_DISABLE_EXPORT)},
+                                 {Wait(R_WAIT, 3)});
+    CSplitterFrame* r = s->OtherPart;
+    controller_->RunScenario();
+    // The generator was started; the run waits for it.
+    EXPECT_EQ(app_.RunStateValue.load(), RUN_WAITING_TO_RUN);
+    EXPECT_TRUE(EndsWith(Title(s), " [Waiting for end of Netvolley V2 initialisation]")) << Title(s);
+    EXPECT_TRUE(EndsWith(Title(r), " [Waiting for end of Netvolley V2 initialisation]")) << Title(r);
+    // The sender part breaks while the receiver part goes on.
+    ASSERT_TRUE(Until([&] { return EndsWith(Title(s), " [Break]"); })) << Title(s);
+    EXPECT_EQ(app_.RunStateValue.load(), RUN_RUNNING);
+    EXPECT_TRUE(EndsWith(Title(r), " [Running]")) << Title(r);
+    ASSERT_TRUE(Until([&] { return Idle(); })) << app_.RunStateValue.load();
+    EXPECT_EQ(nvtest::RunningGenerators().size(), 1u);
+    const auto& lines = Results(s).lines;
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(Texts(s));
+    EXPECT_EQ(lines[0].text, "-- Starting scenario execution");
+    EXPECT_TRUE(lines[1].warning);
+    EXPECT_FALSE(lines[1].error);
+    EXPECT_NE(lines[1].text.find("Warning: The export process for statistics is already stopped."), std::string::npos);
+    EXPECT_TRUE(lines[2].error);
+    EXPECT_EQ(lines[3].text, "-- The scenario for the Sender Part is stopped");
+    EXPECT_EQ(s->View()->FailedLine(), 1);
+    const std::vector<std::string> receiver = Texts(r);
+    ASSERT_EQ(receiver.size(), 3u) << ::testing::PrintToString(receiver);
+    EXPECT_TRUE(EndsWith(receiver[1], "Instruction executed")) << receiver[1];
+    // After the run both parts show their end until Rewind.
+    EXPECT_TRUE(EndsWith(Title(s), " [Finished]")) << Title(s);
+    EXPECT_TRUE(EndsWith(Title(r), " [Finished]")) << Title(r);
+    EXPECT_TRUE(controller_->RunCommandEnabled(ID_REWIND));
+    controller_->RewindScenario();
+    EXPECT_TRUE(EndsWith(Title(s), "Sender Part")) << Title(s);
+    EXPECT_TRUE(EndsWith(Title(r), "Receiver Part")) << Title(r);
+    EXPECT_EQ(s->View()->CurrentLine(), 0);
+    EXPECT_EQ(Results(s).lines.size(), 4u);  // the results stay
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(RunTest, StepModePassesLeadingCommentsAndALostGeneratorFailsTheNextLineWith1722) {
+    const uint32_t pid = StartGenerator();
+    ASSERT_NE(pid, 0u);
+    CSplitterFrame* s = Scenario(
+        {Line(S_COMMENT), Line(S_COMMENT), Line(S_DISABLE_EXPORT), Line(S_COMMENT), Line(S_DISABLE_EXPORT)}, {});
+    controller_->StepScenario();
+    ASSERT_EQ(app_.RunStateValue.load(), RUN_STEP_BY_STEP);
+    EXPECT_TRUE(EndsWith(Title(s), " [Running Step by Step Mode]")) << Title(s);
+    // The first step passes the comments: the marker waits on the first command.
+    ASSERT_TRUE(Until([&] { return s->View()->CurrentLine() == 2; }));
+    EXPECT_TRUE(Until([&] { return EndsWith(Title(s), " [Press key F11 to go to next step]"); }, 10s)) << Title(s);
+    EXPECT_TRUE(Results(s).lines.empty());
+    Activate(s);
+    controller_->StepScenario();
+    ASSERT_TRUE(Until([&] { return Results(s).lines.size() == 1 && s->View()->CurrentLine() == 4; }));
+    EXPECT_TRUE(Results(s).lines[0].warning);
+    // The generator goes away; the next line cannot reach it.
+    ASSERT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid), nv::InstanceMessage::Close));
+    ASSERT_TRUE(Until([] { return nvtest::RunningGenerators().empty(); }));
+    Activate(s);
+    controller_->StepScenario();
+    ASSERT_TRUE(Until([&] { return Idle(); }));
+    ASSERT_EQ(Results(s).lines.size(), 2u) << ::testing::PrintToString(Texts(s));
+    EXPECT_TRUE(Results(s).lines[1].error);
+    EXPECT_TRUE(EndsWith(Results(s).lines[1].text, "RPC connection with NVV2 failed. Can't send command. Return code 1722"))
+        << Results(s).lines[1].text;
+    EXPECT_EQ(s->View()->FailedLine(), 4);
+}
+
+TEST_F(RunTest, StopInAWaitAbortsItAndARunRightAfterStopRunsNoOldLine) {
+    StartGenerator();
+    CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT), Wait(S_WAIT, 60), Line(S_DISABLE_EXPORT)}, {});
+    CMyListBox* list = s->View()->CommandList();
+    controller_->RunScenario();
+    ASSERT_EQ(app_.RunStateValue.load(), RUN_RUNNING);
+    EXPECT_TRUE(Results(s).progress);
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load() && list->WaitElapsedMs.load() >= 1000; }));
+    EXPECT_TRUE(EndsWith(Title(s), " [Running]")) << Title(s);
+    nvtest::SaveScreenshot(s, "CSplitterFrame-waitCountdown");
+    controller_->StopScenario();
+    EXPECT_EQ(app_.RunStateValue.load(), RUN_IDLE);
+    EXPECT_FALSE(Results(s).progress);
+    ASSERT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }));
+    std::vector<std::string> texts = Texts(s);
+    ASSERT_EQ(texts.size(), 4u) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(EndsWith(texts[2], "Wait aborted")) << texts[2];
+    EXPECT_TRUE(Results(s).lines[2].error);
+    EXPECT_EQ(texts[3], "-- The scenario for the Sender Part is stopped");
+
+    // Again, and Run at once after Stop: the stopped run's thread is done
+    // before the new one begins, so its lines never reach the new results.
+    controller_->RunScenario();
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
+    controller_->StopScenario();
+    controller_->RunScenario();
+    EXPECT_EQ(controller_->RunsAlive(), 1);
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load() && Results(s).lines.size() >= 2; }));
+    std::this_thread::sleep_for(200ms);
+    QCoreApplication::processEvents();
+    texts = Texts(s);
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], "-- Starting scenario execution");
+    controller_->StopScenario();
+    ASSERT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }));
+}
+
+TEST_F(RunTest, PauseHoldsTheWaitAndRunResumesItWithoutNewThreads) {
+    StartGenerator();
+    CSplitterFrame* s = Scenario({Wait(S_WAIT, 2)}, {});
+    CMyListBox* list = s->View()->CommandList();
+    controller_->RunScenario();
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
+    const auto begun = std::chrono::steady_clock::now();
+    controller_->OnPause();
+    EXPECT_TRUE(EndsWith(Title(s), " [Pause]")) << Title(s);
+    EXPECT_FALSE(controller_->RunCommandEnabled(ID_STEP));
+    EXPECT_TRUE(controller_->RunCommandEnabled(ID_RUN));
+    Until([] { return false; }, 3000ms);
+    EXPECT_TRUE(list->WaitInProgress.load());
+    const int clears = Results(s).clears;
+    controller_->RunScenario();
+    EXPECT_EQ(app_.RunStateValue.load(), RUN_RUNNING);
+    EXPECT_EQ(Results(s).clears, clears);  // the results stay
+    ASSERT_TRUE(Until([&] { return Idle(); }));
+    // The 2 s WAIT lasted the 3 s pause longer (less the second that was
+    // counting when Pause came).
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, 3900ms);
+    const std::vector<std::string> texts = Texts(s);
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(EndsWith(texts[1], "Instruction executed")) << texts[1];
+    EXPECT_TRUE(EndsWith(Title(s), " [Finished]") || EndsWith(Title(s), "Sender Part")) << Title(s);
+}
+
+TEST_F(RunTest, AGeneratorOnAnotherPortEndsTheWaitWith61247) {
+    StartGenerator();
+    app_.RpcPort = nvtest::FreeLoopbackPort();  // the tool looks elsewhere
+    controller_->Link().ReadinessLimitMs = 1500;
+    CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT)}, {});
+    controller_->RunScenario();
+    EXPECT_EQ(app_.RunStateValue.load(), RUN_WAITING_TO_RUN);
+    ASSERT_TRUE(Until([&] { return Idle(); }));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].toStdString(), "Can't connect to Netvolley V2 RPC Server on port " +
+                                            std::to_string(app_.RpcPort.load()) + ". Return error code: 1722");
+    EXPECT_TRUE(Results(s).lines.empty());
+    EXPECT_FALSE(EndsWith(Title(s), "]")) << Title(s);
+}
+
+TEST_F(RunTest, TheGeneratorMenuFollowsTheGeneratorAndClosesIt) {
+    UseGenerator();
+    EXPECT_TRUE(controller_->GeneratorCommandEnabled(ID_GENERATOR_OPEN));
+    EXPECT_FALSE(controller_->GeneratorCommandEnabled(ID_GENERATOR_CLOSE));
+    EXPECT_FALSE(controller_->GeneratorCommandEnabled(ID_GENERATOR_BRING_TO_TOP));
+    controller_->GeneratorCommand(ID_GENERATOR_OPEN);
+    ASSERT_TRUE(Until([] { return nvtest::RunningGenerators().size() == 1; }));
+    EXPECT_FALSE(controller_->GeneratorCommandEnabled(ID_GENERATOR_OPEN));
+    EXPECT_TRUE(controller_->GeneratorCommandEnabled(ID_GENERATOR_CLOSE));
+    EXPECT_TRUE(controller_->GeneratorCommandEnabled(ID_GENERATOR_BRING_TO_TOP));
+    // Close acts on the process that answered the last registration.
+    const uint32_t pid = nvtest::RunningGenerators().front();
+    ASSERT_TRUE(Until([&] {
+        Hooks().RegisterWithGenerator();
+        return app_.GeneratorWindow.load() == pid;
+    }));
+    controller_->GeneratorCommand(ID_GENERATOR_BRING_TO_TOP);
+    controller_->GeneratorCommand(ID_GENERATOR_CLOSE);
+    EXPECT_TRUE(Until([] { return nvtest::RunningGenerators().empty(); }));
+    EXPECT_TRUE(Boxes().empty());
+    // A path that cannot start: Open says so.
+    nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteString("Settings", "NVV2Path", home_.home().string());
+    controller_->GeneratorCommand(ID_GENERATOR_OPEN);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].toStdString().find("impossible to run the scenario"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "tool/execution/generator_link.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "common/automation/automation_client.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/log/trace.h"
+#include "platform/process/spawn.h"
+#include "platform/rpc/rpc_status.h"
+#include "platform/settings/settings_store.h"
+#include "tool/execution/run_control.h"
+#include "tool/resources/string_table.h"
+
+namespace nv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUserSettingsKey = "SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings";
+constexpr const char* kMachineProductKey = "SOFTWARE\\Korvex\\NetvolleyV2Zentrel";
+constexpr std::size_t kMaxPathData = 255;
+
+// The value "NVV2Path" of a key (any letter case), when it is a non-empty text.
+std::string PathValue(RegRoot root, const char* key) {
+    std::optional<RegKey> k = RegKey::Open(root, key, false);
+    if (!k) return {};
+    std::optional<RegValue> v = k->Query("NVV2Path");
+    if (!v || v->type != RegType::String || v->text.empty()) return {};
+    return v->text.substr(0, kMaxPathData);
+}
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    if (n < 0) return format;
+    std::vector<char> out(static_cast<std::size_t>(n) + 1);
+    std::snprintf(out.data(), out.size(), format, args...);
+    return std::string(out.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string GeneratorProcessMarker(uint32_t pid) { return ProcessMarkerName("NetvolleyV2Zentrel", pid); }
+
+std::string ReadGeneratorPath() {
+    std::string path = PathValue(RegRoot::CurrentUser, kUserSettingsKey);
+    if (path.empty()) path = PathValue(RegRoot::LocalMachine, kMachineProductKey);
+    return path;
+}
+
+std::string RpcErrorText(int32_t code, std::time_t now) {
+    std::tm t{};
+    const bool known = localtime_r(&now, &t) != nullptr;
+    const int h = known ? t.tm_hour : -1, m = known ? t.tm_min : -1, s = known ? t.tm_sec : -1;
+    WriteTrace(TRACE_ERROR, "RPC Error %d at %2.2d:%2.2d:%2.2d", code, h, m, s);
+    return Format(ToolString(IDS_RPC_DATA_LINK_FAILED), code, h, m, s);
+}
+
+std::string ReadinessTimeoutText(int32_t port, int32_t lastException) {
+    return Format(ToolString(IDS_RPC_CANT_CONNECT), std::to_string(port).c_str(), lastException);
+}
+
+GeneratorLink::GeneratorLink(const std::atomic<int32_t>& port, std::atomic<uint32_t>& generatorWindow)
+    : port_(port), generatorWindow_(generatorWindow) {}
+
+GeneratorLink::~GeneratorLink() { StopWatchdog(); }
+
+std::string GeneratorLink::GeneratorPath() const {
+    std::lock_guard lock(pathMutex_);
+    return path_;
+}
+
+bool GeneratorLink::FindOrStartGenerator(bool start, bool checkPathOnly) {
+    const std::string path = ReadGeneratorPath();
+    if (path.empty()) return false;
+    {
+        std::lock_guard lock(pathMutex_);
+        path_ = path;
+    }
+    // The program must be a file this user may run (not a folder, not a
+    // file without execute permission).
+    std::error_code ec;
+    const fs::path full = fs::absolute(fs::path(path), ec);
+    if (ec || !IsExecutableFile(full.string())) return false;
+    if (checkPathOnly) return true;
+    if (IsInstanceRunning(kGeneratorRunningMarker)) return true;
+    if (!start) return false;
+    const std::string commandLine = full.string() + " -FROMAUTOMATION";
+    WriteTrace(TRACE_ERROR, "AutoNVV2Zen is going to start '%s'", commandLine.c_str());
+    int err = 0;
+    // The program itself, with its option; no shell reads the path.
+    if (!SpawnDetached({full.string(), "-FROMAUTOMATION"}, err)) {
+        WriteTrace(TRACE_ERROR, "CreateProcess failed cause %d", err);
+        return false;
+    }
+    return true;
+}
+
+bool GeneratorLink::Bind(AutomationClient& client) const {
+    const int32_t st = client.SetPort(port_.load());
+    if (st != 0) {
+        WriteTrace(TRACE_ERROR, "RCP compose failed cause %d", st);
+        return false;
+    }
+    return true;
+}
+
+void GeneratorLink::Unbind(AutomationClient& client) { client.Reset(); }
+
+void GeneratorLink::Register(AutomationClient& client) {
+    std::intptr_t generator = 0;
+    if (client.RegisterAutomationWindow(static_cast<std::intptr_t>(OwnWindow.load()), 1, generator) == 0)
+        generatorWindow_.store(static_cast<uint32_t>(generator));
+}
+
+void GeneratorLink::Unregister() {
+    AutomationClient client;
+    if (!Bind(client)) return;
+    std::intptr_t ignored = 0;
+    client.RegisterAutomationWindow(static_cast<std::intptr_t>(OwnWindow.load()), 0, ignored);
+    Unbind(client);
+}
+
+int32_t GeneratorLink::CheckGeneratorReady(AutomationClient& client) {
+    if (!Bind(client)) return READY_NOT_YET;
+    int32_t version = 0;
+    if (client.VersionOfNVV2(version) != 0) return READY_NOT_YET;
+    if (version != kAcceptedGeneratorVersion) return READY_OTHER_VERSION;
+    int32_t readiness = 0;
+    if (client.IsNVV2ReadyToExecuteScenario(readiness) != 0) return READY_NOT_YET;
+    Register(client);
+    return readiness;
+}
+
+GeneratorLink::WaitOutcome GeneratorLink::WaitGeneratorReady(AutomationClient& client, RunControl& run,
+                                                             const std::function<bool()>& keepWaiting) const {
+    WaitOutcome out;
+    const int64_t start = run.SteadyMs();
+    int32_t last = -1;
+    while (out.ElapsedMs < ReadinessLimitMs && keepWaiting() && !run.StopRequested()) {
+        int32_t answer = 0;
+        if (const int32_t st = client.IsNVV2ReadyToExecuteScenario(answer); st != 0)
+            out.LastException = st;
+        else
+            last = answer;
+        if (last == 0) {
+            out.Ready = true;
+            break;
+        }
+        run.Sleep(ReadinessPollMs);
+        out.ElapsedMs = run.SteadyMs() - start;
+    }
+    return out;
+}
+
+void GeneratorLink::KeepAlive(AutomationClient& client, RunControl& run, const std::function<bool()>& keepGoing) {
+    while (keepGoing() && !run.StopRequested()) {
+        int32_t ignored = 0;
+        if (client.PoolServer(ignored) != 0) return;  // the run goes on without keep-alive calls
+        run.Sleep(1000);
+    }
+}
+
+void GeneratorLink::StartWatchdog() {
+    std::lock_guard lock(watchdogMutex_);
+    if (watchdog_.joinable()) return;
+    watchdogStop_ = false;
+    watchdog_ = std::thread([this] { WatchdogLoop(); });
+}
+
+void GeneratorLink::StopWatchdog() {
+    {
+        std::lock_guard lock(watchdogMutex_);
+        if (!watchdog_.joinable()) return;
+        watchdogStop_ = true;
+        // A registration in progress must not hold the tool's end.
+        if (watchdogClient_) watchdogClient_->CancelCalls();
+    }
+    watchdogWake_.notify_all();
+    watchdog_.join();
+    watchdog_ = std::thread();
+}
+
+void GeneratorLink::WatchdogLoop() {
+    AutomationClient client;
+    {
+        std::lock_guard lock(watchdogMutex_);
+        watchdogClient_ = &client;
+    }
+    std::unique_lock lock(watchdogMutex_);
+    while (!watchdogStop_) {
+        lock.unlock();
+        if (FindOrStartGenerator(false, false) && Bind(client)) {
+            Register(client);
+            Unbind(client);
+        }
+        lock.lock();
+        watchdogWake_.wait_for(lock, std::chrono::milliseconds(WatchdogPeriodMs), [this] { return watchdogStop_; });
+    }
+    watchdogClient_ = nullptr;
+}
+
+}  // namespace nv

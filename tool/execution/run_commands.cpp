@@ -1,0 +1,600 @@
+#include "tool/execution/run_commands.h"
+
+#include <QMdiArea>
+#include <unistd.h>
+
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "common/automation/automation_client.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/log/trace.h"
+#include "platform/ui/qtext.h"
+#include "tool/editor/automaton_app_data.h"
+#include "tool/editor/child_view.h"
+#include "tool/editor/main_frame.h"
+#include "tool/editor/results_pane.h"
+#include "tool/editor/splitter_frame.h"
+#include "tool/editor/tool_hooks.h"
+#include "tool/editor/tool_messages.h"
+#include "tool/execution/run_commands_views.h"
+#include "tool/resources/resource_ids.h"
+#include "tool/resources/string_table.h"
+
+namespace {
+
+// Messages of a refused run, by readiness code, for Run and Step by step.
+const char* RefusalText(int32_t code, bool stepMode) {
+    switch (code) {
+        case nv::READY_OTHER_VERSION:
+            return stepMode ? "Automation can't run the scenario. Your version of The NetvolleyV2 Zentrel software is "
+                              "not compatible with the Automation Tool. Please contact Korvex for upgrade."
+                            : "Automation can't run the scenario. Your version of The NetvolleyV2 Zentrel software is "
+                              "not compatible with the Automation Tool. Please contact Korvex to upgrade it.";
+        case nv::READY_CNX_ACTIVE:
+            return stepMode ? "Automation can't run the scenario. The NetvolleyV2 Zentrel application must be in the "
+                              "idle state before running the scenario (no active incoming or outgoing connections)."
+                            : "Automation can't run the scenario. The NetvolleyV2 Zentrel application must be in the "
+                              "idle state before running the scenario (no active incoming or outgoing connection).";
+        case nv::READY_DOWNLOADING:
+            return stepMode ? "Automation can't run the scenario. The NetvolleyV2 Zentrel application must be in the "
+                              "idle state before running the scenario (file downloading is in progress). Please wait "
+                              "the end of the file downloading and then retry."
+                            : "Automation can't run the scenario. The NetvolleyV2 Zentrel application must be in the "
+                              "idle state before running the scenario (file downloading is in progress) Please retry "
+                              "later.";
+        default: return nullptr;
+    }
+}
+
+void ShowError(const std::string& text) { ToolMessage(nv::FromCp1252(text), nv::MessageIcon::Error); }
+
+std::vector<ScenarioCommand> LinesOf(const CSplitterFrame& frame) {
+    std::vector<ScenarioCommand> lines;
+    const CChildView* v = frame.View();
+    for (int i = 0; i < v->CommandLineCount(); ++i) lines.push_back(*v->LineRecord(i));
+    return lines;
+}
+
+RunController* g_Controller = nullptr;
+
+}  // namespace
+
+// One run: its stop request and clocks, its binding, its window queue and
+// its threads.
+struct RunSession {
+    RunSession(RunController& owner, uint64_t serial)
+        : control(owner.app_.RunStateValue, owner.app_.Closing), serial(serial) {}
+
+    nv::RunControl control;
+    nv::AutomationClient client;
+    std::unique_ptr<nv::ClientGeneratorCalls> calls;
+    std::shared_ptr<RunJobQueue> queue = std::make_shared<RunJobQueue>();
+    std::unique_ptr<GuiPartViews> senderViews, receiverViews;
+    nv::PartRunContext sender, receiver;
+    std::thread senderThread, receiverThread, keepAlive, readiness;
+    int partThreads = 0;  // part threads started and not yet reported ended (GUI thread)
+    bool threadsStarted = false;
+    bool finishing = false;
+    const uint64_t serial;
+    QPointer<CSplitterFrame> senderFrame, receiverFrame;
+
+    void JoinAll() {
+        for (std::thread* t : {&senderThread, &receiverThread, &keepAlive, &readiness})
+            if (t->joinable()) t->join();
+    }
+};
+
+RunController::RunController(CAutomatonAppData& app) : app_(app), link_(app.RpcPort, app.GeneratorWindow) {}
+
+RunController::~RunController() { FinishAll(true); }
+
+int RunController::RunsAlive() const { return (current_ ? 1 : 0) + static_cast<int>(ending_.size()); }
+
+RunSession* RunController::Find(uint64_t serial) const {
+    if (current_ && current_->serial == serial) return current_.get();
+    for (const auto& s : ending_)
+        if (s->serial == serial) return s.get();
+    return nullptr;
+}
+
+void RunController::SetTitles(int state) {
+    SetPartFrameTitle(senderRun_, state);
+    SetPartFrameTitle(receiverRun_, state);
+}
+
+// --- starting a run ---------------------------------------------------------------
+
+// The common first steps of Run and Step by step: the scenario's frames, the
+// automatic save of the previous results, the generator search. false when
+// the run is refused (the refusal is done).
+bool RunController::PrepareStart(bool stepMode, CSplitterFrame*& sender, CSplitterFrame*& receiver) {
+    app_.KeepRpcBound.store(1);
+    sender = CMainFrame::PartOfRoot(app_.ActiveScenarioItem, true);
+    receiver = CMainFrame::PartOfRoot(app_.ActiveScenarioItem, false);
+    if (!sender || !receiver || !g_MainFrame) {
+        Refuse();
+        return false;
+    }
+    CSplitterFrame* active = g_MainFrame->ActivePart();
+    if (active != sender && active != receiver) g_MainFrame->MdiArea()->setActiveSubWindow(sender);
+    if (sender->AutoSave && !Hooks().SaveResults(*sender, true, sender->AutoSaveOneFile != 0, true)) {
+        Refuse();
+        return false;
+    }
+    const bool resuming = !stepMode && app_.RunStateValue.load() == RUN_PAUSED;
+    if (!resuming && !link_.FindOrStartGenerator(true, false)) {
+        ShowError(kCantFindGeneratorText);
+        Refuse();
+        return false;
+    }
+    return true;
+}
+
+void RunController::Refuse() {
+    if (current_ && !current_->threadsStarted && app_.RunStateValue.load() == RUN_IDLE) {
+        // A run refused before it began leaves nothing behind.
+        current_->control.RequestStop();
+        ending_.push_back(std::move(current_));
+        Finish(*ending_.back(), true);
+    } else if (current_) {
+        nv::GeneratorLink::Unbind(current_->client);
+    }
+    app_.KeepRpcBound.store(0);
+}
+
+RunSession& RunController::SessionForStart() {
+    if (current_) return *current_;
+    // The threads of the previous run end before this one starts.
+    FinishAll(true);
+    current_ = std::make_unique<RunSession>(*this, nextSerial_++);
+    current_->calls = std::make_unique<nv::ClientGeneratorCalls>(current_->client);
+    current_->senderFrame = senderRun_;
+    current_->receiverFrame = receiverRun_;
+    return *current_;
+}
+
+void RunController::StartReadiness(RunSession& s, bool stepMode) {
+    if (s.readiness.joinable()) s.readiness.join();
+    app_.RunStateValue.store(stepMode ? RUN_WAITING_TO_STEP : RUN_WAITING_TO_RUN);
+    const uint64_t serial = s.serial;
+    const int32_t waitingState = stepMode ? RUN_WAITING_TO_STEP : RUN_WAITING_TO_RUN;
+    RunSession* session = &s;
+    std::atomic<int32_t>& state = app_.RunStateValue;
+    try {
+        s.readiness = std::thread([this, session, serial, stepMode, waitingState, &state] {
+            WriteTrace(TRACE_ERROR, "Starting thread (x%lx)", static_cast<unsigned long>(pthread_self()));
+            const nv::GeneratorLink::WaitOutcome out = link_.WaitGeneratorReady(
+                session->client, session->control, [&state, waitingState] { return state.load() == waitingState; });
+            const bool ready = out.Ready || out.ElapsedMs < link_.ReadinessLimitMs;
+            if (!session->control.StopRequested() && state.load() == waitingState) {
+                const int32_t last = out.LastException;
+                session->queue->Push([this, serial, ready, stepMode, last] {
+                    if (RunSession* s = Find(serial)) OnReadinessDone(*s, ready, stepMode, last);
+                });
+            }
+            WriteTrace(TRACE_ERROR, "End of Polling(x%lx) state %d", static_cast<unsigned long>(pthread_self()),
+                       state.load());
+        });
+    } catch (const std::system_error&) {
+        WriteTrace(TRACE_ERROR, "The readiness thread could not be started");
+    }
+    SetTitles(kTitleWaitingForGenerator);
+}
+
+void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, int32_t lastException) {
+    if (&s != current_.get()) return;
+    if (s.readiness.joinable()) s.readiness.join();  // it ends right after its report
+    if (ready) {
+        if (stepMode) StepScenario();
+        else RunScenario();
+        return;
+    }
+    StopScenario();
+    ShowError(nv::ReadinessTimeoutText(app_.RpcPort.load(), lastException));
+}
+
+bool RunController::EnterScenarioMode(RunSession& s) {
+    int32_t ignored = 0;
+    if (const int32_t rpc = s.client.PrepareNVV2ForExecution(1, 0, ignored); rpc != 0) {
+        ShowError(nv::RpcErrorText(rpc, std::time(nullptr)));
+        StopScenario();
+        return false;
+    }
+    return true;
+}
+
+void RunController::ResetRunWindows(bool clearFinished) {
+    for (CSplitterFrame* f : {senderRun_.data(), receiverRun_.data()}) {
+        if (!f) continue;
+        if (clearFinished) f->View()->PartFinished.store(0);
+    }
+}
+
+void RunController::StartThreads(RunSession& s, bool stepMode) {
+    s.control.PollMs = PollMs;
+    s.control.UseLocalTime = g_UseLocalTime.load() != 0;
+    const uint64_t serial = s.serial;
+    auto wake = [session = &s] { session->control.Wake(); };
+    s.senderViews = std::make_unique<GuiPartViews>(*senderRun_, s.queue, wake);
+    s.receiverViews = std::make_unique<GuiPartViews>(*receiverRun_, s.queue, wake);
+    if (stepMode) {
+        CSplitterFrame* active = g_MainFrame ? g_MainFrame->ActivePart() : nullptr;
+        const bool senderFirst = active != receiverRun_;
+        s.senderViews->SetStepPermit(senderFirst);
+        s.receiverViews->SetStepPermit(!senderFirst);
+    }
+    for (bool senderPart : {true, false}) {
+        nv::PartRunContext& c = senderPart ? s.sender : s.receiver;
+        c.SenderPart = senderPart;
+        c.Lines = LinesOf(senderPart ? *senderRun_ : *receiverRun_);
+        c.Views = senderPart ? static_cast<nv::PartViews*>(s.senderViews.get()) : s.receiverViews.get();
+        c.Generator = s.calls.get();
+        c.Run = &s.control;
+    }
+    app_.WorkersMayRun.store(1);
+    s.threadsStarted = true;
+    const nv::PartMode mode = stepMode ? nv::PartMode::Step : nv::PartMode::Run;
+    for (bool senderPart : {true, false}) {
+        nv::PartRunContext* c = senderPart ? &s.sender : &s.receiver;
+        std::shared_ptr<RunJobQueue> queue = s.queue;
+        try {
+            (senderPart ? s.senderThread : s.receiverThread) = std::thread([this, c, mode, queue, serial] {
+                nv::RunPartThread(*c, mode);
+                queue->Push([this, serial] {
+                    if (RunSession* s = Find(serial)) OnPartThreadEnded(*s);
+                });
+            });
+            ++s.partThreads;
+        } catch (const std::system_error&) {
+            const char* text = stepMode ? (senderPart ? "Automation can't run the scenario (step by step mode) for the "
+                                                        "IP Generator part."
+                                                      : "Automation can't run the scenario (step by step mode) for the "
+                                                        "IP Answering part.")
+                                        : (senderPart ? "Automation can't run the scenario for the IP Generator part."
+                                                      : "Automation can't run the scenario for the IP Answering part.");
+            ShowError(text);
+        }
+    }
+    try {
+        RunSession* session = &s;
+        std::atomic<uint8_t>& mayRun = app_.WorkersMayRun;
+        s.keepAlive = std::thread([session, &mayRun] {
+            nv::GeneratorLink::KeepAlive(session->client, session->control,
+                                         [&mayRun] { return mayRun.load() != 0; });
+        });
+    } catch (const std::system_error&) {
+        ShowError("Automation can't launch the polling thread.");
+    }
+}
+
+void RunController::RunScenario() {
+    const int32_t state = app_.RunStateValue.load();
+    if (state == RUN_STEP_BY_STEP && current_) {
+        // Go: both parts run through without further steps.
+        app_.KeepRpcBound.store(1);
+        app_.RunStateValue.store(RUN_RUNNING);
+        for (GuiPartViews* v : {current_->senderViews.get(), current_->receiverViews.get()})
+            if (v) v->SetStepPermit(true);
+        SetTitles(kTitleRunning);
+        for (CSplitterFrame* f : {senderRun_.data(), receiverRun_.data()})
+            if (f) f->Results()->StartProgress();
+        return;
+    }
+    CSplitterFrame* sender = nullptr;
+    CSplitterFrame* receiver = nullptr;
+    if (!PrepareStart(false, sender, receiver)) return;
+    const int title = state == RUN_WAITING_TO_RUN ? kTitleWaitingForGenerator
+                      : state == RUN_PAUSED       ? kTitleRunning
+                                                  : kTitleNone;
+    senderRun_ = sender;
+    receiverRun_ = receiver;
+    SetTitles(title);
+    if (state == RUN_PAUSED) {
+        app_.RunStateValue.store(RUN_RUNNING);
+        if (current_) current_->control.Wake();
+        return;
+    }
+    sender->View()->SetCurrentLine(0);
+    receiver->View()->SetCurrentLine(0);
+    RunSession& s = SessionForStart();
+    const int32_t code = link_.CheckGeneratorReady(s.client);
+    if (const char* refusal = RefusalText(code, false)) {
+        ShowError(refusal);
+        Refuse();
+        return;
+    }
+    if (code == nv::READY_NOT_YET) {
+        StartReadiness(s, false);
+        return;
+    }
+    if (!EnterScenarioMode(s)) return;
+    app_.RunStateValue.store(RUN_RUNNING);
+    SetTitles(kTitleRunning);
+    for (CSplitterFrame* f : {sender, receiver}) {
+        f->Results()->ClearResults();
+        f->Results()->StartProgress();
+    }
+    ResetRunWindows(true);
+    if (sender->AutoSave) sender->StartAutoSaveTimer();
+    StartThreads(s, false);
+}
+
+void RunController::StepScenario() {
+    const int32_t state = app_.RunStateValue.load();
+    if (state == RUN_STEP_BY_STEP && current_) {
+        // One step for the part whose window is active.
+        app_.KeepRpcBound.store(1);
+        CSplitterFrame* active = g_MainFrame ? g_MainFrame->ActivePart() : nullptr;
+        if (active && active == senderRun_ && current_->senderViews) current_->senderViews->SetStepPermit(true);
+        else if (active && active == receiverRun_ && current_->receiverViews)
+            current_->receiverViews->SetStepPermit(true);
+        else if (active)
+            active->View()->StepPermit.store(1);  // another scenario: nothing of the run moves
+        return;
+    }
+    CSplitterFrame* sender = nullptr;
+    CSplitterFrame* receiver = nullptr;
+    if (!PrepareStart(true, sender, receiver)) return;
+    senderRun_ = sender;
+    receiverRun_ = receiver;
+    SetTitles(state == RUN_WAITING_TO_STEP ? kTitleWaitingForGenerator : kTitleNone);
+    sender->View()->SetCurrentLine(0);
+    receiver->View()->SetCurrentLine(0);
+    RunSession& s = SessionForStart();
+    const int32_t code = link_.CheckGeneratorReady(s.client);
+    if (const char* refusal = RefusalText(code, true)) {
+        ShowError(refusal);
+        Refuse();
+        return;
+    }
+    if (code == nv::READY_NOT_YET) {
+        StartReadiness(s, true);
+        return;
+    }
+    if (!EnterScenarioMode(s)) return;
+    app_.RunStateValue.store(RUN_STEP_BY_STEP);
+    SetTitles(kTitleStepByStep);
+    for (CSplitterFrame* f : {sender, receiver}) f->Results()->ClearResults();
+    ResetRunWindows(true);
+    if (sender->AutoSave) sender->StartAutoSaveTimer();
+    StartThreads(s, true);
+}
+
+void RunController::OnPause() {
+    CSplitterFrame* active = g_MainFrame ? g_MainFrame->ActivePart() : nullptr;
+    if (active) {
+        SetPartFrameTitle(active, kTitlePause);
+        SetPartFrameTitle(active->OtherPart, kTitlePause);
+    }
+    app_.RunStateValue.store(RUN_PAUSED);
+}
+
+// --- ending a run ---------------------------------------------------------------------
+
+// Stop (normalEnd false) and the end of a run (true).
+void RunController::LeaveRun(bool normalEnd) {
+    app_.WorkersMayRun.store(0);
+    const int32_t state = app_.RunStateValue.load();
+    RunSession* s = current_.get();
+    if (s) s->control.RequestStop();
+    int32_t rpc = 0;
+    if (s) {
+        int32_t ignored = 0;
+        rpc = s->client.PrepareNVV2ForExecution(0, normalEnd ? 0 : 1, ignored);
+    }
+    const bool closing = app_.Closing.load() != 0;
+    if (!(rpc != 0 && closing)) {
+        if (!normalEnd) ResetRunWindows(true);
+        if (state == RUN_RUNNING)
+            for (CSplitterFrame* f : {senderRun_.data(), receiverRun_.data()})
+                if (f) f->Results()->StopProgress();
+        if (senderRun_ && senderRun_->AutoSave) senderRun_->StopAutoSaveTimer();
+        if (g_MainFrame)
+            if (CSplitterFrame* first = CMainFrame::PartOfRoot(app_.ActiveScenarioItem, true))
+                g_MainFrame->MdiArea()->setActiveSubWindow(first);
+        SetTitles(kTitleNone);
+    }
+    if (s) nv::GeneratorLink::Unbind(s->client);
+    app_.KeepRpcBound.store(0);
+    app_.RunStateValue.store(RUN_IDLE);
+    if (current_) {
+        ending_.push_back(std::move(current_));
+        RunSession& ended = *ending_.back();
+        // The tool is closing: nothing waits for a call in progress.
+        if (closing || ended.partThreads == 0) Finish(ended, closing);
+    }
+}
+
+void RunController::StopScenario() { LeaveRun(false); }
+
+void RunController::EndScenarioRun() { LeaveRun(true); }
+
+void RunController::CheckEndOfRun() {
+    const int32_t state = app_.RunStateValue.load();
+    if (state != RUN_RUNNING && state != RUN_STEP_BY_STEP) return;
+    if (!senderRun_ || !receiverRun_) return;
+    if (senderRun_->View()->PartFinished.load() && receiverRun_->View()->PartFinished.load()) EndScenarioRun();
+}
+
+void RunController::OnPartThreadEnded(RunSession& s) {
+    --s.partThreads;
+    if (&s == current_.get()) {
+        CheckEndOfRun();
+        return;
+    }
+    if (s.partThreads == 0 && !s.finishing) Finish(s, false);
+}
+
+// Joins a run that has left (its part threads have ended, or force: its
+// calls are cut first), carries out what its threads queued, makes the last
+// automatic save and forgets it.
+void RunController::Finish(RunSession& s, bool force) {
+    if (s.finishing) return;
+    s.finishing = true;
+    s.control.RequestStop();
+    // Without force only the keep-alive and readiness calls can be left.
+    (void)force;
+    s.client.CancelCalls();
+    s.JoinAll();
+    s.queue->Drain();
+    if (s.threadsStarted && s.senderFrame && s.senderFrame->AutoSave)
+        Hooks().SaveResults(*s.senderFrame, true, s.senderFrame->AutoSaveOneFile != 0, true);
+    for (auto it = ending_.begin(); it != ending_.end(); ++it)
+        if (it->get() == &s) {
+            std::unique_ptr<RunSession> gone = std::move(*it);
+            ending_.erase(it);
+            return;
+        }
+}
+
+void RunController::FinishAll(bool force) {
+    if (current_) {
+        current_->control.RequestStop();
+        ending_.push_back(std::move(current_));
+    }
+    while (!ending_.empty()) Finish(*ending_.front(), force);
+}
+
+void RunController::RewindScenario() {
+    CSplitterFrame* sender = CMainFrame::PartOfRoot(app_.ActiveScenarioItem, true);
+    CSplitterFrame* receiver = CMainFrame::PartOfRoot(app_.ActiveScenarioItem, false);
+    if (!sender || !receiver) return;
+    if (g_MainFrame) g_MainFrame->MdiArea()->setActiveSubWindow(sender);
+    for (CSplitterFrame* f : {sender, receiver}) {
+        SetPartFrameTitle(f, kTitleNone);
+        f->View()->SetCurrentLine(0);
+    }
+}
+
+void RunController::ShowPartBreak(bool senderPart) {
+    if (g_MainFrame)
+        if (CSplitterFrame* first = CMainFrame::PartOfRoot(app_.ActiveScenarioItem, true))
+            g_MainFrame->MdiArea()->setActiveSubWindow(first);
+    SetPartFrameTitle(senderPart ? senderRun_.data() : receiverRun_.data(), kTitleBreak);
+}
+
+void RunController::ScenarioClosing(CSplitterFrame& part) {
+    auto uses = [&part](CSplitterFrame* f) { return f && (f == &part || f == part.OtherPart); };
+    if (current_ && (uses(senderRun_) || uses(receiverRun_)) && app_.RunStateValue.load() != RUN_IDLE) LeaveRun(false);
+    for (std::size_t i = 0; i < ending_.size();) {
+        RunSession& s = *ending_[i];
+        if (uses(s.senderFrame) || uses(s.receiverFrame)) Finish(s, true);
+        else ++i;
+    }
+    if (uses(senderRun_) || uses(receiverRun_)) senderRun_ = receiverRun_ = nullptr;
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+bool RunController::RunCommandEnabled(int id) {
+    if (id == ID_STOP) CheckEndOfRun();
+    if (id == ID_PAUSE || id == ID_GO) return true;  // the application's own rules decide
+    if (!g_MainFrame || app_.InEditMode() || g_MainFrame->OpenScenarioCount() == 0) return false;
+    const int32_t state = app_.RunStateValue.load();
+    CSplitterFrame* active = g_MainFrame->ActivePart();
+    const bool ownLines = active && active->View()->CommandLineCount() > 0;
+    const bool anyLines = active && (ownLines || (active->OtherPart && active->OtherPart->View()->CommandLineCount() > 0));
+    switch (id) {
+        case ID_RUN: return (state == RUN_IDLE || state == RUN_PAUSED) && anyLines;
+        case ID_STEP: return (state == RUN_IDLE || state == RUN_STEP_BY_STEP) && ownLines;
+        case ID_STOP: return state != RUN_IDLE;
+        case ID_REWIND: return state == RUN_IDLE && anyLines;
+        default: return false;
+    }
+}
+
+void RunController::RunCommand(int id) {
+    switch (id) {
+        case ID_RUN:
+        case ID_GO: RunScenario(); break;
+        case ID_STEP: StepScenario(); break;
+        case ID_PAUSE: OnPause(); break;
+        case ID_STOP: StopScenario(); break;
+        case ID_REWIND: RewindScenario(); break;
+        default: break;
+    }
+}
+
+bool RunController::GeneratorCommandEnabled(int id) {
+    if (!link_.FindOrStartGenerator(false, true)) return false;
+    const bool runs = link_.FindOrStartGenerator(false, false);
+    return id == ID_GENERATOR_OPEN ? !runs : runs;
+}
+
+void RunController::GeneratorCommand(int id) {
+    const uint32_t generator = app_.GeneratorWindow.load();
+    switch (id) {
+        case ID_GENERATOR_OPEN:
+            if (!link_.FindOrStartGenerator(true, false)) ShowError(ToolString(IDS_GENERATOR_NOT_STARTED));
+            break;
+        case ID_GENERATOR_CLOSE:
+            // A stale process id reaches nobody: its marker is gone.
+            if (generator != 0) {
+                nv::SendInstanceMessage(nv::GeneratorProcessMarker(generator), nv::InstanceMessage::BringToTop);
+                nv::SendInstanceMessage(nv::GeneratorProcessMarker(generator), nv::InstanceMessage::Close);
+            }
+            break;
+        case ID_GENERATOR_BRING_TO_TOP:
+            if (generator != 0)
+                nv::SendInstanceMessage(nv::GeneratorProcessMarker(generator), nv::InstanceMessage::BringToTop);
+            break;
+        default: break;
+    }
+}
+
+// --- installation ------------------------------------------------------------------------
+
+RunController& InstallRunControl(CAutomatonAppData& app) {
+    UninstallRunControl();
+    g_Controller = new RunController(app);
+    RunController* c = g_Controller;
+    c->Link().OwnWindow.store(static_cast<uint32_t>(::getpid()));
+    ToolHooks& h = Hooks();
+    h.RunCommandEnabled = [c](int id) { return c->RunCommandEnabled(id); };
+    h.RunCommand = [c](int id) { c->RunCommand(id); };
+    h.RunScenario = [c] { c->RunScenario(); };
+    h.StopScenario = [c] { c->StopScenario(); };
+    h.StepScenario = [c] { c->StepScenario(); };
+    h.ShowPartBreak = [c](bool sender) { c->ShowPartBreak(sender); };
+    h.FindOrStartGenerator = [c](bool start, bool) { return c->Link().FindOrStartGenerator(start, false); };
+    h.RegisterWithGenerator = [c] {
+        nv::AutomationClient client;
+        if (c->Link().Bind(client)) c->Link().Register(client);
+    };
+    h.UnregisterFromGenerator = [c] { c->Link().Unregister(); };
+    h.UnbindGenerator = [] {};  // every run releases its own binding
+    h.StartWatchdog = [c] { c->Link().StartWatchdog(); };
+    h.StopWatchdog = [c] { c->Link().StopWatchdog(); };
+    h.GeneratorCommandEnabled = [c](int id) { return c->GeneratorCommandEnabled(id); };
+    h.GeneratorCommand = [c](int id) { c->GeneratorCommand(id); };
+    h.ScenarioClosing = [c](CSplitterFrame& part) { c->ScenarioClosing(part); };
+    return *c;
+}
+
+void UninstallRunControl() {
+    if (!g_Controller) return;
+    RunController* c = g_Controller;
+    g_Controller = nullptr;
+    // The hooks no longer reach the controller.
+    ToolHooks& h = Hooks();
+    h.RunCommandEnabled = [](int) { return false; };
+    h.RunCommand = [](int) {};
+    h.RunScenario = [] {};
+    h.StopScenario = [] {};
+    h.StepScenario = [] {};
+    h.ShowPartBreak = [](bool) {};
+    h.FindOrStartGenerator = [](bool, bool) { return false; };
+    h.RegisterWithGenerator = [] {};
+    h.UnregisterFromGenerator = [] {};
+    h.StartWatchdog = [] {};
+    h.StopWatchdog = [] {};
+    h.GeneratorCommandEnabled = [](int) { return false; };
+    h.GeneratorCommand = [](int) {};
+    h.ScenarioClosing = [](CSplitterFrame&) {};
+    c->Link().StopWatchdog();
+    delete c;
+}
+
+RunController* TheRunController() { return g_Controller; }

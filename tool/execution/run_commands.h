@@ -1,0 +1,97 @@
+#pragma once
+// Running the active scenario: Run, Go, Step by step, Pause, Stop, Rewind,
+// the end of a run, the part breaks, the generator menu, and the threads of
+// each run (two part threads, the keep-alive thread and, while the generator
+// is not ready, the readiness thread).
+//
+// Each run has its own stop request, its own binding to the generator and
+// its own queue of window changes. A stopped run's threads end by
+// themselves; they are joined, and the run's last automatic save is made,
+// once they have ended (or at once, their calls cancelled, when a new run
+// starts, the scenario closes or the tool ends).
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tool/editor/splitter_frame.h"
+#include "tool/execution/generator_link.h"
+
+class CAutomatonAppData;
+struct RunSession;
+
+class RunController {
+public:
+    explicit RunController(CAutomatonAppData& app);
+    ~RunController();  // ends every run's threads
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+
+    nv::GeneratorLink& Link() { return link_; }
+
+    // The commands (GUI thread).
+    void RunScenario();
+    void StepScenario();
+    void OnPause();
+    void StopScenario();
+    void RewindScenario();
+    void ShowPartBreak(bool senderPart);
+    // Whether a run command is enabled; the Stop update also ends a run
+    // whose two parts have finished.
+    bool RunCommandEnabled(int id);
+    void RunCommand(int id);
+    // The generator menu.
+    bool GeneratorCommandEnabled(int id);
+    void GeneratorCommand(int id);
+    // A scenario closes: a run on its windows ends first.
+    void ScenarioClosing(CSplitterFrame& part);
+    // Ends the run when both parts have finished (the update of Stop).
+    void CheckEndOfRun();
+
+    // The frames of the run (the sender and receiver part windows).
+    CSplitterFrame* SenderRunFrame() const { return senderRun_; }
+    CSplitterFrame* ReceiverRunFrame() const { return receiverRun_; }
+    // Runs whose threads have not all been joined yet.
+    int RunsAlive() const;
+
+    // Periods (tests shorten them).
+    int PollMs = 1000;  // pause and step polls of the part threads
+
+private:
+    friend struct RunSession;
+    bool PrepareStart(bool stepMode, CSplitterFrame*& sender, CSplitterFrame*& receiver);
+    void Refuse();
+    RunSession& SessionForStart();
+    void StartReadiness(RunSession& s, bool stepMode);
+    bool EnterScenarioMode(RunSession& s);
+    void StartThreads(RunSession& s, bool stepMode);
+    void ResetRunWindows(bool clearFinished);
+    void LeaveRun(bool normalEnd);
+    void EndScenarioRun();
+    void OnReadinessDone(RunSession& s, bool ready, bool stepMode, int32_t lastException);
+    void OnPartThreadEnded(RunSession& s);
+    void Finish(RunSession& s, bool force);
+    void FinishAll(bool force);
+    RunSession* Find(uint64_t serial) const;
+    void SetTitles(int state);
+
+    CAutomatonAppData& app_;
+    nv::GeneratorLink link_;
+    std::unique_ptr<RunSession> current_;
+    std::vector<std::unique_ptr<RunSession>> ending_;
+    uint64_t nextSerial_ = 1;
+    QPointer<CSplitterFrame> senderRun_;
+    QPointer<CSplitterFrame> receiverRun_;
+};
+
+// Installs the run control and the generator link into the tool's hooks;
+// the controller lives until UninstallRunControl (or the program's end).
+RunController& InstallRunControl(CAutomatonAppData& app);
+void UninstallRunControl();
+// The installed controller, or null.
+RunController* TheRunController();
+
+// Refusal texts of Run and Step by step.
+inline constexpr const char* kCantFindGeneratorText =
+    "Automation can't find The NetvolleyV2 Zentrel software on your computer. Please verify that this software is "
+    "installed.";
