@@ -554,7 +554,10 @@ RunController& InstallRunControl(CAutomatonAppData& app) {
     ToolHooks& h = Hooks();
     h.RunCommandEnabled = [c](int id) { return c->RunCommandEnabled(id); };
     h.RunCommand = [c](int id) { c->RunCommand(id); };
-    h.RunScenario = [c] { c->RunScenario(); };
+    h.RunScenario = [c] {
+        WriteTrace(TRACE_EVENT, "Run requested");
+        c->RunScenario();
+    };
     h.StopScenario = [c] { c->StopScenario(); };
     h.StepScenario = [c] { c->StepScenario(); };
     h.ShowPartBreak = [c](bool sender) { c->ShowPartBreak(sender); };

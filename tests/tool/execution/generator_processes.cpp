@@ -3,12 +3,17 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
 #include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
 
 namespace nvtest {
 
@@ -31,11 +36,26 @@ std::vector<uint32_t> RunningGenerators() {
     return pids;
 }
 
+bool ProcessGone(uint32_t pid) {
+    // The generator gives up its markers before its automation server stops.
+    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
 int WriteGeneratorSettings() {
     const int port = FreeLoopbackPort();
     nv::Profile shared("Korvex", "NetvolleyV2Zentrel");
     shared.WriteInt("Settings", "RPCPort", port);
     shared.WriteString("Settings", "NVV2Path", NV_EXE_NetvolleyV2Zentrel);
+    // The file-downloading listener of the last session's context takes a
+    // free port, not the default that parallel tests would share.
+    auto ctx = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*ctx);
+    ctx->FileTransferPort = static_cast<uint32_t>(FreeLoopbackPort());
+    const fs::path last = fs::path(std::getenv("HOME")) / "last.ctx";
+    nv::WriteContextFile(last.string(), *ctx);
+    shared.WriteString("LastSession", "Context", last.string());
     return port;
 }
 

@@ -14,6 +14,9 @@ namespace nvtest {
 // The process ids of the generators that answer on a marker of this runtime folder.
 std::vector<uint32_t> RunningGenerators();
 
+// Whether the process has ended (gone, or a zombie nobody reaped yet).
+bool ProcessGone(uint32_t pid);
+
 // Writes "NVV2Path" (the built generator) and "RPCPort" into the user's
 // settings; returns the port.
 int WriteGeneratorSettings();

@@ -205,7 +205,7 @@ TEST_F(RunTest, StepModePassesLeadingCommentsAndALostGeneratorFailsTheNextLineWi
     EXPECT_TRUE(Results(s).lines[0].warning);
     // The generator goes away; the next line cannot reach it.
     ASSERT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid), nv::InstanceMessage::Close));
-    ASSERT_TRUE(Until([] { return nvtest::RunningGenerators().empty(); }));
+    ASSERT_TRUE(Until([pid] { return nvtest::ProcessGone(pid); }));
     Activate(s);
     controller_->StepScenario();
     ASSERT_TRUE(Until([&] { return Idle(); }));
@@ -313,7 +313,7 @@ TEST_F(RunTest, TheGeneratorMenuFollowsTheGeneratorAndClosesIt) {
     }));
     controller_->GeneratorCommand(ID_GENERATOR_BRING_TO_TOP);
     controller_->GeneratorCommand(ID_GENERATOR_CLOSE);
-    EXPECT_TRUE(Until([] { return nvtest::RunningGenerators().empty(); }));
+    EXPECT_TRUE(Until([pid] { return nvtest::ProcessGone(pid); }));
     EXPECT_TRUE(Boxes().empty());
     // A path that cannot start: Open says so.
     nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteString("Settings", "NVV2Path", home_.home().string());
