@@ -1,0 +1,244 @@
+// As a user would: a private home whose settings name a free automation port
+// and the built generator, a scenario file, and "Aut_NVV2 -START:<scenario>",
+// which starts the generator (a real process) and runs the scenario over the
+// real RPC wire; the results file, the export file and the traffic tell what
+// happened. The programs are ended through their own markers.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "generator_processes.h"
+#include "platform/instance/instance_marker.h"
+#include "tests/support/temp_env.h"
+#include "tool/scenario/command_names.h"
+#include "tool/scenario/scenario_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Counts the datagrams that reach a UDP socket of 127.0.0.1.
+class UdpSink {
+public:
+    UdpSink() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~UdpSink() { close(fd_); }
+    int port() const { return port_; }
+    int Drain() {
+        char buf[2048];
+        while (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) ++got_;
+        return got_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    int got_ = 0;
+};
+
+ScenarioCommand Line(int32_t code) {
+    ScenarioCommand c = nv::ZeroCommand();
+    c.Message.Code = code;
+    c.Part = code < R_COMMENT ? kSenderPart : kReceiverPart;
+    return c;
+}
+
+class ToolRunE2E : public ::testing::Test {
+protected:
+    ToolRunE2E()
+        : boxes_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string()),
+          events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()),
+          qpa_("QT_QPA_PLATFORM", "offscreen") {
+        nvtest::WriteGeneratorSettings();
+    }
+    ~ToolRunE2E() override {
+        for (pid_t p : tools_) {
+            nv::SendInstanceMessage(nv::ProcessMarkerName("Aut_NVV2", static_cast<uint32_t>(p)), nv::InstanceMessage::Close);
+            if (!Ended(p, 20s)) {
+                kill(p, SIGKILL);
+                waitpid(p, nullptr, 0);
+            }
+        }
+        nvtest::EndGenerators();
+    }
+
+    pid_t StartTool(const std::string& scenario) {
+        const std::string err = (home_.home() / ("tool" + std::to_string(tools_.size()) + ".log")).string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(home_.home().c_str()) != 0) _exit(126);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(e, 2);
+            std::string exe = NV_EXE_Aut_NVV2;
+            std::string arg = "-START:\"" + scenario + "\"";
+            char* argv[] = {exe.data(), arg.data(), nullptr};
+            execv(exe.c_str(), argv);
+            _exit(127);
+        }
+        tools_.push_back(pid);
+        return pid;
+    }
+    bool Ended(pid_t pid, std::chrono::milliseconds limit) {
+        return nvtest::WaitUntil(
+            [pid] {
+                int status = 0;
+                return waitpid(pid, &status, WNOHANG) == pid;
+            },
+            limit);
+    }
+    void CloseTool(pid_t pid) {
+        ASSERT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("Aut_NVV2", static_cast<uint32_t>(pid)),
+                                            nv::InstanceMessage::Close));
+        EXPECT_TRUE(Ended(pid, 60s));
+        std::erase(tools_, pid);
+    }
+
+    // The scenario of the test: the sender part exports connection #01,
+    // starts it towards the sink, waits twice a second, runs a program,
+    // stops the connection and the export.
+    void WriteScenario(const fs::path& file, int sinkPort) {
+        ScenarioModel model;
+        ScenarioCommand reg = Line(S_REGISTER_STATISTICS);
+        reg.Message.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+        reg.Message.Parameters.RegisterStatistics.ColumnFlags[3] = 1;  // Tx Packets
+        std::strcpy(reg.Message.Parameters.RegisterStatistics.FileName, exportFile_.c_str());
+        reg.Message.Parameters.RegisterStatistics.MaxFileSize = 5;
+        ScenarioCommand start = Line(S_SET_AND_START_CNX);
+        StartCnxParameters& p = start.Message.Parameters.StartCnx;
+        p.ConnectionFlags[0] = 1;
+        std::strcpy(p.Address, "127.0.0.1");
+        p.Port = sinkPort;
+        std::memcpy(p.Protocol, "UDP", 3);
+        p.Volume = 1000;
+        std::strcpy(p.VolumeUnit, "Pkt");
+        p.DataSize = 200;
+        p.InterPacketDelay = 10;
+        p.Dscp = -1;
+        ScenarioCommand repeat = Line(S_REPEAT);
+        repeat.Message.Parameters.Repeat.Count = 2;
+        ScenarioCommand wait = Line(S_WAIT);
+        wait.Message.Parameters.Wait.Mode = WAIT_DURATION;
+        wait.Message.Parameters.Wait.Second = 1;
+        ScenarioCommand launch = Line(S_LAUNCH_APPLICATION);
+        const std::string commandLine = "touch \"" + launched_.string() + "\"";
+        std::strcpy(launch.Message.Parameters.LaunchApplication.CommandLine, commandLine.c_str());
+        for (const ScenarioCommand& c : {reg, Line(S_ENABLE_EXPORT), start, repeat, wait, Line(S_END_REPEAT), launch,
+                                         Line(S_STOP_ALL_CNX), Line(S_DISABLE_EXPORT)})
+            model.Sender.Lines.push_back(std::make_unique<ScenarioCommand>(c));
+        model.Sender.Results.AutoSave = 1;
+        model.Sender.Results.AutoSaveOneFile = 1;
+        model.Sender.Results.AutoSavePeriod = 1;
+        model.Sender.Results.ResultsFile = resultsFile_.string();
+        model.Receiver.Results = model.Sender.Results;
+        ASSERT_TRUE(WriteScenarioFile(file, model));
+    }
+
+    // The results file once it holds the end of the sender part.
+    std::string FinalResults() {
+        std::string bytes;
+        nvtest::WaitUntil(
+            [&] {
+                bytes = nvtest::ReadFileBytes(resultsFile_);
+                return bytes.find("-- The scenario for the Sender Part is stopped") != std::string::npos;
+            },
+            120s);
+        return bytes;
+    }
+    static std::vector<std::string> Texts(const std::string& bytes) {
+        std::vector<std::string> out;
+        std::istringstream in(bytes);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const auto tab = line.find('\t');
+            if (tab == std::string::npos || line.rfind("UTC Date", 0) == 0 || line.rfind("Local Date", 0) == 0) continue;
+            out.push_back(line.substr(tab + 1));
+        }
+        return out;
+    }
+
+    nvtest::PrivateHome home_;
+    nvtest::ScopedEnv boxes_;
+    nvtest::ScopedEnv events_;
+    nvtest::ScopedEnv qpa_;
+    fs::path exportFile_ = home_.home() / "sender export.txt";
+    fs::path resultsFile_ = home_.home() / "run results.txt";
+    fs::path launched_ = home_.home() / "launched by the scenario";
+    std::vector<pid_t> tools_;
+};
+
+std::string Named(int32_t code, const char* body) {
+    const std::string name = GetSenderCommandName(code);
+    return name + (name.find(':') != std::string::npos ? " " : ": ") + body;
+}
+
+TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) {
+    UdpSink sink;
+    const fs::path scenario = home_.home() / "e2e run.scn";
+    WriteScenario(scenario, sink.port());
+    ASSERT_TRUE(nvtest::RunningGenerators().empty());
+
+    const pid_t tool = StartTool(scenario.string());
+    const std::string results = FinalResults();
+    ASSERT_NE(results.find("-- The scenario for the Sender Part is stopped"), std::string::npos) << results;
+    const std::vector<uint32_t> generators = nvtest::RunningGenerators();
+    ASSERT_EQ(generators.size(), 1u);
+    const std::string cmdline = nvtest::ReadFileBytes("/proc/" + std::to_string(generators[0]) + "/cmdline");
+    EXPECT_EQ(cmdline, std::string(NV_EXE_NetvolleyV2Zentrel) + '\0' + "-FROMAUTOMATION" + '\0');
+
+    EXPECT_EQ(results.rfind("-- Sender Part Execution Results\r\n\r\nUTC Date\\Time\tResults\r\n", 0), 0u) << results;
+    const std::vector<std::string> expected = {
+        "-- Starting scenario execution",
+        Named(S_REGISTER_STATISTICS, "Command successful"),
+        Named(S_ENABLE_EXPORT, "Command successful"),
+        Named(S_SET_AND_START_CNX, "Command successful"),
+        "(Repeat - 01/02) " + Named(S_REPEAT, "Instruction executed"),
+        "(Repeat - 01/02) " + Named(S_WAIT, "Instruction executed"),
+        "(Repeat - 01/02) " + Named(S_END_REPEAT, "Instruction executed"),
+        "(Repeat - 02/02) " + Named(S_WAIT, "Instruction executed"),
+        Named(S_END_REPEAT, "Instruction executed"),
+        Named(S_LAUNCH_APPLICATION, "Command successful"),
+        Named(S_STOP_ALL_CNX, "Command successful"),
+        Named(S_DISABLE_EXPORT, "Command successful"),
+        "-- The scenario for the Sender Part is stopped",
+    };
+    EXPECT_EQ(Texts(results), expected) << results;
+    EXPECT_TRUE(fs::exists(launched_));
+    EXPECT_GT(sink.Drain(), 0);
+    EXPECT_NE(nvtest::ReadFileBytes(exportFile_).find("Connection #01"), std::string::npos);
+    EXPECT_TRUE(nvtest::ReadFileBytes(home_.home() / "boxes.log").empty()) << nvtest::ReadFileBytes(home_.home() / "boxes.log");
+    CloseTool(tool);
+
+    // Again, with the generator still running: the tool links to it.
+    fs::remove(resultsFile_);
+    fs::remove(launched_);
+    const pid_t again = StartTool(scenario.string());
+    const std::string second = FinalResults();
+    EXPECT_EQ(Texts(second), expected) << second;
+    EXPECT_EQ(nvtest::RunningGenerators(), generators);
+    EXPECT_TRUE(fs::exists(launched_));
+    CloseTool(again);
+}
+
+}  // namespace
