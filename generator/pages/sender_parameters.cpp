@@ -381,7 +381,6 @@ bool CSenderParameters::eventFilter(QObject* watched, QEvent* event) {
             QMetaObject::invokeMethod(this, [this, r] { OnDestinationKillFocus(r); }, Qt::QueuedConnection);
         }
     } else if (watched == row.port && event->type() == QEvent::FocusOut) {
-        WriteTrace(TRACE_ERROR, "ici");
         QMetaObject::invokeMethod(this, [this, r] { OnPortChange(r); }, Qt::QueuedConnection);
     } else if (watched == row.file && event->type() == QEvent::FocusOut) {
         QMetaObject::invokeMethod(this, [this, r] { OnFileNameKillFocus(r); }, Qt::QueuedConnection);

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "generator/controls/ac_edit.h"
 #include "generator/controls/colored_controls.h"
 #include "generator/controls/my_edit.h"
+#include "generator/controls/painted_statics.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/pages/receiver.h"
 #include "generator/pages/row_commands.h"
@@ -137,6 +139,22 @@ TEST_F(ReceiverRowCommands, PortCommandsFromTheEditMenuOnTabTwoShiftTheReceiverR
     EXPECT_EQ(g_Context.SenderCnx[15].Port, senderPort) << "the sender rows are not touched";
 }
 
+TEST_F(ReceiverRowCommands, CopyToAllGivesEveryRowTheFirstSourceAndJudgesItAgain) {
+    nv::CopyToField(Row(0).Address, "127.0.0.1");
+    Reload();
+    Command(ID_COPY_IP_ADDRESS_TO_ALL);
+    for (int r = 1; r < 16; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(Text(Row(r).Address), "127.0.0.1");
+        EXPECT_EQ(rx_->Address(r)->text(), "127.0.0.1");
+        const std::string d = rx_->RowDescription(r);
+        EXPECT_EQ(d.rfind(QString::asprintf("Connection #%02d\n", r + 1).toStdString(), 0), 0u) << d;
+        EXPECT_EQ(Row(r).Port, 7000) << "each row keeps its port";
+    }
+    EXPECT_TRUE(nv::controls::AutoCompleteEnabled());
+    EXPECT_EQ(rx_->m_bRowsLoaded, 1);
+}
+
 TEST_F(ReceiverRowCommands, SelectingSctpForAllLeavesNoProtocolShown) {
     Command(ID_SELECT_SCTP_FOR_ALL);
     for (int r = 0; r < 16; ++r) {
@@ -185,6 +203,12 @@ TEST_F(ReceiverRowCommands, DragCopyTakesTheTrafficDescriptionOnlyFromAGenerator
 TEST_F(ReceiverRowCommands, RowClicksAndHeaderMenusWaitForTheReceiverToBeIdleAndEscapeDropsTheSource) {
     ClickLabel(3);
     ASSERT_EQ(rx_->m_DragSource, IDC_RX_ROW_LABEL_FIRST + 3);
+    CMyEdit* ports = rx_->Header(kPortsHeader);
+    QTest::mouseMove(ports, QPoint(ports->width() / 2, ports->height() / 2));
+    Spin();
+    EXPECT_EQ(rx_->m_HighlightedHeader[kPortsHeader], IDC_RX_PORT_HEADER);
+    EXPECT_EQ(rx_->Arrow(kPortsHeader)->m_bWhite, 1);
+    ASSERT_TRUE(nvtest::SaveScreenshot(*rx_, "CReceiver-lit-header-picked-source"));
     QTest::keyClick(rx_, Qt::Key_Escape);
     Spin();
     EXPECT_EQ(rx_->m_DragSource, -1);

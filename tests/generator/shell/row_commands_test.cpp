@@ -399,6 +399,22 @@ TEST_F(SenderRowCommands, APickIsCancelledRefusedOrKeptAsTheRowsAllow) {
     ClickLabel(9);
     EXPECT_EQ(params_->m_DragSource, -1) << "nor one with an invalid port";
 
+    // A click in the labels' column between two labels picks nothing; with a
+    // source picked it copies nothing either.
+    QLabel* first = params_->RowLabel(0);
+    QLabel* second = params_->RowLabel(1);
+    const QPoint between(first->x() + first->width() / 2, (first->geometry().bottom() + second->y()) / 2 + 1);
+    ASSERT_LT(first->geometry().bottom(), between.y());
+    ASSERT_GT(second->y(), between.y());
+    QTest::mouseClick(params_, Qt::LeftButton, {}, between);
+    Spin();
+    EXPECT_EQ(params_->m_DragSource, -1);
+    ClickLabel(3);
+    QTest::mouseClick(params_, Qt::LeftButton, {}, between);
+    Spin();
+    EXPECT_EQ(params_->m_DragSource, IDC_SP_ROW_LABEL_FIRST + 3);
+    ClickLabel(3);
+
     // A running target, and any target while the starter runs: refused,
     // the source stays picked.
     Row(2).Port = 3003;
