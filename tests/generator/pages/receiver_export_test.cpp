@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -163,6 +164,32 @@ TEST_F(ReceiverExport, StartExportAnswersForAFullFileAndAnUnopenableName) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text.toStdString(), "Netvolley V2 can't open the export statistics file '" + missing +
                                                "'. Export of Statistics has been aborted.");
+}
+
+TEST_F(ReceiverExport, OddExportBlocksGiveTheirResultsWithoutACrash) {
+    MakePage();
+    const std::string fresh = (dir_.path() / "fresh.txt").string();
+    struct Case {
+        const char* what;
+        std::string name;
+        int32_t maxSize;
+        bool terminated;
+        int result;
+    } cases[] = {
+        {"maximum 0, new file", fresh, 0, true, 0},
+        {"maximum 5000", fresh, 5000, true, 0},
+        {"a folder", dir_.path().string(), 10, true, RES_RECEIVER_STATS_FILE_ERROR},
+        {"a name without terminator", std::string(260, 'n'), 10, false, RES_RECEIVER_STATS_FILE_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArmExport(c.name, false);
+        g_ReceiverExport.MaxSizeMB = c.maxSize;
+        if (!c.terminated) std::memset(g_ReceiverExport.FileName, 'n', sizeof g_ReceiverExport.FileName);
+        EXPECT_EQ(page_->StartExport(), c.result);
+        EXPECT_EQ(page_->m_bExportOpen != 0, c.result == 0);
+        if (page_->m_bExportOpen) page_->OnStopExport();
+    }
 }
 
 // The export dialog answered without a modal loop.

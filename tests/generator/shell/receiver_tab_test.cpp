@@ -17,7 +17,12 @@
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/rx_threads.h"
 #include "generator/pages/receiver.h"
+#include "common/automation/automation_result.h"
+#include "generator/shell/shell_automation_host.h"
 #include "generator/shell/shell_pages.h"
+#include "generator/statistics/export/export_file.h"
+#include "platform/text/fixed_text.h"
+#include "tests/support/temp_env.h"
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 
@@ -112,6 +117,56 @@ TEST(ReceiverTab, RowsChosenOnTheTabReceiveUntilTheMainStop) {
     EXPECT_TRUE(page->StartButton()->isEnabled());
     EXPECT_FALSE(page->StopButton()->isEnabled());
     nv::StopReceiving();
+}
+
+// The automation server's receiver operations reach the real page.
+TEST(ReceiverTab, TheAutomationHostDrivesThePage) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    CnxParameters& row = g_Context.ReceiverCnx[0];
+    row.Protocol = nv::kProtocolUdp;
+    row.Port = FreeUdpPort();
+    row.WorkingMode = nv::kModeAbsorber;
+    nvtest::TempDir dir;
+    nv::RecordingMessageSink boxes;
+    nv::SetMessageSink(&boxes);
+    ShellPages pages;
+    ShellAutomationHost host(pages);
+    CNetvolleyDlg dlg;
+    pages.Install(dlg);
+    host.SetDialog(&dlg);
+    dlg.show();
+    ASSERT_TRUE(RunChain(app));
+    ASSERT_NE(pages.Receiver(), nullptr);
+    ASSERT_NE(host.ReceiverSelection(3), nullptr);
+    EXPECT_EQ(host.ReceiverSelection(3), &pages.Receiver()->m_Interfaces[3]);
+
+    g_ReceiverExport.Armed = 1;
+    g_ReceiverExport.CnxSelected[0] = 1;
+    g_ReceiverExport.ColumnSelected[7] = 1;
+    nv::CopyToField(g_ReceiverExport.FileName, (dir.path() / "missing" / "rx.txt").string());
+    EXPECT_EQ(host.StartReceiverExport(), RES_RECEIVER_STATS_FILE_ERROR);
+    EXPECT_FALSE(host.ReceiverExportRunning());
+    Spin(5);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.indexOf("can't open the export statistics file"), -1);
+    nv::CopyToField(g_ReceiverExport.FileName, (dir.path() / "rx.txt").string());
+    EXPECT_EQ(host.StartReceiverExport(), RES_OK);
+    EXPECT_TRUE(host.ReceiverExportRunning());
+    host.StopReceiverExport();
+    EXPECT_FALSE(host.ReceiverExportRunning());
+    EXPECT_FALSE(nv::ReceiverExportFile().IsOpen());
+
+    host.StartReceiving();
+    EXPECT_TRUE(host.Receiving());
+    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Active.load(), 1);
+    host.StopReceiving();
+    EXPECT_FALSE(host.Receiving());
+    nv::StopReceiving();
+    host.SetDialog(nullptr);
+    nv::SetMessageSink(nullptr);
 }
 
 }  // namespace
