@@ -53,6 +53,9 @@ int WriteGeneratorSettings() {
     auto ctx = std::make_unique<ContextRecord>();
     nv::FillContextDefaults(*ctx);
     ctx->FileTransferPort = static_cast<uint32_t>(FreeLoopbackPort());
+    // Only the first receiver row may start (the scenarios set its port);
+    // the others would listen on the shared default port.
+    for (int i = 1; i < nv::kCnxCount; ++i) ctx->ReceiverCnx[i].WorkingMode = 5;
     const fs::path last = fs::path(std::getenv("HOME")) / "last.ctx";
     nv::WriteContextFile(last.string(), *ctx);
     shared.WriteString("LastSession", "Context", last.string());
@@ -72,7 +75,8 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
 void EndGenerators() {
     for (uint32_t pid : RunningGenerators())
         nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid), nv::InstanceMessage::Close);
-    if (WaitUntil([] { return RunningGenerators().empty(); }, 20s)) return;
+    // A generator whose context a scenario changed asks where to save it.
+    if (WaitUntil([] { return RunningGenerators().empty(); }, 8s)) return;
     for (uint32_t pid : RunningGenerators()) ::kill(static_cast<pid_t>(pid), SIGKILL);
     WaitUntil([] { return RunningGenerators().empty(); }, 5s);
 }

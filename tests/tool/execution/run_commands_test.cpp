@@ -2,9 +2,14 @@
 // started as a real process with a private home and automation port.
 #include "tool/execution/run_commands.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QMdiArea>
+#include <QPointer>
 #include <QTest>
 #include <chrono>
 #include <cstring>
@@ -63,6 +68,49 @@ ScenarioCommand Wait(int32_t code, int seconds) {
     c.Message.Parameters.Wait.Second = seconds;
     return c;
 }
+// A sender line that starts connection #01: UDP datagrams to 127.0.0.1:port.
+ScenarioCommand StartUdp(int port) {
+    ScenarioCommand c = Line(S_SET_AND_START_CNX);
+    StartCnxParameters& p = c.Message.Parameters.StartCnx;
+    p.ConnectionFlags[0] = 1;
+    std::strcpy(p.Address, "127.0.0.1");
+    p.Port = port;
+    std::memcpy(p.Protocol, "UDP", 3);
+    p.Volume = 100000;
+    std::strcpy(p.VolumeUnit, "Pkt");
+    p.DataSize = 100;
+    p.InterPacketDelay = 20;
+    p.Dscp = -1;
+    return c;
+}
+
+// Counts the datagrams that reach a UDP socket of 127.0.0.1.
+class UdpSink {
+public:
+    UdpSink() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~UdpSink() { close(fd_); }
+    int port() const { return port_; }
+    int Drain() {
+        char buf[2048];
+        while (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) ++got_;
+        return got_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    int got_ = 0;
+};
+
 ScenarioCommand LoadMissingContext() {
     ScenarioCommand c = Line(S_LOAD_CONTEXT);
     std::strcpy(c.Message.Parameters.LoadContext.Path, "/nonexistent/folder/none.ctx");
@@ -216,6 +264,28 @@ TEST_F(RunTest, StepModePassesLeadingCommentsAndALostGeneratorFailsTheNextLineWi
     EXPECT_EQ(s->View()->FailedLine(), 4);
 }
 
+TEST_F(RunTest, StopInAWaitAbortsItAndStopsTheGeneratorsConnections) {
+    StartGenerator();
+    UdpSink sink;
+    CSplitterFrame* s = Scenario({StartUdp(sink.port()), Wait(S_WAIT, 60)}, {});
+    CMyListBox* list = s->View()->CommandList();
+    controller_->RunScenario();
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load() && sink.Drain() > 0; }));
+    nv::AutomationClient probe;
+    ASSERT_EQ(probe.SetPort(app_.RpcPort.load()), 0);
+    int32_t readiness = -1;
+    EXPECT_EQ(probe.IsNVV2ReadyToExecuteScenario(readiness), 0);
+    EXPECT_EQ(readiness, 4);  // its connection runs
+    controller_->StopScenario();
+    ASSERT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }));
+    const std::vector<std::string> texts = Texts(s);
+    ASSERT_EQ(texts.size(), 4u) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(EndsWith(texts[2], "Wait aborted")) << texts[2];
+    // Stop left scenario mode with the connection stopped: the generator is idle.
+    EXPECT_TRUE(Until([&] { return probe.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0; }, 30s))
+        << readiness;
+}
+
 TEST_F(RunTest, StopInAWaitAbortsItAndARunRightAfterStopRunsNoOldLine) {
     StartGenerator();
     CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT), Wait(S_WAIT, 60), Line(S_DISABLE_EXPORT)}, {});
@@ -320,6 +390,28 @@ TEST_F(RunTest, TheGeneratorMenuFollowsTheGeneratorAndClosesIt) {
     controller_->GeneratorCommand(ID_GENERATOR_OPEN);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].toStdString().find("impossible to run the scenario"), std::string::npos);
+}
+
+TEST_F(RunTest, ClosingTheToolDuringARunEndsTheRunAndItsThreadsAtOnce) {
+    StartGenerator();
+    CSplitterFrame* s = Scenario({Wait(S_WAIT, 60)}, {Wait(R_WAIT, 60)});
+    CMyListBox* list = s->View()->CommandList();
+    controller_->RunScenario();
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
+    QPointer<RecordingResults> results(&Results(s));
+    std::vector<std::string> seen;
+    // The last lines reach the results before the part windows go.
+    Hooks().ScenarioClosing = [&, c = controller_](CSplitterFrame& part) {
+        c->ScenarioClosing(part);
+        EXPECT_EQ(c->RunsAlive(), 0);
+        if (results) seen = Texts(s);
+    };
+    s->Modified = s->OtherPart->Modified = 0;  // nothing to save on the way out
+    EXPECT_TRUE(frame_->close());
+    EXPECT_TRUE(app_.IsIdle());
+    EXPECT_EQ(controller_->RunsAlive(), 0);
+    ASSERT_EQ(seen.size(), 3u) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(EndsWith(seen[1], "Wait aborted")) << seen[1];
 }
 
 }  // namespace

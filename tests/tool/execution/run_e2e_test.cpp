@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "generator_processes.h"
+#include "tests/support/free_port.h"
 #include "platform/instance/instance_marker.h"
 #include "tests/support/temp_env.h"
 #include "tool/scenario/command_names.h"
@@ -30,33 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Counts the datagrams that reach a UDP socket of 127.0.0.1.
-class UdpSink {
-public:
-    UdpSink() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~UdpSink() { close(fd_); }
-    int port() const { return port_; }
-    int Drain() {
-        char buf[2048];
-        while (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) ++got_;
-        return got_;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    int got_ = 0;
-};
 
 ScenarioCommand Line(int32_t code) {
     ScenarioCommand c = nv::ZeroCommand();
@@ -115,11 +89,31 @@ protected:
         std::erase(tools_, pid);
     }
 
-    // The scenario of the test: the sender part exports connection #01,
-    // starts it towards the sink, waits twice a second, runs a program,
-    // stops the connection and the export.
-    void WriteScenario(const fs::path& file, int sinkPort) {
+    // The scenario of the test: the receiver part sets its connection #01 to
+    // UDP on the port, exports it and starts receiving, then after a while
+    // stops receiving (which ends the export); the sender part exports its connection #01, starts it
+    // towards that port, waits twice a second, runs a program, stops the
+    // connection and the export.
+    void WriteScenario(const fs::path& file, int port) {
         ScenarioModel model;
+        ScenarioCommand set = Line(R_SET_CNX);
+        SetCnxParameters& rx = set.Message.Parameters.SetCnx;
+        rx.ConnectionFlags[0] = 1;
+        rx.Port = port;
+        std::memcpy(rx.Protocol, "UDP", 3);
+        rx.InterPacketDelay = -1;
+        rx.WorkingMode = -1;
+        ScenarioCommand rxReg = Line(R_REGISTER_STATISTICS);
+        rxReg.Message.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+        rxReg.Message.Parameters.RegisterStatistics.ColumnFlags[7] = 1;  // Rx Packets
+        std::strcpy(rxReg.Message.Parameters.RegisterStatistics.FileName, receiverExport_.c_str());
+        rxReg.Message.Parameters.RegisterStatistics.MaxFileSize = 5;
+        ScenarioCommand rxWait = Line(R_WAIT);
+        rxWait.Message.Parameters.Wait.Mode = WAIT_DURATION;
+        rxWait.Message.Parameters.Wait.Second = 4;
+        for (const ScenarioCommand& c :
+             {set, rxReg, Line(R_ENABLE_EXPORT), Line(R_START_RECEIVER), rxWait, Line(R_STOP_RECEIVER)})
+            model.Receiver.Lines.push_back(std::make_unique<ScenarioCommand>(c));
         ScenarioCommand reg = Line(S_REGISTER_STATISTICS);
         reg.Message.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
         reg.Message.Parameters.RegisterStatistics.ColumnFlags[3] = 1;  // Tx Packets
@@ -129,7 +123,7 @@ protected:
         StartCnxParameters& p = start.Message.Parameters.StartCnx;
         p.ConnectionFlags[0] = 1;
         std::strcpy(p.Address, "127.0.0.1");
-        p.Port = sinkPort;
+        p.Port = port;
         std::memcpy(p.Protocol, "UDP", 3);
         p.Volume = 1000;
         std::strcpy(p.VolumeUnit, "Pkt");
@@ -155,13 +149,14 @@ protected:
         ASSERT_TRUE(WriteScenarioFile(file, model));
     }
 
-    // The results file once it holds the end of the sender part.
+    // The results file once it holds the end of both parts.
     std::string FinalResults() {
         std::string bytes;
         nvtest::WaitUntil(
             [&] {
                 bytes = nvtest::ReadFileBytes(resultsFile_);
-                return bytes.find("-- The scenario for the Sender Part is stopped") != std::string::npos;
+                return bytes.find("-- The scenario for the Sender Part is stopped") != std::string::npos &&
+                       bytes.find("-- The scenario for the Receiver Part is stopped") != std::string::npos;
             },
             120s);
         return bytes;
@@ -183,20 +178,35 @@ protected:
     nvtest::ScopedEnv events_;
     nvtest::ScopedEnv qpa_;
     fs::path exportFile_ = home_.home() / "sender export.txt";
+    fs::path receiverExport_ = home_.home() / "receiver export.txt";
     fs::path resultsFile_ = home_.home() / "run results.txt";
     fs::path launched_ = home_.home() / "launched by the scenario";
     std::vector<pid_t> tools_;
 };
 
 std::string Named(int32_t code, const char* body) {
-    const std::string name = GetSenderCommandName(code);
+    const std::string name = code < R_COMMENT ? GetSenderCommandName(code) : GetReceiverCommandName(code);
     return name + (name.find(':') != std::string::npos ? " " : ": ") + body;
 }
 
+constexpr const char* kReceiverHead = "\r\n\r\n-- Receiver Part Execution Results\r\n\r\nUTC Date\\Time\tResults\r\n";
+
+// The receiver's export: the Rx Packets of connection #01's samples.
+std::vector<long> ReceivedPackets(const std::string& bytes) {
+    std::vector<long> out;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Connection #01 (UDP)\t", 0) != 0) continue;  // samples only, no START or END
+        out.push_back(std::atol(line.substr(line.rfind('\t') + 1).c_str()));
+    }
+    return out;
+}
+
 TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) {
-    UdpSink sink;
+    const int port = nvtest::FreeLoopbackPort();
     const fs::path scenario = home_.home() / "e2e run.scn";
-    WriteScenario(scenario, sink.port());
+    WriteScenario(scenario, port);
     ASSERT_TRUE(nvtest::RunningGenerators().empty());
 
     const pid_t tool = StartTool(scenario.string());
@@ -223,9 +233,25 @@ TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) 
         Named(S_DISABLE_EXPORT, "Command successful"),
         "-- The scenario for the Sender Part is stopped",
     };
-    EXPECT_EQ(Texts(results), expected) << results;
+    const std::size_t receiverAt = results.find(kReceiverHead);
+    ASSERT_NE(receiverAt, std::string::npos) << results;
+    EXPECT_EQ(Texts(results.substr(0, receiverAt)), expected) << results;
+    const std::vector<std::string> expectedReceiver = {
+        "-- Starting scenario execution",
+        Named(R_SET_CNX, "Command successful"),
+        Named(R_REGISTER_STATISTICS, "Command successful"),
+        Named(R_ENABLE_EXPORT, "Command successful"),
+        Named(R_START_RECEIVER, "Command successful"),
+        Named(R_WAIT, "Instruction executed"),
+        Named(R_STOP_RECEIVER, "Command successful"),
+        "-- The scenario for the Receiver Part is stopped",
+    };
+    EXPECT_EQ(Texts(results.substr(receiverAt)), expectedReceiver) << results;
+    EXPECT_EQ(results.substr(results.size() - 2), "\r\n");
     EXPECT_TRUE(fs::exists(launched_));
-    EXPECT_GT(sink.Drain(), 0);
+    const std::vector<long> received = ReceivedPackets(nvtest::ReadFileBytes(receiverExport_));
+    ASSERT_FALSE(received.empty()) << nvtest::ReadFileBytes(receiverExport_);
+    EXPECT_GT(received.back(), 0);
     EXPECT_NE(nvtest::ReadFileBytes(exportFile_).find("Connection #01"), std::string::npos);
     EXPECT_TRUE(nvtest::ReadFileBytes(home_.home() / "boxes.log").empty()) << nvtest::ReadFileBytes(home_.home() / "boxes.log");
     CloseTool(tool);
@@ -235,7 +261,13 @@ TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) 
     fs::remove(launched_);
     const pid_t again = StartTool(scenario.string());
     const std::string second = FinalResults();
-    EXPECT_EQ(Texts(second), expected) << second;
+    EXPECT_EQ(Texts(second.substr(0, second.find(kReceiverHead))), expected) << second;
+    // The receiver's lines again (the generator may answer the export's
+    // enabling with a warning now, as it kept it on).
+    const std::vector<std::string> receiverAgain = Texts(second.substr(second.find(kReceiverHead)));
+    ASSERT_EQ(receiverAgain.size(), expectedReceiver.size()) << second;
+    EXPECT_EQ(receiverAgain.front(), expectedReceiver.front());
+    EXPECT_EQ(receiverAgain.back(), expectedReceiver.back());
     EXPECT_EQ(nvtest::RunningGenerators(), generators);
     EXPECT_TRUE(fs::exists(launched_));
     CloseTool(again);
