@@ -59,50 +59,9 @@ void RenumberDescription(char (&description)[500], int from, int to) {
 
 // --- Menu 157 ---------------------------------------------------------------
 
-struct MenuItem {
-    int id;  // 0: separator
-    const char* name;
-    const char* text;
-    void (ConnectionEditCommands::*op)();
-};
-
-constexpr MenuItem kAddressItems[] = {
-    {ID_COPY_IP_ADDRESS_TO_ALL, "ID_COPY_IP_ADDRESS_TO_ALL",
-     "Copy the IP Address from Connection #01 to all Connections", &ConnectionEditCommands::OnCopyIPAddressToAll},
-};
-constexpr MenuItem kPortItems[] = {
-    {ID_INCREASE_SCTP_PORTS, "ID_INCREASE_SCTP_PORTS", "Increase SCTP Ports only (from first SCTP Connection)",
-     &ConnectionEditCommands::OnIncreaseSCTPPorts},
-    {ID_DECREASE_SCTP_PORTS, "ID_DECREASE_SCTP_PORTS", "Decrease SCTP Ports only (from first SCTP Connection)",
-     &ConnectionEditCommands::OnDecreaseSCTPPorts},
-    {0, nullptr, nullptr, nullptr},
-    {ID_INCREASE_TCP_PORTS, "ID_INCREASE_TCP_PORTS", "Increase TCP Ports only (from first TCP Connection)",
-     &ConnectionEditCommands::OnIncreaseTCPPorts},
-    {ID_DECREASE_TCP_PORTS, "ID_DECREASE_TCP_PORTS", "Decrease TCP Ports only (from first TCP Connection)",
-     &ConnectionEditCommands::OnDecreaseTCPPorts},
-    {0, nullptr, nullptr, nullptr},
-    {ID_INCREASE_UDP_PORTS, "ID_INCREASE_UDP_PORTS", "Increase UDP Ports only (from first UDP Connection)",
-     &ConnectionEditCommands::OnIncreaseUDPPorts},
-    {ID_DECREASE_UDP_PORTS, "ID_DECREASE_UDP_PORTS", "Decrease UDP Ports only (from first UDP Connection)",
-     &ConnectionEditCommands::OnDecreaseUDPPorts},
-    {0, nullptr, nullptr, nullptr},
-    {ID_INCREASE_ALL_PORTS, "ID_INCREASE_ALL_PORTS", "Increase all Ports (from Connection #01)",
-     &ConnectionEditCommands::OnIncreaseAllPorts},
-    {ID_DECREASE_ALL_PORTS, "ID_DECREASE_ALL_PORTS", "Decrease all Ports (from Connection #01)",
-     &ConnectionEditCommands::OnDecreaseAllPorts},
-};
-constexpr MenuItem kProtocolItems[] = {
-    {ID_SELECT_TCP_FOR_ALL, "ID_SELECT_TCP_FOR_ALL", "Select TCP for all Connections",
-     &ConnectionEditCommands::OnSelectTCPForAll},
-    {ID_SELECT_UDP_FOR_ALL, "ID_SELECT_UDP_FOR_ALL", "Select UDP for all Connections",
-     &ConnectionEditCommands::OnSelectUDPForAll},
-    {ID_SELECT_SCTP_FOR_ALL, "ID_SELECT_SCTP_FOR_ALL", "Select SCTP for all Connections",
-     &ConnectionEditCommands::OnSelectSCTPForAll},
-};
-
 template <std::size_t N>
-void AddItems(QMenu* menu, const MenuItem (&items)[N], ConnectionEditCommands& commands) {
-    for (const MenuItem& item : items) {
+void AddItems(QMenu* menu, const ConnectionEditMenuItem (&items)[N], ConnectionEditCommands& commands) {
+    for (const ConnectionEditMenuItem& item : items) {
         if (item.id == 0) {
             menu->addSeparator();
             continue;
@@ -368,13 +327,13 @@ QMenu* BuildHeaderMenu(QWidget* parent, ConnectionEditCommands& commands) {
     menu->setObjectName("IDR_HEADER_MENU");
     QMenu* addresses = menu->addMenu("Addresses");
     addresses->setObjectName("IDM_HEADER_ADDRESSES");
-    AddItems(addresses, kAddressItems, commands);
+    AddItems(addresses, kEditAddressItems, commands);
     QMenu* port = menu->addMenu("Port");
     port->setObjectName("IDM_HEADER_PORT");
-    AddItems(port, kPortItems, commands);
+    AddItems(port, kEditPortItems, commands);
     QMenu* protocol = menu->addMenu("Protocol");
     protocol->setObjectName("IDM_HEADER_PROTOCOL");
-    AddItems(protocol, kProtocolItems, commands);
+    AddItems(protocol, kEditProtocolItems, commands);
     return menu;
 }
 

@@ -6,6 +6,7 @@
 
 #include "generator/config/context_record.h"
 #include "generator/pages/checks/readiness.h"
+#include "generator/pages/connection_edit_commands.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
@@ -22,27 +23,6 @@ struct Item {
     const char* text;
 };
 
-constexpr Item kAddressItems[] = {
-    {ID_COPY_IP_ADDRESS_TO_ALL, "ID_COPY_IP_ADDRESS_TO_ALL", "Copy the IP Address from Connection #01 to all Connections"},
-};
-constexpr Item kProtocolItems[] = {
-    {ID_SELECT_TCP_FOR_ALL, "ID_SELECT_TCP_FOR_ALL", "Select TCP for all Connections"},
-    {ID_SELECT_UDP_FOR_ALL, "ID_SELECT_UDP_FOR_ALL", "Select UDP for all Connections"},
-    {ID_SELECT_SCTP_FOR_ALL, "ID_SELECT_SCTP_FOR_ALL", "Select SCTP for all Connections"},
-};
-constexpr Item kPortItems[] = {
-    {ID_INCREASE_SCTP_PORTS, "ID_INCREASE_SCTP_PORTS", "Increase SCTP Ports only (from first SCTP Connection)"},
-    {ID_DECREASE_SCTP_PORTS, "ID_DECREASE_SCTP_PORTS", "Decrease SCTP Ports only (from first SCTP Connection)"},
-    {0, nullptr, nullptr},
-    {ID_INCREASE_TCP_PORTS, "ID_INCREASE_TCP_PORTS", "Increase TCP Ports only (from first TCP Connection)"},
-    {ID_DECREASE_TCP_PORTS, "ID_DECREASE_TCP_PORTS", "Decrease TCP Ports only (from first TCP Connection)"},
-    {0, nullptr, nullptr},
-    {ID_INCREASE_UDP_PORTS, "ID_INCREASE_UDP_PORTS", "Increase UDP Ports only (from first UDP Connection)"},
-    {ID_DECREASE_UDP_PORTS, "ID_DECREASE_UDP_PORTS", "Decrease UDP Ports only (from first UDP Connection)"},
-    {0, nullptr, nullptr},
-    {ID_INCREASE_ALL_PORTS, "ID_INCREASE_ALL_PORTS", "Increase all Ports (from Connection #01)"},
-    {ID_DECREASE_ALL_PORTS, "ID_DECREASE_ALL_PORTS", "Decrease all Ports (from Connection #01)"},
-};
 constexpr Item kConfigurationItems[] = {
     {ID_STACK_PARAMETERS, "ID_STACK_PARAMETERS", "&Stack Parameters "},
     {ID_GENERAL_PARAMETERS, "ID_GENERAL_PARAMETERS", "&General Parameters"},
@@ -109,7 +89,7 @@ void CNetvolleyDlg::BuildMenu() {
     menuBar_ = new QMenuBar(this);
     menuBar_->setObjectName("IDR_MAIN_MENU");
     menuBar_->setGeometry(0, 0, width(), 22);
-    auto addItems = [this](QMenu* menu, const Item* items, std::size_t n) {
+    auto addItems = [this](QMenu* menu, const auto* items, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             if (items[i].id == 0) {
                 menu->addSeparator();
@@ -129,13 +109,13 @@ void CNetvolleyDlg::BuildMenu() {
     editMenu_->setObjectName("IDM_EDIT");
     QMenu* addresses = editMenu_->addMenu("Addresses");
     addresses->setObjectName("IDM_EDIT_ADDRESSES");
-    addItems(addresses, kAddressItems, std::size(kAddressItems));
+    addItems(addresses, kEditAddressItems, std::size(kEditAddressItems));
     QMenu* protocol = editMenu_->addMenu("Protocol");
     protocol->setObjectName("IDM_EDIT_PROTOCOL");
-    addItems(protocol, kProtocolItems, std::size(kProtocolItems));
+    addItems(protocol, kEditProtocolItems, std::size(kEditProtocolItems));
     QMenu* port = editMenu_->addMenu("Port");
     port->setObjectName("IDM_EDIT_PORT");
-    addItems(port, kPortItems, std::size(kPortItems));
+    addItems(port, kEditPortItems, std::size(kEditPortItems));
     QMenu* configuration = menuBar_->addMenu("&Configuration");
     configuration->setObjectName("IDM_CONFIGURATION");
     addItems(configuration, kConfigurationItems, std::size(kConfigurationItems));
