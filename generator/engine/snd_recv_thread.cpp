@@ -117,9 +117,10 @@ bool Stopping(int i) {
 // The remote reset the connection: shown for two seconds, then the connection stops.
 void OnReset(int i) {
     CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
-    rt.State.store(CNX_RESET, kRelaxed);
-    rt.StatusShown.store(1, kRelaxed);
+    // The text first: whoever sees the state finds the text that goes with it.
     rt.SetStatusText(nv::SendStatusText(nv::kStrReset));
+    rt.StatusShown.store(1, std::memory_order_release);
+    rt.State.store(CNX_RESET, std::memory_order_release);
     nv::SendEvents().RefreshCnx(i);
     const uint64_t start = nv::SystemMonotonicMs();
     while (nv::SystemMonotonicMs() - start < 2000 && !g_Readers[i].stop.load(kRelaxed)) nv::SleepMs(100);
