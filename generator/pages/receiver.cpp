@@ -103,6 +103,7 @@ CReceiver::CReceiver(QWidget* parent) : QDialog(parent) {
     BuildControls();
     pCReceiver = this;
     events_ = std::make_unique<ReceiverPageEvents>(this);
+    previousEvents_ = &nv::RxEvents();
     nv::SetReceiverEvents(events_.get());
     OnInitDialog();
     InstallRowCommands();
@@ -115,7 +116,7 @@ CReceiver::~CReceiver() {
     nv::StopReceiving();
     for (int i = 0; i < kRows; ++i) nv::UnprepareReceiverRow(i);
     if (nv::ReceiverExportFile().IsOpen()) CloseExportFile(nv::ReceiverExportFile());
-    if (&nv::RxEvents() == events_.get()) nv::SetReceiverEvents(nullptr);
+    if (&nv::RxEvents() == events_.get()) nv::SetReceiverEvents(previousEvents_);
     if (readiness_) {
         readiness_->SetReceiverPageReceiving(false);
         readiness_->SetReceiverPagePresent(false);

@@ -288,6 +288,7 @@ private:
     PagesReadiness* readiness_ = nullptr;
     ExportDialogRunner* exportDialog_ = nullptr;
     std::unique_ptr<nv::ReceiverEvents> events_;
+    nv::ReceiverEvents* previousEvents_ = nullptr;
 };
 
 // The page (null before the main dialog made it and after it went).

@@ -136,6 +136,16 @@ TEST_F(ReceiverExport, DatagramsReachTheListAndTheAutomaticExport) {
     }
     ASSERT_EQ(fields.size(), 3u + 13u) << line;
     EXPECT_EQ(fields[3 + 7], "1000") << line;
+
+    // Reset Display clears the figures, in the records and on the list.
+    ASSERT_TRUE(page_->ResetDisplayButton()->isEnabled());
+    QTest::mouseClick(page_->ResetDisplayButton(), Qt::LeftButton);
+    EXPECT_EQ(Rt(0).RxPackets.load(), 0u);
+    EXPECT_EQ(Rt(0).RxBytes.load(), 0u);
+    EXPECT_EQ(Rt(0).RxBitRate.load(), -1.0);
+    EXPECT_EQ(Rt(0).SeqErrors.load(), -1);
+    EXPECT_EQ(g_RuntimeSnapshot.RxCnx[0].RxPackets.load(), 0u);
+    EXPECT_NE(page_->ToolText(17).indexOf("Rx Pkts=0 Bytes=0"), -1);
 }
 
 TEST_F(ReceiverExport, StartExportAnswersForAFullFileAndAnUnopenableName) {

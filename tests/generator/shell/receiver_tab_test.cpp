@@ -119,6 +119,44 @@ TEST(ReceiverTab, RowsChosenOnTheTabReceiveUntilTheMainStop) {
     nv::StopReceiving();
 }
 
+// "-R": the receiving starts while the program starts, when every skin
+// button request is still dropped; once start-up has finished the page's
+// buttons and the main ones show the receiving.
+TEST(ReceiverTab, TheReceiverOptionStartsReceivingWithTheButtonsDecidedAfterStartUp) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    CnxParameters& row = g_Context.ReceiverCnx[4];
+    row.Protocol = nv::kProtocolUdp;
+    row.Port = FreeUdpPort();
+    row.WorkingMode = nv::kModeGenerator;
+    app.m_bReceiverOption = 1;
+    ShellPages pages;
+    CNetvolleyDlg dlg;
+    pages.Install(dlg);
+    dlg.show();
+    ASSERT_TRUE(RunChain(app));
+    Spin(10);
+    CReceiver* page = pages.Receiver();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(pages.ReceiverIsReceiving());
+    EXPECT_EQ(dlg.tabControl()->currentIndex(), 2);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(g_RuntimeStatistics.RxCnx[4].Active.load(), 1);
+    EXPECT_FALSE(page->StartButton()->isEnabled());
+    EXPECT_TRUE(page->StopButton()->isEnabled());
+    EXPECT_FALSE(page->RowButton(4)->isEnabled());  // "Param." while receiving
+    EXPECT_TRUE(WaitFor([&] { return dlg.stopButton()->isEnabled(); }));
+    EXPECT_EQ(dlg.stopButton()->text().toStdString(), "Stop Receiver");
+    EXPECT_FALSE(dlg.startButton()->isEnabled());
+    QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->RowButton(4)->isEnabled());
+    EXPECT_EQ(page->RowButton(4)->text().toStdString(), "Param.");
+    app.m_bReceiverOption = 0;
+    nv::StopReceiving();
+}
+
 // The automation server's receiver operations reach the real page.
 TEST(ReceiverTab, TheAutomationHostDrivesThePage) {
     App();
