@@ -90,7 +90,7 @@ void SendHeaded(int port, int count) {
         h.Length = sizeof packet - PACKET_HEADER_SIZE;
         nv::WritePacketHeader(packet, h);
         sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        if (k % 50 == 49) std::this_thread::sleep_for(2ms);
+        if (k % 25 == 24) std::this_thread::sleep_for(50ms);  // the receiver drains its buffer
     }
     close(fd);
 }

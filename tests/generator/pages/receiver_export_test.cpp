@@ -68,6 +68,8 @@ protected:
     nvtest::TempDir dir_;
 };
 
+// Sends count headed datagrams in bursts of 50, each burst once the row
+// counted the one before (the socket's buffer never overflows under load).
 void SendHeadedDatagrams(int port, int count) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
@@ -83,7 +85,10 @@ void SendHeadedDatagrams(int port, int count) {
         h.Length = sizeof packet - PACKET_HEADER_SIZE;
         nv::WritePacketHeader(packet, h);
         sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        if (k % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (k % 50 == 49) {
+            const uint64_t sent = static_cast<uint64_t>(k + 1);
+            WaitFor([sent] { return g_RuntimeStatistics.RxCnx[0].RxPackets.load() >= sent; }, 10'000);
+        }
     }
     close(fd);
 }
