@@ -27,46 +27,12 @@
 #include "platform/settings/settings_store.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/udp_sink.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// Counts the datagrams that reach a UDP socket of 127.0.0.1.
-class UdpSink {
-public:
-    UdpSink() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-        int buffer = 4 << 20;
-        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    }
-    ~UdpSink() { close(fd_); }
-    int port() const { return port_; }
-    // Reads until want datagrams arrived or ms passed; the count.
-    int Count(int want, int ms) {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (got_ < want && Clock::now() < end) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            char buf[2048];
-            while (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) ++got_;
-        }
-        return got_;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    int got_ = 0;
-};
 
 class AutomatedGenerator : public ::testing::Test {
 protected:
@@ -177,7 +143,7 @@ TEST_F(AutomatedGenerator, ASenderLineSendsItsPacketsAndItsExportCountsThem) {
     EXPECT_EQ(a.status, "0") << a.message;
     EXPECT_EQ(Run(Line(S_ENABLE_EXPORT), true).status, "0");
 
-    UdpSink sink;
+    nvtest::UdpSink sink(4 << 20);
     CommandMessage start = Line(S_SET_AND_START_CNX);
     StartCnxParameters& p = start.Parameters.StartCnx;
     p.ConnectionFlags[0] = 1;
@@ -191,7 +157,7 @@ TEST_F(AutomatedGenerator, ASenderLineSendsItsPacketsAndItsExportCountsThem) {
     p.Dscp = -1;
     a = Run(start, true);
     EXPECT_EQ(a.status, "0") << a.message;
-    EXPECT_EQ(sink.Count(100, 30'000), 100);
+    EXPECT_EQ(sink.CountUntil(100, 30'000), 100);
 
     // Once it has sent them the connection ends by itself; a stop of it is
     // then answered with its warning, after the export wrote its end.
@@ -206,7 +172,7 @@ TEST_F(AutomatedGenerator, ASenderLineSendsItsPacketsAndItsExportCountsThem) {
     EXPECT_EQ(a.message, "Warning: Connection(s) #01 is already stopped");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(LastField(ends[0]), "100");
-    EXPECT_EQ(sink.Count(101, 300), 100);  // no packet beyond the volume
+    EXPECT_EQ(sink.CountUntil(101, 300), 100);  // no packet beyond the volume
 
     a = Run(Line(S_DISABLE_EXPORT), true);
     EXPECT_EQ(a.status, "0") << a.message;

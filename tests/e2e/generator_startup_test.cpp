@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,47 +26,14 @@
 #include "platform/text/fixed_text.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/udp_sink.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A UDP socket on 127.0.0.1 that counts the headed datagrams it receives.
-class Sink {
-public:
-    Sink() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~Sink() { close(fd_); }
-    int port() const { return port_; }
-    // Headed datagrams (any datagram unless headedOnly) that arrive within
-    // ms; stops early once one came when untilFirst is set.
-    int Drain(int ms, bool untilFirst = false, bool headedOnly = true) {
-        int headed = 0;
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            unsigned char buf[2048];
-            ssize_t got = recv(fd_, buf, sizeof buf, 0);
-            const bool isHeaded = got >= 14 && buf[0] == 0x54 && buf[1] == 0x87 && buf[2] == 0x54 && buf[3] == 0x41;
-            if (got > 0 && (isHeaded || !headedOnly)) ++headed;
-            if (untilFirst && headed > 0) break;
-        }
-        return headed;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+// A datagram of the generator: its header with the magic bytes first.
+bool Headed(std::string_view d) {
+    return d.size() >= 14 && d.substr(0, 4) == std::string_view("\x54\x87\x54\x41", 4);
+}
 
 class GeneratorStartup : public ::testing::Test {
 protected:
@@ -87,7 +55,7 @@ protected:
     }
 
     // Sender row i as a headed UDP packet generator towards the sink.
-    void AimRow(int i, const Sink& sink) {
+    void AimRow(int i, const nvtest::UdpSink& sink) {
         CnxParameters& r = g_Context.SenderCnx[i];
         nv::CopyToField(r.Address, "127.0.0.1");
         nv::CopyToField(r.Interface, "Undefined");
@@ -166,7 +134,7 @@ protected:
 TEST_F(GeneratorStartup, MissingContextIsLoggedWithoutABoxAndNothingStarts) {
     // The last session's context aims row #01 at the sink; the named context
     // does not exist, so File New's rows stay and nothing is ready.
-    Sink sink;
+    nvtest::UdpSink sink;
     AimRow(0, sink);
     const std::string last = WriteContext();
     nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteString("LastSession", "Context", last);
@@ -180,34 +148,34 @@ TEST_F(GeneratorStartup, MissingContextIsLoggedWithoutABoxAndNothingStarts) {
         if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(logged);
-    EXPECT_EQ(sink.Drain(1500), 0);
+    EXPECT_EQ(sink.CountWithin(1500, false, Headed), 0);
     EXPECT_EQ(Boxes(), "");
     EXPECT_TRUE(Alive(pid));
 }
 
 TEST_F(GeneratorStartup, StartOptionStartsOnlyItsRow) {
-    Sink sinks[4];
+    nvtest::UdpSink sinks[4];
     for (int i = 0; i < 4; ++i) AimRow(i, sinks[i]);
     pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-S03"});
     ASSERT_TRUE(Ready(pid));
-    EXPECT_GT(sinks[2].Drain(15000, true), 0);
-    EXPECT_GT(sinks[2].Drain(500), 0) << "row #03 keeps sending";
-    for (int i : {0, 1, 3}) EXPECT_EQ(sinks[i].Drain(100), 0) << i;
+    EXPECT_GT(sinks[2].CountWithin(15000, true, Headed), 0);
+    EXPECT_GT(sinks[2].CountWithin(500, false, Headed), 0) << "row #03 keeps sending";
+    for (int i : {0, 1, 3}) EXPECT_EQ(sinks[i].CountWithin(100, false, Headed), 0) << i;
     EXPECT_EQ(Boxes(), "");
 }
 
 TEST_F(GeneratorStartup, AllOptionStartsEveryReadyRow) {
-    Sink a, b;
+    nvtest::UdpSink a, b;
     AimRow(0, a);
     AimRow(5, b);  // the other rows keep no address
     pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-SALL"});
     ASSERT_TRUE(Ready(pid));
-    EXPECT_GT(a.Drain(15000, true), 0);
-    EXPECT_GT(b.Drain(15000, true), 0);
+    EXPECT_GT(a.CountWithin(15000, true, Headed), 0);
+    EXPECT_GT(b.CountWithin(15000, true, Headed), 0);
 }
 
 TEST_F(GeneratorStartup, AutomaticOptionRunsTheStarter) {
-    Sink sink;
+    nvtest::UdpSink sink;
     AimRow(1, sink);
     g_Context.UnitaryMode = 0;
     const auto trace = home_.home() / "trace.log";
@@ -217,22 +185,22 @@ TEST_F(GeneratorStartup, AutomaticOptionRunsTheStarter) {
     pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-SAUTOMATIC"});
     ASSERT_TRUE(Ready(pid));
     // The starter's rows send their drawn volumes (no header asked for).
-    EXPECT_GT(sink.Drain(15000, true, false), 0) << nvtest::ReadFileBytes(trace);
+    EXPECT_GT(sink.CountWithin(15000, true), 0) << nvtest::ReadFileBytes(trace);
     const std::string lines = nvtest::ReadFileBytes(trace);
     EXPECT_NE(lines.find("Starting CnxThread"), std::string::npos);
     EXPECT_NE(lines.find("NetVo:NextCnx is in slot 2"), std::string::npos);
 }
 
 TEST_F(GeneratorStartup, SecondProcessStopEndsTheSendingAndTheFirstRunsOn) {
-    Sink sink;
+    nvtest::UdpSink sink;
     AimRow(0, sink);
     pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-S01"});
     ASSERT_TRUE(Ready(pid));
-    ASSERT_GT(sink.Drain(15000, true), 0);
+    ASSERT_GT(sink.CountWithin(15000, true, Headed), 0);
     EXPECT_EQ(Run({"-STOP"}), 0);
     // Quiet for a whole second within a bounded wait.
     bool quiet = false;
-    for (int i = 0; i < 20 && !quiet; ++i) quiet = sink.Drain(1000) == 0;
+    for (int i = 0; i < 20 && !quiet; ++i) quiet = sink.CountWithin(1000, false, Headed) == 0;
     EXPECT_TRUE(quiet);
     EXPECT_TRUE(Alive(pid));
     EXPECT_TRUE(nv::IsInstanceRunning("NetvolleyV2Zentrel." + std::to_string(pid)));

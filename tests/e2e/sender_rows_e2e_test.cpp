@@ -23,43 +23,9 @@
 #include "platform/text/fixed_text.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/udp_sink.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-class UdpSink {
-public:
-    UdpSink() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~UdpSink() { close(fd_); }
-    int port() const { return port_; }
-    // Datagrams that arrive within ms (stops at the first when untilFirst).
-    int Count(int ms, bool untilFirst) {
-        int got = 0;
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            char buf[2048];
-            if (recv(fd_, buf, sizeof buf, 0) > 0) ++got;
-            if (untilFirst && got > 0) break;
-        }
-        return got;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 void AimRow(int i, const char* address, int port) {
     CnxParameters& r = g_Context.SenderCnx[i];
@@ -86,8 +52,8 @@ TEST(SenderRowsOfTheProgram, AResolvedRowSendsAndAnUnresolvedRowSendsNothing) {
     settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
     settings.WriteInt("Settings", "StartingMode", 1);
     SetContextDefaults();
-    UdpSink resolved;
-    UdpSink unresolved;
+    nvtest::UdpSink resolved;
+    nvtest::UdpSink unresolved;
     AimRow(0, "127.0.0.1", resolved.port());
     AimRow(1, "no-such-host.invalid", unresolved.port());
     const std::string context = (home.home() / "rows.ctx").string();
@@ -103,8 +69,8 @@ TEST(SenderRowsOfTheProgram, AResolvedRowSendsAndAnUnresolvedRowSendsNothing) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    EXPECT_GT(resolved.Count(30'000, true), 0);
-    EXPECT_EQ(unresolved.Count(1'500, false), 0);
+    EXPECT_GT(resolved.CountWithin(30'000, true), 0);
+    EXPECT_EQ(unresolved.CountWithin(1'500, false), 0);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }

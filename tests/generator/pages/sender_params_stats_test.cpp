@@ -17,38 +17,11 @@
 #include "generator/pages/sender_statistics.h"
 #include "platform/ui/gui_invoker.h"
 #include "sender_params_support.h"
+#include "tests/support/udp_sink.h"
 
 namespace {
 
 using sptest::Spin;
-
-// A UDP socket on 127.0.0.1 and an ephemeral port.
-class UdpSink {
-public:
-    UdpSink() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~UdpSink() { close(fd_); }
-    int port() const { return port_; }
-    // Datagrams received so far.
-    int Received() {
-        char buf[65536];
-        while (recv(fd_, buf, sizeof buf, 0) >= 0) ++count_;
-        return count_;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    int count_ = 0;
-};
 
 class ParamsWithStatistics : public sptest::PageFixture {
 protected:
@@ -120,7 +93,7 @@ TEST_F(ParamsWithStatistics, TheModeShowsStartButtonsOrTheBraceOnTheStatisticsPa
 }
 
 TEST_F(ParamsWithStatistics, ARowTypedIntoThePageSendsFromItsStartButtonAndComesBackWhenStopped) {
-    UdpSink sink;
+    nvtest::UdpSink sink;
     UdpTo(0, 1);
     UdpTo(1, sink.port());
     page_->LoadFromContext();
@@ -133,7 +106,7 @@ TEST_F(ParamsWithStatistics, ARowTypedIntoThePageSendsFromItsStartButtonAndComes
     ASSERT_EQ(Row(0).Port, sink.port());
 
     QTest::mouseClick(stats_->StartButton(0), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return sink.Received() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return sink.Drain() > 0; }));
     ASSERT_TRUE(WaitFor([&] { return !page_->Destination(0)->isEnabled(); }));
     EXPECT_FALSE(page_->Port(0)->isEnabled());
     EXPECT_FALSE(page_->UnitaryRadio()->isEnabled());

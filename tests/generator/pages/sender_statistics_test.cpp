@@ -51,40 +51,13 @@
 #include "tests/support/free_port.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/udp_sink.h"
 
 namespace {
 
 using nvtest::AnyPixel;
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-
-// The far end of UDP rows: a bound loopback socket that counts datagrams.
-class UdpSink {
-public:
-    UdpSink() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t l = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l);
-        port_ = ntohs(a.sin_port);
-    }
-    ~UdpSink() { close(fd_); }
-    int port() const { return port_; }
-    // Datagrams waiting now (reads at most 1,000 of them).
-    int Drain() {
-        char buf[70000];
-        int n = 0;
-        while (n < 1000 && recv(fd_, buf, sizeof buf, MSG_DONTWAIT) >= 0) ++n;
-        return n;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 class RecordingParams : public SenderParametersLink {
 public:
@@ -223,7 +196,7 @@ protected:
 };
 
 TEST_F(SenderStatisticsTest, UdpConnectionStartsSendsAndStopsThroughItsButton) {
-    UdpSink sink;
+    nvtest::UdpSink sink;
     UdpRow(0, sink.port());
     CxSkinButton* b = page_->StartButton(0);
     EXPECT_EQ(b->text(), QStringLiteral("Start #01"));
@@ -457,7 +430,7 @@ TEST_F(SenderStatisticsTest, AutoExportOpensWithTheFirstStartAndWritesStartSampl
     page_->ResetForNewContext();
     EXPECT_EQ(page_->ExportStatusField()->text(), QStringLiteral("Export is enabled"));
 
-    UdpSink sink;
+    nvtest::UdpSink sink;
     UdpRow(0, sink.port());
     ASSERT_EQ(page_->StartStopCnx(0), 0);
     EXPECT_EQ(page_->m_bExportOpen, 1);

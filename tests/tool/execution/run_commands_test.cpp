@@ -23,6 +23,7 @@
 #include "platform/ui/gui_invoker.h"
 #include "tests/support/free_port.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/udp_sink.h"
 #include "tool/editor/child_view.h"
 #include "tool/editor/my_list_box.h"
 #include "tool/editor/results_pane.h"
@@ -83,33 +84,6 @@ ScenarioCommand StartUdp(int port) {
     p.Dscp = -1;
     return c;
 }
-
-// Counts the datagrams that reach a UDP socket of 127.0.0.1.
-class UdpSink {
-public:
-    UdpSink() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~UdpSink() { close(fd_); }
-    int port() const { return port_; }
-    int Drain() {
-        char buf[2048];
-        while (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) ++got_;
-        return got_;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    int got_ = 0;
-};
 
 ScenarioCommand LoadMissingContext() {
     ScenarioCommand c = Line(S_LOAD_CONTEXT);
@@ -266,7 +240,7 @@ TEST_F(RunTest, StepModePassesLeadingCommentsAndALostGeneratorFailsTheNextLineWi
 
 TEST_F(RunTest, StopInAWaitAbortsItAndStopsTheGeneratorsConnections) {
     StartGenerator();
-    UdpSink sink;
+    nvtest::UdpSink sink;
     CSplitterFrame* s = Scenario({StartUdp(sink.port()), Wait(S_WAIT, 60)}, {});
     CMyListBox* list = s->View()->CommandList();
     controller_->RunScenario();

@@ -1,0 +1,84 @@
+#pragma once
+// The far end of UDP traffic in tests: a socket bound to 127.0.0.1 on a port
+// the system picks, that counts the datagrams reaching it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+
+namespace nvtest {
+
+class UdpSink {
+public:
+    // receiveBuffer: SO_RCVBUF in bytes, for bursts (0 keeps the system's).
+    explicit UdpSink(int receiveBuffer = 0) {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~UdpSink() { close(fd_); }
+    UdpSink(const UdpSink&) = delete;
+    UdpSink& operator=(const UdpSink&) = delete;
+
+    int port() const { return port_; }
+
+    // Reads every datagram waiting now, without blocking; the datagrams
+    // received so far.
+    int Drain() {
+        while (Receive() >= 0) ++total_;
+        return total_;
+    }
+
+    // Reads until want datagrams were received in all or ms passed; the
+    // datagrams received so far.
+    int CountUntil(int want, int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (total_ < want && Clock::now() < end)
+            if (Readable()) Drain();
+        return total_;
+    }
+
+    // The datagrams that arrive within the next ms for which keep(bytes)
+    // holds (every one without keep); stops at the first one counted when
+    // untilFirst is set.
+    int CountWithin(int ms, bool untilFirst = false, const std::function<bool(std::string_view)>& keep = {}) {
+        int counted = 0;
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            if (!Readable()) continue;
+            const ssize_t got = Receive();
+            if (got < 0) continue;
+            ++total_;
+            if (!keep || keep(std::string_view(buf_, static_cast<std::size_t>(got)))) ++counted;
+            if (untilFirst && counted > 0) break;
+        }
+        return counted;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool Readable() {
+        pollfd p{fd_, POLLIN, 0};
+        return poll(&p, 1, 20) > 0;
+    }
+    ssize_t Receive() { return recv(fd_, buf_, sizeof buf_, MSG_DONTWAIT); }
+
+    int fd_ = -1;
+    int port_ = 0;
+    int total_ = 0;
+    char buf_[65536];
+};
+
+}  // namespace nvtest
