@@ -35,6 +35,7 @@
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "tests/support/qt_wait.h"
 
 namespace rxtest {
 
@@ -42,13 +43,7 @@ inline void Spin(int turns = 10) {
     for (int i = 0; i < turns; ++i) QApplication::processEvents();
 }
 
-// Runs the event loop until done() holds (bounded, generous under load).
-template <class Pred>
-bool WaitFor(Pred done, int ms = 15'000) {
-    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < uint64_t(ms);)
-        QTest::qWait(10);
-    return done();
-}
+using nvtest::WaitFor;
 
 // A UDP port of 127.0.0.1 nothing is bound to right now.
 inline int FreeUdpPort() {

@@ -24,12 +24,6 @@ namespace {
 
 using namespace shelltest;
 
-template <class Pred>
-bool WaitFor(Pred done) {
-    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < 20'000;) QTest::qWait(10);
-    return done();
-}
-
 // A loopback port that neither TCP nor UDP uses right now (both bound to
 // it, then released for the program to take).
 int FreeTcpAndUdpPort() {

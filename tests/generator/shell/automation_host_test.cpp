@@ -37,12 +37,6 @@ namespace {
 
 using namespace shelltest;
 
-template <class Pred>
-bool WaitFor(Pred done) {
-    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < 20'000;) QTest::qWait(10);
-    return done();
-}
-
 // The client's calls block on the GUI thread, so they run on a thread of
 // their own while this thread keeps the event loop going.
 template <class Call>

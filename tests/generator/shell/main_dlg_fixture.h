@@ -20,9 +20,12 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/screenshot.h"
 
 namespace shelltest {
+
+using nvtest::WaitFor;
 
 inline QApplication& App() {
     static int argc = 1;

@@ -30,12 +30,6 @@ namespace {
 
 using namespace shelltest;
 
-template <class Pred>
-bool WaitFor(Pred done) {
-    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < 15'000;) QTest::qWait(10);
-    return done();
-}
-
 int FreeUdpPort() {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};

@@ -29,12 +29,6 @@ namespace {
 
 using namespace shelltest;
 
-template <class Pred>
-bool WaitFor(Pred done) {
-    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < 20'000;) QTest::qWait(10);
-    return done();
-}
-
 // A UDP port of 127.0.0.1 that is free right now.
 int FreeUdpPort() {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

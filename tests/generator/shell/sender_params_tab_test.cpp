@@ -27,12 +27,6 @@ namespace {
 
 using namespace shelltest;
 
-template <class Pred>
-bool WaitFor(Pred done) {
-    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < 15'000;) QTest::qWait(10);
-    return done();
-}
-
 TEST(SenderParametersTab, ARowTypedIntoTheTabSendsFromTheStatisticsTab) {
     App();
     CNetvolleyAppData app;

@@ -38,13 +38,6 @@ namespace {
 
 using namespace shelltest;
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 30'000) {
-    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < static_cast<uint64_t>(ms);)
-        QTest::qWait(10);
-    return done();
-}
-
 // A plain UDP socket on a free loopback port; a thread of its own keeps every
 // datagram with the TOS byte it came with.
 class TosSink {
