@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "generator/settings/app_data.h"
 #include "generator/shell/main_page_links.h"
 #include "generator/shell/netvolley_dlg.h"
+#include "generator/shell/shell_pages.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
@@ -44,6 +46,15 @@ inline QApplication& App() {
 inline bool RunChain(CNetvolleyAppData& app) {
     for (int i = 0; i < 2000 && !app.m_bStartupFinished.load(); ++i) QApplication::processEvents();
     return app.m_bStartupFinished.load() != 0;
+}
+
+// The real pages in the dialog, the dialog shown and active, and start-up
+// run to its end; false when the window or the start-up did not come.
+inline bool ShowActiveAndStart(ShellPages& pages, CNetvolleyDlg& dlg, CNetvolleyAppData& app) {
+    pages.Install(dlg);
+    dlg.show();
+    dlg.activateWindow();
+    return QTest::qWaitForWindowActive(&dlg, 5000) && RunChain(app);
 }
 
 inline void Spin(int turns = 20) {

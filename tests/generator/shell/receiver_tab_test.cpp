@@ -67,11 +67,7 @@ TEST(ReceiverTab, RowsChosenOnTheTabReceiveUntilTheMainStop) {
 
     ShellPages pages;
     CNetvolleyDlg dlg;
-    pages.Install(dlg);
-    dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 5000));
-    ASSERT_TRUE(RunChain(app));
+    ASSERT_TRUE(ShowActiveAndStart(pages, dlg, app));
     auto* page = qobject_cast<CReceiver*>(dlg.Page(PageSlot::Receiver));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(pCReceiver, page);

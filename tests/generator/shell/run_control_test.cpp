@@ -79,11 +79,7 @@ TEST(RunControl, StartAndStopFollowTheRowsOfBothPartsOnOneLoopbackPort) {
 
     ShellPages pages;
     CNetvolleyDlg dlg;
-    pages.Install(dlg);
-    dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 5000));
-    ASSERT_TRUE(RunChain(app));
+    ASSERT_TRUE(ShowActiveAndStart(pages, dlg, app));
     Spin();
     ASSERT_NE(pages.Receiver(), nullptr);
     const Look rule20 = {20, "Start Sender", false, "Stop Sender", false};

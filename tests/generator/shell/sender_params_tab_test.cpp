@@ -44,11 +44,7 @@ TEST(SenderParametersTab, ARowTypedIntoTheTabSendsFromTheStatisticsTab) {
 
     ShellPages pages;
     CNetvolleyDlg dlg;
-    pages.Install(dlg);
-    dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 5000));
-    ASSERT_TRUE(RunChain(app));
+    ASSERT_TRUE(ShowActiveAndStart(pages, dlg, app));
     auto* params = qobject_cast<CSenderParameters*>(dlg.Page(PageSlot::SenderParameters));
     auto* stats = qobject_cast<CSenderStatistics*>(dlg.Page(PageSlot::SenderStatistics));
     ASSERT_NE(params, nullptr);
