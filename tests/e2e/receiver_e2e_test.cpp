@@ -64,18 +64,6 @@ bool WaitFor(Pred done, std::chrono::milliseconds limit = 30s) {
     return done();
 }
 
-int FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 void SendHeaded(int port, int count) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
@@ -130,7 +118,7 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
     g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
     g_Context.RefreshTime = 1;
     for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
-    const int port = FreeUdpPort();
+    const int port = nvtest::FreeUdpLoopbackPort();
     CnxParameters& row = g_Context.ReceiverCnx[0];
     row.Protocol = nv::kProtocolUdp;
     row.Port = port;

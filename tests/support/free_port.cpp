@@ -7,8 +7,10 @@
 
 namespace nvtest {
 
-int FreeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+int FreePort(int type) {
+    int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -21,5 +23,11 @@ int FreeLoopbackPort() {
     ::close(fd);
     return port;
 }
+
+}  // namespace
+
+int FreeLoopbackPort() { return FreePort(SOCK_STREAM); }
+
+int FreeUdpLoopbackPort() { return FreePort(SOCK_DGRAM); }
 
 }  // namespace nvtest

@@ -8,4 +8,7 @@ namespace nvtest {
 // take it; tests use it only where the port must be named ahead.
 int FreeLoopbackPort();
 
+// The same for a UDP port of 127.0.0.1.
+int FreeUdpLoopbackPort();
+
 }  // namespace nvtest

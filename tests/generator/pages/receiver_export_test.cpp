@@ -100,7 +100,7 @@ int CountLines(const std::string& text, const std::string& start) {
 }
 
 TEST_F(ReceiverExport, DatagramsReachTheListAndTheAutomaticExport) {
-    const int port = FreeUdpPort();
+    const int port = nvtest::FreeUdpLoopbackPort();
     SetRow(0, "ANY_ADDRESS", port, nv::kProtocolUdp);
     const std::string file = (dir_.path() / "rx.txt").string();
     ArmExport(file, true);

@@ -111,7 +111,7 @@ TEST_F(ReceiverStart, TcpRowsOfTheTwoFamiliesGetTwoListeners) {
 }
 
 TEST_F(ReceiverStart, RowsThatCannotTakePartShowWhyAndGetNoThread) {
-    const int port = FreeUdpPort();
+    const int port = nvtest::FreeUdpLoopbackPort();
     SetRow(0, "ANY_ADDRESS", port, nv::kProtocolUdp);        // interface "Undefined"
     SetRow(1, "ANY_ADDRESS", port, nv::kProtocolUdp);        // the same port: refused
     SetRow(2, "ANY_ADDRESS", port + 1, nv::kProtocolSctp);   // marked, no thread
@@ -199,7 +199,7 @@ private:
 };
 
 TEST_F(ReceiverStart, AnAcknowledgeAfterFourSecondsLeavesTheRowOut) {
-    SetRow(0, "ANY_ADDRESS", FreeUdpPort(), nv::kProtocolUdp);
+    SetRow(0, "ANY_ADDRESS", nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp);
     MakePage();
     nvtest::TraceCapture trace(1);
     JumpingClock clock;

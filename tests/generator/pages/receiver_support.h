@@ -36,6 +36,7 @@
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/free_port.h"
 
 namespace rxtest {
 
@@ -44,19 +45,6 @@ inline void Spin(int turns = 10) {
 }
 
 using nvtest::WaitFor;
-
-// A UDP port of 127.0.0.1 nothing is bound to right now.
-inline int FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 inline std::string Field(const char* field, std::size_t n) { return std::string(nv::FieldText(field, n)); }
 

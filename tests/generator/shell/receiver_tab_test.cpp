@@ -25,22 +25,11 @@
 #include "tests/support/temp_env.h"
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
 using namespace shelltest;
-
-int FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 void SendDatagrams(int port, int count) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -63,7 +52,7 @@ TEST(ReceiverTab, RowsChosenOnTheTabReceiveUntilTheMainStop) {
     CNetvolleyAppData app;
     ResetWorld(app);
     for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
-    const int port = FreeUdpPort();
+    const int port = nvtest::FreeUdpLoopbackPort();
 
     ShellPages pages;
     CNetvolleyDlg dlg;
@@ -119,7 +108,7 @@ TEST(ReceiverTab, TheReceiverOptionStartsReceivingWithTheButtonsDecidedAfterStar
     for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
     CnxParameters& row = g_Context.ReceiverCnx[4];
     row.Protocol = nv::kProtocolUdp;
-    row.Port = FreeUdpPort();
+    row.Port = nvtest::FreeUdpLoopbackPort();
     row.WorkingMode = nv::kModeGenerator;
     app.m_bReceiverOption = 1;
     ShellPages pages;
@@ -155,7 +144,7 @@ TEST(ReceiverTab, TheAutomationHostDrivesThePage) {
     for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
     CnxParameters& row = g_Context.ReceiverCnx[0];
     row.Protocol = nv::kProtocolUdp;
-    row.Port = FreeUdpPort();
+    row.Port = nvtest::FreeUdpLoopbackPort();
     row.WorkingMode = nv::kModeAbsorber;
     nvtest::TempDir dir;
     nv::RecordingMessageSink boxes;

@@ -24,23 +24,11 @@
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
 using namespace shelltest;
-
-// A UDP port of 127.0.0.1 that is free right now.
-int FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct Look {
     int rule;
@@ -66,7 +54,7 @@ TEST(RunControl, StartAndStopFollowTheRowsOfBothPartsOnOneLoopbackPort) {
     nv::RecordingMessageSink boxes;
     nv::SetMessageSink(&boxes);
     g_StartStopState = -1;
-    const int port = FreeUdpPort();
+    const int port = nvtest::FreeUdpLoopbackPort();
     for (int i = 0; i < 16; ++i) {
         g_Context.SenderCnx[i].Protocol = 1;
         g_Context.SenderCnx[i].Port = port + 100;
