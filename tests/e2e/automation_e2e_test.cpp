@@ -25,6 +25,7 @@
 #include "generator/config/context_file.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/udp_sink.h"
@@ -53,33 +54,15 @@ protected:
         settings.WriteString("LastSession", "Context", last);
     }
 
-    ~AutomatedGenerator() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
     // Starts the program and waits (bounded) until its server answers and
     // its start-up has finished (readiness 0).
     bool StartAndWaitReady() {
-        pid_ = fork();
-        if (pid_ == 0) {
-            chdir(home_.home().c_str());
-            std::string exe = NV_EXE_NetvolleyV2Zentrel;
-            char* argv[] = {exe.data(), nullptr};
-            execv(exe.c_str(), argv);
-            _exit(127);
-        }
+        const pid_t pid = children_.Start(NV_EXE_NetvolleyV2Zentrel, {});
         if (client_.SetPort(rpcPort_) != 0) return false;
         for (const auto end = Clock::now() + 60s; Clock::now() < end;) {
             int32_t readiness = -1;
             if (client_.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0) return true;
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
+            if (!children_.Alive(pid)) return false;
             std::this_thread::sleep_for(50ms);
         }
         return false;
@@ -122,8 +105,8 @@ protected:
     nvtest::ScopedEnv events_;
     nvtest::ScopedEnv qpa_;
     int rpcPort_ = nvtest::FreeLoopbackPort();
-    pid_t pid_ = -1;
     nv::AutomationClient client_;
+    nvtest::ChildProcesses children_{home_.home()};
 };
 
 TEST_F(AutomatedGenerator, ASenderLineSendsItsPacketsAndItsExportCountsThem) {

@@ -19,6 +19,7 @@
 #include "platform/eventlog/event_log.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
@@ -43,61 +44,14 @@ protected:
         Settings().WriteString("LastSession", "Context", lastContext_.string());
     }
 
-    ~GeneratorProcess() override {
-        for (pid_t p : running_) {
-            kill(p, SIGKILL);
-            waitpid(p, nullptr, 0);
-        }
-    }
-
-    pid_t Start(const std::vector<std::string>& args) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            chdir(home_.home().c_str());
-            std::vector<char*> argv;
-            std::string exe = NV_EXE_NetvolleyV2Zentrel;
-            argv.push_back(exe.data());
-            std::vector<std::string> copy = args;
-            for (std::string& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
-        running_.push_back(pid);
-        return pid;
-    }
-
+    pid_t Start(const std::vector<std::string>& args) { return children_.Start(NV_EXE_NetvolleyV2Zentrel, args); }
     // Waits (bounded) for the process to end; its wait status, or -1.
-    int WaitEnd(pid_t pid) {
-        for (int i = 0; i < 3000; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(running_, pid);
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-    int Run(const std::vector<std::string>& args) {
-        int status = WaitEnd(Start(args));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
+    int WaitEnd(pid_t pid) { return children_.WaitEnd(pid); }
+    int Run(const std::vector<std::string>& args) { return children_.Run(NV_EXE_NetvolleyV2Zentrel, args); }
     // Waits (bounded) until the instance answers on its own socket.
     bool Ready(pid_t pid) {
-        std::string name = "NetvolleyV2Zentrel." + std::to_string(pid);
-        for (int i = 0; i < 3000; ++i) {
-            if (nv::IsInstanceRunning(name)) return true;
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(running_, pid);
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        const std::string name = "NetvolleyV2Zentrel." + std::to_string(pid);
+        return children_.WaitReady(pid, [&] { return nv::IsInstanceRunning(name); });
     }
 
     std::vector<nv::EventEntry> Events() const { return nv::ReadEventLogFile((home_.home() / "events.log").string()); }
@@ -111,7 +65,7 @@ protected:
     nvtest::ScopedEnv boxes_;
     nvtest::ScopedEnv qpa_;
     int rpcPort_ = nvtest::FreeLoopbackPort();
-    std::vector<pid_t> running_;
+    nvtest::ChildProcesses children_{home_.home()};
 };
 
 TEST_F(GeneratorProcess, SecondInstanceIsRefusedWithTheEventLogEntry) {

@@ -24,6 +24,7 @@
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/udp_sink.h"
@@ -46,12 +47,6 @@ protected:
         settings.WriteInt("Settings", "StartingMode", 1);
         SetContextDefaults();
         g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
-    }
-    ~GeneratorStartup() override {
-        for (pid_t p : running_) {
-            kill(p, SIGKILL);
-            waitpid(p, nullptr, 0);
-        }
     }
 
     // Sender row i as a headed UDP packet generator towards the sink.
@@ -80,47 +75,14 @@ protected:
         return path;
     }
 
-    pid_t Start(const std::vector<std::string>& args) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            chdir(home_.home().c_str());
-            std::vector<char*> argv;
-            std::string exe = NV_EXE_NetvolleyV2Zentrel;
-            argv.push_back(exe.data());
-            std::vector<std::string> copy = args;
-            for (std::string& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
-        running_.push_back(pid);
-        return pid;
-    }
-    bool Alive(pid_t pid) {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) == 0;
-    }
+    pid_t Start(const std::vector<std::string>& args) { return children_.Start(NV_EXE_NetvolleyV2Zentrel, args); }
+    bool Alive(pid_t pid) { return children_.Alive(pid); }
     // Waits (bounded) until the instance answers on its own socket.
     bool Ready(pid_t pid) {
         const std::string name = "NetvolleyV2Zentrel." + std::to_string(pid);
-        for (int i = 0; i < 3000 && Alive(pid); ++i) {
-            if (nv::IsInstanceRunning(name)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return children_.WaitReady(pid, [&] { return nv::IsInstanceRunning(name); });
     }
-    int Run(const std::vector<std::string>& args) {
-        pid_t pid = Start(args);
-        for (int i = 0; i < 3000; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(running_, pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
+    int Run(const std::vector<std::string>& args) { return children_.Run(NV_EXE_NetvolleyV2Zentrel, args); }
     std::vector<nv::EventEntry> Events() const { return nv::ReadEventLogFile((home_.home() / "events.log").string()); }
     std::string Boxes() const { return nvtest::ReadFileBytes(home_.home() / "boxes.log"); }
 
@@ -128,7 +90,7 @@ protected:
     nvtest::ScopedEnv events_;
     nvtest::ScopedEnv boxes_;
     nvtest::ScopedEnv qpa_;
-    std::vector<pid_t> running_;
+    nvtest::ChildProcesses children_{home_.home()};
 };
 
 TEST_F(GeneratorStartup, MissingContextIsLoggedWithoutABoxAndNothingStarts) {

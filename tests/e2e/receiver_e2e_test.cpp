@@ -24,38 +24,13 @@
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-pid_t Launch(const std::filesystem::path& home, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        chdir(home.c_str());
-        std::string exe = NV_EXE_NetvolleyV2Zentrel;
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv{exe.data()};
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Ends the processes it holds when the test leaves (also on a failed assertion).
-struct Children {
-    std::vector<pid_t> pids;
-    ~Children() {
-        for (pid_t p : pids) {
-            kill(p, SIGKILL);
-            waitpid(p, nullptr, 0);
-        }
-    }
-};
 
 template <class Pred>
 bool WaitFor(Pred done, std::chrono::milliseconds limit = 30s) {
@@ -135,10 +110,9 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
     const std::string context = (home.home() / "receiver.ctx").string();
     ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
 
-    Children children;
-    const pid_t pid = Launch(home.home(), {"-CONTEXT:" + context, "-R"});
+    nvtest::ChildProcesses children(home.home());
+    const pid_t pid = children.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-R"});
     ASSERT_GT(pid, 0);
-    children.pids.push_back(pid);
     ASSERT_TRUE(WaitFor([&] { return nv::IsInstanceRunning("NetvolleyV2Zentrel." + std::to_string(pid)); }));
     // Receiving started with the export: its headers are written, the port is bound.
     ASSERT_TRUE(WaitFor([&] {
@@ -150,14 +124,11 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
         << nvtest::ReadFileBytes(exportFile);
 
     // A second invocation stops the first one's receiving.
-    const pid_t stopper = Launch(home.home(), {"-STOP"});
-    children.pids.push_back(stopper);
+    const pid_t stopper = children.Start(NV_EXE_NetvolleyV2Zentrel, {"-STOP"});
     int status = -1;
-    bool ended = false;
-    ASSERT_TRUE(WaitFor([&] { return ended = ended || waitpid(stopper, &status, WNOHANG) == stopper; }))
+    ASSERT_TRUE(WaitFor([&] { return (status = children.WaitEnd(stopper, 0ms)) != -1; }))
         << nvtest::ReadFileBytes("/proc/" + std::to_string(stopper) + "/wchan") << " "
         << nvtest::ReadFileBytes("/proc/" + std::to_string(stopper) + "/stack");
-    children.pids.pop_back();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(WaitFor([&] { return traced("Ending Rx UDP thread for cnx 1"); })) << nvtest::ReadFileBytes(trace);
     EXPECT_TRUE(traced("Stop requested"));

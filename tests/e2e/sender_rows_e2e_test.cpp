@@ -21,6 +21,7 @@
 #include "generator/config/context_record.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/udp_sink.h"
@@ -59,20 +60,10 @@ TEST(SenderRowsOfTheProgram, AResolvedRowSendsAndAnUnresolvedRowSendsNothing) {
     const std::string context = (home.home() / "rows.ctx").string();
     ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        chdir(home.home().c_str());
-        std::string exe = NV_EXE_NetvolleyV2Zentrel;
-        std::string a1 = "-CONTEXT:" + context, a2 = "-S01", a3 = "-S02";
-        char* argv[] = {exe.data(), a1.data(), a2.data(), a3.data(), nullptr};
-        execv(exe.c_str(), argv);
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
+    nvtest::ChildProcesses children(home.home());
+    ASSERT_GT(children.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-S01", "-S02"}), 0);
     EXPECT_GT(resolved.CountWithin(30'000, true), 0);
     EXPECT_EQ(unresolved.CountWithin(1'500, false), 0);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
