@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "generator/controls/syscolor.h"
 #include "generator/engine/rx_context.h"
 #include "generator/engine/rx_threads.h"
+#include "generator/pages/connection_page_rows.h"
 #include "generator/pages/readiness_pages.h"
 #include "generator/pages/receiver_events.h"
 #include "generator/resources/resource_ids.h"
@@ -425,20 +425,15 @@ bool CReceiver::eventFilter(QObject* watched, QEvent* event) {
     if (r < 0) return QDialog::eventFilter(watched, event);
     const Row& row = rows_[r];
     if (watched == row.address) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OnAddressEnter(r);
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            QMetaObject::invokeMethod(this, [this, r] { OnAddressKillFocus(r); }, Qt::QueuedConnection);
+        if (nv::pages::IsEnterKey(event)) {
+            OnAddressEnter(r);
+            return true;
         }
-    } else if (watched == row.port && event->type() == QEvent::FocusOut) {
-        QMetaObject::invokeMethod(this, [this, r] { OnPortChange(r); }, Qt::QueuedConnection);
-    } else if (watched == row.interface && event->type() == QEvent::ToolTip) {
-        // An SCTP row's button shows no tooltip.
-        if (RowRecord(r).Protocol == nv::kProtocolSctp) return true;
+        nv::pages::QueueOnFocusOut(this, event, [this, r] { OnAddressKillFocus(r); });
+    } else if (watched == row.port) {
+        nv::pages::QueueOnFocusOut(this, event, [this, r] { OnPortChange(r); });
+    } else if (watched == row.interface && nv::pages::HidesInterfaceTip(event, RowRecord(r))) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -461,13 +456,7 @@ void CReceiver::OnRevalidateAllRows() {
     for (int r = 0; r < kRows; ++r) ValidateRow(r, false);
 }
 
-void CReceiver::SetWaitCursor(bool wait) {
-    if (wait) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (QApplication::overrideCursor()) {
-        QApplication::restoreOverrideCursor();
-    }
-}
+void CReceiver::SetWaitCursor(bool wait) { nv::pages::SetWaitCursor(wait); }
 
 void CReceiver::SetAutoComplete(bool enabled) {
     nv::controls::SetAutoCompleteEnabled(enabled);

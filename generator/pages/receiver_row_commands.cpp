@@ -3,11 +3,11 @@
 // row_commands.cpp). The page offers them only while the receiver is idle.
 #include <QLabel>
 #include <QMouseEvent>
-#include <cstring>
 
 #include "generator/config/context_record.h"
 #include "generator/controls/my_edit.h"
 #include "generator/controls/painted_statics.h"
+#include "generator/pages/connection_page_rows.h"
 #include "generator/pages/receiver.h"
 #include "generator/pages/row_commands.h"
 #include "generator/resources/string_table.h"
@@ -19,11 +19,6 @@ constexpr int kTcp = 0;
 constexpr int kUdp = 1;
 constexpr int kSctp = 3;
 constexpr int32_t kGeneratorMode = 4;
-
-template <class T, std::size_t N>
-void CopyField(T (&to)[N], const T (&from)[N]) {
-    std::memcpy(to, from, sizeof to);
-}
 
 bool ReceiverIdle() { return g_ReceiverIdle.load(std::memory_order_relaxed) == 1; }
 
@@ -98,38 +93,10 @@ void CReceiver::RcReloadValidating() {
 void CReceiver::RcCopyRow(int from, int to) {
     const CnxParameters& s = RowRecord(from);
     CnxParameters& t = RowRecord(to);
-    CopyField(t.Address, s.Address);
-    t.IpVersion = s.IpVersion;
-    CopyField(t.Interface, s.Interface);
-    t.Port = s.Port;
-    t.Protocol = s.Protocol;
-    CopyField(t.DataFileName, s.DataFileName);
-    t.UseSourcePort = s.UseSourcePort;
-    t.SourcePort = s.SourcePort;
+    nv::pages::CopyRowRecord(s, t);
     // The traffic description only matters to a row that generates.
     if (s.WorkingMode == kGeneratorMode) t.Generator = s.Generator;
-    t.IsIPv6 = s.IsIPv6;
-    t.IsMulticast = s.IsMulticast;
-    t.IsBroadcast = s.IsBroadcast;
-    t.SenderOff = s.SenderOff;
-    t.WorkingMode = s.WorkingMode;
-    t.MulticastDestination = s.MulticastDestination;
-
-    // The description and the interface block, but not the IPv6 interface
-    // index, which stays the target's own.
-    const nv::ACEditRowData& sd = m_RowData[from];
-    nv::ACEditRowData& td = m_RowData[to];
-    CopyField(td.m_szDescription, sd.m_szDescription);
-    td.m_InterfaceIPv4 = sd.m_InterfaceIPv4;
-    CopyField(td.m_InterfaceIPv6, sd.m_InterfaceIPv6);
-    CopyField(td.m_InterfaceIPv6Multicast, sd.m_InterfaceIPv6Multicast);
-    CopyField(td.m_ZoneIndices, sd.m_ZoneIndices);
-    const InterfaceSelection& si = m_Interfaces[from];
-    InterfaceSelection& ti = m_Interfaces[to];
-    ti.Ipv4Address = si.Ipv4Address;
-    CopyField(ti.Ipv6Address, si.Ipv6Address);
-    CopyField(ti.Ipv6Multicast, si.Ipv6Multicast);
-    CopyField(ti.ZoneIndices, si.ZoneIndices);
+    nv::pages::CopyRowInterfaces(m_RowData[from], m_RowData[to], m_Interfaces[from], m_Interfaces[to]);
 }
 
 void CReceiver::RcSetInterfaceTip(int row) {

@@ -21,6 +21,7 @@
 #include "generator/engine/address.h"
 #include "generator/format/value_text.h"
 #include "generator/pages/config_cnx.h"
+#include "generator/pages/connection_page_rows.h"
 #include "generator/pages/ipv6_packet_size.h"
 #include "generator/pages/readiness_pages.h"
 #include "generator/pages/receiver.h"
@@ -400,13 +401,7 @@ void CReceiver::OnSelectInterface(int row) {
     dlg.m_bRowAddressInvalid = m_RowData[row].m_bAddressInvalid;
     dlg.m_pRowState = &m_Interfaces[row];
     const int32_t version = rec.IpVersion;
-    int result;
-    if (s_RunConfigCnx) {
-        dlg.OnInitDialog();
-        result = s_RunConfigCnx(dlg);
-    } else {
-        result = dlg.exec();
-    }
+    const int result = nv::pages::RunInterfaceDialog(dlg, s_RunConfigCnx);
     rows_[row].interface->setDown(false);
     if (result != QDialog::Accepted) return;
     rows_[row].address->m_bRevalidate = 1;

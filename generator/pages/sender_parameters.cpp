@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,6 +18,7 @@
 #include "generator/controls/painted_statics.h"
 #include "generator/engine/interfaces.h"
 #include "generator/pages/config_cnx.h"
+#include "generator/pages/connection_page_rows.h"
 #include "generator/pages/ipv6_packet_size.h"
 #include "generator/pages/readiness_pages.h"
 #include "generator/pages/sender_stats_view.h"
@@ -371,22 +371,17 @@ bool CSenderParameters::eventFilter(QObject* watched, QEvent* event) {
     if (r < 0) return QDialog::eventFilter(watched, event);
     const Row& row = rows_[r];
     if (watched == row.destination) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OnDestinationEnter(r);
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            QMetaObject::invokeMethod(this, [this, r] { OnDestinationKillFocus(r); }, Qt::QueuedConnection);
+        if (nv::pages::IsEnterKey(event)) {
+            OnDestinationEnter(r);
+            return true;
         }
-    } else if (watched == row.port && event->type() == QEvent::FocusOut) {
-        QMetaObject::invokeMethod(this, [this, r] { OnPortChange(r); }, Qt::QueuedConnection);
-    } else if (watched == row.file && event->type() == QEvent::FocusOut) {
-        QMetaObject::invokeMethod(this, [this, r] { OnFileNameKillFocus(r); }, Qt::QueuedConnection);
-    } else if (watched == row.interface && event->type() == QEvent::ToolTip) {
-        // An SCTP row's button shows no tooltip.
-        if (RowRecord(r).Protocol == nv::kProtocolSctp) return true;
+        nv::pages::QueueOnFocusOut(this, event, [this, r] { OnDestinationKillFocus(r); });
+    } else if (watched == row.port) {
+        nv::pages::QueueOnFocusOut(this, event, [this, r] { OnPortChange(r); });
+    } else if (watched == row.file) {
+        nv::pages::QueueOnFocusOut(this, event, [this, r] { OnFileNameKillFocus(r); });
+    } else if (watched == row.interface && nv::pages::HidesInterfaceTip(event, RowRecord(r))) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -403,13 +398,7 @@ void CSenderParameters::OnRevalidateAllRows() {
     for (int r = 0; r < kRows; ++r) ValidateRow(r, false);
 }
 
-void CSenderParameters::SetWaitCursor(bool wait) {
-    if (wait) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (QApplication::overrideCursor()) {
-        QApplication::restoreOverrideCursor();
-    }
-}
+void CSenderParameters::SetWaitCursor(bool wait) { nv::pages::SetWaitCursor(wait); }
 
 void CSenderParameters::EnableModeRadios(bool enable) {
     unitary_->setEnabled(enable);
@@ -432,13 +421,7 @@ void CSenderParameters::OnSelectInterface(int row) {
     dlg.m_bRowAddressInvalid = m_RowData[row].m_bAddressInvalid;
     dlg.m_pRowState = &g_SenderInterfaces[row];
     const int32_t version = rec.IpVersion;
-    int result;
-    if (s_RunConfigCnx) {
-        dlg.OnInitDialog();
-        result = s_RunConfigCnx(dlg);
-    } else {
-        result = dlg.exec();
-    }
+    const int result = nv::pages::RunInterfaceDialog(dlg, s_RunConfigCnx);
     if (result == QDialog::Accepted) {
         rows_[row].destination->m_bRevalidate = 1;
         ValidateRow(row, rec.IpVersion == version || rec.Protocol == nv::kProtocolSctp);

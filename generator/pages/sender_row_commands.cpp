@@ -3,11 +3,11 @@
 // row_commands.cpp).
 #include <QLabel>
 #include <QMouseEvent>
-#include <cstring>
 
 #include "generator/config/context_record.h"
 #include "generator/controls/my_edit.h"
 #include "generator/engine/interfaces.h"
+#include "generator/pages/connection_page_rows.h"
 #include "generator/pages/readiness_pages.h"
 #include "generator/pages/row_commands.h"
 #include "generator/pages/sender_parameters.h"
@@ -21,11 +21,6 @@ namespace {
 constexpr int kTcp = 0;
 constexpr int kUdp = 1;
 constexpr int kSctp = 3;
-
-template <class T, std::size_t N>
-void CopyField(T (&to)[N], const T (&from)[N]) {
-    std::memcpy(to, from, sizeof to);
-}
 
 }  // namespace
 
@@ -92,37 +87,9 @@ bool CSenderParameters::RcRefusesTarget(int row) {
 void CSenderParameters::RcCopyRow(int from, int to) {
     const CnxParameters& s = RowRecord(from);
     CnxParameters& t = RowRecord(to);
-    CopyField(t.Address, s.Address);
-    t.IpVersion = s.IpVersion;
-    CopyField(t.Interface, s.Interface);
-    t.Port = s.Port;
-    t.Protocol = s.Protocol;
-    CopyField(t.DataFileName, s.DataFileName);
-    t.UseSourcePort = s.UseSourcePort;
-    t.SourcePort = s.SourcePort;
+    nv::pages::CopyRowRecord(s, t);
     t.Generator = s.Generator;
-    t.IsIPv6 = s.IsIPv6;
-    t.IsMulticast = s.IsMulticast;
-    t.IsBroadcast = s.IsBroadcast;
-    t.SenderOff = s.SenderOff;
-    t.WorkingMode = s.WorkingMode;
-    t.MulticastDestination = s.MulticastDestination;
-
-    // The description and the interface block, but not the IPv6 interface
-    // index, which stays the target's own.
-    const nv::ACEditRowData& sd = m_RowData[from];
-    nv::ACEditRowData& td = m_RowData[to];
-    CopyField(td.m_szDescription, sd.m_szDescription);
-    td.m_InterfaceIPv4 = sd.m_InterfaceIPv4;
-    CopyField(td.m_InterfaceIPv6, sd.m_InterfaceIPv6);
-    CopyField(td.m_InterfaceIPv6Multicast, sd.m_InterfaceIPv6Multicast);
-    CopyField(td.m_ZoneIndices, sd.m_ZoneIndices);
-    const InterfaceSelection& si = g_SenderInterfaces[from];
-    InterfaceSelection& ti = g_SenderInterfaces[to];
-    ti.Ipv4Address = si.Ipv4Address;
-    CopyField(ti.Ipv6Address, si.Ipv6Address);
-    CopyField(ti.Ipv6Multicast, si.Ipv6Multicast);
-    CopyField(ti.ZoneIndices, si.ZoneIndices);
+    nv::pages::CopyRowInterfaces(m_RowData[from], m_RowData[to], g_SenderInterfaces[from], g_SenderInterfaces[to]);
     if (readiness_) readiness_->SetSenderAddressInvalid(to, false);
 }
 
