@@ -12,21 +12,8 @@ namespace {
 
 ToolHooks MakeDefaults() {
     ToolHooks h;
-    h.RunCommandEnabled = [](int) { return false; };
-    h.RunCommand = [](int) {};
+    SetIdleRunHooks(h);
     h.RunScenario = [] { WriteTrace(TRACE_EVENT, "Run requested: no run control in this build"); };
-    h.StopScenario = [] {};
-    h.StepScenario = [] {};
-    h.ShowPartBreak = [](bool) {};
-    h.FindOrStartGenerator = [](bool, bool) { return false; };
-    h.RegisterWithGenerator = [] {};
-    h.UnregisterFromGenerator = [] {};
-    h.UnbindGenerator = [] {};
-    h.StartWatchdog = [] {};
-    h.StopWatchdog = [] {};
-    h.GeneratorCommandEnabled = [](int) { return false; };
-    h.GeneratorCommand = [](int) {};
-    h.ScenarioClosing = [](CSplitterFrame&) {};
     h.MakeResultsPane = nullptr;  // the frame makes an empty pane
     h.ResultsCommand = [](int) {};
     h.OnAutoSaveTimer = [](CSplitterFrame&) {};
@@ -56,6 +43,24 @@ FileChooser& Chooser() {
 }
 
 }  // namespace
+
+void SetIdleRunHooks(ToolHooks& h) {
+    h.RunCommandEnabled = [](int) { return false; };
+    h.RunCommand = [](int) {};
+    h.RunScenario = [] {};
+    h.StopScenario = [] {};
+    h.StepScenario = [] {};
+    h.ShowPartBreak = [](bool) {};
+    h.FindOrStartGenerator = [](bool, bool) { return false; };
+    h.RegisterWithGenerator = [] {};
+    h.UnregisterFromGenerator = [] {};
+    h.UnbindGenerator = [] {};
+    h.StartWatchdog = [] {};
+    h.StopWatchdog = [] {};
+    h.GeneratorCommandEnabled = [](int) { return false; };
+    h.GeneratorCommand = [](int) {};
+    h.ScenarioClosing = [](CSplitterFrame&) {};
+}
 
 ToolHooks& Hooks() { return Store(); }
 

@@ -63,6 +63,9 @@ struct ToolHooks {
 ToolHooks& Hooks();
 // Back to the defaults (tests).
 void ResetHooks();
+// The run-control and generator-link hooks of a tool without run control:
+// the run commands off, no generator, nothing to stop.
+void SetIdleRunHooks(ToolHooks& h);
 
 // File dialogs go through a chooser that tests answer.
 struct FileChoice {

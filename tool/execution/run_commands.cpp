@@ -581,21 +581,7 @@ void UninstallRunControl() {
     RunController* c = g_Controller;
     g_Controller = nullptr;
     // The hooks no longer reach the controller.
-    ToolHooks& h = Hooks();
-    h.RunCommandEnabled = [](int) { return false; };
-    h.RunCommand = [](int) {};
-    h.RunScenario = [] {};
-    h.StopScenario = [] {};
-    h.StepScenario = [] {};
-    h.ShowPartBreak = [](bool) {};
-    h.FindOrStartGenerator = [](bool, bool) { return false; };
-    h.RegisterWithGenerator = [] {};
-    h.UnregisterFromGenerator = [] {};
-    h.StartWatchdog = [] {};
-    h.StopWatchdog = [] {};
-    h.GeneratorCommandEnabled = [](int) { return false; };
-    h.GeneratorCommand = [](int) {};
-    h.ScenarioClosing = [](CSplitterFrame&) {};
+    SetIdleRunHooks(Hooks());
     c->Link().StopWatchdog();
     delete c;
 }
