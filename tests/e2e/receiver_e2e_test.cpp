@@ -26,6 +26,7 @@
 #include "platform/text/fixed_text.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
+#include "tests/support/udp_sink.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -40,11 +41,7 @@ bool WaitFor(Pred done, std::chrono::milliseconds limit = 30s) {
 }
 
 void SendHeaded(int port, int count) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
+    nvtest::UdpSender to(port);
     uint8_t packet[64] = {};
     for (int k = 0; k < count; ++k) {
         PacketHeader h;
@@ -52,10 +49,9 @@ void SendHeaded(int port, int count) {
         h.Sequence = static_cast<uint32_t>(k);
         h.Length = sizeof packet - PACKET_HEADER_SIZE;
         nv::WritePacketHeader(packet, h);
-        sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        to.Send(packet, sizeof packet);
         if (k % 25 == 24) std::this_thread::sleep_for(50ms);  // the receiver drains its buffer
     }
-    close(fd);
 }
 
 // The Rx Packets field (column 7) of the last sample line of row #01, or -1.

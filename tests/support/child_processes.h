@@ -3,7 +3,6 @@
 // those still running when the test leaves (also on a failed assertion) are
 // killed and reaped.
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,16 +30,11 @@ public:
     ChildProcesses(const ChildProcesses&) = delete;
     ChildProcesses& operator=(const ChildProcesses&) = delete;
 
-    // Starts exe with args; its pid. With errorFile, the program's standard
-    // error goes there.
-    pid_t Start(const std::string& exe, const std::vector<std::string>& args, const std::string& errorFile = {}) {
+    // Starts exe with args; its pid.
+    pid_t Start(const std::string& exe, const std::vector<std::string>& args) {
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            if (!errorFile.empty()) {
-                const int e = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                if (e >= 0) dup2(e, 2);
-            }
             std::vector<std::string> copy = args;
             std::string path = exe;
             std::vector<char*> argv{path.data()};

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -79,6 +81,30 @@ private:
     int port_ = 0;
     int total_ = 0;
     char buf_[65536];
+};
+
+// A UDP socket that sends datagrams to one port of 127.0.0.1.
+class UdpSender {
+public:
+    explicit UdpSender(int port) {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        to_.sin_family = AF_INET;
+        to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to_.sin_port = htons(static_cast<uint16_t>(port));
+    }
+    ~UdpSender() { close(fd_); }
+    UdpSender(const UdpSender&) = delete;
+    UdpSender& operator=(const UdpSender&) = delete;
+
+    // True when the whole datagram went out.
+    bool Send(const void* data, std::size_t size) {
+        return sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) ==
+               static_cast<ssize_t>(size);
+    }
+
+private:
+    int fd_ = -1;
+    sockaddr_in to_{};
 };
 
 }  // namespace nvtest

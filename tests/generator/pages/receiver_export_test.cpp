@@ -18,6 +18,7 @@
 #include "tests/generator/pages/receiver_support.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/udp_sink.h"
 
 namespace {
 
@@ -71,11 +72,7 @@ protected:
 // Sends count headed datagrams in bursts of 50, each burst once the row
 // counted the one before (the socket's buffer never overflows under load).
 void SendHeadedDatagrams(int port, int count) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
+    nvtest::UdpSender to(port);
     uint8_t packet[100] = {};
     for (int k = 0; k < count; ++k) {
         PacketHeader h;
@@ -84,13 +81,12 @@ void SendHeadedDatagrams(int port, int count) {
         h.SendTime = nv::TickMs32();
         h.Length = sizeof packet - PACKET_HEADER_SIZE;
         nv::WritePacketHeader(packet, h);
-        sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        to.Send(packet, sizeof packet);
         if (k % 50 == 49) {
             const uint64_t sent = static_cast<uint64_t>(k + 1);
             WaitFor([sent] { return g_RuntimeStatistics.RxCnx[0].RxPackets.load() >= sent; }, 10'000);
         }
     }
-    close(fd);
 }
 
 int CountLines(const std::string& text, const std::string& start) {

@@ -26,20 +26,16 @@
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
+#include "tests/support/udp_sink.h"
 
 namespace {
 
 using namespace shelltest;
 
 void SendDatagrams(int port, int count) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
+    nvtest::UdpSender to(port);
     const char data[200] = {};
-    for (int k = 0; k < count; ++k) sendto(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    close(fd);
+    for (int k = 0; k < count; ++k) to.Send(data, sizeof data);
 }
 
 void Choose(QComboBox* box, int index) {
