@@ -20,6 +20,7 @@
 #include "tool/editor/splitter_frame.h"
 #include "tool/execution/part_thread.h"
 #include "tool/resources/resource_ids.h"
+#include "tests/tool/scenario/scenario_test_support.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ private:
     std::unique_ptr<nvtest::ScopedEnv> env_;
 };
 
-ScenarioCommand Line(int32_t code) {
-    ScenarioCommand c = nv::ZeroCommand();
-    c.Message.Code = code;
-    c.Part = code < R_COMMENT ? kSenderPart : kReceiverPart;
-    return c;
-}
+using edtest::Line;
 
 // A part thread's windows as a run hands them over: its lines and the busy
 // bar go straight to the results view, from the thread.

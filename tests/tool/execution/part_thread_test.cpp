@@ -9,6 +9,7 @@
 #include "common/automation/automation_client.h"
 #include "tests/support/free_port.h"
 #include "tool/scenario/run_state.h"
+#include "tests/tool/scenario/scenario_test_support.h"
 
 namespace {
 
@@ -53,12 +54,7 @@ public:
     std::atomic<uint64_t> maxRemaining{0};
 };
 
-ScenarioCommand Line(int32_t code) {
-    ScenarioCommand c = nv::ZeroCommand();
-    c.Message.Code = code;
-    c.Part = code < R_COMMENT ? kSenderPart : kReceiverPart;
-    return c;
-}
+using edtest::Line;
 ScenarioCommand Repeat(int32_t code, int32_t count) {
     ScenarioCommand c = Line(code);
     c.Message.Parameters.Repeat.Count = count;

@@ -30,6 +30,7 @@
 #include "tool/editor/scenario_documents.h"
 #include "tool/editor/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
+#include "tests/tool/scenario/scenario_test_support.h"
 
 namespace {
 
@@ -57,12 +58,7 @@ public:
     bool progress = false;
 };
 
-ScenarioCommand Line(int32_t code) {
-    ScenarioCommand c = nv::ZeroCommand();
-    c.Message.Code = code;
-    c.Part = code < R_COMMENT ? kSenderPart : kReceiverPart;
-    return c;
-}
+using edtest::Line;
 ScenarioCommand Wait(int32_t code, int seconds) {
     ScenarioCommand c = Line(code);
     c.Message.Parameters.Wait.Mode = WAIT_DURATION;

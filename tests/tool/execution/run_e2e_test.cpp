@@ -26,18 +26,14 @@
 #include "tests/support/temp_env.h"
 #include "tool/scenario/command_names.h"
 #include "tool/scenario/scenario_file.h"
+#include "tests/tool/scenario/scenario_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-ScenarioCommand Line(int32_t code) {
-    ScenarioCommand c = nv::ZeroCommand();
-    c.Message.Code = code;
-    c.Part = code < R_COMMENT ? kSenderPart : kReceiverPart;
-    return c;
-}
+using edtest::Line;
 
 class ToolRunE2E : public ::testing::Test {
 protected:

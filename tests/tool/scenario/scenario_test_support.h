@@ -20,6 +20,9 @@ inline ScenarioCommand Line(int32_t code, uint8_t part, std::string_view comment
     return cmd;
 }
 
+// A line of the part its code belongs to (sender codes come before R_COMMENT).
+inline ScenarioCommand Line(int32_t code) { return Line(code, code < R_COMMENT ? kSenderPart : kReceiverPart); }
+
 inline void Add(ScenarioPartModel& part, const ScenarioCommand& cmd) {
     part.Lines.push_back(std::make_unique<ScenarioCommand>(cmd));
 }
