@@ -10,6 +10,7 @@
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/skin_button.h"
 #include "generator/engine/rx_context.h"
+#include "generator/pages/export_status.h"
 #include "generator/pages/receiver.h"
 #include "generator/pages/sender_stats_links.h"
 #include "generator/resources/string_table.h"
@@ -22,10 +23,6 @@
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-constexpr int kStringExportEnabled = 214;
-constexpr int kStringExportRunning = 215;
-constexpr int kStringExportStopped = 216;
-constexpr int kStringExportDisabled = 217;
 
 bool ScenarioMode() {
     const CNetvolleyAppData* app = TheAppData();
@@ -120,40 +117,21 @@ void CReceiver::OnStopExport() {
 }
 
 void CReceiver::SetExportStatus(int state) {
-    int text = 0;
-    bool params = true;
-    bool busy = false;
-    switch (state) {
-        case 0:
-            text = kStringExportDisabled;
-            break;
-        case 1:
-            text = kStringExportEnabled;
-            break;
-        case 2:
-            if (!m_bExportOpen) return;
-            text = kStringExportRunning;
-            params = false;
-            busy = true;
-            break;
-        case 3:
-            if (m_bExportOpen) return;
-            text = kStringExportStopped;
-            params = false;
-            break;
-        default:
-            return;
-    }
+    const std::optional<nv::pages::ExportStatusLook> look = nv::pages::ExportStatusLookOf(state);
+    if (!look) return;
+    // Running shows only over an open file, stopped only once it is closed.
+    if (state == nv::pages::kExportRunning && !m_bExportOpen) return;
+    if (state == nv::pages::kExportStopped && m_bExportOpen) return;
     exportStart_->hide();
     exportStop_->hide();
     exportStatus_->m_bBlackText = state == 0 ? 1 : 0;
     exportStatus_->m_bGreenText = state == 2 ? 1 : 0;
     exportStatus_->m_bRedText = state == 3 ? 1 : 0;
     exportStatus_->show();
-    exportStatus_->setText(nv::FromCp1252(LoadStringText(text)));
+    exportStatus_->setText(nv::FromCp1252(LoadStringText(look->text)));
     exportStatus_->update();
-    exportParams_->setEnabled(params);
-    busy_->setVisible(busy);
+    exportParams_->setEnabled(look->params);
+    busy_->setVisible(look->busy);
 }
 
 void CReceiver::OnChooseColumns() { list_->EditColumns(); }

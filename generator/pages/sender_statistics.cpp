@@ -21,6 +21,7 @@
 #include "generator/engine/send_thread.h"
 #include "generator/format/value_text.h"
 #include "generator/pages/checks/readiness.h"
+#include "generator/pages/export_status.h"
 #include "generator/pages/sender_stats_events.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
@@ -43,10 +44,6 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr uint32_t kRunningFace = 0xFCFCF8;
 constexpr uint32_t kRunningText = 0x800000;
 constexpr int kStringClearOnStop = 194;
-constexpr int kStringExportEnabled = 214;
-constexpr int kStringExportRunning = 215;
-constexpr int kStringExportStopped = 216;
-constexpr int kStringExportDisabled = 217;
 
 // Page geometry (pixels): the lists' bands are H / 16 = 21 pixels high and
 // the Start buttons sit level with them.
@@ -577,37 +574,18 @@ void CSenderStatistics::UpdateExportButtons() {
 
 void CSenderStatistics::SetExportStatus(int kind) {
     const bool open = nv::SenderExportFile().IsOpen();
-    int text = 0;
-    bool params = true;
-    bool busy = false;
-    switch (kind) {
-        case 0:
-            text = kStringExportDisabled;
-            break;
-        case 1:
-            text = kStringExportEnabled;
-            break;
-        case 2:
-            if (!open || runningShown_) return;
-            text = kStringExportRunning;
-            params = false;
-            busy = true;
-            break;
-        case 3:
-            if (open) return;
-            text = kStringExportStopped;
-            params = false;
-            break;
-        default:
-            return;
-    }
+    const std::optional<nv::pages::ExportStatusLook> look = nv::pages::ExportStatusLookOf(kind);
+    if (!look) return;
+    // Running shows only over an open file and once, stopped only once it is closed.
+    if (kind == nv::pages::kExportRunning && (!open || runningShown_)) return;
+    if (kind == nv::pages::kExportStopped && open) return;
     disabledShown_ = kind == 0;
     runningShown_ = kind == 2;
     stoppedShown_ = kind == 3;
     exportStart_->hide();
     exportStop_->hide();
     exportStatus_->show();
-    exportStatus_->setText(nv::FromCp1252(LoadStringText(text)));
-    exportParams_->setEnabled(params);
-    busy_->setVisible(busy);
+    exportStatus_->setText(nv::FromCp1252(LoadStringText(look->text)));
+    exportParams_->setEnabled(look->params);
+    busy_->setVisible(look->busy);
 }
