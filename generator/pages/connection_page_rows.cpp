@@ -37,7 +37,12 @@ bool HidesInterfaceTip(const QEvent* event, const CnxParameters& rec) {
     return event->type() == QEvent::ToolTip && rec.Protocol == nv::kProtocolSctp;
 }
 
-int RunInterfaceDialog(CConfigCnx& dlg, const std::function<int(CConfigCnx&)>& hook) {
+int RunInterfaceDialog(int row, CnxParameters& rec, bool addressInvalid, InterfaceSelection& state, QWidget* parent,
+                       const std::function<int(CConfigCnx&)>& hook) {
+    CConfigCnx dlg(row, parent);
+    dlg.m_pRow = &rec;
+    dlg.m_bRowAddressInvalid = addressInvalid ? 1 : 0;
+    dlg.m_pRowState = &state;
     if (!hook) return dlg.exec();
     dlg.OnInitDialog();
     return hook(dlg);

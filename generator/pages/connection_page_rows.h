@@ -8,6 +8,7 @@
 class CConfigCnx;
 class QEvent;
 class QObject;
+class QWidget;
 struct CnxParameters;
 struct InterfaceSelection;
 namespace nv {
@@ -26,8 +27,10 @@ void QueueOnFocusOut(QObject* page, const QEvent* event, std::function<void()> s
 // such a button shows none.
 bool HidesInterfaceTip(const QEvent* event, const CnxParameters& rec);
 
-// Runs the interface dialog of a row, through `hook` where one is set.
-int RunInterfaceDialog(CConfigCnx& dlg, const std::function<int(CConfigCnx&)>& hook);
+// Runs the interface dialog of a row over its record and interface block,
+// through `hook` where one is set.
+int RunInterfaceDialog(int row, CnxParameters& rec, bool addressInvalid, InterfaceSelection& state, QWidget* parent,
+                       const std::function<int(CConfigCnx&)>& hook);
 
 // Copies a row's record into another, all but its traffic description, which
 // each page copies by its own rule.

@@ -396,12 +396,9 @@ std::string CReceiver::InterfaceSummary(int row) {
 
 void CReceiver::OnSelectInterface(int row) {
     CnxParameters& rec = RowRecord(row);
-    CConfigCnx dlg(row, this);
-    dlg.m_pRow = &rec;
-    dlg.m_bRowAddressInvalid = m_RowData[row].m_bAddressInvalid;
-    dlg.m_pRowState = &m_Interfaces[row];
     const int32_t version = rec.IpVersion;
-    const int result = nv::pages::RunInterfaceDialog(dlg, s_RunConfigCnx);
+    const int result = nv::pages::RunInterfaceDialog(row, rec, m_RowData[row].m_bAddressInvalid != 0, m_Interfaces[row], this,
+                                                     s_RunConfigCnx);
     rows_[row].interface->setDown(false);
     if (result != QDialog::Accepted) return;
     rows_[row].address->m_bRevalidate = 1;

@@ -416,12 +416,9 @@ std::string CSenderParameters::RowDescription(int row) const {
 
 void CSenderParameters::OnSelectInterface(int row) {
     CnxParameters& rec = RowRecord(row);
-    CConfigCnx dlg(row, this);
-    dlg.m_pRow = &rec;
-    dlg.m_bRowAddressInvalid = m_RowData[row].m_bAddressInvalid;
-    dlg.m_pRowState = &g_SenderInterfaces[row];
     const int32_t version = rec.IpVersion;
-    const int result = nv::pages::RunInterfaceDialog(dlg, s_RunConfigCnx);
+    const int result = nv::pages::RunInterfaceDialog(row, rec, m_RowData[row].m_bAddressInvalid != 0, g_SenderInterfaces[row], this,
+                                                     s_RunConfigCnx);
     if (result == QDialog::Accepted) {
         rows_[row].destination->m_bRevalidate = 1;
         ValidateRow(row, rec.IpVersion == version || rec.Protocol == nv::kProtocolSctp);
