@@ -3,7 +3,9 @@
 // MainPageLinks, the wait for the page chain, and the screenshots.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 #include <cstring>
@@ -180,5 +182,49 @@ inline void MakeSenderRowReady(int row, int protocol = 1) {
     r.PortInvalid = 0;
     r.Protocol = protocol;
 }
+
+// The real main dialog with its real pages, shown active and started, for
+// tests that drive the rows through its menus and clicks; boxes recorded.
+class MainDlgTest : public ::testing::Test {
+protected:
+    // Before the rows are set: the application, a fresh context, the boxes.
+    void PrepareWorld() {
+        App();
+        ResetWorld(app_);
+        nv::SetMessageSink(&boxes_);
+    }
+    // The dialog over the context as it stands (check HasFatalFailure()).
+    void ShowDialog() {
+        pages_ = std::make_unique<ShellPages>();
+        dlg_ = std::make_unique<CNetvolleyDlg>();
+        ASSERT_TRUE(ShowActiveAndStart(*pages_, *dlg_, app_));
+    }
+    void CloseDialog() {
+        dlg_.reset();
+        pages_.reset();
+        nv::SetMessageSink(nullptr);
+    }
+    static void ClosePopup() {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    // Triggers the menu command id.
+    void Command(int id) {
+        QAction* a = dlg_->MenuCommand(id);
+        ASSERT_NE(a, nullptr) << id;
+        a->trigger();
+        Spin();
+    }
+    // The header menu a click on a header field (or its arrow) opens, null when none.
+    static QMenu* ClickHeader(QWidget* target) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
+        Spin();
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
+    CNetvolleyAppData app_;
+    nv::RecordingMessageSink boxes_;
+    std::unique_ptr<ShellPages> pages_;
+    std::unique_ptr<CNetvolleyDlg> dlg_;
+};
 
 }  // namespace shelltest

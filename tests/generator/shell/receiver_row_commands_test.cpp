@@ -37,25 +37,18 @@ std::string Text(const char (&field)[N]) {
     return std::string(nv::FieldText(field));
 }
 
-class ReceiverRowCommands : public ::testing::Test {
+class ReceiverRowCommands : public MainDlgTest {
 protected:
     void SetUp() override {
-        App();
-        ResetWorld(app_);
-        nv::SetMessageSink(&boxes_);
+        PrepareWorld();
         for (int r = 0; r < 16; ++r) {
             CnxParameters& row = g_Context.ReceiverCnx[r];
             row.Protocol = kTcp;
             row.Port = 7000;
             row.Generator.AdjustDelay = 0;
         }
-        pages_ = std::make_unique<ShellPages>();
-        dlg_ = std::make_unique<CNetvolleyDlg>();
-        pages_->Install(*dlg_);
-        dlg_->show();
-        dlg_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get(), 5000));
-        ASSERT_TRUE(RunChain(app_));
+        ShowDialog();
+        if (HasFatalFailure()) return;
         rx_ = pages_->Receiver();
         ASSERT_NE(rx_, nullptr);
         dlg_->tabControl()->setCurrentIndex(2);
@@ -63,11 +56,9 @@ protected:
         ASSERT_TRUE(rx_->isVisible());
     }
     void TearDown() override {
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        ClosePopup();
         g_ReceiverIdle.store(1);
-        dlg_.reset();
-        pages_.reset();
-        nv::SetMessageSink(nullptr);
+        CloseDialog();
     }
 
     CnxParameters& Row(int r) { return g_Context.ReceiverCnx[r]; }
@@ -76,30 +67,15 @@ protected:
         for (int r = 0; r < 16; ++r) p[r] = Row(r).Port;
         return p;
     }
-    void Command(int id) {
-        QAction* a = dlg_->MenuCommand(id);
-        ASSERT_NE(a, nullptr) << id;
-        a->trigger();
-        Spin();
-    }
     void ClickLabel(int r) {
         QTest::mouseClick(rx_->RowLabel(r), Qt::LeftButton);
         Spin();
-    }
-    QMenu* ClickHeader(QWidget* target) {
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
-        Spin();
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
     void Reload() {
         pages_->ReceiverLoadFromContext();
         Spin();
     }
 
-    CNetvolleyAppData app_;
-    nv::RecordingMessageSink boxes_;
-    std::unique_ptr<ShellPages> pages_;
-    std::unique_ptr<CNetvolleyDlg> dlg_;
     CReceiver* rx_ = nullptr;
 };
 

@@ -50,12 +50,10 @@ std::vector<std::string> Items(const QMenu* menu) {
     return out;
 }
 
-class SenderRowCommands : public ::testing::Test {
+class SenderRowCommands : public MainDlgTest {
 protected:
     void SetUp() override {
-        App();
-        ResetWorld(app_);
-        nv::SetMessageSink(&boxes_);
+        PrepareWorld();
         for (auto& s : g_SenderInterfaces) s = InterfaceSelection{};
         for (int r = 0; r < 16; ++r) {
             CnxParameters& row = g_Context.SenderCnx[r];
@@ -64,13 +62,8 @@ protected:
             row.Generator.AdjustDelay = 0;
         }
         nv::CopyToField(g_Context.SenderCnx[0].Address, "127.0.0.1");
-        pages_ = std::make_unique<ShellPages>();
-        dlg_ = std::make_unique<CNetvolleyDlg>();
-        pages_->Install(*dlg_);
-        dlg_->show();
-        dlg_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg_.get(), 5000));
-        ASSERT_TRUE(RunChain(app_));
+        ShowDialog();
+        if (HasFatalFailure()) return;
         params_ = qobject_cast<CSenderParameters*>(dlg_->Page(PageSlot::SenderParameters));
         ASSERT_NE(params_, nullptr);
         dlg_->tabControl()->setCurrentIndex(0);
@@ -78,13 +71,11 @@ protected:
         ASSERT_TRUE(params_->isVisible());
     }
     void TearDown() override {
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        ClosePopup();
         SetIPv6SizePrompt({});
         g_CnxThreadRunning = 0;
         nv::ResetRuntimeStatistics(g_RuntimeStatistics);
-        dlg_.reset();
-        pages_.reset();
-        nv::SetMessageSink(nullptr);
+        CloseDialog();
     }
 
     CnxParameters& Row(int r) { return g_Context.SenderCnx[r]; }
@@ -93,21 +84,9 @@ protected:
         for (int r = 0; r < 16; ++r) p[r] = Row(r).Port;
         return p;
     }
-    void Command(int id) {
-        QAction* a = dlg_->MenuCommand(id);
-        ASSERT_NE(a, nullptr) << id;
-        a->trigger();
-        Spin();
-    }
     void ClickLabel(int r) {
         QTest::mouseClick(params_->RowLabel(r), Qt::LeftButton);
         Spin();
-    }
-    // The header menu a click on a header field (or its arrow) opens, null when none.
-    QMenu* ClickHeader(QWidget* target) {
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
-        Spin();
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
     void CloseMenu() {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -123,10 +102,6 @@ protected:
         Spin();
     }
 
-    CNetvolleyAppData app_;
-    nv::RecordingMessageSink boxes_;
-    std::unique_ptr<ShellPages> pages_;
-    std::unique_ptr<CNetvolleyDlg> dlg_;
     CSenderParameters* params_ = nullptr;
 };
 
