@@ -49,7 +49,7 @@ FUZZ_SECONDS ?= 20
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNV_BUILD_GUI=OFF -DNV_BENCH=ON -DNV_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target nv_fuzz_all
-	@scripts/run-fuzz $(BUILD)-fuzz/fuzz-bin $(FUZZ_SECONDS)
+	@JOBS=$(JOBS) scripts/run-fuzz $(BUILD)-fuzz/fuzz-bin $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
