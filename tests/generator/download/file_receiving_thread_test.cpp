@@ -206,6 +206,78 @@ TEST_F(Listener, PathsOutsideTheSharedFolderAndOddFilesAreRefused) {
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
+TEST_F(Listener, APeerThatGoesSilentOrClosesAndAFileThatShrinksEndOnlyTheirConnection) {
+    StartListener();
+    const std::string big = RandomBytes(8 << 20, 5);
+    Put("big", big);
+    Put("small", "small");
+    struct Case {
+        const char* what;
+        std::function<void(Client&)> act;
+    } cases[] = {
+        // The listener waits for a request and an acknowledge a bounded time.
+        {"silent before its request", [](Client&) {}},
+        {"no acknowledge",
+         [](Client& c) {
+             c.Send(Request("small"));
+             EXPECT_EQ(c.Read(8 + 5).size(), 13u);
+         }},
+        {"a negative acknowledge",
+         [](Client& c) {
+             c.Send(Request("small"));
+             c.Read(8 + 5);
+             c.Send("\x04", 1);
+         }},
+        {"an unknown acknowledge",
+         [](Client& c) {
+             c.Send(Request("small"));
+             c.Read(8 + 5);
+             c.Send("\x09", 1);
+         }},
+        {"gone after the answer",
+         [&](Client& c) {
+             c.Send(Request("big"));
+             EXPECT_EQ(c.Read(8), Answer(0, static_cast<uint32_t>(big.size())));
+             c.Close();
+         }},
+        // The file loses its bytes while the downloader holds the transfer
+        // back: what was read before is sent, then the connection ends.
+        {"a file that shrinks",
+         [&](Client& c) {
+             c.Send(Request("big"));
+             EXPECT_EQ(c.Read(8), Answer(0, static_cast<uint32_t>(big.size())));
+             EXPECT_TRUE(WaitFor([&] {
+                 const QString left = window_->ValueText(17072);
+                 return !left.isEmpty() && left != "0";
+             }));
+             fs::resize_file(shared_ / "big", 0);
+             bool closed = false;
+             const std::string got = c.ReadToEnd(&closed);
+             EXPECT_TRUE(closed);
+             EXPECT_LT(got.size(), big.size());
+             EXPECT_EQ(got, big.substr(0, got.size()));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        nvtest::WriteFileBytes(shared_ / "big", big);
+        {
+            Client c(port_);
+            ASSERT_TRUE(c.connected());
+            k.act(c);
+            bool closed = false;
+            if (c.fd() >= 0) {
+                EXPECT_EQ(c.ReadToEnd(&closed), "");
+                EXPECT_TRUE(closed) << "the listener ends the connection";
+            }
+        }
+        EXPECT_TRUE(BackToListening());
+        std::string answer;
+        EXPECT_EQ(Download("small", &answer), "small") << "the next downloader is served";
+    }
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
 TEST_F(Listener, ASecondClientIsServedAfterTheFirst) {
     StartListener();
     const std::string content = RandomBytes(3 << 20, 2);

@@ -96,6 +96,10 @@ TEST_F(FileTransferDialog, ScriptedServersTable) {
         ScriptedServer::Script script;
         const char* box;     // the one box expected
         std::string result;  // the destination afterwards ("old" = unchanged)
+        // The destination's name as the context holds it (Windows-1252), and
+        // as the file system shows it; empty: dest.bin.
+        std::string recordName = {};
+        std::string diskName = {};
     };
     const std::string ten = "0123456789";
     Case cases[] = {
@@ -122,6 +126,13 @@ TEST_F(FileTransferDialog, ScriptedServersTable) {
              s.ReadAck();
          },
          kSuccess, ""},
+        {"a destination name in Windows-1252",
+         [&](ScriptedServer& s) {
+             s.ReadRequest();
+             s.Send(AnswerBytes(0, 10) + ten);
+             s.ReadAck();
+         },
+         kSuccess, ten, "caf\xe9.bin", "caf\xc3\xa9.bin"},
         {"close mid-file",
          [&](ScriptedServer& s) {
              s.ReadRequest();
@@ -164,12 +175,15 @@ TEST_F(FileTransferDialog, ScriptedServersTable) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         boxes_.clear();
-        nvtest::WriteFileBytes(dest_, "old");
+        const fs::path dest = c.diskName.empty() ? dest_ : dir_ / c.diskName;
+        nv::CopyToField(g_Context.FileTransferLocalFile,
+                        c.recordName.empty() ? dest_.string() : (dir_ / c.recordName).string());
+        nvtest::WriteFileBytes(dest, "old");
         ScriptedServer server(c.script);
         Open(server.port());
         Download();
         EXPECT_EQ(Texts(), std::vector<QString>{QString(c.box)});
-        EXPECT_EQ(nvtest::ReadFileBytes(dest_), c.result);
+        EXPECT_EQ(nvtest::ReadFileBytes(dest), c.result);
         EXPECT_FALSE(TemporaryFilesLeft());
         const bool success = c.box == kSuccess;
         EXPECT_EQ(g_bFtSuccess.load(), success ? 1 : 0);
@@ -400,6 +414,17 @@ TEST_F(FileTransferDialog, BrowseRefusesAPathThatDoesNotFit) {
         local->setText(before);
     }
     CFileTransfer::SetChooser({});
+    // Typed text stops at what the context fields hold.
+    struct Limit {
+        const char* edit;
+        int chars;
+    } limits[] = {{"IDC_FT_HOST", 91}, {"IDC_FT_LOCAL_FILE", 259}, {"IDC_FT_REMOTE_FILE", 259}};
+    for (const Limit& l : limits) {
+        auto* edit = Find<QLineEdit>(l.edit);
+        edit->clear();
+        QTest::keyClicks(edit, QString(300, 'x'));
+        EXPECT_EQ(edit->text().size(), l.chars) << l.edit;
+    }
 }
 
 }  // namespace

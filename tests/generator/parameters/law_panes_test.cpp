@@ -151,6 +151,20 @@ TEST_F(LawPaneTest, AnInvalidLawFromAFileOpensLockedAndCancelCloses) {
     EXPECT_EQ(Find<CXHTMLStatic>(ed_->m_pParametersPane, "IDC_LAWP_MESSAGE")->PlainText(),
               "The Standard Deviation should be smaller or equal to the Average/3");
     EXPECT_FALSE(ed_->IsModified());
+    // The start-up of the editor and its panes leaves the lock whole.
+    for (const char* name : {"IDC_LAW_LIST", "IDC_LAW_NEW", "IDC_LAW_RENAME", "IDC_LAW_COPY", "IDC_LAW_DELETE",
+                             "IDC_LAW_SAVE", "IDC_LAW_OK"})
+        EXPECT_FALSE(Find(ed_.get(), name)->isEnabled()) << name;
+    for (const char* name : {"IDC_LAW_TYPE", "IDCANCEL"}) EXPECT_TRUE(Find(ed_.get(), name)->isEnabled()) << name;
+    EXPECT_EQ(ed_->tabControl()->m_TabEnabled[0], 0);
+    EXPECT_EQ(ed_->tabControl()->m_TabEnabled[1], 0);
+    // Enter in the locked pane finds OK greyed: the editor and the pane stay.
+    QTest::keyClick(Find<QLineEdit>(ed_->m_pParametersPane, "IDC_LAWP_PARAM2"), Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(ed_->isVisible());
+    ASSERT_NE(ed_->m_pParametersPane, nullptr);
+    EXPECT_TRUE(ed_->m_pParametersPane->isVisible());
+    EXPECT_TRUE(Locked());
     // Escape in a pane is the editor's Cancel.
     QTest::keyClick(Find<QLineEdit>(ed_->m_pParametersPane, "IDC_LAWP_PARAM1"), Qt::Key_Escape);
     EXPECT_FALSE(ed_->isVisible());
