@@ -6,11 +6,21 @@
 
 #include <filesystem>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/instance/instance_marker.h"
 #include "platform/process/process_list.h"
 #include "platform/settings/settings_store.h"
 #include "tests/support/temp_env.h"
+#include "tests/tool/execution/generator_processes.h"
+#include "tests/tool/scenario/scenario_test_support.h"
 #include "tool/automaton_app.h"
 #include "tool/editor/edition_options.h"
+#include "tool/scenario/scenario_file.h"
 
 namespace {
 
@@ -104,6 +114,72 @@ TEST_F(ToolSettings, TheTimeReferenceChosenIsReadAtTheNextStart) {
         LoadSettings(next);
         EXPECT_EQ(g_UseLocalTime.load(), local ? 1 : 0);
     }
+}
+
+// What the dialog stores is what a new tool process works with: the results
+// that a run of it saves carry the time reference in their header.
+TEST_F(ToolSettings, ANewToolProcessWorksWithTheStoredTimeReference) {
+    static int argc = 1;
+    static char name[] = "tool_settings_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string());
+    nvtest::ScopedEnv events("NV_EVENTLOG_FILE", (home_.home() / "events.log").string());
+    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
+    nvtest::WriteGeneratorSettings();
+    for (bool local : {true, false}) {
+        CEditionOptions dialog(!local, [](bool l) { g_UseLocalTime = l ? 1 : 0; }, {});
+        (local ? dialog.m_Local : dialog.m_Utc)->setChecked(true);
+        dialog.OnOK();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+
+        // A scenario of one short wait per part whose results are saved.
+        const fs::path results = home_.home() / (local ? "local results.txt" : "utc results.txt");
+        ScenarioModel model;
+        for (int32_t code : {S_WAIT, R_WAIT}) {
+            ScenarioCommand wait = edtest::Line(code);
+            wait.Message.Parameters.Wait.Mode = WAIT_DURATION;
+            (code == S_WAIT ? model.Sender : model.Receiver).Lines.push_back(std::make_unique<ScenarioCommand>(wait));
+        }
+        model.Sender.Results.AutoSave = 1;
+        model.Sender.Results.AutoSaveOneFile = 1;
+        model.Sender.Results.AutoSavePeriod = 1;
+        model.Sender.Results.ResultsFile = results.string();
+        model.Receiver.Results = model.Sender.Results;
+        const fs::path scenario = home_.home() / "time reference.scn";
+        ASSERT_TRUE(WriteScenarioFile(scenario, model));
+
+        const pid_t tool = fork();
+        if (tool == 0) {
+            if (chdir(home_.home().c_str()) != 0) _exit(126);
+            std::string exe = NV_EXE_Aut_NVV2;
+            std::string arg = "-START:\"" + scenario.string() + "\"";
+            char* args[] = {exe.data(), arg.data(), nullptr};
+            execv(exe.c_str(), args);
+            _exit(127);
+        }
+        ASSERT_GT(tool, 0);
+        std::string bytes;
+        nvtest::WaitUntil(
+            [&] {
+                bytes = nvtest::ReadFileBytes(results);
+                return bytes.find("-- The scenario for the Receiver Part is stopped") != std::string::npos;
+            },
+            std::chrono::seconds(120));
+        const std::string header = std::string("-- Sender Part Execution Results\r\n\r\n") +
+                                   (local ? "Local" : "UTC") + " Date\\Time\tResults\r\n";
+        EXPECT_EQ(bytes.rfind(header, 0), 0u) << bytes;
+        EXPECT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("Aut_NVV2", static_cast<uint32_t>(tool)),
+                                            nv::InstanceMessage::Close));
+        const bool ended = nvtest::WaitUntil([tool] { return waitpid(tool, nullptr, WNOHANG) == tool; },
+                                             std::chrono::seconds(60));
+        if (!ended) {
+            kill(tool, SIGKILL);
+            waitpid(tool, nullptr, 0);
+        }
+        EXPECT_TRUE(ended);
+    }
+    nvtest::EndGenerators();
 }
 
 }  // namespace

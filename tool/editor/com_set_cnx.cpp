@@ -251,7 +251,8 @@ bool CComSetCnx::CheckParameters() {
     }
     const int64_t size = nv::editor::FieldValue(m_DataSize);
     if (!m_DataSize->text().isEmpty() && (size < 1 || size > 65535)) return refuse(IDS_PACKET_SIZE_RANGE);
-    // The delay field takes digits only: it never holds a value below 0.
+    // Typed keys are digits only, but a pasted text may carry a sign.
+    if (!m_Delay->text().isEmpty() && nv::editor::FieldValue(m_Delay) < 0) return refuse(IDS_DELAY_NEGATIVE);
     if (!ok) return false;
     std::string bytes;
     if (!nv::editor::StorableText(this, m_Address->text(), kAddressChars, bytes)) return false;

@@ -100,8 +100,9 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     m_Protocol->addItems({QStringLiteral("None"), QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("ICMP"),
                           QStringLiteral("SCTP")});
     m_Protocol->setCurrentIndex(0);
-    // Only the unit setting is read again: the descriptions may have changed it.
-    const bool binary = CMyListBox::ReadSettings().UsedUnit;
+    // Only the unit setting is read again (the generator may have changed
+    // it); a full settings load would reopen the trace file.
+    const bool binary = CMyListBox::ReadUnitSetting();
     for (const Unit& u : kUnits) m_VolumeUnit->addItem(QString::fromLatin1(binary ? u.binary : u.decimal));
     m_VolumeUnit->setCurrentIndex(0);
     m_Duration->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -245,7 +246,8 @@ bool CComStartCnx::CheckParameters() {
     }
     const int64_t size = nv::editor::FieldValue(m_DataSize);
     if (!m_DataSize->text().isEmpty() && (size < 1 || size > 65535)) return refuse(IDS_PACKET_SIZE_RANGE);
-    // The delay field takes digits only: it never holds a value below 0.
+    // Typed keys are digits only, but a pasted text may carry a sign.
+    if (!m_Delay->text().isEmpty() && nv::editor::FieldValue(m_Delay) < 0) return refuse(IDS_DELAY_NEGATIVE);
     std::string address;
     return nv::editor::StorableText(this, m_Address->text(), kAddressChars, address);
 }

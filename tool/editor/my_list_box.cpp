@@ -195,22 +195,35 @@ QRect CMyListBox::LineRect(int line) const { return visualRect(model_->index(lin
 
 void CMyListBox::SetSettingsReader(SettingsReader reader) { Reader() = std::move(reader); }
 
+namespace {
+
+// The values the descriptions use, read as start-up reads them (the time
+// reference only when asked); the trace file is left alone.
+void ReadSharedFlags(bool withTimeReference) {
+    const auto key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, false);
+    if (!key) return;
+    for (const nv::RegValue& v : key->Values()) {
+        if (v.type == nv::RegType::String && v.text.empty()) continue;  // empty data
+        // A value of another type counts by its first four bytes.
+        const bool set = v.type == nv::RegType::Dword ? v.dword != 0
+                                                      : v.text.substr(0, 4).find_first_not_of('\0') != std::string::npos;
+        if (nv::NameEquals(v.name, "UsedUnit")) g_UsedUnit.store(set ? 1 : 0);
+        if (withTimeReference && nv::NameEquals(v.name, "UseLocalTime")) g_UseLocalTime.store(set ? 1 : 0);
+    }
+}
+
+}  // namespace
+
 CommandTextOptions CMyListBox::ReadSettings() {
     if (Reader()) return Reader()();
-    // The two values the descriptions use, read as start-up reads them; the
-    // trace file is left alone.
-    if (const auto key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, false)) {
-        for (const nv::RegValue& v : key->Values()) {
-            if (v.type == nv::RegType::String && v.text.empty()) continue;  // empty data
-            // A value of another type counts by its first four bytes.
-            const bool set = v.type == nv::RegType::Dword
-                                 ? v.dword != 0
-                                 : v.text.substr(0, 4).find_first_not_of('\0') != std::string::npos;
-            if (nv::NameEquals(v.name, "UsedUnit")) g_UsedUnit.store(set ? 1 : 0);
-            if (nv::NameEquals(v.name, "UseLocalTime")) g_UseLocalTime.store(set ? 1 : 0);
-        }
-    }
+    ReadSharedFlags(true);
     return CommandTextOptions{g_UsedUnit.load() != 0, g_UseLocalTime.load() != 0};
+}
+
+bool CMyListBox::ReadUnitSetting() {
+    if (Reader()) return Reader()().UsedUnit;
+    ReadSharedFlags(false);
+    return g_UsedUnit.load() != 0;
 }
 
 const CommandTextOptions& CMyListBox::PaintedOptions() const { return delegate_->Options(); }

@@ -80,6 +80,8 @@ public:
     using SettingsReader = std::function<CommandTextOptions()>;
     static void SetSettingsReader(SettingsReader reader);
     static CommandTextOptions ReadSettings();
+    // Only the unit setting, into g_UsedUnit (through the reader when one is set).
+    static bool ReadUnitSetting();
     const CommandTextOptions& PaintedOptions() const;
 
     // A right press hands its point (client coordinates) and line (-1 when

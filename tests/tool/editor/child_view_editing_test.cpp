@@ -5,12 +5,16 @@
 #include <QCheckBox>
 #include <QMdiArea>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -22,6 +26,7 @@
 #include "tool/editor/my_list_box.h"
 #include "tool/editor/results_pane.h"
 #include "tool/editor/scenario_documents.h"
+#include "tool/editor/shift_date_time.h"
 #include "tool/editor/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
 #include "tool/scenario/scenario_file.h"
@@ -396,4 +401,48 @@ TEST_F(ViewEditing, ThePlaceholderIsSelectedOnlyWhileItIsTheOnlyLine) {
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->LineRect(0).center());
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ShiftModifier, List()->LineRect(1).center());
     EXPECT_EQ(View()->SelectedLines(), std::vector<int>{0});
+}
+
+// Shift Date/Time from the menu, with the real dialog over the active part:
+// Cancel changes nothing and clears the mark; Shift moves the dated lines,
+// marks the part modified and clears the mark too.
+TEST_F(ViewEditing, ShiftDateTimeFromTheMenu) {
+    auto dated = [](int day, int hour) {
+        auto cmd = std::make_unique<ScenarioCommand>(nv::ZeroCommand());
+        cmd->Message.Code = S_WAIT;
+        cmd->Part = kSenderPart;
+        cmd->Message.Parameters.Wait = WaitParameters{WAIT_DATE_TIME, 5, 2026, day, hour, 0, 0};
+        return cmd;
+    };
+    View()->InsertLine(0, dated(1, 10));
+    View()->InsertLine(1, dated(2, 12));
+    View()->ResetPlaceholderText();
+    sender->Modified = 0;
+    bool press = false;
+    int markedWhileOpen = -2;
+    Hooks().ShiftDateTime = [&](CChildView& view) {
+        CShiftDateTime dialog(view.CommandList(), &view);
+        dialog.OnInitDialog();
+        markedWhileOpen = view.FailedLine();
+        dialog.show();
+        dialog.m_Date->setDate(QDate(2026, 6, 1));
+        dialog.m_Time->setTime(QTime(8, 0, 0));
+        QTest::mouseClick(press ? dialog.m_Shift : dialog.m_Cancel, Qt::LeftButton);
+        return dialog.result() == QDialog::Accepted;
+    };
+    auto wait = [this](int line) { return View()->LineRecord(line)->Message.Parameters.Wait; };
+
+    frame_->RunCommand(ID_SHIFT_DATE_TIME);
+    EXPECT_EQ(markedWhileOpen, 0);
+    EXPECT_EQ(View()->FailedLine(), -1);
+    EXPECT_EQ(wait(0).Day, 1);
+    EXPECT_EQ(wait(1).Day, 2);
+    EXPECT_EQ(sender->Modified, 0);
+
+    press = true;
+    frame_->RunCommand(ID_SHIFT_DATE_TIME);
+    EXPECT_EQ(View()->FailedLine(), -1);
+    EXPECT_EQ(sender->Modified, 1);
+    EXPECT_EQ(std::make_tuple(wait(0).Month, wait(0).Day, wait(0).Hour), std::make_tuple(6, 1, 8));
+    EXPECT_EQ(std::make_tuple(wait(1).Month, wait(1).Day, wait(1).Hour), std::make_tuple(6, 2, 10));
 }

@@ -16,12 +16,18 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
 #include <random>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "generator/controls/my_edit.h"
 #include "common/shared/column_names.h"
+#include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"
+#include "tests/support/temp_env.h"
 #include "tests/tool/editor/editor_test_support.h"
 #include "tests/tool/editor/page_host.h"
 #include "tool/editor/automaton_app_data.h"
@@ -78,6 +84,26 @@ ScenarioCommand ThroughFile(const ScenarioCommand& record) {
     return read.Lines.empty() ? record : *read.Lines[0];
 }
 
+// A record placed so that its last byte is the last one before a page that
+// may not be touched.
+struct GuardedRecord {
+    GuardedRecord() {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        size = 2 * page;
+        base = static_cast<char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        EXPECT_NE(base, MAP_FAILED);
+        EXPECT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+        static_assert(alignof(ScenarioCommand) == 4);
+        record = new (base + page - sizeof(ScenarioCommand)) ScenarioCommand(nv::ZeroCommand());
+    }
+    ~GuardedRecord() { munmap(base, size); }
+    GuardedRecord(const GuardedRecord&) = delete;
+    GuardedRecord& operator=(const GuardedRecord&) = delete;
+    char* base = nullptr;
+    std::size_t size = 0;
+    ScenarioCommand* record = nullptr;
+};
+
 // A click on the button's indicator end, where check boxes take clicks
 // whatever the length of their text.
 void Check(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
@@ -107,7 +133,6 @@ TEST_F(ToolPagesTest, ArmsWrittenAndReloaded) {
         std::function<void(PageHost&)> fill;
         std::function<void(CommandParameters&)> expect;
         std::function<void(PageHost&)> reloaded = {};
-        bool sameOnReload = true;
     };
     auto start = [](PageHost& h) { return h.page<CComStartCnx>(); };
     auto setCnx = [](PageHost& h) { return h.page<CComSetCnx>(); };
@@ -116,6 +141,7 @@ TEST_F(ToolPagesTest, ArmsWrittenAndReloaded) {
         p.StartCnx.InterPacketDelay = -1;
         p.StartCnx.Dscp = -1;
     };
+    const QDate utcToday = QDateTime::currentDateTimeUtc().date();
     const Case cases[] = {
         {"only connection #01", kSenderPart, kStart, [&](PageHost& h) { Check(start(h)->m_Boxes[0]); }, startBase},
         {"ICMP after a volume, a port and a throughput", kSenderPart, kStart,
@@ -364,11 +390,13 @@ TEST_F(ToolPagesTest, ArmsWrittenAndReloaded) {
              auto* p = h.page<CComWait>();
              Check(p->m_TimeOnly);
              EXPECT_FALSE(p->m_Date->isEnabled());
-             p->m_Date->setDate(QDate(2024, 2, 29));
+             // Loading shows today's UTC date in the disabled picker: a line
+             // written with that date comes back byte for byte.
+             p->m_Date->setDate(utcToday);
              p->m_Time->setTime(QTime(23, 59, 59));
          },
          [&](CommandParameters& p) {
-             p.Wait = WaitParameters{30, 2, 2024, 29, 23, 59, 59};
+             p.Wait = WaitParameters{30, utcToday.month(), utcToday.year(), utcToday.day(), 23, 59, 59};
          },
          [&](PageHost& h) {
              auto* p = h.page<CComWait>();
@@ -376,8 +404,7 @@ TEST_F(ToolPagesTest, ArmsWrittenAndReloaded) {
              EXPECT_FALSE(p->m_Date->isEnabled());
              EXPECT_EQ(p->m_Time->time(), QTime(23, 59, 59));
              EXPECT_EQ(p->m_Date->date(), QDateTime::currentDateTimeUtc().date());
-         },
-         false},  // the reloaded date is today's
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,9 +424,7 @@ TEST_F(ToolPagesTest, ArmsWrittenAndReloaded) {
         if (c.reloaded) c.reloaded(again);
         const ScenarioCommand* resaved = again.Ok();
         ASSERT_NE(resaved, nullptr);
-        if (c.sameOnReload) {
-            EXPECT_EQ(Hex(&resaved->Message.Parameters, sizeof expected), Hex(&expected, sizeof expected));
-        }
+        EXPECT_EQ(Hex(&resaved->Message.Parameters, sizeof expected), Hex(&expected, sizeof expected));
         EXPECT_TRUE(boxes.shown().empty());
     }
 }
@@ -463,6 +488,20 @@ TEST_F(ToolPagesTest, RefusalSequences) {
              h.page<CComStartCnx>()->m_MeanThroughput->setText("0");
          },
          {61263}},
+        // Keys are filtered, a paste is not: a signed delay reaches the check.
+        {"START: a pasted negative delay", kSenderPart, kStart,
+         [](PageHost& h) {
+             Check(h.page<CComStartCnx>()->m_Boxes[0]);
+             h.page<CComStartCnx>()->m_Delay->insert("-5");
+         },
+         {61265}},
+        {"SET CONNECTION(S): a pasted negative delay", kReceiverPart, kSetCnx,
+         [](PageHost& h) {
+             Check(h.page<CComSetCnx>()->m_Boxes[0]);
+             h.page<CComSetCnx>()->m_WorkingMode->setCurrentText("Generator");
+             h.page<CComSetCnx>()->m_Delay->insert("-5");
+         },
+         {61265}},
         {"SELECT INTERFACE: no connection", kReceiverPart, kInterface, [](PageHost&) {}, {61248}},
         {"SELECT COLUMNS: none", kReceiverPart, kColumns, [](PageHost&) {}, {61271}},
     };
@@ -549,6 +588,28 @@ TEST_F(ToolPagesTest, StartPageEnablingRules) {
     edtest::SaveScreenshot(h.dlg.get(), "CComStartCnx-throughput");
 }
 
+// Opening the page reads the unit setting afresh, and only that one.
+TEST_F(ToolPagesTest, StartPageReadsOnlyTheUnitSettingAgain) {
+    CMyListBox::SetSettingsReader({});
+    nvtest::PrivateHome home;
+    auto key = nv::RegKey::Create("SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings");
+    ASSERT_TRUE(key);
+    key->SetDword("UsedUnit", 1);
+    key->SetDword("UseLocalTime", 1);
+    g_UsedUnit = 0;
+    g_UseLocalTime = 0;
+    CEditCommand dlg;  // the sender part opens on SET AND START CONNECTION(S)
+    dlg.IsSenderPart = kSenderPart;
+    dlg.OnInitDialog();
+    auto* p = dynamic_cast<CComStartCnx*>(dlg.ParameterZone());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_MeanThroughputBox->text(), "Mean throughput per connection (in Kib/s, min. is 8 Kib/s)");
+    EXPECT_EQ(p->m_VolumeUnit->itemText(3), "GiB");
+    EXPECT_EQ(g_UsedUnit.load(), 1);
+    EXPECT_EQ(g_UseLocalTime.load(), 0) << "the time reference is not read here";
+    g_UsedUnit = 0;
+}
+
 TEST_F(ToolPagesTest, SetCnxModesFollowTheProtocol) {
     PageHost h(kReceiverPart, kSetCnx);
     auto* p = h.page<CComSetCnx>();
@@ -596,6 +657,9 @@ TEST_F(ToolPagesTest, ColumnLimitsGreyOkAndDrawTheListRed) {
     auto* p = h.page<CComSelectColumns>();
     auto* ok = h.dlg->findChild<QPushButton*>("IDOK");
     EXPECT_EQ(p->m_Note->text(), "You can select up to 7 columns in the \"Sender Traffic + Statistics\" tab.");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.dlg.get()));
+    for (const char* name : {"IDC_NOTE_GROUP", "IDC_AVAILABLE_GROUP", "IDC_CHOSEN_GROUP", "IDC_NOTE"})
+        EXPECT_GT(edtest::TextColorCount(p->findChild<QWidget*>(name), nv::Rgb(128, 64, 64)), 10) << name;
     for (QPushButton* b : {p->m_Add, p->m_Remove, p->m_MoveUp, p->m_MoveDown}) EXPECT_FALSE(b->isEnabled());
     for (int i = 0; i < 8; ++i) {
         p->m_Available->item(0)->setSelected(true);
@@ -604,6 +668,7 @@ TEST_F(ToolPagesTest, ColumnLimitsGreyOkAndDrawTheListRed) {
         EXPECT_EQ(ok->isEnabled(), i < 7) << i;
     }
     EXPECT_EQ(p->m_Chosen->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_GT(edtest::TextColorCount(p->m_Chosen, nv::Rgb(255, 0, 0)), 20) << "the chosen names drawn red";
     edtest::SaveScreenshot(h.dlg.get(), "CComSelectColumns-too-many");
     // Moving keeps the name selected; the first cannot move up.
     p->m_Chosen->item(1)->setSelected(true);
@@ -616,6 +681,7 @@ TEST_F(ToolPagesTest, ColumnLimitsGreyOkAndDrawTheListRed) {
     Check(p->m_Remove);
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(p->m_Chosen->palette().color(QPalette::Text), QColor(0, 0, 0));
+    EXPECT_EQ(edtest::TextColorCount(p->m_Chosen, nv::Rgb(255, 0, 0), 60), 0);
     EXPECT_EQ(p->m_Chosen->count(), 7);
 
     // The receiver part offers "Data Not Echoed" and no "RTT", five at most.
@@ -683,9 +749,11 @@ TEST_F(ToolPagesTest, WaitPageSetUpAndRadios) {
     EXPECT_TRUE(q->m_TimeOnly->isChecked());
 }
 
-// Records of any bytes: every page loads and saves them without reading
-// past the record (run under the address sanitizer build).
+// Records of any bytes: every page loads and saves them without reading or
+// writing past the record. Each record ends where an inaccessible page
+// begins, so a stray access faults in every build, sanitizer or not.
 TEST_F(ToolPagesTest, HostileRecordsLoadAndSave) {
+    GuardedRecord in, out;
     app.CommandLineMode = 1;
     std::mt19937 random(29);
     struct Page {
@@ -697,7 +765,11 @@ TEST_F(ToolPagesTest, HostileRecordsLoadAndSave) {
                           {kSenderPart, kInterface, S_SELECT_INTERFACE}, {kReceiverPart, kInterface, R_SELECT_INTERFACE},
                           {kSenderPart, kRegStats, S_REGISTER_STATISTICS}, {kReceiverPart, kRegStats, R_REGISTER_STATISTICS},
                           {kSenderPart, kColumns, S_SELECT_COLUMNS},     {kReceiverPart, kColumns, R_SELECT_COLUMNS},
-                          {kSenderPart, kWait, S_WAIT},                  {kReceiverPart, kWait, R_WAIT}};
+                          {kSenderPart, kWait, S_WAIT},                  {kReceiverPart, kWait, R_WAIT},
+                          // The pages of the simple commands.
+                          {kSenderPart, 2, S_LOAD_CONTEXT},              {kSenderPart, 4, S_REPEAT},
+                          {kSenderPart, 7, S_SET_SPECIFIC_PARAMETERS},   {kSenderPart, 11, S_STOP_CNX},
+                          {kSenderPart, 15, S_LAUNCH_APPLICATION}};
     for (const Page& page : pages) {
         for (int fill = 0; fill < 4; ++fill) {
             SCOPED_TRACE(page.code * 10 + fill);
@@ -709,7 +781,10 @@ TEST_F(ToolPagesTest, HostileRecordsLoadAndSave) {
                 line.Message.Parameters.Wait = WaitParameters{28, 13, 2025, 32, 24, 60, 60};
                 line.Message.Parameters.SetCnx.WorkingMode = 6;
             }
-            PageHost h(page.part, page.position, &line);
+            *in.record = line;
+            PageHost h(page.part, page.position, in.record, true);
+            *out.record = nv::ZeroCommand();
+            (void)h.dlg->ParameterZone()->SaveCommand(*out.record);
             (void)h.Ok();
         }
     }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,16 @@ struct Host {
         return list.Record(list.GetCount() > before ? dlg->Line : 0);
     }
 };
+
+// The whole parameter block of a saved line against the fields the page
+// should write; every other byte stays zero.
+void ExpectArm(const ScenarioCommand* saved, const std::function<void(CommandParameters&)>& fill) {
+    ASSERT_NE(saved, nullptr);
+    CommandParameters expected;
+    std::memset(&expected, 0, sizeof expected);
+    fill(expected);
+    EXPECT_EQ(std::memcmp(&saved->Message.Parameters, &expected, sizeof expected), 0);
+}
 
 class PagesTest : public ::testing::Test {
 protected:
@@ -138,6 +149,7 @@ TEST_F(PagesTest, WhatEachPageSaves) {
         ASSERT_NE(r, nullptr);
         for (int i = 0; i < 16; ++i) EXPECT_EQ(r->Message.Parameters.StopCnx.ConnectionFlags[i], i == 0 || i == 2);
         EXPECT_EQ(r->Message.Code, S_STOP_CNX);
+        ExpectArm(r, [](CommandParameters& p) { p.StopCnx.ConnectionFlags[0] = p.StopCnx.ConnectionFlags[2] = 1; });
     }
     {
         Host h(2);
@@ -145,6 +157,7 @@ TEST_F(PagesTest, WhatEachPageSaves) {
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->Message.Parameters.LoadContext.Mode, 1);
         EXPECT_STREQ(r->Message.Parameters.LoadContext.Path, "");
+        ExpectArm(r, [](CommandParameters& p) { p.LoadContext.Mode = 1; });
     }
     for (const char* file : {"/data/ctx/a.ctx", "/data/ctx/b.Ctx"}) {
         Host h(2);
@@ -155,6 +168,7 @@ TEST_F(PagesTest, WhatEachPageSaves) {
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->Message.Parameters.LoadContext.Mode, 0);
         EXPECT_STREQ(r->Message.Parameters.LoadContext.Path, file);
+        ExpectArm(r, [file](CommandParameters& p) { std::strcpy(p.LoadContext.Path, file); });
     }
     {
         Host h(7);
@@ -170,6 +184,7 @@ TEST_F(PagesTest, WhatEachPageSaves) {
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->Message.Parameters.SetDelay.SamplingPeriod, 5);
         EXPECT_EQ(r->Message.Parameters.SetDelay.RefreshTime, 0);
+        ExpectArm(r, [](CommandParameters& p) { p.SetDelay.SamplingPeriod = 5; });
     }
     {
         Host h(15);
@@ -178,6 +193,8 @@ TEST_F(PagesTest, WhatEachPageSaves) {
         const ScenarioCommand* r = h.Ok();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->Message.Parameters.Bytes)), line.toStdString());
+        // The terminator lies in the byte after the 255-byte arm.
+        ExpectArm(r, [](CommandParameters& p) { std::memset(p.Bytes, 'x', 255); });
     }
     {
         Host h(4);
@@ -185,6 +202,20 @@ TEST_F(PagesTest, WhatEachPageSaves) {
         const ScenarioCommand* r = h.Ok();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->Message.Parameters.Repeat.Count, 9999);
+        ExpectArm(r, [](CommandParameters& p) { p.Repeat.Count = 9999; });
+    }
+    {
+        Host h(7);  // the refresh time
+        h.page<CComSetDelay>()->m_RefreshTime->setText("60");
+        ExpectArm(h.Ok(), [](CommandParameters& p) { p.SetDelay.RefreshTime = 60; });
+    }
+    {
+        Host h(0);  // a comment line: no page asked, nothing written
+        h.dlg->findChild<QLineEdit*>("IDC_COMMENT")->setText("note");
+        const ScenarioCommand* r = h.Ok();
+        ASSERT_NE(r, nullptr);
+        ExpectArm(r, [](CommandParameters&) {});
+        EXPECT_EQ(r->Message.Code, S_COMMENT);
     }
 }
 

@@ -82,6 +82,11 @@ TEST_F(EditCommandTest, CommandsOfEachPartAndTheirDefault) {
         EXPECT_EQ(dlg->windowTitle(), "Automation Tool for Netvolley V2 Zentrel - Insert Command Line");
         EXPECT_EQ(dlg->ParameterZone()->pos(), QPoint(13, 90));
         EXPECT_TRUE(combo->isEnabled());
+        // The three step captions in navy, the other texts in black.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        for (const char* group : {"IDC_COMMAND_GROUP", "IDC_PARAMETER_GROUP", "IDC_COMMENT_GROUP"})
+            EXPECT_GT(edtest::TextColorCount(dlg->findChild<QGroupBox*>(group), nv::Rgb(0, 0, 128)), 10) << group;
+        EXPECT_EQ(edtest::TextColorCount(dlg->findChild<QLabel*>("IDC_LIST_OF_COMMANDS"), nv::Rgb(0, 0, 128), 20), 0);
     }
 }
 
@@ -232,6 +237,7 @@ TEST_F(EditCommandTest, TimeReferenceIsStoredAndRedrawsWaitLines) {
             QTest::mouseClick(dlg.m_Local, Qt::LeftButton);
             EXPECT_FALSE(dlg.m_Utc->isChecked());
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            EXPECT_GT(edtest::TextColorCount(dlg.findChild<QGroupBox*>("IDC_TIME_GROUP"), nv::Rgb(0, 0, 128)), 10);
             edtest::SaveScreenshot(&dlg, "CEditionOptions-local");
         } else {
             QTest::mouseClick(dlg.m_Utc, Qt::LeftButton);

@@ -31,6 +31,16 @@ inline int CountColor(const QImage& img, const QRect& r, nv::COLORREF c, int tol
     return n;
 }
 
+// Pixels of a colour in the text of a control as its window draws it: the
+// caption strip of a group box, the whole of any other control.
+inline int TextColorCount(QWidget* control, nv::COLORREF c, int tolerance = 40) {
+    QWidget* window = control->window();
+    const QImage img = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
+    if (control->inherits("QGroupBox")) r.setHeight(control->fontMetrics().height() + 2);
+    return CountColor(img, r, c, tolerance);
+}
+
 inline ScenarioCommand Cmd(int32_t code, uint8_t part, std::string_view comment = {}) {
     ScenarioCommand cmd = nv::ZeroCommand();
     cmd.Message.Code = code;

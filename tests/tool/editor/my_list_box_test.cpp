@@ -155,6 +155,26 @@ TEST_F(ListTest, CountdownOnlyOnTheExecutingDurationWait) {
     list->WaitInProgress = false;
     list->SetCurrentLine(2);
     EXPECT_EQ(countdownOf(2), "");
+
+    // The picture agrees: text right of the duration only while the line executes.
+    list->WaitInProgress = true;
+    list->SetCurrentLine(2);
+    QImage img = Picture();
+    const QRect value = Segment(2, 1);
+    const int timeWidth = list->fontMetrics().horizontalAdvance(QStringLiteral("00:10:00 "));
+    const QRect tail(value.left() + timeWidth + 2, value.top(), value.width() - timeWidth - 2, value.height());
+    ASSERT_GT(tail.width(), 100);
+    EXPECT_GT(CountColor(img, tail, kWhite, 10), 20) << "the countdown in white on the executing line";
+    edtest::SaveScreenshot(list.get(), "CMyListBox-countdown");
+    list->SetCurrentLine(3);
+    img = Picture();
+    const QRect line2 = list->LineRect(2);
+    EXPECT_EQ(CountColor(img, QRect(tail.left(), line2.top(), tail.width(), line2.height()), kBlack, 100), 0)
+        << "nothing after the duration once another line executes";
+    const QRect line3 = list->LineRect(3);
+    const int timeOfDayEnd = Segment(3, 1).right();
+    EXPECT_EQ(CountColor(img, QRect(timeOfDayEnd + 4, line3.top(), 300, line3.height()), kWhite, 10), 0)
+        << "a wait until a time shows no countdown";
 }
 
 TEST_F(ListTest, RightButtonSelectsOpensTheMenuAndGetsNoDefault) {

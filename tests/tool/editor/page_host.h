@@ -15,15 +15,16 @@ struct PageHost {
     std::unique_ptr<CEditCommand> dlg;
 
     // A new line of the part at the position, or (modified set) the page of
-    // that line filled from it.
-    PageHost(uint8_t part, int position, const ScenarioCommand* modified = nullptr) {
+    // that line filled from it: from the list's copy, or (inPlace) from the
+    // record itself.
+    PageHost(uint8_t part, int position, const ScenarioCommand* modified = nullptr, bool inPlace = false) {
         if (modified) list.InsertLine(0, std::make_unique<ScenarioCommand>(*modified));
         list.InsertLine(list.GetCount(),
                         std::make_unique<ScenarioCommand>(nv::MakePlaceholderLine(part, kPlaceholderTextEmpty)));
         dlg = std::make_unique<CEditCommand>();
         dlg->IsSenderPart = part;
         dlg->CommandList = &list;
-        dlg->CommandRecord = list.Record(0);
+        dlg->CommandRecord = inPlace && modified ? const_cast<ScenarioCommand*>(modified) : list.Record(0);
         dlg->Mode = modified ? CEditCommand::EDIT_MODIFY : CEditCommand::EDIT_INSERT_BEFORE;
         dlg->OnInitDialog();
         if (!modified) dlg->Commands()->setCurrentIndex(position);

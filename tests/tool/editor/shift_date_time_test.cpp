@@ -84,6 +84,11 @@ TEST_F(ShiftTest, FirstLineMovesAndLaterLinesKeepTheirIntervals) {
     EXPECT_EQ(part.list.MarkerLine(), 1);
     EXPECT_EQ(d.m_Group->title(), "Change this Date/Time value");
     d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_GT(edtest::TextColorCount(d.m_Group, nv::Rgb(0, 0, 128)), 10) << "the group in navy";
+    for (QLabel* l : {d.m_FirstLabel, d.m_First})
+        EXPECT_GT(edtest::TextColorCount(l, nv::Rgb(128, 64, 64)), 10) << l->objectName().toStdString();
+    EXPECT_EQ(edtest::TextColorCount(d.m_First, nv::Rgb(0, 0, 128), 20), 0);
     EXPECT_TRUE(edtest::SaveScreenshot(&d, "CShiftDateTime-found"));
     ShiftTo(d, 2025, 3, 12, 8, 0, 0);
     EXPECT_EQ(d.result(), QDialog::Accepted);
