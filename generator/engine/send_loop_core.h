@@ -37,6 +37,7 @@
 #include "generator/engine/packet_header.h"
 #include "generator/engine/regulator.h"
 #include "generator/config/context_record.h"
+#include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 
@@ -236,8 +237,7 @@ int FileLoop(Side& s) {
             s.IdleWait(left < 1000 ? static_cast<int32_t>(left) : 1000);
         }
         if (file >= 0) close(file);
-        std::string path(FieldText(g.FileToSend));
-        file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        file = open(FileSystemName(FieldText(g.FileToSend)).c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0) {
             WriteTrace(TRACE_ERROR, "NetVo:Read file cnx %d failed %d", n, errno);
             break;

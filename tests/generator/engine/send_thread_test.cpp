@@ -370,7 +370,8 @@ TEST_F(SendThreadTest, FileIsSentLoopCountTimesWithTheIdleTimeBetween) {
 }
 
 // Record texts are Windows-1252: a file chosen as "données.bin" is stored as
-// the byte E9 and must open the file the file system names in UTF-8.
+// the byte E9 and must open the file the file system names in UTF-8, on the
+// first pass and when the loop opens it again for the second.
 TEST_F(SendThreadTest, FileToSendWithANonAsciiNameOpensThatFile) {
     nvtest::TempDir dir;
     const std::string content(3000, 'q');
@@ -382,11 +383,12 @@ TEST_F(SendThreadTest, FileToSendWithANonAsciiNameOpensThatFile) {
     ASSERT_TRUE(nv::RecordFileName((dir / "donn\xC3\xA9" "es.bin").string(), sizeof r.Generator.FileToSend, recordName));
     ASSERT_NE(recordName.find('\xE9'), std::string::npos);
     nv::CopyToField(r.Generator.FileToSend, recordName);
-    r.Generator.LoopCount = 1;
+    r.Generator.LoopCount = 2;
+    r.Generator.LoopIdleSeconds = 0;
     r.Generator.SizeFixed = 1000;
     RunToEnd(4);
     sink.Finish();
-    EXPECT_EQ(sink.stream, content);
+    EXPECT_EQ(sink.stream, content + content);
 }
 
 TEST_F(SendThreadTest, ClosedTcpPortShowsTheFailureThenIdleWithTheTextKept) {
