@@ -100,16 +100,32 @@ TEST(Layers, RecordsSettingsFormatEngineAndStatisticsStayBelowTheWindows) {
 }
 
 TEST(Layers, StatisticsIncludeNoEngineCode) {
-    const auto found = Breaches({"generator/statistics"}, {"generator/engine/"});
     std::vector<std::string> real;
     // The law draws live beside the engine but sit below the records.
     for (const auto& f : Breaches({"generator/statistics"}, {"generator/engine"}))
         if (f.find("generator/engine/laws/") == std::string::npos) real.push_back(f);
-    EXPECT_TRUE(found.empty() && real.empty()) << Join(real);
+    EXPECT_TRUE(real.empty()) << Join(real);
+}
+
+TEST(Layers, TheGeneratorWindowsStayBelowTheShell) {
+    const auto found = Breaches({"generator/controls", "generator/pages", "generator/parameters",
+                                 "generator/automation", "generator/download"},
+                                {"generator/shell"});
+    EXPECT_TRUE(found.empty()) << Join(found);
 }
 
 TEST(Layers, TheToolScenarioRecordsStayBelowItsWindows) {
     const auto found = Breaches({"tool/scenario"}, {"tool/editor", "tool/execution", "generator"});
+    EXPECT_TRUE(found.empty()) << Join(found);
+}
+
+TEST(Layers, TheToolWindowsStayBelowItsStartUp) {
+    // The start-up files sit directly in tool/, above the folders beneath it.
+    std::vector<std::string> found;
+    for (const auto& folder : WithTests({"tool/scenario", "tool/editor", "tool/execution"}))
+        for (const auto& inc : IncludesUnder(folder))
+            if (!inc.angled && StartsWith(inc.target, "tool/") && inc.target.find('/', 5) == std::string::npos)
+                found.push_back(inc.file + ":" + std::to_string(inc.line) + " includes " + inc.target);
     EXPECT_TRUE(found.empty()) << Join(found);
 }
 
