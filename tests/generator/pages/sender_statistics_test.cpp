@@ -222,6 +222,7 @@ TEST_F(SenderStatisticsTest, UdpConnectionStartsSendsAndStopsThroughItsButton) {
     EXPECT_TRUE(nv::WaitSendThreadEnd(0, 10'000));
     EXPECT_FALSE(nv::IsSendThreadActive(0));
     EXPECT_FALSE(page_->StopAllButton()->isEnabled());
+    EXPECT_EQ(page_->StopAllButton()->FaceColor(), nv::GetSysColor(nv::SysColor::BtnFace));
     EXPECT_EQ(b->FaceColor(), nv::GetSysColor(nv::SysColor::BtnFace));
     EXPECT_TRUE(params_.rowEnabled[0]);
     EXPECT_TRUE(page_->ClearOnStopBox()->isEnabled());
@@ -320,6 +321,7 @@ TEST_F(SenderStatisticsTest, AutomaticStarterStartsOnePerDelayInOrderAndStopAllJ
     EXPECT_EQ(page_->StartStopCnx(0), 0);
     EXPECT_EQ(page_->StartButton(0)->text(), QStringLiteral("Stop #01"));
     EXPECT_TRUE(started_.empty());
+    EXPECT_FALSE(params_.marked[0]) << "the no-suggestion mark goes on this return too";
 
     page_->OnStartAllConnections();
     EXPECT_TRUE(page_->IsStarterRunning());
@@ -345,6 +347,42 @@ TEST_F(SenderStatisticsTest, AutomaticStarterStartsOnePerDelayInOrderAndStopAllJ
         EXPECT_NE(lines.find(expected), std::string::npos) << expected;
     EXPECT_EQ(lines.find("NetVo:NextCnx is in slot 3"), std::string::npos);
     EXPECT_TRUE(page_->JoinStarter(1000));
+}
+
+TEST_F(SenderStatisticsTest, StarterThatEndsByItselfStopsWhatItStarted) {
+    FixedRandom random(3277);  // 20 ms
+    nv::ScopedRandomSource scoped(&random);
+    g_Context.StartTimeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 0.0, 200.0};
+    g_Context.AutoStartLawIndex = 0;
+    g_Context.UnitaryMode = 0;
+    for (int i : {0, 1}) UdpRow(i, 5000);
+    FakeEngine();
+    page_->OnStartAllConnections();
+    ASSERT_TRUE(WaitFor([&] { return started_.size() == 2; }));
+
+    // The mode leaves automatic while the starter waits: it ends and stops
+    // what still runs, as Stop All would.
+    std::atomic_ref<uint8_t>(g_Context.UnitaryMode).store(1);
+    ASSERT_TRUE(WaitFor([&] { return !page_->IsStarterRunning() && !params_.appliedMode.empty(); }));
+    EXPECT_EQ(stopped_, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(IsAnySenderCnxStarted());
+    EXPECT_EQ(g_CnxThreadRunning, 0);
+    EXPECT_TRUE(params_.radios);
+    EXPECT_TRUE(params_.rowEnabled[0] && params_.rowEnabled[1]);
+    EXPECT_FALSE(host_.groupEnabled);
+    EXPECT_TRUE(page_->JoinStarter(1000));
+}
+
+TEST_F(SenderStatisticsTest, StartAllInTheUnitaryModeStartsOnlyIdleReadyRows) {
+    for (int i : {0, 2, 3, 5}) UdpRow(i, 5000);  // rows 1 and 4 have no address: not ready
+    FakeEngine();
+    page_->StartStopCnx(0);          // already running
+    Rec(2).State = CNX_VOLUME_DONE;  // its volume was sent
+    started_.clear();
+    ASSERT_TRUE(page_->StartAllButton()->isEnabled());
+    QTest::mouseClick(page_->StartAllButton(), Qt::LeftButton);
+    EXPECT_EQ(started_, (std::vector<int>{3, 5}));
+    EXPECT_TRUE(stopped_.empty());
 }
 
 TEST_F(SenderStatisticsTest, RunDurationStopsAtTheFirstTickPastIt) {

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -129,6 +130,32 @@ TEST_F(ThroughputPage, UserScaleFromItsFieldsAndTheRefusedBounds) {
     Field("IDC_GRAPH_MIN")->setText("900");
     Field("IDC_GRAPH_MAX")->setFocus();
     EXPECT_EQ(g_Context.GraphUserMin, 900);
+}
+
+TEST_F(ThroughputPage, BoundLimitsFollowTheUnitSystem) {
+    struct Case {
+        int unit;
+        const char* maxOver;
+        const char* maxTop;
+        const char* minTop;
+        int minLength;
+    } cases[] = {{0, "10000001", "10000000", "9999999", 7}, {1, "10485761", "10485760", "10485759", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        g_GeneratorUsedUnit.store(c.unit);
+        page->RefreshFromContext();
+        Click("IDC_GRAPH_SCALE_USER");
+        EXPECT_EQ(Field("IDC_GRAPH_MIN")->maxLength(), c.minLength);
+        EXPECT_EQ(Field("IDC_GRAPH_MAX")->maxLength(), 8);
+        Enter("IDC_GRAPH_MAX", c.maxOver);
+        EXPECT_TRUE(Red("IDC_GRAPH_MAX"));
+        Enter("IDC_GRAPH_MAX", c.maxTop);
+        EXPECT_FALSE(Red("IDC_GRAPH_MAX"));
+        EXPECT_EQ(g_Context.GraphUserMax, std::atoi(c.maxTop));
+        Enter("IDC_GRAPH_MIN", c.minTop);
+        EXPECT_FALSE(Red("IDC_GRAPH_MIN"));
+        EXPECT_EQ(g_Context.GraphUserMin, std::atoi(c.minTop));
+    }
 }
 
 TEST_F(ThroughputPage, RefreshTimeField) {
@@ -336,6 +363,14 @@ TEST_F(ThroughputPixels, TotalsGridAndClipping) {
     EXPECT_TRUE(nvtest::AnyPixel(img, QRect(2 * 308, 3, 2, 60), nv::graph::kClipColor)) << "the segment to the edge";
     EXPECT_FALSE(nvtest::AnyPixel(img, QRect(0, 0, 600, 262), nv::graph::kClipColor));
     EXPECT_FALSE(nvtest::AnyPixel(img, QRect(658, 0, 2, 262), nv::graph::kTxColor)) << "no point at the right edge";
+    // The scale labels sit level with grid lines 0, 2, 4, 6, 8 and 10.
+    const char* const labels[6] = {"IDC_GRAPH_LABEL_100", "IDC_GRAPH_LABEL_80", "IDC_GRAPH_LABEL_60",
+                                   "IDC_GRAPH_LABEL_40",  "IDC_GRAPH_LABEL_20", "IDC_GRAPH_LABEL_0"};
+    const int gridRows[6] = {0, 52, 104, 156, 208, 260};
+    for (int i = 0; i < 6; ++i) {
+        const QRect r = Find<QLabel>(labels[i])->geometry();
+        EXPECT_LE(std::abs((r.top() + r.bottom() + 1) / 2 - (page->GraphRect().top() + gridRows[i])), 1) << labels[i];
+    }
 
     // The page's legend: the swatches and their colours.
     const QImage whole = nvtest::Grab(page.get());
