@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -85,6 +86,7 @@ protected:
     int Run(const std::vector<std::string>& args) { return children_.Run(NV_EXE_NetvolleyV2Zentrel, args); }
     std::vector<nv::EventEntry> Events() const { return nv::ReadEventLogFile((home_.home() / "events.log").string()); }
     std::string Boxes() const { return nvtest::ReadFileBytes(home_.home() / "boxes.log"); }
+    void ExpectUnloadableContextStartsNothing(const std::string& context, const std::string& logged);
 
     nvtest::PrivateHome home_;
     nvtest::ScopedEnv events_;
@@ -93,26 +95,37 @@ protected:
     nvtest::ChildProcesses children_{home_.home()};
 };
 
-TEST_F(GeneratorStartup, MissingContextIsLoggedWithoutABoxAndNothingStarts) {
-    // The last session's context aims row #01 at the sink; the named context
-    // does not exist, so File New's rows stay and nothing is ready.
+// "-CONTEXT:" naming a file that cannot be loaded, with "-S01": the text
+// goes to the event log, no box shows, and the start judges the rows File
+// New left (none is ready), so nothing is sent. The last session's context
+// aims row #01 at the sink: it must not be the one loaded instead.
+void GeneratorStartup::ExpectUnloadableContextStartsNothing(const std::string& context, const std::string& logged) {
     nvtest::UdpSink sink;
     AimRow(0, sink);
     const std::string last = WriteContext();
     nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteString("LastSession", "Context", last);
-    const std::string missing = (home_.home() / "missing.ctx").string();
-    pid_t pid = Start({"-CONTEXT:" + missing, "-S01"});
+    pid_t pid = Start({"-CONTEXT:" + context, "-S01"});
     ASSERT_TRUE(Ready(pid));
-    bool logged = false;
-    for (int i = 0; i < 1000 && !logged; ++i) {
-        for (const auto& e : Events())
-            logged = logged || e.text.rfind("Netvolley V2 can't read the file [" + missing + "]", 0) == 0;
-        if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool found = false;
+    for (int i = 0; i < 1000 && !found; ++i) {
+        for (const auto& e : Events()) found = found || e.text.rfind(logged, 0) == 0;
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(found) << logged;
     EXPECT_EQ(sink.CountWithin(1500, false, Headed), 0);
     EXPECT_EQ(Boxes(), "");
     EXPECT_TRUE(Alive(pid));
+}
+
+TEST_F(GeneratorStartup, MissingContextIsLoggedWithoutABoxAndNothingStarts) {
+    const std::string missing = (home_.home() / "missing.ctx").string();
+    ExpectUnloadableContextStartsNothing(missing, "Netvolley V2 can't read the file [" + missing + "]");
+}
+
+TEST_F(GeneratorStartup, BadContextIsLoggedWithoutABoxAndNothingStarts) {
+    const auto bad = home_.home() / "bad.ctx";
+    std::ofstream(bad, std::ios::binary) << std::string(10, '\x01');
+    ExpectUnloadableContextStartsNothing(bad.string(), "Invalid context file size.");
 }
 
 TEST_F(GeneratorStartup, StartOptionStartsOnlyItsRow) {

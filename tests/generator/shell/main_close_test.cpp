@@ -187,6 +187,9 @@ TEST_F(MainCommands, ButtonsAndStopsWithoutPagesDoNothing) {
     ResetWorld(app);
     CNetvolleyDlg bare;
     bare.SetPageLinks(&links);
+    // Scenario mode entered and left before any page exists: start-up still finishes.
+    bare.OnEnterScenarioMode();
+    bare.OnLeaveScenarioMode(1);
     ASSERT_TRUE(RunChain(app));
     MakeSenderRowReady(0);
     g_RuntimeStatistics.Cnx[0].Running.store(1);

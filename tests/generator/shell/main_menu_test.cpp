@@ -149,6 +149,7 @@ TEST_F(MainMenu, FileItemsGreyWhileASenderConnectionRuns) {
     emit dlg_->findChild<QMenu*>("IDM_CONFIGURATION")->aboutToShow();
     EXPECT_FALSE(Enabled(ID_GENERAL_PARAMETERS));
     EXPECT_TRUE(Enabled(ID_AUTOCOMPLETE));
+    EXPECT_FALSE(Enabled(ID_STACK_PARAMETERS)) << "greyed in every state";
 }
 
 TEST_F(MainMenu, StackParametersMultipleInstancesAndToolItems) {
@@ -177,6 +178,7 @@ TEST_F(MainMenu, StackParametersMultipleInstancesAndToolItems) {
         EXPECT_EQ(Enabled(ID_CLOSE_AUTOMATION_TOOL), c.close);
         EXPECT_EQ(Enabled(ID_BRING_AUTOMATION_TOOL_TO_TOP), c.bring);
         emit dlg_->findChild<QMenu*>("IDM_CONFIGURATION")->aboutToShow();
+        EXPECT_EQ(g_WindowsVersionClass, 8);
         EXPECT_FALSE(Enabled(ID_STACK_PARAMETERS)) << "the newest system class";
     }
 }

@@ -10,6 +10,7 @@
 
 #include "generator/controls/my_edit.h"
 #include "generator/controls/tab_ctrl.h"
+#include "generator/pages/receiver.h"
 #include "generator/pages/sender_statistics.h"
 #include "generator/pages/throughput.h"
 #include "generator/controls/skin_button.h"
@@ -19,6 +20,7 @@
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/udp_sink.h"
 #include "generator/statistics/export/export_file.h"
 #include "platform/text/fixed_text.h"
 #include <fstream>
@@ -149,6 +151,15 @@ TEST(MainDialogPages, LeavingAStoppedScenarioStopsTheSenderAndDisablesItsExport)
         ASSERT_EQ(g_RuntimeStatistics.Cnx[0].Running.load(), 1);
         EXPECT_EQ(dlg.m_bSenderGroupEnabled, 1) << "the page enables the group through the dialog";
 
+        // A run that was not stopped leaves the connection sending.
+        app.m_bScenarioMode.store(1);
+        dlg.OnEnterScenarioMode();
+        app.m_bScenarioMode.store(0);
+        dlg.OnLeaveScenarioMode(0);
+        Spin(20);
+        EXPECT_EQ(g_RuntimeStatistics.Cnx[0].Running.load(), 1);
+        EXPECT_TRUE(nv::IsSendThreadActive(0));
+
         app.m_bScenarioMode.store(1);
         dlg.OnEnterScenarioMode();
         SaveShot(&dlg, "CNetvolleyDlg-scenario-running");
@@ -161,8 +172,60 @@ TEST(MainDialogPages, LeavingAStoppedScenarioStopsTheSenderAndDisablesItsExport)
         EXPECT_TRUE(stats->isVisible());
         Spin(20);
         EXPECT_EQ(dlg.m_bSenderGroupEnabled, 0);
+        // Left a second time: nothing changes.
+        dlg.OnLeaveScenarioMode(1);
+        Spin(20);
+        EXPECT_EQ(stats->ExportStatusField()->text(), "Export is disabled");
+        EXPECT_TRUE(stats->isVisible());
+        EXPECT_EQ(dlg.m_bSenderGroupEnabled, 0);
     }
     close(fd);
+}
+
+// A close that stops nothing (the scenario question answered Yes, or the
+// desktop session ending) still ends the send thread before the pages go.
+TEST(MainDialogPages, ACloseThatStopsNothingJoinsTheSendThreadBeforeThePagesGo) {
+    App();
+    struct Case {
+        const char* name;
+        bool scenario, sessionEnding;
+    };
+    for (const Case& c : {Case{"scenario, Yes", true, false}, Case{"session ending", false, true}}) {
+        SCOPED_TRACE(c.name);
+        CNetvolleyAppData app;
+        ResetWorld(app);
+        nv::RecordingMessageSink boxes;
+        nv::SetMessageSink(&boxes);
+        nvtest::UdpSink sink;
+        MakeSenderRowReady(0);
+        g_Context.SenderCnx[0].Port = sink.port();
+        ShellPages pages;
+        {
+            CNetvolleyDlg dlg;
+            pages.Install(dlg);
+            dlg.show();
+            ASSERT_TRUE(RunChain(app));
+            dlg.Links().StartStopCnx(0);
+            ASSERT_TRUE(nv::IsSendThreadActive(0));
+            if (c.scenario) {
+                app.m_bScenarioMode.store(1);
+                dlg.OnEnterScenarioMode();
+                boxes.QueueAnswer(nv::MessageAnswer::Yes);
+            }
+            g_SessionEnding.store(c.sessionEnding);
+            dlg.close();
+            EXPECT_FALSE(dlg.isVisible());
+            EXPECT_EQ(g_RuntimeStatistics.Cnx[0].Running.load(), 1) << "the close itself stops nothing";
+        }
+        EXPECT_FALSE(nv::IsSendThreadActive(0));
+        EXPECT_TRUE(pCSenderStatistics.isNull());
+        EXPECT_TRUE(pCReceiver.isNull());
+        EXPECT_EQ(pCThroughput, nullptr);
+        EXPECT_EQ(boxes.shown().size(), c.scenario ? 1u : 0u);
+        g_SessionEnding.store(false);
+        app.m_bScenarioMode.store(0);
+        nv::SetMessageSink(nullptr);
+    }
 }
 
 // The export of a side that reaches its size on an engine thread: the

@@ -159,6 +159,28 @@ TEST_F(MainDialog, FailingSlotStopsTheChainAndStartupNeverFinishes) {
     }
 }
 
+TEST_F(MainDialog, PagesGoInTheirOrderOnlyAfterTheWorkersAreJoined) {
+    std::vector<std::string> log;
+    auto recorded = [&log](const char* name) {
+        auto* w = new QWidget();
+        QObject::connect(w, &QObject::destroyed, [&log, name] { log.push_back(name); });
+        return w;
+    };
+    {
+        const char* names[] = {"receiver", "parameters", "autoReceiver", "autoSender", "statistics", "throughput"};
+        CNetvolleyDlg dlg;
+        for (int s = 0; s < kPageSlotCount; ++s)
+            dlg.SetPageFactory(static_cast<PageSlot>(s), [&recorded, &names, s] { return recorded(names[s]); });
+        dlg.SetNoticeFactory([&recorded] { return recorded("notice"); });
+        dlg.SetPageLinks(&links_);
+        dlg.joinWorkers = [&log] { log.push_back("join"); };
+        ASSERT_TRUE(RunChain(app_));
+        EXPECT_TRUE(log.empty());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"join", "notice", "receiver", "parameters", "statistics", "throughput",
+                                             "autoSender", "autoReceiver"}));
+}
+
 struct StartupCase {
     const char* name;
     std::vector<int> senderOptions;  // rows of "-Snn"
