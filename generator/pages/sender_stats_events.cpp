@@ -73,8 +73,15 @@ void SenderStatsEvents::RefreshCnxPages(bool receiver, int i) {
         }
         return;
     }
-    Post([i](CSenderStatistics* p) {
+    // On the GUI thread the row is judged before the caller goes on, so the
+    // readiness check that follows a start sees the new marks.
+    auto check = [i](CSenderStatistics* p) {
         if (p->params_) p->params_->ValidateRow(i, true);
         p->RefreshCnx(i);
-    });
+    };
+    if (nv::GuiInvoker::IsGuiThread()) {
+        if (page_) check(page_.data());
+        return;
+    }
+    Post(check);
 }

@@ -25,8 +25,9 @@ public:
     void EnableStartStopButton(int i, bool enable) override;
     void SetStartStopText(int i, const std::string& text) override;
     void UpdateStopAllButton() override;
-    // A receiver row is judged again (forced) by this check, at once when
-    // called on the GUI thread, else posted; empty: nothing.
+    // The row is judged again (forced) and its statistics row refreshed, at
+    // once when called on the GUI thread, else posted. A receiver row is
+    // judged by the receiver check (empty: nothing).
     void RefreshCnxPages(bool receiver, int i) override;
     static void SetReceiverRowCheck(std::function<void(int row)> check);
 

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generator/config/context_defaults.h"
@@ -303,6 +304,18 @@ TEST_F(SenderStatisticsTest, LateResetOfAnEndedThreadLeavesANewerRunAlone) {
     Rec(0).Running = 0;
     events.ResetCnxButton(0);
     ASSERT_TRUE(WaitFor([&] { return page_->StartButton(0)->text() == QStringLiteral("Start #01"); }));
+}
+
+TEST_F(SenderStatisticsTest, ARowCheckOnTheGuiThreadIsDoneBeforeTheCallerGoesOn) {
+    SenderStatsEvents events(page_.get());
+    events.RefreshCnxPages(false, 4);  // no event loop turn in between
+    EXPECT_EQ(params_.validated[4], 1);
+    // From another thread the check is handed to the GUI thread.
+    std::thread worker([&] { events.RefreshCnxPages(false, 5); });
+    worker.join();
+    EXPECT_EQ(params_.validated[5], 0);
+    ASSERT_TRUE(WaitFor([&] { return params_.validated[5] == 1; }));
+    events.RefreshCnxPages(false, 16);  // outside the rows: nothing
 }
 
 TEST_F(SenderStatisticsTest, AutomaticStarterStartsOnePerDelayInOrderAndStopAllJoinsIt) {
