@@ -83,7 +83,7 @@ void ProposeIPv6PacketSize(CnxParameters& row, bool ask, int rowIndex) {
         box.title = Caption(rowIndex);
         box.text = nv::FromCp1252(LoadStringText(IDS_IPV6_PACKET_SIZE));
         box.buttons = nv::MessageButtons::YesNo;
-        box.icon = nv::MessageIcon::Question;
+        box.icon = nv::MessageIcon::None;
         if (nv::Messages().Show(box) == nv::MessageAnswer::Yes) AcceptIPv6Size(row);
         return;
     }

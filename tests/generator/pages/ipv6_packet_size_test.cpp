@@ -101,6 +101,7 @@ TEST_F(IPv6PacketSize, TheBoxOffersOnlyConcernedRowsAndYesSetsTheSizeInUse) {
               "continue to send non fragmented packets with IPv6, the maximum size should be 1,440 Bytes.\nWould "
               "you like Netvolley V2 changes the packet size to 1,440 Bytes ?");
     EXPECT_EQ(box.buttons, nv::MessageButtons::YesNo);
+    EXPECT_EQ(box.icon, nv::MessageIcon::None);
     EXPECT_EQ(box.owner, nullptr);
 }
 
@@ -148,6 +149,11 @@ TEST_F(IPv6PacketSize, DialogIgnoresEscapeNamesTheRowAndAnswersWithTheButtonId) 
     EXPECT_EQ(order[1].second, "Yes All");
     EXPECT_EQ(order[2].second, "No");
     EXPECT_EQ(order[3].second, "No All");
+    EXPECT_EQ(dlg.findChild<QLabel*>("IDC_IPV6_SIZE_TEXT1")->text().toStdString(),
+              "The current packet size is 1,460 Bytes. It's the maximum non fragmented packet size for IPv4.\nTo "
+              "continue to send non fragmented packets with IPv6, the maximum size should be 1,440 Bytes.");
+    EXPECT_EQ(dlg.findChild<QLabel*>("IDC_IPV6_SIZE_TEXT2")->text().toStdString(),
+              "Would you like Netvolley V2 changes the packet size to 1,440 Bytes ?");
     ASSERT_TRUE(nvtest::SaveScreenshot(dlg, "CIPv6PacketSizeDlg-offer"));
 
     QTest::keyClick(&dlg, Qt::Key_Escape);

@@ -1,7 +1,8 @@
 // A person's path through the sender parameters tab of the real main dialog:
 // a destination and port typed into row #03, the row started from the
 // statistics tab, packets on this test's UDP socket; the refusal text of an
-// ICMP row in the automatic mode reaches the dialog's status string.
+// ICMP row in the automatic mode reaches the dialog's status string; rows of
+// a context opened, edited and saved through the File menu.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -10,7 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "generator/controls/ac_edit.h"
+#include "generator/controls/colored_controls.h"
 #include "generator/controls/my_edit.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
@@ -18,10 +22,13 @@
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/sender_parameters.h"
 #include "generator/pages/sender_statistics.h"
+#include "generator/config/context_file.h"
+#include "generator/shell/files/context_file_commands.h"
 #include "generator/shell/shell_pages.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/temp_env.h"
 
 namespace {
 
@@ -89,6 +96,125 @@ TEST(SenderParametersTab, ARowTypedIntoTheTabSendsFromTheStatisticsTab) {
     EXPECT_FALSE(IsSenderCnxReady(5));
     EXPECT_TRUE(WaitFor([&] { return !dlg.m_CnxStatusText[5].isEmpty(); }));
     EXPECT_EQ(dlg.m_CnxStatusText[5].toStdString(), SenderRefusalText(IDS_ICMP_IN_AUTOMATIC_MODE));
+}
+
+// The File commands of the dialog: Open gives the test's context, the pages
+// are reloaded as after any load.
+struct TestFileHost : FileCommandsHost {
+    CNetvolleyDlg* dlg = nullptr;
+    QString open;
+    QWidget* MainWindow() const override { return dlg; }
+    bool StopFileReceiving() override { return true; }
+    void RestartFileReceiver() override {}
+    void ReloadPages(bool senderRows, bool receiverRows) override { dlg->ReloadPagesFromContext(senderRows, receiverRows); }
+    QString AskOpenFileName(const QString&) override { return open; }
+};
+
+class SenderParametersInMainDialog : public MainDlgTest {};
+
+// Rows of a test-made context opened with File -> Open, edited through the
+// widgets of the tab, written back by File -> Save at their places; Enter in
+// a destination reaches the dialog's own Start button only when the
+// destination resolves.
+TEST_F(SenderParametersInMainDialog, RowsOpenedEditedAndSavedThroughTheFileMenu) {
+    PrepareWorld();
+    nvtest::TempDir dir;
+    ContextRecord made;
+    nv::FillContextDefaults(made);
+    nv::CopyToField(made.SenderCnx[0].Address, "10.1.1.1");
+    made.SenderCnx[0].Port = 2000;
+    made.SenderCnx[9].Protocol = nv::kProtocolIcmp;
+    const std::string path = (dir.path() / "rows.nvc").string();
+    ASSERT_TRUE(nv::WriteContextFile(path, made));
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    TestFileHost host;
+    host.dlg = dlg_.get();
+    host.open = QString::fromStdString(path);
+    CContextFileCommands files(host);
+    nv::SetContextHost(&files);
+    files.AddFileMenuItems(dlg_->fileMenu());
+    nv::MarkContextSaved();
+    auto file = [this](const char* name) {
+        emit dlg_->fileMenu()->aboutToShow();
+        QAction* a = dlg_->fileMenu()->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+        Spin();
+    };
+    file("ID_FILE_OPEN");
+    auto* page = qobject_cast<CSenderParameters*>(dlg_->Page(PageSlot::SenderParameters));
+    ASSERT_NE(page, nullptr);
+    dlg_->tabControl()->setCurrentIndex(0);
+    Spin(5);
+    EXPECT_EQ(page->Destination(0)->text(), "10.1.1.1");
+    EXPECT_EQ(page->Port(0)->text(), "2000");
+    EXPECT_EQ(page->GeneratorType(9)->text(), "Ping");
+
+    // Enter: the Start button of the dialog for a resolved row only.
+    struct EnterCase {
+        const char* text;
+        bool toStart;
+    } enters[] = {{"no-such-host.invalid", false}, {"127.0.0.1", true}};
+    const int r = 3;
+    // The load and the suggestion list (a window of its own) may take the
+    // activation from the dialog.
+    auto activate = [this] {
+        if (dlg_->isActiveWindow()) return;
+        dlg_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg_.get(), 5000));
+    };
+    for (const EnterCase& c : enters) {
+        SCOPED_TRACE(c.text);
+        activate();
+        CACEdit* dest = page->Destination(r);
+        dest->setFocus();
+        dest->selectAll();
+        QTest::keyClicks(dest, c.text);
+        dest->m_SuggestionList.hide();
+        Spin(5);  // the list's activation arrives after it is hidden
+        activate();
+        dest->setFocus();
+        QTest::keyClick(dest, Qt::Key_Return);
+        Spin(5);
+        EXPECT_EQ(dlg_->startButton()->hasFocus(), c.toStart);
+        EXPECT_EQ(dest->hasFocus(), !c.toStart);
+    }
+    CMyEdit* port = page->Port(r);
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, "5001");
+    page->Protocol(r)->setFocus();
+    QTest::keyClick(page->Protocol(r), Qt::Key_Down);  // UDP
+    const std::string echo = (dir.path() / "echo.dat").string();
+    CSenderParameters::s_AskFileName = [&](QWidget*, const QString&, const QString&) {
+        return QString::fromStdString(echo);
+    };
+    QTest::mouseClick(page->Browse(r), Qt::LeftButton);
+    CSenderParameters::s_AskFileName = {};
+    QTest::mouseClick(page->AutomaticRadio(), Qt::LeftButton);
+    page->OnOff(r)->setFocus();
+    QTest::keyClick(page->OnOff(r), Qt::Key_Down);  // Off
+    Spin(5);
+
+    file("ID_FILE_SAVE");
+    const std::string saved = nvtest::ReadFileBytes(path);
+    ASSERT_EQ(saved.size(), sizeof(ContextRecord));
+    const char* base = saved.data() + 660 + 1568 * r;
+    auto i32 = [](const char* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    EXPECT_STREQ(base + 0, "127.0.0.1");
+    EXPECT_EQ(i32(base + 600), 5001);
+    EXPECT_EQ(i32(base + 604), nv::kProtocolUdp);
+    EXPECT_EQ(std::string(base + 608), echo);
+    EXPECT_EQ(i32(base + 868), 1);
+    EXPECT_EQ(saved[34408], 0);
+    EXPECT_STREQ(saved.data() + 660, "10.1.1.1");
+    CloseDialog();
 }
 
 }  // namespace
