@@ -10,9 +10,11 @@
 
 #include "common/shared/column_names.h"
 #include "generator/config/context_record.h"
+#include "generator/controls/control_id.h"
 #include "generator/controls/dialog_parts.h"
 #include "generator/controls/group_box.h"
 #include "generator/controls/my_list_ctrl.h"
+#include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "platform/log/trace.h"
 #include "platform/ui/colorref.h"
@@ -137,6 +139,27 @@ void CChooseColumns::BuildLayout() {
     outer->addLayout(nv::controls::OkCancelRow(this, &ok_, &cancel));
     connect(ok_, &QPushButton::clicked, this, &CChooseColumns::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    nv::SetCtrlId(this, IDD);
+    nv::controls::AttachCtrlIds(
+        this, {{"IDC_AVAILABLE_TRANSMITTING", IDC_AVAILABLE_TRANSMITTING},
+               {"IDC_AVAILABLE_RECEIVING", IDC_AVAILABLE_RECEIVING},
+               {"IDC_AVAILABLE_OTHER", IDC_AVAILABLE_OTHER},
+               {"IDC_SHOWN_COLUMNS", IDC_SHOWN_COLUMNS},
+               {"IDC_ADD", IDC_ADD},
+               {"IDC_REMOVE", IDC_REMOVE},
+               {"IDC_MOVE_UP", IDC_MOVE_UP},
+               {"IDC_MOVE_DOWN", IDC_MOVE_DOWN},
+               {"IDC_COLUMN_DESCRIPTION", IDC_COLUMN_DESCRIPTION},
+               {"IDC_LIMIT_NOTE", IDC_LIMIT_NOTE},
+               {"IDC_TRANSMITTING_LABEL", IDC_TRANSMITTING_LABEL},
+               {"IDC_RECEIVING_LABEL", IDC_RECEIVING_LABEL},
+               {"IDC_OTHER_LABEL", IDC_OTHER_LABEL},
+               {"IDC_GROUP_AVAILABLE", IDC_GROUP_AVAILABLE},
+               {"IDC_GROUP_SHOWN", IDC_GROUP_SHOWN},
+               {"IDC_GROUP_ADD_REMOVE", IDC_GROUP_ADD_REMOVE},
+               {"IDC_GROUP_NOTE", IDC_GROUP_NOTE},
+               {"IDOK", IDOK},
+               {"IDCANCEL", IDCANCEL}});
     nv::FitToWidth(this, 800);
 }
 

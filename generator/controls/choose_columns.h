@@ -16,6 +16,30 @@ public:
     // sender: the sender side (7 columns), else the receiver side (5).
     CChooseColumns(bool sender, QWidget* parent = nullptr);
 
+    // Control ids, as the dialog template numbers them (other dialogs use
+    // some of these numbers for other controls). Each control's object name
+    // is its id's name.
+    enum : int {
+        IDD = 242,
+        IDC_AVAILABLE_TRANSMITTING = 1943,
+        IDC_AVAILABLE_RECEIVING = 1948,
+        IDC_AVAILABLE_OTHER = 1949,
+        IDC_SHOWN_COLUMNS = 1947,
+        IDC_ADD = 1848,
+        IDC_REMOVE = 1944,
+        IDC_MOVE_UP = 1946,
+        IDC_MOVE_DOWN = 1945,
+        IDC_COLUMN_DESCRIPTION = 2012,
+        IDC_LIMIT_NOTE = 2009,
+        IDC_TRANSMITTING_LABEL = 1898,
+        IDC_RECEIVING_LABEL = 1899,
+        IDC_OTHER_LABEL = 1900,
+        IDC_GROUP_AVAILABLE = 1986,
+        IDC_GROUP_SHOWN = 1987,
+        IDC_GROUP_ADD_REMOVE = 2011,
+        IDC_GROUP_NOTE = 1930,
+    };
+
     // The stored choice into the shown list; sets OK.
     virtual void LoadSelection();
     void ShowColumnDescription(const QString& flattenedName);

@@ -8,8 +8,10 @@
 #include "generator/config/context_record.h"
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/app_state.h"
+#include "generator/controls/control_id.h"
 #include "generator/controls/dialog_parts.h"
 #include "generator/controls/group_box.h"
+#include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
 #include "platform/ui/colorref.h"
@@ -71,6 +73,13 @@ CConfigAutoComplete::CConfigAutoComplete(AutoCompleteTargets targets, QWidget* p
     outer->addLayout(nv::controls::OkCancelRow(this, &ok, &cancel));
     connect(ok, &QPushButton::clicked, this, &CConfigAutoComplete::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    nv::SetCtrlId(this, IDD);
+    nv::controls::AttachCtrlIds(this, {{"IDC_ENABLE_AUTOCOMPLETE", IDC_ENABLE_AUTOCOMPLETE},
+                                       {"IDC_CLEAR_HISTORY", IDC_CLEAR_HISTORY},
+                                       {"IDC_GROUP_AUTOCOMPLETE", IDC_GROUP_AUTOCOMPLETE},
+                                       {"IDC_GROUP_CLEAR_HISTORY", IDC_GROUP_CLEAR_HISTORY},
+                                       {"IDOK", IDOK},
+                                       {"IDCANCEL", IDCANCEL}});
     nv::FitToWidth(this, 460);
 
     connect(enable_, &QCheckBox::clicked, this, &CConfigAutoComplete::OnEnableAutoComplete);

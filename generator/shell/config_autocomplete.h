@@ -30,6 +30,17 @@ class CConfigAutoComplete : public QDialog {
 public:
     explicit CConfigAutoComplete(AutoCompleteTargets targets, QWidget* parent = nullptr);
 
+    // Control ids, as the dialog template numbers them (other dialogs use
+    // some of these numbers for other controls). Each control's object name
+    // is its id's name.
+    enum : int {
+        IDD = 201,
+        IDC_ENABLE_AUTOCOMPLETE = 1894,
+        IDC_CLEAR_HISTORY = 3,
+        IDC_GROUP_AUTOCOMPLETE = 2001,
+        IDC_GROUP_CLEAR_HISTORY = 1900,
+    };
+
     void OnEnableAutoComplete();
     void OnClearHistory();
 

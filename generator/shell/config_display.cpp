@@ -9,9 +9,11 @@
 #include <atomic>
 
 #include "generator/config/context_record.h"
+#include "generator/controls/control_id.h"
 #include "generator/controls/dialog_parts.h"
 #include "generator/controls/group_box.h"
 #include "generator/controls/my_edit.h"
+#include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/settings_values.h"
 #include "platform/log/trace.h"
@@ -48,7 +50,9 @@ uint32_t Load(uint32_t& word) {
 // longest text it takes.
 struct CConfigDisplay::NumberField {
     const char* name;
+    int id;
     const char* labelName;
+    int labelId;
     const char* label;
     float min;
     float max;
@@ -58,6 +62,7 @@ struct CConfigDisplay::NumberField {
 CConfigDisplay::CConfigDisplay(QWidget* parent, std::function<bool()> receiving)
     : QDialog(parent), receiving_(std::move(receiving)) {
     setObjectName("IDD_CONFIG_DISPLAY");
+    nv::SetCtrlId(this, IDD);
     setWindowTitle("Netvolley V2 Zentrel - General Parameters");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     BuildLayout();
@@ -73,9 +78,11 @@ CMyEdit* CConfigDisplay::AddField(QWidget* group, const NumberField& f) {
     auto* grid = static_cast<QGridLayout*>(group->layout());
     auto* label = new QLabel(f.label, group);
     label->setObjectName(f.labelName);
+    nv::SetCtrlId(label, f.labelId);
     nv::controls::SetTextColour(label, kLabel);
     auto* field = new CMyEdit(group);
     field->setObjectName(f.name);
+    nv::SetCtrlId(field, f.id);
     field->m_bFilterOn = 1;
     field->m_bKeyFilter = 1;
     field->m_bIntegerField = 1;
@@ -103,14 +110,14 @@ void CConfigDisplay::BuildLayout() {
             timing),
         0, 0, 1, 2);
     refresh_ = AddField(
-        timing, {"IDC_REFRESH_TIME", "IDC_REFRESH_TIME_LABEL", "Refresh Time (1 to 60 seconds)", 1, 60, 2});
+        timing, {"IDC_REFRESH_TIME", IDC_REFRESH_TIME, "IDC_REFRESH_TIME_LABEL", IDC_REFRESH_TIME_LABEL, "Refresh Time (1 to 60 seconds)", 1, 60, 2});
     timingGrid->addWidget(
         nv::controls::WrappedText(
             "The throughput sampling period defines the number of seconds of traffic needed to calculate the "
             "throughput.",
             timing),
         timingGrid->rowCount(), 0, 1, 2);
-    sampling_ = AddField(timing, {"IDC_SAMPLING_PERIOD", "IDC_SAMPLING_PERIOD_LABEL",
+    sampling_ = AddField(timing, {"IDC_SAMPLING_PERIOD", IDC_SAMPLING_PERIOD, "IDC_SAMPLING_PERIOD_LABEL", IDC_SAMPLING_PERIOD_LABEL,
                                   "Throughput Sampling Period (1 to 60 seconds)", 1, 60, 2});
     outer->addWidget(timing);
 
@@ -125,9 +132,9 @@ void CConfigDisplay::BuildLayout() {
             "timeout is 0, the connection is stopped as soon as there is no more data to be sent.",
             echo),
         0, 0, 1, 2);
-    tcpTimeout_ = AddField(echo, {"IDC_TCP_ECHO_TIMEOUT", "IDC_TCP_ECHO_TIMEOUT_LABEL",
+    tcpTimeout_ = AddField(echo, {"IDC_TCP_ECHO_TIMEOUT", IDC_TCP_ECHO_TIMEOUT, "IDC_TCP_ECHO_TIMEOUT_LABEL", IDC_TCP_ECHO_TIMEOUT_LABEL,
                                   "Timeout for TCP Packets echoed (1 to 9,999 ms)", 1, 9999, 4});
-    udpTimeout_ = AddField(echo, {"IDC_UDP_ECHO_TIMEOUT", "IDC_UDP_ECHO_TIMEOUT_LABEL",
+    udpTimeout_ = AddField(echo, {"IDC_UDP_ECHO_TIMEOUT", IDC_UDP_ECHO_TIMEOUT, "IDC_UDP_ECHO_TIMEOUT_LABEL", IDC_UDP_ECHO_TIMEOUT_LABEL,
                                   "Timeout for UDP Packets echoed (1 to 9,999 ms)", 1, 9999, 4});
     outer->addWidget(echo);
 
@@ -141,9 +148,9 @@ void CConfigDisplay::BuildLayout() {
                                                     "of these sizes concerns the new connections only.",
                                                     buffers),
                           0, 0, 1, 2);
-    receiveBuffer_ = AddField(buffers, {"IDC_RECEIVE_BUFFER", "IDC_RECEIVE_BUFFER_LABEL",
+    receiveBuffer_ = AddField(buffers, {"IDC_RECEIVE_BUFFER", IDC_RECEIVE_BUFFER, "IDC_RECEIVE_BUFFER_LABEL", IDC_RECEIVE_BUFFER_LABEL,
                                         "Receive Buffer Size (1,024 to 6,553,500 bytes)", 1024, 6553500, 7});
-    transmitBuffer_ = AddField(buffers, {"IDC_TRANSMIT_BUFFER", "IDC_TRANSMIT_BUFFER_LABEL",
+    transmitBuffer_ = AddField(buffers, {"IDC_TRANSMIT_BUFFER", IDC_TRANSMIT_BUFFER, "IDC_TRANSMIT_BUFFER_LABEL", IDC_TRANSMIT_BUFFER_LABEL,
                                          "Transmit Buffer Size (0 to 6,553,500 bytes)", 0, 6553500, 7});
     outer->addWidget(buffers);
 
@@ -193,6 +200,17 @@ void CConfigDisplay::BuildLayout() {
     outer->addLayout(nv::controls::OkCancelRow(this, &ok_, &cancel_));
     connect(ok_, &QPushButton::clicked, this, &CConfigDisplay::accept);
     connect(cancel_, &QPushButton::clicked, this, &CConfigDisplay::reject);
+    nv::controls::AttachCtrlIds(this, {{"IDC_DECIMAL_UNITS", IDC_DECIMAL_UNITS},
+                                       {"IDC_BINARY_UNITS", IDC_BINARY_UNITS},
+                                       {"IDC_SCIENTIFIC", IDC_SCIENTIFIC},
+                                       {"IDC_STANDARD", IDC_STANDARD},
+                                       {"IDC_GROUP_REFRESH", IDC_GROUP_REFRESH},
+                                       {"IDC_GROUP_TIMEOUT", IDC_GROUP_TIMEOUT},
+                                       {"IDC_GROUP_BUFFERS", IDC_GROUP_BUFFERS},
+                                       {"IDC_GROUP_UNITS", IDC_GROUP_UNITS},
+                                       {"IDC_GROUP_COUNTERS", IDC_GROUP_COUNTERS},
+                                       {"IDOK", IDOK},
+                                       {"IDCANCEL", IDCANCEL}});
     nv::FitToWidth(this, 680);
 }
 

@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "generator/controls/control_id.h"
 #include "generator/controls/dialog_parts.h"
 #include "generator/controls/group_box.h"
 #include "generator/controls/my_edit.h"
+#include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
@@ -106,5 +108,15 @@ CConfigTcpip::CConfigTcpip(QWidget* parent) : QDialog(parent) {
     sack_->setChecked(true);
     sack_->setEnabled(false);
     cancel->setFocus();
+    nv::SetCtrlId(this, IDD);
+    nv::controls::AttachCtrlIds(this, {{"IDC_WINDOW_OPTION", IDC_WINDOW_OPTION},
+                                       {"IDC_WINDOW_SIZE", IDC_WINDOW_SIZE},
+                                       {"IDC_SACK", IDC_SACK},
+                                       {"IDC_GROUP_WINDOW", IDC_GROUP_WINDOW},
+                                       {"IDC_GROUP_SACK", IDC_GROUP_SACK},
+                                       {"IDC_GROUP_WARNING", IDC_GROUP_WARNING},
+                                       {"IDC_WARNING_TEXT", IDC_WARNING_TEXT},
+                                       {"IDOK", IDOK},
+                                       {"IDCANCEL", IDCANCEL}});
     nv::FitToWidth(this, 560);
 }

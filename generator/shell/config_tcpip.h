@@ -13,6 +13,20 @@ class CConfigTcpip : public QDialog {
 public:
     explicit CConfigTcpip(QWidget* parent = nullptr);
 
+    // Control ids, as the dialog template numbers them (other dialogs use
+    // some of these numbers for other controls). Each control's object name
+    // is its id's name.
+    enum : int {
+        IDD = 141,
+        IDC_WINDOW_OPTION = 2010,
+        IDC_WINDOW_SIZE = 16373,
+        IDC_SACK = 1995,
+        IDC_GROUP_WINDOW = 1643,
+        IDC_GROUP_SACK = 1645,
+        IDC_GROUP_WARNING = 2000,
+        IDC_WARNING_TEXT = 2007,
+    };
+
     QCheckBox* WindowOption() const { return windowOption_; }
     CMyEdit* WindowSize() const { return windowSize_; }
     QCheckBox* Sack() const { return sack_; }
