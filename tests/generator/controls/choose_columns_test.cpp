@@ -10,6 +10,7 @@
 #include "generator/controls/choose_columns.h"
 #include "tests/generator/controls/pixels.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -121,16 +122,21 @@ TEST_F(ChooseColumnsTest, DamagedArraysLoadCleanAndOkStoresACleanArray) {
         int32_t columns[7];
         QStringList shown;
         int32_t stored[7];
+        bool traced;  // an entry was skipped (out of range or repeated); -1 is an empty slot
     } cases[] = {
-        {{13, -1, 0, -7, 2, 99, -1}, {"Tx Throughput", "Tx Volume"}, {0, 2, -1, -1, -1, -1, -1}},
-        {{4, 4, 4, 0, 4, 1, 1}, {"Rx Throughput", "Tx Throughput", "Tx Pkts Throughput"}, {4, 0, 1, -1, -1, -1, -1}},
-        {{-1, -1, -1, 12, -1, -1, 5}, {"Seq. Num. Errors", "Rx Pkts Throughput"}, {12, 5, -1, -1, -1, -1, -1}},
+        {{13, -1, 0, -7, 2, 99, -1}, {"Tx Throughput", "Tx Volume"}, {0, 2, -1, -1, -1, -1, -1}, true},
+        {{4, 4, 4, 0, 4, 1, 1}, {"Rx Throughput", "Tx Throughput", "Tx Pkts Throughput"}, {4, 0, 1, -1, -1, -1, -1},
+         true},
+        {{-1, -1, -1, 12, -1, -1, 5}, {"Seq. Num. Errors", "Rx Pkts Throughput"}, {12, 5, -1, -1, -1, -1, -1},
+         false},
     };
     for (const Case& c : cases) {
         std::copy(c.columns, c.columns + 7, g_Context.SenderColumns);
+        nvtest::TraceCapture trace(TRACE_ERROR);
         CChooseColumns d(true);
         d.show();
         EXPECT_EQ(Texts(d.Shown()), c.shown);
+        EXPECT_EQ(trace.Lines().find("skipped") != std::string::npos, c.traced);
         const int available = d.Available(0)->count() + d.Available(1)->count() + d.Available(2)->count();
         EXPECT_EQ(available + d.Shown()->count(), 13);
         QTest::mouseClick(Button(d, "IDOK"), Qt::LeftButton);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_file.h"
@@ -26,10 +27,12 @@
 #include "generator/shell/config_autocomplete.h"
 #include "generator/shell/config_display.h"
 #include "generator/shell/config_tcpip.h"
+#include "generator/shell/files/context_file_commands.h"
 #include "generator/shell/settings_commands.h"
 #include "platform/ui/qtext.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -103,6 +106,58 @@ TEST_F(SettingsDialogs, GeneralParametersRefuseTheFirstBadFieldAndStoreNothing) 
     }
 }
 
+TEST_F(SettingsDialogs, TypedFieldsTakeTheirBoundsFilterLettersAndGreyOkOnePast) {
+    CMyEdit::SetBeep([] {});
+    struct Case {
+        int field;
+        const char* typed;
+        const char* shown;  // what the field holds after the keys
+        bool ok;
+        uint32_t ContextRecord::*stored;
+    } cases[] = {
+        {CConfigDisplay::IDC_REFRESH_TIME, "1", "1", true, &ContextRecord::RefreshTime},
+        {CConfigDisplay::IDC_REFRESH_TIME, "60", "60", true, &ContextRecord::RefreshTime},
+        {CConfigDisplay::IDC_REFRESH_TIME, "0", "0", false, nullptr},
+        {CConfigDisplay::IDC_REFRESH_TIME, "61", "61", false, nullptr},
+        {CConfigDisplay::IDC_SAMPLING_PERIOD, "6x0", "60", true, &ContextRecord::SamplingPeriod},
+        {CConfigDisplay::IDC_TCP_ECHO_TIMEOUT, "9999", "9999", true, &ContextRecord::TcpEchoTimeout},
+        {CConfigDisplay::IDC_TCP_ECHO_TIMEOUT, "00", "00", false, nullptr},
+        {CConfigDisplay::IDC_UDP_ECHO_TIMEOUT, "10000", "1000", true, &ContextRecord::UdpEchoTimeout},
+        {CConfigDisplay::IDC_RECEIVE_BUFFER, "1024", "1024", true, &ContextRecord::ReceiveBufferSize},
+        {CConfigDisplay::IDC_RECEIVE_BUFFER, "6553500", "6553500", true, &ContextRecord::ReceiveBufferSize},
+        {CConfigDisplay::IDC_RECEIVE_BUFFER, "1023", "1023", false, nullptr},
+        {CConfigDisplay::IDC_TRANSMIT_BUFFER, "-0", "0", true, &ContextRecord::SendBufferSize},
+        {CConfigDisplay::IDC_TRANSMIT_BUFFER, "6553501", "6553501", false, nullptr},
+        {CConfigDisplay::IDC_REFRESH_TIME, "ab", "0", false, nullptr},  // left empty: reads 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.field));
+        SetContextDefaults();
+        boxes_.clear();
+        const std::string before = Record();
+        CConfigDisplay dlg;
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 5000));
+        Type(dlg.Field(c.field), c.typed);
+        QTest::keyClick(dlg.Field(c.field), Qt::Key_Tab);
+        EXPECT_EQ(dlg.Field(c.field)->text().toStdString(), c.shown);
+        auto* ok = dlg.findChild<QPushButton*>("IDOK");
+        EXPECT_EQ(ok->isEnabled(), c.ok);
+        dlg.accept();
+        if (c.ok) {
+            EXPECT_FALSE(dlg.isVisible());
+            EXPECT_EQ(g_Context.*c.stored, static_cast<uint32_t>(std::stoul(c.shown)));
+            EXPECT_TRUE(boxes_.shown().empty());
+        } else {
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(boxes_.shown().size(), 1u);
+            EXPECT_EQ(Record(), before);
+        }
+    }
+    CMyEdit::SetBeep({});
+}
+
 TEST_F(SettingsDialogs, OnlyTheFirstRefusalThenTheNextOnceCorrected) {
     CConfigDisplay dlg;
     dlg.show();
@@ -165,6 +220,24 @@ TEST_F(SettingsDialogs, TheUnitRadioSwitchesEveryUnitWordAndWritesTheSettings) {
     g_ScientificDisplay = 1;
 }
 
+TEST_F(SettingsDialogs, AnUnwritableSettingsFileIsTracedAndTheChoiceHoldsForThisRun) {
+    // A folder where the settings file should be: no write can succeed.
+    const fs::path settings = home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    fs::remove_all(settings);
+    fs::create_directories(settings);
+    nvtest::TraceCapture trace(TRACE_ERROR);
+    CConfigDisplay dlg;
+    dlg.show();
+    Click(&dlg, "IDC_BINARY_UNITS");
+    Click(&dlg, "IDOK");
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(g_GeneratorUsedUnit.load(), 1);
+    EXPECT_STREQ(g_RateUnitWords[0], "Kib/s");
+    EXPECT_NE(trace.Lines().find("Can't write UsedUnit"), std::string::npos) << trace.Lines();
+    EXPECT_TRUE(boxes_.shown().empty());
+    fs::remove_all(settings);
+}
+
 TEST_F(SettingsDialogs, TheMenuCommandStopsBothExportsWhateverTheAnswer) {
     RecordingLinks links;
     CNetvolleyDlg main;
@@ -188,9 +261,16 @@ TEST_F(SettingsDialogs, TheMenuCommandStopsBothExportsWhateverTheAnswer) {
     }
 }
 
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[e.path().string()] = nvtest::ReadFileBytes(e.path());
+    return out;
+}
+
 TEST_F(SettingsDialogs, StackParametersShowTheSystemsChoiceAndChangeNothing) {
-    const fs::path settings = home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
-    const bool existed = fs::exists(settings);
+    const auto before = FilesUnder(home_.home());
     CConfigTcpip dlg;
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Netvolley V2 Zentrel - Microsoft Stack Parameters");
@@ -205,7 +285,7 @@ TEST_F(SettingsDialogs, StackParametersShowTheSystemsChoiceAndChangeNothing) {
     Click(&dlg, "IDOK");
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(boxes_.shown().empty());
-    EXPECT_EQ(fs::exists(settings), existed);
+    EXPECT_EQ(FilesUnder(home_.home()), before);
 }
 
 class AutoCompleteDialog : public SettingsDialogs {
@@ -332,8 +412,25 @@ TEST_F(SettingsDialogs, GeneralParametersAndColumnsReachTheSavedContext) {
     EXPECT_EQ(page->Heading(0)->text(), "Tx\nVolume");
     EXPECT_EQ(page->Heading(6)->text(), "\nRTT");
 
+    // File -> Save As.
     const fs::path saved = home_.home() / "general.nvc";
-    ASSERT_TRUE(nv::SaveContext(saved.string()));
+    struct SaveAsHost : FileCommandsHost {
+        QWidget* window = nullptr;
+        QString path;
+        QWidget* MainWindow() const override { return window; }
+        void RestartFileReceiver() override {}
+        QString AskSaveFileName(const QString&, const QString&) override { return path; }
+    } fileHost;
+    fileHost.window = &dlg;
+    fileHost.path = QString::fromStdString(saved.string());
+    CContextFileCommands files(fileHost);
+    files.AddFileMenuItems(dlg.fileMenu());
+    emit dlg.fileMenu()->aboutToShow();
+    QAction* saveAs = dlg.fileMenu()->findChild<QAction*>("ID_FILE_SAVE_AS");
+    ASSERT_NE(saveAs, nullptr);
+    ASSERT_TRUE(saveAs->isEnabled());
+    saveAs->trigger();
+    Spin();
     const std::string bytes = nvtest::ReadFileBytes(saved);
     ASSERT_GT(bytes.size(), 60220u + 28u);
     int32_t sampling = 0;
