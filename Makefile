@@ -27,20 +27,20 @@ test: build
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNV_BENCH=ON -DNV_BUILD_GUI=OFF >/dev/null
-	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@cmake --build $(BUILD)-bench -j $(JOBS) --target nv_bench_all
 	@cd $(BUILD)-bench && ctest -j $(JOBS) --output-on-failure -L bench
 	@scripts/run-bench $(BUILD)-bench
 
 # Engine, statistics and RPC tests under the sanitizers (no GUI).
 sanitize-address: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_BUILD_GUI=OFF -DNV_SANITIZE=address >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS)
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target nv_tests_engine nv_tests_statistics nv_tests_rpc
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
 
 sanitize-thread: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_BUILD_GUI=OFF -DNV_SANITIZE=thread >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS)
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target nv_tests_engine nv_tests_statistics nv_tests_rpc
 	@cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
 

@@ -100,6 +100,14 @@ function(nv_test)
   if(NOT labels)
     set(labels plain)
   endif()
+  # Each label gets a build target of its tests (nv_tests_<label>), so a run
+  # of some labels builds only what it runs.
+  foreach(label IN LISTS labels)
+    if(NOT TARGET nv_tests_${label})
+      add_custom_target(nv_tests_${label})
+    endif()
+    add_dependencies(nv_tests_${label} ${A_NAME})
+  endforeach()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
