@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -103,8 +104,9 @@ bool FileReceivingThread::OpenListeners(Listener& v4, Listener& v6, bool ipv6, u
             WriteTrace(TRACE_ERROR, "NetVo:IN FT Can't create TCP soket cause %d", err);
             return false;
         }
-        int sndbuf = static_cast<int>(g_Context.SendBufferSize);
-        int rcvbuf = static_cast<int>(g_Context.ReceiveBufferSize);
+        // The settings dialog may rewrite these words while the thread reads them.
+        int sndbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
+        int rcvbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(std::memory_order_relaxed));
         if ((err = nv::SetIntOption(l.fd, SOL_SOCKET, SO_SNDBUF, sndbuf)) != 0) {
             WriteTrace(TRACE_ERROR, "NetVo:IN FT setsockopt SO_SNDBUF for value %d failed (%d)", sndbuf, err);
             return false;

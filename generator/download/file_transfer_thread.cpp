@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -184,8 +185,9 @@ bool Download::OpenSocket() {
         return false;
     }
     WriteTrace(TRACE_DETAIL, "NetVo:FT TCP Socket %d created", sock_);
-    int sndbuf = static_cast<int>(g_Context.SendBufferSize);
-    int rcvbuf = static_cast<int>(g_Context.ReceiveBufferSize);
+    // The settings dialog may rewrite these words while the thread reads them.
+    int sndbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
+    int rcvbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(std::memory_order_relaxed));
     if ((err = nv::SetIntOption(sock_, SOL_SOCKET, SO_SNDBUF, sndbuf)) != 0) {
         WriteTrace(TRACE_ERROR, "NetVo:FT setsockopt SO_SNDBUF for value %d failed (%d)", sndbuf, err);
     } else if ((err = nv::SetIntOption(sock_, SOL_SOCKET, SO_RCVBUF, rcvbuf)) != 0) {

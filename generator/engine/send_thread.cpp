@@ -438,8 +438,9 @@ void RunConnection(int i, SendContext& c) {
     }
     if (!BindSocket(i, fd, v6, c.ResolvedDest, sel)) return;
 
-    int sndBuf = static_cast<int>(g_Context.SendBufferSize);
-    int rcvBuf = static_cast<int>(g_Context.ReceiveBufferSize);
+    // The settings dialog may rewrite these words while the thread reads them.
+    int sndBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(kRelaxed));
+    int rcvBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(kRelaxed));
     if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, sndBuf)) {
         nv::ReportSendError(i, "NetVo:setsockopt SO_SNDBUF for value %d failed (%d)", sndBuf, e);
         return;
@@ -639,14 +640,14 @@ void RunConnection(int i, SendContext& c) {
         SetState(i, CNX_VOLUME_DONE);
         if (unitary) nv::SendEvents().UpdateStopAllButton();
         if (protocol == nv::kProtocolTcp) {
-            WriteTrace(TRACE_DETAIL, "NetVo:TCP waiting echo %d ms",
-                       static_cast<int>(g_Context.TcpEchoTimeout));
-            RecvCb(i, static_cast<int32_t>(g_Context.TcpEchoTimeout), 0);
+            const auto wait = static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.TcpEchoTimeout).load(kRelaxed));
+            WriteTrace(TRACE_DETAIL, "NetVo:TCP waiting echo %d ms", static_cast<int>(wait));
+            RecvCb(i, wait, 0);
         } else {
-            WriteTrace(TRACE_DETAIL, "NetVo:UDP waiting echo %d ms",
-                       static_cast<int>(g_Context.UdpEchoTimeout));
+            const auto wait = static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.UdpEchoTimeout).load(kRelaxed));
+            WriteTrace(TRACE_DETAIL, "NetVo:UDP waiting echo %d ms", static_cast<int>(wait));
             c.BytesReceived.store(0, kRelaxed);
-            RecvCb(i, static_cast<int32_t>(g_Context.UdpEchoTimeout), 0);
+            RecvCb(i, wait, 0);
             uint32_t late = c.BytesReceived.load(kRelaxed);
             if (late != 0) AddSenderRx(i, static_cast<int32_t>(late));
         }
