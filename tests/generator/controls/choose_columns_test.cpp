@@ -1,6 +1,7 @@
 // The column chooser through its real lists and buttons.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +9,8 @@
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_record.h"
 #include "generator/controls/choose_columns.h"
+#include "generator/resources/string_table.h"
+#include "platform/ui/qtext.h"
 #include "tests/generator/controls/pixels.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/trace_capture.h"
@@ -46,6 +49,33 @@ TEST_F(ChooseColumnsTest, TheDefaultsOfTheSenderSide) {
     EXPECT_TRUE(Button(d, "IDOK")->isEnabled());
     for (const char* b : {"IDC_ADD", "IDC_REMOVE", "IDC_MOVE_UP", "IDC_MOVE_DOWN"}) EXPECT_FALSE(Button(d, b)->isEnabled());
     nvtest::SaveScreenshot(d, "CChooseColumns-sender");
+}
+
+TEST_F(ChooseColumnsTest, TheSelectedColumnIsDescribedByItsSidesString) {
+    struct Case {
+        bool sender;
+        int group;  // -1: the shown list
+        const char* name;
+        int string;
+    } cases[] = {
+        {true, -1, "Jitter", 247},           {false, -1, "Jitter", 243},
+        {true, 2, "Remaining Volume", 240},  {false, 2, "Remaining Volume", 240},
+        {true, 2, "Volume To Send", 241},    {false, 2, "Data Not Echoed", 245},
+        {true, -1, "Rx Packets", 246},       {true, 2, "RTT", 242},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChooseColumns d(c.sender);
+        d.show();
+        auto* description = d.findChild<QLabel*>("IDC_COLUMN_DESCRIPTION");
+        EXPECT_EQ(description->text(), "No column has been selected.");
+        Pick(c.group < 0 ? d.Shown() : d.Available(c.group), c.name);
+        EXPECT_EQ(description->text(), nv::FromCp1252(LoadStringText(c.string)));
+        if (c.group >= 0) {
+            QTest::mouseClick(Button(d, "IDC_ADD"), Qt::LeftButton);
+            EXPECT_EQ(description->text(), "No column has been selected.");
+        }
+    }
 }
 
 TEST_F(ChooseColumnsTest, AnEighthColumnGreysOkAndTurnsTheListRed) {

@@ -11,6 +11,7 @@
 #include "generator/controls/my_edit.h"
 #include "generator/pages/config_cnx.h"
 #include "generator/pages/ipv6_packet_size.h"
+#include "generator/settings/app_data.h"
 #include "sender_params_support.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
@@ -306,6 +307,8 @@ TEST_F(SenderParametersPage, EnableRowFromAnotherThreadLandsInOrderOnTheGuiThrea
 
 TEST_F(SenderParametersPage, BrowseRefusesPathsTheRecordCannotHoldAndKeepsTheOldName) {
     nvtest::TempDir dir;
+    const std::string folder = g_ContextFilesFolder;
+    g_ContextFilesFolder = dir.path().string();
     nv::CopyToField(Row(0).DataFileName, "/old/name.dat");
     page_->LoadFromContext();
     const std::string good = (dir / "received.dat").string();
@@ -319,16 +322,21 @@ TEST_F(SenderParametersPage, BrowseRefusesPathsTheRecordCannotHoldAndKeepsTheOld
     for (const Case& c : cases) {
         boxes_.clear();
         QString title;
-        CSenderParameters::s_AskFileName = [&](QWidget*, const QString& t, const QString&) {
+        QString start;
+        CSenderParameters::s_AskFileName = [&](QWidget*, const QString& t, const QString& s) {
             title = t;
+            start = s;
             return QString::fromStdString(c.chosen);
         };
         QTest::mouseClick(page_->Browse(0), Qt::LeftButton);
         EXPECT_EQ(title.toStdString(), "Netvolley V2 Zentrel - Destination File name for connection #01");
+        // The context files' folder, with the current name.
+        EXPECT_EQ(start.toStdString(), dir.path().string() + "/name.dat");
         EXPECT_EQ(sptest::Field(Row(0).DataFileName), c.kept);
         EXPECT_EQ(page_->FileName(0)->text().toStdString(), c.kept);
         EXPECT_EQ(boxes_.shown().size(), c.refused ? 1u : 0u);
     }
+    g_ContextFilesFolder = folder;
 }
 
 TEST_F(SenderParametersPage, OkInTheInterfaceDialogRevalidatesTheRowAndRenewsItsTooltip) {

@@ -198,6 +198,7 @@ TEST_F(SettingsDialogs, TheUnitRadioSwitchesEveryUnitWordAndWritesTheSettings) {
     {
         CConfigDisplay dlg;
         dlg.show();
+        EXPECT_EQ(dlg.focusWidget(), dlg.findChild<QPushButton*>("IDCANCEL"));
         Click(&dlg, "IDOK");  // no change: both values still written
     }
     std::string file = nvtest::ReadFileBytes(settings);
@@ -281,6 +282,7 @@ TEST_F(SettingsDialogs, StackParametersShowTheSystemsChoiceAndChangeNothing) {
     EXPECT_FALSE(dlg.WindowSize()->isEnabled());
     EXPECT_TRUE(dlg.Sack()->isChecked());
     EXPECT_FALSE(dlg.Sack()->isEnabled());
+    EXPECT_EQ(dlg.focusWidget(), dlg.findChild<QPushButton*>("IDCANCEL"));
     SaveShot(&dlg, "CConfigTcpip");
     Click(&dlg, "IDOK");
     EXPECT_FALSE(dlg.isVisible());
