@@ -386,6 +386,26 @@ TEST_F(SenderStatisticsTest, StarterThatEndsByItselfStopsWhatItStarted) {
     EXPECT_TRUE(page_->JoinStarter(1000));
 }
 
+TEST_F(SenderStatisticsTest, AHugeDrawnDelayWaitsUntilStopAll) {
+    nvtest::TraceCapture trace(TRACE_ERROR | TRACE_DETAIL);
+    FixedRandom random(0);
+    nv::ScopedRandomSource scoped(&random);
+    g_Context.StartTimeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 1e12, 1e12};  // past any wait
+    g_Context.AutoStartLawIndex = 0;
+    g_Context.UnitaryMode = 0;
+    UdpRow(0, 5000);
+    FakeEngine();
+    page_->OnStartAllConnections();
+    ASSERT_TRUE(WaitFor([&] { return trace.Lines().find("NetVo:NextCnx in 2147483647 ms") != std::string::npos; }))
+        << trace.Lines();
+    QTest::qWait(200);
+    EXPECT_TRUE(started_.empty());
+    page_->OnStopAllConnections();
+    ASSERT_TRUE(WaitFor([&] { return !page_->IsStarterRunning(); }, 5000));
+    EXPECT_TRUE(started_.empty());
+    EXPECT_TRUE(page_->JoinStarter(1000));
+}
+
 TEST_F(SenderStatisticsTest, StartAllInTheUnitaryModeStartsOnlyIdleReadyRows) {
     for (int i : {0, 2, 3, 5}) UdpRow(i, 5000);  // rows 1 and 4 have no address: not ready
     FakeEngine();
