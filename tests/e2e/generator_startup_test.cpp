@@ -169,6 +169,11 @@ TEST_F(GeneratorStartup, AutomaticOptionRunsTheStarter) {
 TEST_F(GeneratorStartup, SecondProcessStopEndsTheSendingAndTheFirstRunsOn) {
     nvtest::UdpSink sink;
     AimRow(0, sink);
+    // Only the event traces (level 2) go to the file.
+    const auto trace = home_.home() / "trace.log";
+    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+    settings.WriteInt("Settings", "DebugLevel", 0x10002);
+    settings.WriteString("Settings", "DebugFileName", trace.string());
     pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-S01"});
     ASSERT_TRUE(Ready(pid));
     ASSERT_GT(sink.CountWithin(15000, true, Headed), 0);
@@ -177,6 +182,7 @@ TEST_F(GeneratorStartup, SecondProcessStopEndsTheSendingAndTheFirstRunsOn) {
     bool quiet = false;
     for (int i = 0; i < 20 && !quiet; ++i) quiet = sink.CountWithin(1000, false, Headed) == 0;
     EXPECT_TRUE(quiet);
+    EXPECT_NE(nvtest::ReadFileBytes(trace).find("Stop requested"), std::string::npos);
     EXPECT_TRUE(Alive(pid));
     EXPECT_TRUE(nv::IsInstanceRunning("NetvolleyV2Zentrel." + std::to_string(pid)));
 }
