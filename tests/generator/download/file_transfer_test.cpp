@@ -275,6 +275,26 @@ TEST_F(FileTransferDialog, ASilentServerTimesOut) {
     EXPECT_FALSE(TemporaryFilesLeft());
 }
 
+TEST_F(FileTransferDialog, NobodyListeningOnThePortIsUnreachable) {
+    nvtest::WriteFileBytes(dest_, "old");
+    // A port held by a socket that does not listen: a connect is refused.
+    int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(held, reinterpret_cast<sockaddr*>(&a), &len);
+    Open(ntohs(a.sin_port));
+    Download();
+    ::close(held);
+    EXPECT_EQ(Texts(), std::vector<QString>{"File transfer aborted: remote unreachable."});
+    EXPECT_EQ(nvtest::ReadFileBytes(dest_), "old");
+    EXPECT_FALSE(TemporaryFilesLeft());
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_TRUE(Find<QPushButton>("IDC_FT_START")->isEnabled());
+}
+
 TEST_F(FileTransferDialog, OpeningStopsTheListenerAndOkRestartsIt) {
     g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
     fttest::ListenerApp app;
