@@ -375,7 +375,30 @@ TEST_F(FileTransferDialog, ThirtyNamesThenANewHost) {
     EXPECT_EQ(dlg_->m_HostList.last(), "127.0.0.1");
     dlg_->OnCancel();
     EXPECT_EQ(g_FtHostHistory, dlg_->m_HostList);
+    // With auto-completion off the history is neither loaded nor changed.
     nv::controls::SetAutoCompleteEnabled(false);
+    const QStringList history = g_FtHostHistory;
+    Open(2500);
+    EXPECT_TRUE(dlg_->m_HostList.isEmpty());
+    host = Find<CACEdit>("IDC_FT_HOST");
+    host->setFocus();
+    host->setText("localhost");
+    QTest::keyClick(host, Qt::Key_Return);
+    dlg_->OnCancel();
+    EXPECT_EQ(g_FtHostHistory, history);
+}
+
+TEST_F(FileTransferDialog, APortTypedButNotYetSavedIsTheOneUsed) {
+    ScriptedServer server([](ScriptedServer& s) {
+        s.ReadRequest();
+        s.Send(AnswerBytes(0, 2) + "ok");
+        s.ReadAck();
+    });
+    Open(2500);
+    Find<QLineEdit>("IDC_FT_PORT")->setText(QString::number(server.port()));
+    Download();
+    EXPECT_EQ(Texts(), std::vector<QString>{kSuccess});
+    EXPECT_EQ(nvtest::ReadFileBytes(dest_), "ok");
 }
 
 TEST_F(FileTransferDialog, StartNeedsAResolvedHostAValidPortAndBothNames) {
