@@ -654,6 +654,9 @@ void CACEdit::hideEvent(QHideEvent* e) {
 }
 
 void CACEdit::paintEvent(QPaintEvent* e) {
-    nv::controls::SetEditColors(this, TextColor(), BackColor());
+    // A row's address edit keeps its row colours; any other (the download
+    // dialog's host edit) looks greyed while it is disabled.
+    const bool rowEdit = nv::controls::AddressEditRow(nv::CtrlId(this)) != 0;
+    nv::controls::SetEditColors(this, TextColor(), BackColor(), rowEdit);
     QLineEdit::paintEvent(e);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Colours of a widget set through its palette, in every colour group, only
 // when they change (a palette change repaints the widget).
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -20,12 +21,18 @@ inline bool SetPaletteRole(QPalette& pal, QPalette::ColorRole role, const QColor
     return changed;
 }
 
-// The text and background colours of an edit.
-inline void SetEditColors(QWidget* w, COLORREF text, COLORREF back) {
+// The text and background colours of an edit; with disabledToo false a
+// disabled edit keeps the style's greyed look.
+inline void SetEditColors(QWidget* w, COLORREF text, COLORREF back, bool disabledToo = true) {
     QPalette pal = w->palette();
-    const bool a = SetPaletteRole(pal, QPalette::Text, ToQColor(text));
-    const bool b = SetPaletteRole(pal, QPalette::Base, ToQColor(back));
-    if (a || b) w->setPalette(pal);
+    SetPaletteRole(pal, QPalette::Text, ToQColor(text));
+    SetPaletteRole(pal, QPalette::Base, ToQColor(back));
+    if (!disabledToo) {
+        const QPalette style = QApplication::palette(w);
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+            pal.setColor(QPalette::Disabled, role, style.color(QPalette::Disabled, role));
+    }
+    if (pal != w->palette()) w->setPalette(pal);
 }
 
 }  // namespace nv::controls

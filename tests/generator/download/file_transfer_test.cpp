@@ -222,6 +222,10 @@ TEST_F(FileTransferDialog, StopMidTransferShowsNothingAndLeavesNothing) {
         EXPECT_FALSE(Find<QLineEdit>(input)->isEnabled()) << input;
     EXPECT_FALSE(Find<QPushButton>("IDOK")->isEnabled());
     EXPECT_TRUE(nvtest::SaveScreenshot(*dlg_, "CFileTransfer-running"));
+    // The disabled host edit is greyed like the other inputs.
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+        EXPECT_EQ(Find<QLineEdit>("IDC_FT_HOST")->palette().color(QPalette::Disabled, role),
+                  Find<QLineEdit>("IDC_FT_LOCAL_FILE")->palette().color(QPalette::Disabled, role));
     // Cancel (and Escape) do nothing while the download runs.
     Find<QPushButton>("IDCANCEL")->click();
     QTest::keyClick(dlg_.get(), Qt::Key_Escape);
