@@ -255,4 +255,38 @@ TEST_F(ToolProcess, ScenarioOnTheCommandLineOpensInEditModeAndStartRunsInExecMod
     EXPECT_TRUE(WIFEXITED(CloseTool(run)));
 }
 
+// A scenario named on the command line that cannot be opened: nothing is
+// opened and the tool stays in Edit mode; a plain path says so in a box and
+// in the event log, "-START:" in the event log only.
+TEST_F(ToolProcess, AMissingScenarioOnTheCommandLineOpensNothing) {
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
+    const std::string missing = (home_.home() / "missing.scn").string();
+    const std::string text = "Error: can't open the scenario file. \nReturned error code: 2. \nReturned error text:";
+    auto eventsReach = [&](std::size_t n) {
+        for (int i = 0; i < 3000 && Events().size() < n; ++i) std::this_thread::sleep_for(10ms);
+        return Events().size() == n;
+    };
+
+    pid_t edit = StartTool({missing});
+    ASSERT_TRUE(Ready(edit));
+    ASSERT_TRUE(eventsReach(1));
+    EXPECT_EQ(Events()[0].text.rfind(text, 0), 0u) << Events()[0].text;
+    EXPECT_NE(Boxes().find("Returned error code: 2."), std::string::npos) << Boxes();
+    EXPECT_TRUE(WIFEXITED(CloseTool(edit)));
+
+    const std::string boxesBefore = Boxes();
+    pid_t run = StartTool({"-START:" + missing});
+    ASSERT_TRUE(Ready(run));
+    ASSERT_TRUE(eventsReach(2));
+    EXPECT_EQ(Events()[1].text, Events()[0].text);
+    EXPECT_TRUE(ErrHas(2, "Launch requested"));
+    const int status = CloseTool(run);  // no question either: the command line still holds
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Boxes(), boxesBefore);
+    const std::string err = Err(2);
+    EXPECT_EQ(err.find("Scenario opened"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Exec Mode"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Run requested"), std::string::npos) << err;
+}
+
 }  // namespace

@@ -289,8 +289,9 @@ void OnOpenScenario() {
 bool OpenScenarioPath(const std::string& path) { return OpenScenarioFrom(path, OpenFrom::Path); }
 
 bool OpenDocumentFile(const std::string& path) {
-    if (!g_MainFrame || TooManyScenarios()) return false;
-    if (OpenScenarioFrom(path, OpenFrom::RecentList)) return true;
+    if (!g_MainFrame) return false;
+    // Any failure, the limit of open scenarios included, drops the entry.
+    if (!TooManyScenarios() && OpenScenarioFrom(path, OpenFrom::RecentList)) return true;
     RemoveRecentScenario(path);
     return false;
 }

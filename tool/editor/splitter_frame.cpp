@@ -34,6 +34,17 @@ const char* Suffix(int state) {
     }
 }
 
+// The caption: with the system menu, its button, the close box and the
+// minimise and maximise boxes, and no sizing border (the fixed-size hint
+// brings the system menu); without it the title alone, which Qt neither
+// sizes nor maximises.
+Qt::WindowFlags CaptionFlags(bool systemMenu) {
+    const Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (!systemMenu) return flags;
+    return flags | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+           Qt::WindowCloseButtonHint;
+}
+
 bool InEditMode() {
     CAutomatonAppData* app = TheAutomatonApp();
     return !app || app->InEditMode();
@@ -50,9 +61,7 @@ CSplitterFrame::CSplitterFrame(bool senderPart, QWidget* parent) : QMdiSubWindow
     IsSenderPart = senderPart ? 1 : 0;
     setObjectName(senderPart ? QStringLiteral("SenderPartFrame") : QStringLiteral("ReceiverPartFrame"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // Caption, system menu, minimise and maximise boxes; no sizing border.
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(CaptionFlags(true));
 
     setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
@@ -99,6 +108,14 @@ bool CSplitterFrame::PlaceAt(const QRect& rect, bool stacked) {
 
 void CSplitterFrame::SetSystemMenu(bool on) {
     if (on == (systemMenu() != nullptr)) return;
+    // New flags re-create the caption: the window keeps its place.
+    const QRect placed = geometry();
+    const bool shown = isVisible();
+    placing_ = true;
+    setWindowFlags(CaptionFlags(on));
+    setGeometry(placed);
+    if (shown) show();
+    placing_ = false;
     if (!on) {
         setSystemMenu(nullptr);
         return;

@@ -72,7 +72,8 @@ public:
     // Places the window (MDI area coordinates, right and bottom exclusive)
     // as an arrangement: the move it makes is expected.
     bool PlaceAt(const QRect& rect, bool stacked);
-    // The system menu and close box of the caption.
+    // The system menu of the caption, with its close, minimise and maximise
+    // boxes (off in Exec mode).
     void SetSystemMenu(bool on);
 
     void StartAutoSaveTimer();

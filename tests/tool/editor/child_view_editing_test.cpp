@@ -340,7 +340,7 @@ TEST_F(ViewEditing, EverySimpleCommandThroughTheDialogSavedReopenedAndExported) 
     QTest::keyClick(List(), Qt::Key_Tab);
 
     View()->SetCurrentLine(3);
-    nvtest::SaveScreenshot(sender, "CSplitterFrame-every-simple-command");
+    EXPECT_TRUE(nvtest::SaveScreenshot(*sender, "CSplitterFrame-every-simple-command"));
     View()->ClearMarker();
 
     const fs::path file = home_.home() / "simple.scn";

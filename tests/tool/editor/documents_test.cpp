@@ -71,6 +71,14 @@ TEST_F(Documents, TheTwentyFirstNewIsRefusedAndCountsNothing) {
     frame_->RunCommand(ID_FILE_OPEN);
     EXPECT_TRUE(asked_.empty());
     EXPECT_EQ(Boxes().size(), 2u);
+    // A recent entry too, which then leaves the list like any entry that fails.
+    const fs::path recent = EmptyScenarioFile("recent.scn");
+    AddRecentScenario(recent.string());
+    EXPECT_FALSE(OpenDocumentFile(recent.string()));
+    ASSERT_EQ(Boxes().size(), 3u);
+    EXPECT_EQ(Boxes()[2], Boxes()[0]);
+    EXPECT_TRUE(RecentScenarios().empty());
+    EXPECT_EQ(g_ScenarioCounter, 20);
 }
 
 TEST_F(Documents, NamesCountOpenedScenariosToo) {
@@ -228,6 +236,14 @@ TEST_F(Documents, AFileThatMayNotBeReadIsRefusedWithAccessDenied) {
     EXPECT_EQ(Roots(), 0);
 }
 
+// The cause numbers of a file that cannot be opened, also those that a test
+// run by root cannot provoke with a real file.
+TEST(FileErrorCauses, FromTheSystemErrors) {
+    const std::pair<int, int> cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EACCES, 5},
+                                         {EPERM, 5},  {EISDIR, 5},  {EIO, 1},          {EMFILE, 1}, {0, 1}};
+    for (auto [err, cause] : cases) EXPECT_EQ(FileErrorCause(err), cause) << err;
+}
+
 TEST_F(Documents, ASaveThatFailsKeepsTheScenarioAtItsClose) {
     const fs::path folder = home_.home() / "sub";
     fs::create_directory(folder);
@@ -248,6 +264,13 @@ TEST_F(Documents, ASaveThatFailsKeepsTheScenarioAtItsClose) {
     EXPECT_EQ(sender->HasPath, 0);
     EXPECT_EQ(sender->OtherPart->HasPath, 0);
     EXPECT_EQ(sender->Modified, 1);
+
+    // Yes again: the save has no file now, and its Save As is cancelled.
+    boxes_.QueueAnswer(nv::MessageAnswer::Yes);
+    EXPECT_FALSE(CloseScenario());
+    EXPECT_EQ(asked_.size(), 2u);
+    EXPECT_EQ(Roots(), 1);
+    EXPECT_EQ(Boxes().size(), 3u);
 
     // No closes it without saving.
     boxes_.QueueAnswer(nv::MessageAnswer::No);

@@ -1,7 +1,6 @@
 #include "editor_fixture.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTest>
 
 #include "tool/editor/splitter_frame.h"
@@ -18,13 +17,6 @@ QApplication& ToolApp() {
         return a;
     }();
     return *app;
-}
-
-void SaveScreenshot(QWidget* w, const QString& name) {
-    QDir dir(QStringLiteral(NV_BINARY_DIR));
-    dir.mkpath(QStringLiteral("screenshots"));
-    const QString path = dir.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
 }
 
 EditorTest::EditorTest() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/ui/message_sink.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/main_frame.h"
@@ -20,9 +21,6 @@ class CSplitterFrame;
 namespace nvtest {
 
 QApplication& ToolApp();
-
-// Writes <build>/screenshots/<name>.png of the widget.
-void SaveScreenshot(QWidget* w, const QString& name);
 
 class EditorTest : public ::testing::Test {
 protected:

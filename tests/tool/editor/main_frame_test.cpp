@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +75,8 @@ TEST_F(MainFrame, OneMenuBarWithTheCommandsInTheirPlaces) {
 
 TEST_F(MainFrame, StartsAtItsSizeWithOnePaneAndAnEmptyList) {
     EXPECT_EQ(frame_->size(), QSize(1030, 600));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(frame_->pos(), screen.topLeft() + QPoint((screen.width() - 1030) / 2, (screen.height() - 600) / 2));
     EXPECT_EQ(frame_->windowTitle(), "Automation Tool for Netvolley V2 Zentrel");
     EXPECT_TRUE(frame_->ModePane()->isHidden());
     EXPECT_EQ(frame_->Tree()->topLevelItemCount(), 0);
@@ -144,7 +147,7 @@ TEST_F(MainFrame, TwoScenariosInEditModePicture) {
     frame_->UpdateCommandUi();
     EXPECT_EQ(frame_->Tree()->topLevelItem(1)->text(0), "Scenario2 (Active Scenario)");
     EXPECT_EQ(frame_->Tree()->topLevelItem(0)->text(0), "Scenario1");
-    nvtest::SaveScreenshot(frame_.get(), "CMainFrame-two-scenarios-edit");
+    EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-two-scenarios-edit"));
 }
 
 }  // namespace

@@ -128,8 +128,13 @@ TEST_F(PartFrames, ExecModeSideBySideThenStackedThenBack) {
     EXPECT_EQ(receiver_->geometry(), QRect(QPoint(487, 0), QPoint(986, a - 1)));  // (487, 0, 987, A)
     EXPECT_EQ(sender_->RequestedUpperRow(), sender_->height() / 2);
     EXPECT_TRUE(frame_->ScenarioListBar()->isHidden());
-    EXPECT_EQ(sender_->systemMenu(), nullptr);
-    EXPECT_EQ(receiver_->systemMenu(), nullptr);
+    // No system menu, and with it no close, minimise or maximise box.
+    for (CSplitterFrame* f : {sender_, receiver_}) {
+        EXPECT_EQ(f->systemMenu(), nullptr);
+        EXPECT_FALSE(f->windowFlags() & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(f->isVisible());
+    }
     EXPECT_EQ(frame_->ModePane()->text(), "  Exec Mode");
     for (CSplitterFrame* f : {sender_, receiver_}) {
         CChildView* v = f->View();
@@ -140,7 +145,7 @@ TEST_F(PartFrames, ExecModeSideBySideThenStackedThenBack) {
     }
     frame_->UpdateCommandUi();
     EXPECT_FALSE(frame_->Action(ID_FILE_NEW)->isEnabled());
-    nvtest::SaveScreenshot(frame_.get(), "CMainFrame-exec-side-by-side");
+    EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-exec-side-by-side"));
 
     // A part window dragged away returns to its place.
     sender_->move(200, 150);
@@ -158,7 +163,7 @@ TEST_F(PartFrames, ExecModeSideBySideThenStackedThenBack) {
     EXPECT_EQ(p->geometry(), QRect(0, 0, 987, a / 2));
     EXPECT_EQ(p->OtherPart->geometry(), QRect(0, a / 2, 987, a - a / 2));
     EXPECT_EQ(p->RequestedUpperRow(), (a / 2) / 2 - 20);
-    nvtest::SaveScreenshot(frame_.get(), "CMainFrame-exec-stacked");
+    EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-exec-stacked"));
 
     // Hiding the toolbar gives the arrangement more height.
     frame_->RunCommand(ID_VIEW_TOOLBAR);
@@ -180,6 +185,7 @@ TEST_F(PartFrames, ExecModeSideBySideThenStackedThenBack) {
     EXPECT_EQ(sender_->RequestedUpperRow(), static_cast<int>(0.7 * sender_->height()));
     EXPECT_EQ(sender_->RunPlaced, 0);
     EXPECT_NE(sender_->systemMenu(), nullptr);
+    EXPECT_TRUE(receiver_->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(frame_->ScenarioListBar()->isHidden());
     EXPECT_EQ(frame_->ModePane()->text(), "   Edit Mode");
     EXPECT_EQ(sender_->View()->CurrentLine(), -1);
@@ -294,26 +300,36 @@ TEST_F(PartFrames, WhatThePartThreadsReportReachesTitlesAndResults) {
 TEST_F(PartFrames, APartWindowCannotBeResizedByDraggingItsCorner) {
     OneScenario();
     QMdiArea* area = frame_->MdiArea();
-    area->setActiveSubWindow(sender_);
-    const QSize before = sender_->size();
-    const QPoint corner(sender_->width() - 2, sender_->height() - 2);
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, sender_->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+        QMouseEvent e(type, at, sender_->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(sender_, &e);
     };
-    send(QEvent::MouseMove, corner, Qt::NoButton);
-    send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
-    for (int i = 1; i <= 6; ++i) send(QEvent::MouseMove, corner + QPoint(10 * i, 8 * i), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, corner + QPoint(60, 48), Qt::NoButton);
-    EXPECT_EQ(sender_->size(), before);
+    for (bool exec : {false, true}) {
+        SCOPED_TRACE(exec ? "Exec mode" : "Edit mode");
+        if (exec) frame_->OnExecMode();
+        area->setActiveSubWindow(sender_);
+        const QRect before = sender_->geometry();
+        const QPoint corner(sender_->width() - 2, sender_->height() - 2);
+        send(QEvent::MouseMove, corner, Qt::NoButton);
+        send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+        for (int i = 1; i <= 6; ++i) send(QEvent::MouseMove, corner + QPoint(10 * i, 8 * i), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, corner + QPoint(60, 48), Qt::NoButton);
+        EXPECT_EQ(sender_->size(), before.size());
+        if (!exec) continue;
+        // Nor maximised by a double click on its caption.
+        send(QEvent::MouseButtonDblClick, QPoint(sender_->width() / 2, 8), Qt::LeftButton);
+        EXPECT_FALSE(sender_->isMaximized());
+        EXPECT_EQ(sender_->geometry(), before);
+    }
+    frame_->OnEditMode();
 }
 
 TEST_F(PartFrames, AboutBoxPicture) {
     CAboutDlg about(frame_.get());
     about.show();
     EXPECT_EQ(about.windowTitle(), "About Automation Tool for Netvolley V2 Zentrel");
-    nvtest::SaveScreenshot(&about, "CAboutDlg");
+    EXPECT_TRUE(nvtest::SaveScreenshot(about, "CAboutDlg"));
 }
 
 }  // namespace
