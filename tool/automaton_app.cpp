@@ -159,10 +159,11 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
     OsVersionCode = 8;  // every Linux counts as the newest supported system
     nv::GuiInvoker::Install();
 
-    if (!args.empty()) {
+    // An empty text (no argument, or one empty argument) is a normal start.
+    if (const std::string text = JoinArguments(args); !text.empty()) {
         char cwd[4096] = {};
         const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : "";
-        ApplyCommandLine(ParseCommandLine(JoinArguments(args), folder));
+        ApplyCommandLine(ParseCommandLine(text, folder));
         if (!StartRun && !StopRequested && !OpenScenario) return 1;
     }
     if (StopRequested) {

@@ -12,8 +12,9 @@ namespace {
 // "-STOP" and a command line that is no option end without a window, so
 // they need no display.
 bool EndsWithoutWindow(const std::vector<std::string>& args) {
-    if (args.empty()) return false;
-    const CommandLineOptions o = ParseCommandLine(JoinArguments(args), "/");
+    const std::string text = JoinArguments(args);
+    if (text.empty()) return false;
+    const CommandLineOptions o = ParseCommandLine(text, "/");
     return o.StopRequested || (!o.StartRun && !o.OpenScenario);
 }
 

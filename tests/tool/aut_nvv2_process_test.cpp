@@ -150,11 +150,15 @@ TEST_F(ToolProcess, SecondInstanceIsRefusedAndTheSettingsAreWritten) {
     EXPECT_EQ(events[0].source, "Aut_NVV2");
     EXPECT_EQ(events[0].eventId, 0xE0070007u);
     EXPECT_NE(Boxes().find(kOnlyOne), std::string::npos);
+    // One empty argument is an empty command line: a normal start as well.
+    EXPECT_EQ(Run({""}), 1);
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events()[1].text, kOnlyOne);
 
     // Started to run a scenario: only the event log hears of it.
     const std::string boxesBefore = Boxes();
     EXPECT_EQ(Run({"-START:" + (home_.home() / "a.scn").string()}), 1);
-    EXPECT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events().size(), 3u);
     EXPECT_EQ(Boxes(), boxesBefore);
 
     const int status = CloseTool(first);

@@ -265,7 +265,7 @@ TEST_F(RunTest, StopInAWaitAbortsItAndARunRightAfterStopRunsNoOldLine) {
     EXPECT_TRUE(Results(s).progress);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load() && list->WaitElapsedMs.load() >= 1000; }));
     EXPECT_TRUE(EndsWith(Title(s), " [Running]")) << Title(s);
-    nvtest::SaveScreenshot(s, "CSplitterFrame-waitCountdown");
+    EXPECT_TRUE(nvtest::SaveScreenshot(*s, "CSplitterFrame-waitCountdown"));
     controller_->StopScenario();
     EXPECT_EQ(app_.RunStateValue.load(), RUN_IDLE);
     EXPECT_FALSE(Results(s).progress);
