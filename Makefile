@@ -31,12 +31,19 @@ bench: deps
 	@cd $(BUILD)-bench && ctest -j $(JOBS) --output-on-failure -L bench
 	@scripts/run-bench $(BUILD)-bench
 
-# Engine, statistics and RPC tests under the sanitizers (no GUI).
+# Engine, statistics and RPC tests under the sanitizers (no GUI); the
+# command editing pages under the address sanitizer.
 sanitize-address: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_BUILD_GUI=OFF -DNV_SANITIZE=address >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS) --target nv_tests_engine nv_tests_statistics nv_tests_rpc
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
+	@# The command editing pages load records from scenario files: their tests
+	@# (hostile records among them) run under the sanitizers too.
+	@cmake -S . -B $(BUILD)-asan-gui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=address >/dev/null
+	@cmake --build $(BUILD)-asan-gui -j $(JOBS) --target tool_editing_tests
+	@cd $(BUILD)-asan-gui && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+	  bin/tool_editing_tests
 
 sanitize-thread: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_BUILD_GUI=OFF -DNV_SANITIZE=thread >/dev/null
@@ -55,4 +62,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-asan-gui $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench

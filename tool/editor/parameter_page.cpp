@@ -40,7 +40,8 @@ bool StorableText(QWidget* owner, const QString& text, std::size_t maxBytes, std
     if (!CommandLineMode()) {
         nv::MessageRequest r;
         r.title = QString::fromLatin1(kToolTitle);
-        r.text = QString::fromLatin1(ToolString(refusal));
+        // The length message names the limit of the field at hand.
+        r.text = QString::fromLatin1(ToolString(refusal)).replace(QLatin1String("%d"), QString::number(maxBytes));
         r.icon = nv::MessageIcon::Warning;
         r.owner = owner;
         nv::Messages().Show(r);

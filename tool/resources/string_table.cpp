@@ -60,7 +60,7 @@ constexpr StringEntry kStrings[] = {
     {61271, "You must select at least one statistic column."},
     {61272, "You must specify a command line"},
     {61295, "This text holds characters that a scenario file can't store. Please use another name or path."},
-    {61296, "This path is longer than the 255 characters that a scenario line can hold."},
+    {61296, "This path is longer than the %d characters that a scenario line can hold."},
 };
 
 }  // namespace

@@ -518,6 +518,22 @@ TEST_F(ToolPagesTest, RefusalSequences) {
             EXPECT_EQ(r.owner, h.dlg->ParameterZone());
         }
     }
+    // A typed file name that its 254-byte field cannot hold is refused with its limit.
+    {
+        boxes.clear();
+        PageHost h(kReceiverPart, kSetCnx);
+        auto* p = h.page<CComSetCnx>();
+        Check(p->m_Boxes[0]);
+        p->m_WorkingMode->setCurrentText("Absorber File");
+        p->m_FileName->setText(QString(255, QLatin1Char('f')));
+        EXPECT_EQ(h.Ok(), nullptr);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, "This path is longer than the 254 characters that a scenario line can hold.");
+        p->m_FileName->setText(QString(254, QLatin1Char('f')));
+        const ScenarioCommand* saved = h.Ok();
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(std::string(saved->Message.Parameters.SetCnx.FileName), std::string(254, 'f'));
+    }
     // In command-line mode the checks fail without a box.
     boxes.clear();
     app.CommandLineMode = 1;
@@ -707,6 +723,12 @@ TEST_F(ToolPagesTest, StoredColumnsLoadInOrderAndOddEntriesAreSkipped) {
     for (int k = 0; k < 7; ++k)
         EXPECT_EQ(p->m_Chosen->item(k)->text().toStdString(), nv::ShownColumnName(kSenderPart, cols[k]));
     EXPECT_EQ(p->m_Available->count(), 6);
+
+    // This page keeps Enter for itself: the host stays open.
+    p->m_Chosen->setFocus();
+    QTest::keyClick(p->m_Chosen, Qt::Key_Return);
+    EXPECT_TRUE(h.dlg->isVisible());
+    EXPECT_NE(h.dlg->result(), QDialog::Accepted);
 
     const int32_t odd[7] = {13, 5, -7, 5, 100000, 1, -1};
     std::memcpy(line.Message.Parameters.SelectColumns.Columns, odd, sizeof odd);
