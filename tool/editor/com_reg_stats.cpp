@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "common/shared/column_names.h"
+#include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/tool_hooks.h"
@@ -50,7 +51,7 @@ CComRegStats::CComRegStats(QWidget* host, bool senderPart)
 
     auto* cnx = Place<QGroupBox>(this, du, "IDC_EXPORT_CNX_GROUP", 7, 33, 202, 50, QStringLiteral("Connections to export"));
     auto* subset = Place<QGroupBox>(cnx, du, "IDC_SUBSET_GROUP", 4, 9, 194, 38, QStringLiteral("Connections Subset"));
-    m_Boxes = nv::editor::MakeConnectionBoxes(subset, du, senderPart ? IDC_CNX_CHECK_FIRST : 1046, 5, 10);
+    m_Boxes = nv::editor::MakeConnectionBoxes(subset, du, senderPart ? IDC_CNX_CHECK_FIRST : IDC_RX_CNX_CHECK_FIRST, 5, 10);
 
     const char* const* names = senderPart ? g_SenderColumnNames : g_ReceiverColumnNames;
     int top = 85;
@@ -62,10 +63,17 @@ CComRegStats::CComRegStats(QWidget* host, bool senderPart)
             auto* box = Place<QCheckBox>(group, du, "", 4 + (k % 2) * 98, 9 + (k / 2) * 10, 96, 10,
                                          QString::fromStdString(FlattenLabel(names[i])));
             box->setObjectName(QStringLiteral("IDC_COLUMN_%1").arg(kColumnIds[i]));
+            nv::SetCtrlId(box, kColumnIds[i]);
             m_Columns[static_cast<std::size_t>(i)] = box;
         }
         top += 12 + rows * 10;
     }
+
+    nv::editor::AttachIds(this, {{"IDC_FILENAME_LABEL", IDC_FILENAME_LABEL},
+                                 {"IDC_FILE_NAME", reg_stats_ids::IDC_FILE_NAME},
+                                 {"IDC_BROWSE", IDC_BROWSE},
+                                 {"IDC_MAX_SIZE_LABEL", IDC_MAX_SIZE_LABEL},
+                                 {"IDC_MAX_SIZE", IDC_MAX_SIZE}});
 
     m_FileName->installEventFilter(this);
     connect(m_Browse, &QPushButton::clicked, this, &CComRegStats::OnBrowse);

@@ -50,6 +50,17 @@ CComSelectColumns::CComSelectColumns(QWidget* host, uint8_t senderPart)
         b->setEnabled(false);
     }
 
+    nv::editor::AttachIds(this, {{"IDC_AVAILABLE_GROUP", IDC_AVAILABLE_GROUP},
+                                 {"IDC_AVAILABLE_LIST", IDC_AVAILABLE_LIST},
+                                 {"IDC_ADD", IDC_ADD},
+                                 {"IDC_CHOSEN_GROUP", IDC_CHOSEN_GROUP},
+                                 {"IDC_CHOSEN_LIST", IDC_CHOSEN_LIST},
+                                 {"IDC_REMOVE", IDC_REMOVE},
+                                 {"IDC_MOVE_DOWN", IDC_MOVE_DOWN},
+                                 {"IDC_MOVE_UP", IDC_MOVE_UP},
+                                 {"IDC_NOTE_GROUP", IDC_NOTE_GROUP},
+                                 {"IDC_NOTE", select_columns_ids::IDC_NOTE}});
+
     const char* const* names = m_SenderPart ? g_SenderColumnNames : g_ReceiverColumnNames;
     for (int i = 0; i < kStatisticsColumns; ++i) m_Available->addItem(QString::fromStdString(FlattenLabel(names[i])));
     m_Note->setText(QString::fromLatin1(ToolString(m_SenderPart ? IDS_NOTE_SENDER_COLUMNS : IDS_NOTE_RECEIVER_COLUMNS)));

@@ -35,6 +35,12 @@ CComSelectInterface::CComSelectInterface(QWidget* host)
     m_LocalAddress = Place<QLineEdit>(local, du, "IDC_LOCAL_ADDRESS", 6, 12, 190, 12);
     m_LocalAddress->setMaxLength(kAddressChars);
 
+    nv::editor::AttachIds(this, {{"IDC_ALL", IDC_ALL},
+                                 {"IDC_NONE", IDC_NONE},
+                                 {"IDC_IPV4", IDC_IPV4},
+                                 {"IDC_IPV6", IDC_IPV6},
+                                 {"IDC_LOCAL_ADDRESS", IDC_LOCAL_ADDRESS}});
+
     m_IPv4->setChecked(true);
     connect(m_All, &QPushButton::clicked, this, [this] { nv::editor::CheckAll(m_Boxes, true); });
     connect(m_None, &QPushButton::clicked, this, [this] { nv::editor::CheckAll(m_Boxes, false); });

@@ -102,6 +102,27 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
     ShowGenerator(false);
     ShowFile(false);
 
+    nv::editor::AttachIds(this, {{"IDC_ALL", IDC_ALL},
+                                 {"IDC_NONE", IDC_NONE},
+                                 {"IDC_ADDRESS", IDC_ADDRESS},
+                                 {"IDC_PORT", IDC_PORT},
+                                 {"IDC_PROTOCOL", IDC_PROTOCOL},
+                                 {"IDC_WORKING_MODE", IDC_WORKING_MODE},
+                                 {"IDC_GENERATOR_GROUP", IDC_GENERATOR_GROUP},
+                                 {"IDC_DATA_SIZE_LABEL", IDC_DATA_SIZE_LABEL},
+                                 {"IDC_DATA_SIZE", IDC_DATA_SIZE},
+                                 {"IDC_DELAY_LABEL", set_cnx_ids::IDC_DELAY_LABEL},
+                                 {"IDC_DELAY", IDC_DELAY},
+                                 {"IDC_GENERATOR_FRAME", IDC_GENERATOR_FRAME},
+                                 {"IDC_MEAN_THROUGHPUT_CHECK", IDC_MEAN_THROUGHPUT_CHECK},
+                                 {"IDC_THROUGHPUT_LABEL", set_cnx_ids::IDC_THROUGHPUT_LABEL},
+                                 {"IDC_MEAN_THROUGHPUT", IDC_MEAN_THROUGHPUT},
+                                 {"IDC_SIZE_ADJUSTABLE", IDC_SIZE_ADJUSTABLE},
+                                 {"IDC_DELAY_ADJUSTABLE", IDC_DELAY_ADJUSTABLE},
+                                 {"IDC_FILE_GROUP", IDC_FILE_GROUP},
+                                 {"IDC_FILE_NAME", set_cnx_ids::IDC_FILE_NAME},
+                                 {"IDC_BROWSE", set_cnx_ids::IDC_BROWSE}});
+
     connect(m_All, &QPushButton::clicked, this, [this] { nv::editor::CheckAll(m_Boxes, true); });
     connect(m_None, &QPushButton::clicked, this, [this] { nv::editor::CheckAll(m_Boxes, false); });
     connect(m_MeanThroughputBox, &QCheckBox::clicked, this, &CComSetCnx::OnMeanThroughput);

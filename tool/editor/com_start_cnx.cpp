@@ -109,6 +109,27 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     m_Duration->setTime(QTime(0, 0, 0));
     m_MeanThroughputBox->setText(ThroughputCaption(binary));
 
+    nv::editor::AttachIds(
+        this, {{"IDC_ADDRESS", IDC_ADDRESS},
+               {"IDC_PORT_LABEL", IDC_PORT_LABEL},
+               {"IDC_PORT", IDC_PORT},
+               {"IDC_PROTOCOL", IDC_PROTOCOL},
+               {"IDC_DSCP", IDC_DSCP},
+               {"IDC_SIZE_GROUP", IDC_SIZE_GROUP},
+               {"IDC_DATA_SIZE", IDC_DATA_SIZE},
+               {"IDC_DELAY_LABEL", start_cnx_ids::IDC_DELAY_LABEL},
+               {"IDC_DELAY", IDC_DELAY},
+               {"IDC_MEAN_THROUGHPUT_CHECK", IDC_MEAN_THROUGHPUT_CHECK},
+               {"IDC_THROUGHPUT_LABEL", start_cnx_ids::IDC_THROUGHPUT_LABEL},
+               {"IDC_MEAN_THROUGHPUT", IDC_MEAN_THROUGHPUT},
+               {"IDC_SIZE_ADJUSTABLE", IDC_SIZE_ADJUSTABLE},
+               {"IDC_DELAY_ADJUSTABLE", IDC_DELAY_ADJUSTABLE},
+               {"IDC_VOLUME_CHECK", IDC_VOLUME_CHECK},
+               {"IDC_VOLUME", IDC_VOLUME},
+               {"IDC_VOLUME_UNIT", IDC_VOLUME_UNIT},
+               {"IDC_DURATION_CHECK", IDC_DURATION_CHECK},
+               {"IDC_DURATION", start_cnx_ids::IDC_DURATION}});
+
     connect(m_VolumeBox, &QCheckBox::clicked, this, &CComStartCnx::OnVolume);
     connect(m_DurationBox, &QCheckBox::clicked, this, &CComStartCnx::OnDuration);
     connect(m_MeanThroughputBox, &QCheckBox::clicked, this, &CComStartCnx::OnMeanThroughput);

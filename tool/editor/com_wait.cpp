@@ -56,6 +56,20 @@ CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_
     m_DurationRadio = Place<QRadioButton>(this, du, "IDC_DURATION_RADIO", 12, 146, 50, 10, QStringLiteral("Duration"));
     m_Duration = Place<QTimeEdit>(this, du, "IDC_DURATION", 56, 162, 60, 13);
 
+    nv::editor::AttachIds(this, {{"IDC_DATE_TIME_RADIO", IDC_DATE_TIME_RADIO},
+                                 {"IDC_TIME_ONLY", IDC_TIME_ONLY},
+                                 {"IDC_DATE_LABEL", IDC_DATE_LABEL},
+                                 {"IDC_DATE", IDC_DATE},
+                                 {"IDC_TIME_LABEL", IDC_TIME_LABEL},
+                                 {"IDC_TIME", IDC_TIME},
+                                 {"IDC_PERIOD_RADIO", IDC_PERIOD_RADIO},
+                                 {"IDC_DAYS_LABEL", IDC_DAYS_LABEL},
+                                 {"IDC_DAYS", IDC_DAYS},
+                                 {"IDC_PERIOD_TIME_LABEL", IDC_PERIOD_TIME_LABEL},
+                                 {"IDC_PERIOD_TIME", IDC_PERIOD_TIME},
+                                 {"IDC_DURATION_RADIO", IDC_DURATION_RADIO},
+                                 {"IDC_DURATION", wait_ids::IDC_DURATION}});
+
     auto* radios = new QButtonGroup(this);
     for (QRadioButton* r : {m_DateTimeRadio, m_PeriodRadio, m_DurationRadio}) {
         radios->addButton(r);

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <cstring>
 
+#include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/qtext.h"
@@ -40,7 +41,7 @@ ConnectionBoxes MakeConnectionBoxes(QWidget* group, const nv::DialogUnits& du, i
     for (int i = 0; i < 16; ++i) {
         auto* box = new QCheckBox(QString::number(i + 1), group);
         box->setObjectName(QStringLiteral("IDC_CNX_CHECK%1").arg(i + 1));
-        box->setProperty("ctrlId", firstId + i);
+        nv::SetCtrlId(box, firstId + i);
         box->setGeometry(du.Rect(x + (i % 8) * 23, y + (i / 8) * 16, 23, 10));
         boxes[static_cast<std::size_t>(i)] = box;
     }
@@ -75,6 +76,10 @@ QString FieldString(const char* field, std::size_t size) {
 void WriteText(char* field, const std::string& bytes) {
     std::memcpy(field, bytes.data(), bytes.size());
     field[bytes.size()] = '\0';
+}
+
+void AttachIds(QWidget* root, std::initializer_list<NamedId> ids) {
+    for (const NamedId& n : ids) nv::SetCtrlId(root->findChild<QWidget*>(QString::fromLatin1(n.name)), n.id);
 }
 
 void ColorText(QWidget* w, uint32_t colorref) {

@@ -8,6 +8,7 @@
 #include <QTimeEdit>
 #include <chrono>
 
+#include "generator/controls/control_id.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
 #include "tool/editor/com_wait.h"
@@ -89,6 +90,17 @@ CShiftDateTime::CShiftDateTime(CMyListBox* list, QWidget* parent) : QDialog(pare
     // Every other child is drawn black.
     for (QWidget* w : m_Group->findChildren<QWidget*>()) nv::editor::ColorText(w, nv::Rgb(0, 0, 0));
     nv::editor::ColorText(text, nv::Rgb(0, 0, 0));
+
+    nv::SetCtrlId(this, IDD_SHIFT_DATE_TIME);
+    nv::editor::AttachIds(this, {{"IDC_FIRST_LABEL", IDC_FIRST_LABEL},
+                                 {"IDC_FIRST_DATE_TIME", IDC_FIRST_DATE_TIME},
+                                 {"IDC_CHANGE_GROUP", IDC_CHANGE_GROUP},
+                                 {"IDC_DATE_LABEL", IDC_DATE_LABEL},
+                                 {"IDC_DATE", IDC_DATE},
+                                 {"IDC_TIME_LABEL", IDC_TIME_LABEL},
+                                 {"IDC_TIME", IDC_TIME},
+                                 {"IDOK", IDOK},
+                                 {"IDCANCEL", IDCANCEL}});
 
     connect(m_Shift, &QPushButton::clicked, this, &CShiftDateTime::OnShift);
     connect(m_Cancel, &QPushButton::clicked, this, &QDialog::reject);

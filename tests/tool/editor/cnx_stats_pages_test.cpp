@@ -22,6 +22,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
 #include "common/shared/column_names.h"
 #include "platform/settings/settings_store.h"
@@ -819,6 +820,30 @@ TEST_F(ToolPagesTest, HostileRecordsLoadAndSave) {
     PageHost m(kReceiverPart, kSetCnx, &mode7);
     EXPECT_EQ(m.page<CComSetCnx>()->m_WorkingMode->currentText(), "Current");
     app.CommandLineMode = 0;
+}
+
+// Controls carry their identifiers; where one name means another number in
+// another dialog, each page has its own.
+TEST_F(ToolPagesTest, ControlsCarryTheirIdentifiers) {
+    struct Case {
+        uint8_t part;
+        int position;
+        const char* name;
+        int id;
+    };
+    const Case cases[] = {
+        {kSenderPart, kStart, "IDC_DELAY_LABEL", 1099},       {kReceiverPart, kSetCnx, "IDC_DELAY_LABEL", 1088},
+        {kSenderPart, kStart, "IDC_DURATION", 1017},          {kSenderPart, kWait, "IDC_DURATION", 1012},
+        {kReceiverPart, kSetCnx, "IDC_BROWSE", 1089},         {kSenderPart, kRegStats, "IDC_BROWSE", 1086},
+        {kReceiverPart, kSetCnx, "IDC_FILE_NAME", 1041},      {kReceiverPart, kRegStats, "IDC_FILE_NAME", 1067},
+        {kReceiverPart, kRegStats, "IDC_CNX_CHECK16", 1061},  {kSenderPart, kRegStats, "IDC_CNX_CHECK16", 1910},
+        {kSenderPart, kRegStats, "IDC_COLUMN_2001", 2001},    {kSenderPart, kColumns, "IDC_NOTE", 2009},
+        {kSenderPart, kInterface, "IDC_LOCAL_ADDRESS", 1044}, {kReceiverPart, kSetCnx, "IDC_GENERATOR_FRAME", 15843},
+    };
+    for (const Case& c : cases) {
+        PageHost h(c.part, c.position);
+        EXPECT_EQ(nv::CtrlId(h.dlg->ParameterZone()->findChild<QWidget*>(c.name)), c.id) << c.name;
+    }
 }
 
 TEST_F(ToolPagesTest, Screenshots) {
