@@ -8,16 +8,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <new>
+#include <optional>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -284,6 +290,17 @@ TEST_F(ToolPagesTest, ArmsWrittenAndReloaded) {
              p.SetCnx.WorkingMode = 5;
          },
          [&](PageHost& h) { EXPECT_EQ(setCnx(h)->m_WorkingMode->currentText(), "Disable"); }},
+        {"SET CONNECTION(S): UDP, mode unchanged", kReceiverPart, kSetCnx,
+         [&](PageHost& h) {
+             Check(setCnx(h)->m_Boxes[0]);
+             setCnx(h)->m_Protocol->setCurrentText("UDP");
+         },
+         [&](CommandParameters& p) {
+             p.SetCnx.ConnectionFlags[0] = 1;
+             std::memcpy(p.SetCnx.Protocol, "UDP", 3);
+             p.SetCnx.WorkingMode = -1;
+         },
+         [&](PageHost& h) { EXPECT_EQ(setCnx(h)->m_WorkingMode->currentText(), "Current"); }},
         {"SET CONNECTION(S): Generator", kReceiverPart, kSetCnx,
          [&](PageHost& h) {
              auto* p = setCnx(h);
@@ -648,6 +665,7 @@ TEST_F(ToolPagesTest, SetCnxModesFollowTheProtocol) {
     p->m_WorkingMode->setCurrentText("Generator");
     EXPECT_FALSE(p->m_FileGroup->isVisible());
     EXPECT_TRUE(p->m_MeanThroughputBox->isVisible());
+    EXPECT_EQ(p->m_FileGroup->geometry().topLeft(), p->m_SizeGroup->geometry().topLeft()) << "one area for both groups";
     edtest::SaveScreenshot(h.dlg.get(), "CComSetCnx-generator");
 
     // Browse proposes the field's text and refuses a path a line cannot hold.
@@ -749,6 +767,14 @@ TEST_F(ToolPagesTest, WaitPageSetUpAndRadios) {
     EXPECT_FALSE(p->m_Days->isEnabled());
     EXPECT_EQ(p->m_Days->text(), "1");
     EXPECT_FALSE(p->m_Duration->isEnabled());
+    // Long date format, "HH:mm:ss" times, spin buttons rather than a calendar.
+    EXPECT_EQ(p->m_Date->displayFormat(), QLocale().dateFormat(QLocale::LongFormat));
+    for (QDateTimeEdit* t : std::initializer_list<QDateTimeEdit*>{p->m_Time, p->m_PeriodTime, p->m_Duration})
+        EXPECT_EQ(t->displayFormat(), "HH:mm:ss");
+    for (QDateTimeEdit* t : std::initializer_list<QDateTimeEdit*>{p->m_Date, p->m_Time, p->m_PeriodTime, p->m_Duration}) {
+        EXPECT_EQ(t->buttonSymbols(), QAbstractSpinBox::UpDownArrows);
+        EXPECT_FALSE(t->calendarPopup());
+    }
     edtest::SaveScreenshot(h.dlg.get(), "CComWait-new");
     const ScenarioCommand* saved = h.Ok();
     ASSERT_NE(saved, nullptr);
@@ -775,6 +801,34 @@ TEST_F(ToolPagesTest, WaitPageSetUpAndRadios) {
 // Records of any bytes: every page loads and saves them without reading or
 // writing past the record. Each record ends where an inaccessible page
 // begins, so a stray access faults in every build, sanitizer or not.
+// The pickers' values are written as shown, also at a local time that does
+// not exist (the spring gap in Paris): no time zone enters the line.
+TEST_F(ToolPagesTest, WaitWritesTheShownWallClockWhateverTheZone) {
+    struct Zone {
+        std::optional<std::string> old;
+        Zone() {
+            if (const char* z = std::getenv("TZ")) old = z;
+            setenv("TZ", "Europe/Paris", 1);
+            tzset();
+        }
+        ~Zone() {
+            if (old) setenv("TZ", old->c_str(), 1);
+            else unsetenv("TZ");
+            tzset();
+        }
+    } paris;
+    {
+        PageHost h(kSenderPart, kWait);
+        h.page<CComWait>()->m_Date->setDate(QDate(2025, 3, 30));
+        h.page<CComWait>()->m_Time->setTime(QTime(2, 30, 0));
+        const ScenarioCommand* line = h.Ok();
+        ASSERT_NE(line, nullptr);
+        const WaitParameters& w = line->Message.Parameters.Wait;
+        EXPECT_EQ(std::make_tuple(w.Mode, w.Year, w.Month, w.Day, w.Hour, w.Minute, w.Second),
+                  std::make_tuple(28, 2025, 3, 30, 2, 30, 0));
+    }
+}
+
 TEST_F(ToolPagesTest, HostileRecordsLoadAndSave) {
     GuardedRecord in, out;
     app.CommandLineMode = 1;
