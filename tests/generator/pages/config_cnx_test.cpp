@@ -138,6 +138,25 @@ TEST_F(ConfigCnxDialog, TheDualStackInterfaceKeepsEveryVersionAndOkStoresBothFam
     EXPECT_EQ(sel.Ipv6Address[15], 0x05);
 }
 
+TEST_F(ConfigCnxDialog, ChoosingTheSystemsEntryChecksIPv4Only) {
+    if (!IsIPv6Available()) GTEST_SKIP() << "this system creates no IPv6 socket";
+    nv::CopyToField(row_->Interface, "eth0 (IPv4 Address: 10.0.0.5 - IPv6 Address: fe80::5)");
+    row_->IpVersion = 2;
+    auto dlg = Open();
+    ASSERT_EQ(dlg->SelectedEntry(), 1);
+    EXPECT_TRUE(dlg->VersionRadio(2)->isChecked());
+    Choose(*dlg, 0);
+    EXPECT_TRUE(dlg->VersionRadio(0)->isChecked());
+    EXPECT_FALSE(dlg->VersionRadio(2)->isChecked());
+    EXPECT_EQ(dlg->Value(IDC_CC_IPVERSION_VALUE)->text().toStdString(), "IPv4");
+    EXPECT_EQ(dlg->InterfaceValue()->text().toStdString(), kDefaultText);
+    g_SenderInterfaces[4].Ipv4Address = 77;
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(row_->IpVersion, 0);
+    EXPECT_EQ(Field(row_->Interface), "Undefined");
+    EXPECT_EQ(g_SenderInterfaces[4].Ipv4Address, 0u);
+}
+
 TEST_F(ConfigCnxDialog, CancelChangesNothing) {
     nv::CopyToField(row_->Interface, "eth0 (IPv4 Address: 10.0.0.5 - IPv6 Address: fe80::5)");
     row_->IpVersion = 1;
