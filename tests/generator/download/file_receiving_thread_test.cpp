@@ -347,15 +347,18 @@ TEST_F(Listener, ATakenPortShows144OnceAndNothingWhenStartedWithOptions) {
     ::getsockname(other, reinterpret_cast<sockaddr*>(&a), &len);
     g_Context.FileTransferPort = ntohs(a.sin_port);
 
-    for (bool options : {false, true}) {
+    enum Start { kPlain, kWithOptions, kMultipleInstances };
+    for (Start start : {kPlain, kWithOptions, kMultipleInstances}) {
+        SCOPED_TRACE(start);
         boxes_.clear();
         window_ = std::make_unique<DownLoadRemote>();
         app_ = std::make_unique<fttest::ListenerApp>();
-        app_->m_bStartedWithOptions = options ? 1 : 0;
+        app_->m_bStartedWithOptions = start == kWithOptions ? 1 : 0;
+        app_->m_nEnableMultipleInstance = start == kMultipleInstances ? 1 : 0;
         ASSERT_TRUE(app_->StartFileReceiver());
         ASSERT_TRUE(WaitFor([] { return g_FileReceiverState.load() == FR_IDLE; }));
         auto shown = boxes_.shown();
-        if (options) {
+        if (start != kPlain) {
             EXPECT_TRUE(shown.empty());
         } else {
             ASSERT_EQ(shown.size(), 1u);

@@ -168,9 +168,11 @@ TEST_F(FileCommandsTest, UnsavedChangesQuestionBeforeNew) {
     g_Context.RefreshTime = 5;
     g_Context.RefreshTime = 2;
     const int resets = host.statsResets;
+    const int restarts = host.restarts;
     cmds->OnFileNew();
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(host.statsResets, resets + 1);  // File New outside a scenario builds the defaults
+    EXPECT_EQ(host.restarts, restarts + 1) << "a new context starts the download listener again";
 }
 
 TEST_F(FileCommandsTest, NewIsRefusedWhileConnectionsRunOrADownloadIsServed) {
@@ -206,6 +208,7 @@ TEST_F(FileCommandsTest, NewIsRefusedWhileConnectionsRunOrADownloadIsServed) {
     EXPECT_EQ(BoxTexts(), std::vector<QString>{"File downloading is in progress. Please retry later."});
     EXPECT_EQ(g_Context.RefreshTime, 33u);
     EXPECT_EQ(host.busy, 0);
+    EXPECT_EQ(host.restarts, 0) << "a refused New leaves the listener alone";
 }
 
 TEST_F(FileCommandsTest, ScenarioNewResetsOnlyTheNamedPart) {
@@ -220,6 +223,7 @@ TEST_F(FileCommandsTest, ScenarioNewResetsOnlyTheNamedPart) {
     EXPECT_STREQ(g_Context.SenderCnx[0].Address, "10.0.0.1");
     EXPECT_EQ(g_Context.RefreshTime, 40u);
     EXPECT_EQ(host.statsResets, 1);  // only the defaults at SetUp
+    EXPECT_EQ(host.restarts, 1);
     EXPECT_EQ(host.window.windowTitle(),
               "Netvolley V2 Zentrel - The Automation Tool is executing a scenario");
     app.m_bScenarioMode = 0;
@@ -239,6 +243,7 @@ TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAndRestartsOnCancel) {
     host.openAnswers = {QString::fromStdString(path)};
     cmds->OnFileOpen();
     EXPECT_EQ(g_Context.RefreshTime, 21u);
+    EXPECT_EQ(host.restarts, 2) << "a loaded context starts the download listener again";
     EXPECT_EQ(host.window.windowTitle(), QString::fromStdString("Netvolley V2 Zentrel - " + path));
     EXPECT_EQ(cmds->recentFiles().entries(), std::vector<std::string>{path});
 
@@ -249,6 +254,7 @@ TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAndRestartsOnCancel) {
     cmds->OnFileOpen();
     EXPECT_EQ(BoxTexts(), std::vector<QString>{"Invalid context file size."});
     EXPECT_EQ(host.window.windowTitle(), "Netvolley V2 Zentrel");
+    EXPECT_EQ(host.restarts, 3) << "and so does a failed load";
 
     boxes.clear();
     host.active = true;
