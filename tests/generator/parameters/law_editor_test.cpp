@@ -110,6 +110,13 @@ TEST_F(LawEditorTest, OutOfRangeSelectionAndUnofferedKindsLeaveNoCurrentLaw) {
         EXPECT_FALSE(ed->lawTypeCombo()->isEnabled());
         EXPECT_FALSE(ed->m_pParametersPane->isEnabled());
         EXPECT_FALSE(ed->IsModified());
+        // A row chosen in the list becomes the current law.
+        ClickRow(ed->lawList(), 1);
+        EXPECT_EQ(ed->m_nCurrentLaw, 1);
+        EXPECT_TRUE(ed->lawTypeCombo()->isEnabled());
+        EXPECT_TRUE(ed->m_pParametersPane->isEnabled());
+        EXPECT_EQ(ed->lawTypeCombo()->currentIndex(), int(g_Context.StartTimeLaws[1].Generator.Type));
+        EXPECT_FALSE(ed->IsModified()) << "choosing a row changes no law";
         Click(ed.get(), "IDCANCEL");
     }
     auto ed = Open(LAW_TABLE_START_TIME, 2);
