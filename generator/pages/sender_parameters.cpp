@@ -377,10 +377,7 @@ bool CSenderParameters::eventFilter(QObject* watched, QEvent* event) {
         }
         nv::pages::QueueOnFocusOut(this, event, [this, r] { OnDestinationKillFocus(r); });
     } else if (watched == row.port) {
-        nv::pages::QueueOnFocusOut(this, event, [this, r] {
-            WriteTrace(TRACE_ERROR, "ici");
-            OnPortChange(r);
-        });
+        nv::pages::QueueOnFocusOut(this, event, [this, r] { OnPortChange(r); });
     } else if (watched == row.file) {
         nv::pages::QueueOnFocusOut(this, event, [this, r] { OnFileNameKillFocus(r); });
     } else if (watched == row.interface && nv::pages::HidesInterfaceTip(event, RowRecord(r))) {
