@@ -446,3 +446,61 @@ TEST_F(ViewEditing, ShiftDateTimeFromTheMenu) {
     EXPECT_EQ(std::make_tuple(wait(0).Month, wait(0).Day, wait(0).Hour), std::make_tuple(6, 1, 8));
     EXPECT_EQ(std::make_tuple(wait(1).Month, wait(1).Day, wait(1).Hour), std::make_tuple(6, 2, 10));
 }
+
+// While the placeholder is selected with command lines (as after a paste the
+// line limit stopped), no command cuts, copies, indents, modifies or deletes
+// it or inserts after it: it stays the last line, and a save keeps every
+// command line.
+TEST_F(ViewEditing, ThePlaceholderIsNeverEdited) {
+    for (const char* t : {"a", "b"}) View()->InsertLine(View()->CommandLineCount(), Comment(kSenderPart, t));
+    View()->ResetPlaceholderText();
+    auto selectWithPlaceholder = [this](int line) {
+        Select({line});
+        View()->SetLineSelected(View()->LineCount() - 1, true);
+    };
+    auto placeholderLast = [this] {
+        const ScenarioCommand* last = View()->LineRecord(View()->LineCount() - 1);
+        return last && nv::IsPlaceholder(*last) && last->Indentation == 0;
+    };
+
+    selectWithPlaceholder(1);
+    View()->OnCopyLines();
+    ASSERT_EQ(app_.CopyBufferOf(kSenderPart).size(), 1u);
+    EXPECT_STREQ(app_.CopyBufferOf(kSenderPart)[0]->Comment, "b");
+    View()->OnIncreaseIndent();
+    EXPECT_TRUE(placeholderLast());
+    EXPECT_EQ(View()->LineRecord(1)->Indentation, 1);
+
+    AnswerDialogs(0, [](CEditCommand& d) { d.findChild<QLineEdit*>("IDC_COMMENT")->setText("after"); });
+    View()->OnInsertAfter();
+    EXPECT_EQ(Comments(), "a,b,after,");
+    EXPECT_TRUE(placeholderLast());
+    // Insert After on the last command line: between it and the placeholder.
+    AnswerDialogs(0, [](CEditCommand& d) { d.findChild<QLineEdit*>("IDC_COMMENT")->setText("end"); });
+    Select({2});
+    View()->OnInsertAfter();
+    EXPECT_EQ(Comments(), "a,b,after,end,");
+    EXPECT_TRUE(placeholderLast());
+
+    dialogs = 0;
+    selectWithPlaceholder(0);
+    View()->OnModifyCommand();  // the last selected line is the placeholder
+    EXPECT_EQ(dialogs, 0);
+    View()->OnCutLines();
+    EXPECT_EQ(Comments(), "b,after,end,");
+    EXPECT_EQ(app_.CopyBufferOf(kSenderPart).size(), 1u);
+    EXPECT_TRUE(placeholderLast());
+    selectWithPlaceholder(1);
+    View()->OnDeleteLines();
+    EXPECT_EQ(Comments(), "b,end,");
+    EXPECT_TRUE(placeholderLast());
+
+    const fs::path file = home_.home() / "placeholder.scn";
+    QueueChoice(file.string());
+    frame_->RunCommand(ID_FILE_SAVE_AS);
+    ScenarioModel read;
+    ASSERT_EQ(ReadScenarioFile(file, read), ScenarioReadStatus::Ok);
+    ASSERT_EQ(read.Sender.Lines.size(), 2u);
+    EXPECT_STREQ(read.Sender.Lines[0]->Comment, "b");
+    EXPECT_STREQ(read.Sender.Lines[1]->Comment, "end");
+}
