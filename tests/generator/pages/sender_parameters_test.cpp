@@ -376,39 +376,13 @@ TEST_F(SenderParametersPage, RowsEditedThroughTheWidgetsAreSavedAtTheirPlaces) {
 
     const int r = 3;
     TypeDestination(r, "127.0.0.1");
-    page_->Port(r)->setFocus();
-    page_->Port(r)->selectAll();
-    QTest::keyClicks(page_->Port(r), "5001");
-    page_->Protocol(r)->setFocus();
-    QTest::keyClick(page_->Protocol(r), Qt::Key_Down);  // UDP
     const std::string file = (dir / "echo.dat").string();
-    CSenderParameters::s_AskFileName = [&](QWidget*, const QString&, const QString&) {
-        return QString::fromStdString(file);
-    };
-    QTest::mouseClick(page_->Browse(r), Qt::LeftButton);
-    QTest::mouseClick(page_->AutomaticRadio(), Qt::LeftButton);
-    page_->OnOff(r)->setFocus();
-    QTest::keyClick(page_->OnOff(r), Qt::Key_Down);  // Off
+    sptest::EditRowThroughTheWidgets(page_, r, file);
     Spin();
 
     const std::string out = (dir / "out.nvc").string();
     ASSERT_TRUE(nv::SaveContext(out));
-    std::ifstream g(out, std::ios::binary);
-    const std::vector<char> saved((std::istreambuf_iterator<char>(g)), {});
-    ASSERT_EQ(saved.size(), sizeof(ContextRecord));
-    const char* base = saved.data() + 660 + 1568 * r;
-    auto i32 = [](const char* p) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    EXPECT_STREQ(base + 0, "127.0.0.1");
-    EXPECT_EQ(i32(base + 600), 5001);
-    EXPECT_EQ(i32(base + 604), nv::kProtocolUdp);
-    EXPECT_EQ(std::string(base + 608), file);
-    EXPECT_EQ(i32(base + 868), 1);
-    EXPECT_EQ(saved[34408], 0);
-    EXPECT_STREQ(saved.data() + 660, "10.1.1.1");
+    sptest::ExpectEditedRowSaved(nvtest::ReadFileBytes(out), r, file);
 }
 
 TEST_F(SenderParametersPage, EnterAndEscapeCloseNothing) {

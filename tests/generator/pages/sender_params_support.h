@@ -17,6 +17,8 @@
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_record.h"
 #include "generator/controls/app_state.h"
+#include "generator/controls/colored_controls.h"
+#include "generator/controls/my_edit.h"
 #include "generator/engine/interfaces.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/readiness_pages.h"
@@ -73,6 +75,44 @@ inline std::string Field(const char* field, std::size_t n) { return std::string(
 template <std::size_t N>
 std::string Field(const char (&field)[N]) {
     return std::string(nv::FieldText(field));
+}
+
+// The edits of one row that the save tests make through the page's widgets:
+// port 5001, UDP, `file` chosen through Browse, the automatic mode and the
+// row Off. The destination is typed by the caller.
+inline void EditRowThroughTheWidgets(CSenderParameters* page, int r, const std::string& file) {
+    page->Port(r)->setFocus();
+    page->Port(r)->selectAll();
+    QTest::keyClicks(page->Port(r), "5001");
+    page->Protocol(r)->setFocus();
+    QTest::keyClick(page->Protocol(r), Qt::Key_Down);  // UDP
+    CSenderParameters::s_AskFileName = [file](QWidget*, const QString&, const QString&) {
+        return QString::fromStdString(file);
+    };
+    QTest::mouseClick(page->Browse(r), Qt::LeftButton);
+    CSenderParameters::s_AskFileName = {};
+    QTest::mouseClick(page->AutomaticRadio(), Qt::LeftButton);
+    page->OnOff(r)->setFocus();
+    QTest::keyClick(page->OnOff(r), Qt::Key_Down);  // Off
+}
+
+// A saved context file holds row r as EditRowThroughTheWidgets left it (with
+// the destination 127.0.0.1) at its place, and row #01 as it was loaded.
+inline void ExpectEditedRowSaved(const std::string& saved, int r, const std::string& file) {
+    ASSERT_EQ(saved.size(), sizeof(ContextRecord));
+    const char* base = saved.data() + 660 + 1568 * r;
+    auto i32 = [](const char* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    EXPECT_STREQ(base + 0, "127.0.0.1");
+    EXPECT_EQ(i32(base + 600), 5001);
+    EXPECT_EQ(i32(base + 604), nv::kProtocolUdp);
+    EXPECT_EQ(std::string(base + 608), file);
+    EXPECT_EQ(i32(base + 868), 1);
+    EXPECT_EQ(saved[34408], 0);
+    EXPECT_STREQ(saved.data() + 660, "10.1.1.1");
 }
 
 // A fresh record, no runs, recorded boxes, the fixed interfaces.

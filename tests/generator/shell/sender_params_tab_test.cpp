@@ -27,6 +27,7 @@
 #include "generator/shell/shell_pages.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
+#include "tests/generator/pages/sender_params_support.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/temp_env.h"
 
@@ -181,39 +182,12 @@ TEST_F(SenderParametersInMainDialog, RowsOpenedEditedAndSavedThroughTheFileMenu)
         EXPECT_EQ(dlg_->startButton()->hasFocus(), c.toStart);
         EXPECT_EQ(dest->hasFocus(), !c.toStart);
     }
-    CMyEdit* port = page->Port(r);
-    port->setFocus();
-    port->selectAll();
-    QTest::keyClicks(port, "5001");
-    page->Protocol(r)->setFocus();
-    QTest::keyClick(page->Protocol(r), Qt::Key_Down);  // UDP
     const std::string echo = (dir.path() / "echo.dat").string();
-    CSenderParameters::s_AskFileName = [&](QWidget*, const QString&, const QString&) {
-        return QString::fromStdString(echo);
-    };
-    QTest::mouseClick(page->Browse(r), Qt::LeftButton);
-    CSenderParameters::s_AskFileName = {};
-    QTest::mouseClick(page->AutomaticRadio(), Qt::LeftButton);
-    page->OnOff(r)->setFocus();
-    QTest::keyClick(page->OnOff(r), Qt::Key_Down);  // Off
+    sptest::EditRowThroughTheWidgets(page, r, echo);
     Spin(5);
 
     file("ID_FILE_SAVE");
-    const std::string saved = nvtest::ReadFileBytes(path);
-    ASSERT_EQ(saved.size(), sizeof(ContextRecord));
-    const char* base = saved.data() + 660 + 1568 * r;
-    auto i32 = [](const char* p) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    EXPECT_STREQ(base + 0, "127.0.0.1");
-    EXPECT_EQ(i32(base + 600), 5001);
-    EXPECT_EQ(i32(base + 604), nv::kProtocolUdp);
-    EXPECT_EQ(std::string(base + 608), echo);
-    EXPECT_EQ(i32(base + 868), 1);
-    EXPECT_EQ(saved[34408], 0);
-    EXPECT_STREQ(saved.data() + 660, "10.1.1.1");
+    sptest::ExpectEditedRowSaved(nvtest::ReadFileBytes(path), r, echo);
     CloseDialog();
 }
 
