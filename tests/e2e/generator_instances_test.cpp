@@ -186,11 +186,17 @@ TEST_F(GeneratorProcess, MultipleInstanceModeRunsSideBySide) {
     ASSERT_TRUE(Ready(a));
     ASSERT_TRUE(Ready(b));
     EXPECT_FALSE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
-    // The notice is shown at every start, options or not.
-    std::string boxes = Boxes();
-    std::size_t first = boxes.find("File Downloading and Automation Tool are unavailable");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(boxes.find("File Downloading and Automation Tool are unavailable", first + 1), std::string::npos);
+    // The notice is shown at every start, options or not. An instance claims
+    // its marker before it shows the notice: wait (bounded) for both.
+    const char* notice = "File Downloading and Automation Tool are unavailable";
+    auto notices = [&] {
+        const std::string boxes = Boxes();
+        std::size_t n = 0;
+        for (std::size_t at = boxes.find(notice); at != std::string::npos; at = boxes.find(notice, at + 1)) ++n;
+        return n;
+    };
+    for (int i = 0; i < 3000 && notices() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(notices(), 2u);
     // No instance holds the single-instance marker: -STOP finds none.
     EXPECT_EQ(Run({"-STOP"}), 0);
     for (pid_t p : {a, b}) {
