@@ -11,4 +11,8 @@ int FreeLoopbackPort();
 // The same for a UDP port of 127.0.0.1.
 int FreeUdpLoopbackPort();
 
+// Binds an IPv4 socket to 127.0.0.1 on a port the system chooses; the port,
+// or 0 when the bind fails.
+int BindLoopback(int fd);
+
 }  // namespace nvtest

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string_view>
 
+#include "tests/support/free_port.h"
+
 namespace nvtest {
 
 class UdpSink {
@@ -21,13 +23,7 @@ public:
     explicit UdpSink(int receiveBuffer = 0) {
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
+        port_ = nvtest::BindLoopback(fd_);
     }
     ~UdpSink() { close(fd_); }
     UdpSink(const UdpSink&) = delete;

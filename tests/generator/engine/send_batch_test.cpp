@@ -21,6 +21,7 @@
 #include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ public:
         int big = 16 << 20;
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t l = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l);
-        port_ = ntohs(a.sin_port);
+        port_ = nvtest::BindLoopback(fd_);
     }
     ~Sink() { close(fd_); }
     int port() const { return port_; }

@@ -12,6 +12,7 @@
 #include "generator/parameters/law_panes.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "law_test_support.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ class CountingReceiver {
 public:
     CountingReceiver() {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        port_ = nvtest::BindLoopback(fd_);
         listen(fd_, 1);
         thread_ = std::thread([this] { Run(); });
     }

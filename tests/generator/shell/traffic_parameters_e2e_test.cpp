@@ -33,6 +33,7 @@
 #include "generator/shell/shell_pages.h"
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -48,13 +49,7 @@ public:
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
         int one = 1;
         setsockopt(fd_, IPPROTO_IP, IP_RECVTOS, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        port_ = nvtest::BindLoopback(fd_);
         thread_ = std::thread([this] { Run(); });
     }
     ~TosSink() {
