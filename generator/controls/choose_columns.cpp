@@ -140,7 +140,7 @@ void CChooseColumns::BuildLayout() {
     connect(ok_, &QPushButton::clicked, this, &CChooseColumns::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     nv::SetCtrlId(this, IDD);
-    nv::controls::AttachCtrlIds(
+    nv::AttachCtrlIds(
         this, {{"IDC_AVAILABLE_TRANSMITTING", IDC_AVAILABLE_TRANSMITTING},
                {"IDC_AVAILABLE_RECEIVING", IDC_AVAILABLE_RECEIVING},
                {"IDC_AVAILABLE_OTHER", IDC_AVAILABLE_OTHER},

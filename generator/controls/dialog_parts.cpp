@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "generator/controls/control_id.h"
 #include "generator/controls/group_box.h"
 #include "platform/ui/colorref.h"
 
@@ -45,11 +44,6 @@ QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton** ok, QPushButton** cancel
     row->addWidget(*ok);
     row->addWidget(*cancel);
     return row;
-}
-
-void AttachCtrlIds(QWidget* dialog, std::initializer_list<std::pair<const char*, int>> ids) {
-    for (const auto& [name, id] : ids)
-        if (QWidget* w = dialog->findChild<QWidget*>(name)) nv::SetCtrlId(w, id);
 }
 
 }  // namespace nv::controls

@@ -3,8 +3,6 @@
 // a wrapped explanatory text, a text colour, and the OK/Cancel row.
 #include <QString>
 #include <cstdint>
-#include <initializer_list>
-#include <utility>
 
 class CSxGroupBox;
 class QDialog;
@@ -25,8 +23,5 @@ void SetTextColour(QWidget* w, std::uint32_t colour);
 // OK ("IDOK", default) and Cancel ("IDCANCEL") at the right of a row; the
 // caller connects them.
 QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton** ok, QPushButton** cancel);
-// Attaches the numeric id of each named control of a dialog (found by its
-// object name, which is the id's name).
-void AttachCtrlIds(QWidget* dialog, std::initializer_list<std::pair<const char*, int>> ids);
 
 }  // namespace nv::controls

@@ -74,7 +74,7 @@ CConfigAutoComplete::CConfigAutoComplete(AutoCompleteTargets targets, QWidget* p
     connect(ok, &QPushButton::clicked, this, &CConfigAutoComplete::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     nv::SetCtrlId(this, IDD);
-    nv::controls::AttachCtrlIds(this, {{"IDC_ENABLE_AUTOCOMPLETE", IDC_ENABLE_AUTOCOMPLETE},
+    nv::AttachCtrlIds(this, {{"IDC_ENABLE_AUTOCOMPLETE", IDC_ENABLE_AUTOCOMPLETE},
                                        {"IDC_CLEAR_HISTORY", IDC_CLEAR_HISTORY},
                                        {"IDC_GROUP_AUTOCOMPLETE", IDC_GROUP_AUTOCOMPLETE},
                                        {"IDC_GROUP_CLEAR_HISTORY", IDC_GROUP_CLEAR_HISTORY},

@@ -200,7 +200,7 @@ void CConfigDisplay::BuildLayout() {
     outer->addLayout(nv::controls::OkCancelRow(this, &ok_, &cancel_));
     connect(ok_, &QPushButton::clicked, this, &CConfigDisplay::accept);
     connect(cancel_, &QPushButton::clicked, this, &CConfigDisplay::reject);
-    nv::controls::AttachCtrlIds(this, {{"IDC_DECIMAL_UNITS", IDC_DECIMAL_UNITS},
+    nv::AttachCtrlIds(this, {{"IDC_DECIMAL_UNITS", IDC_DECIMAL_UNITS},
                                        {"IDC_BINARY_UNITS", IDC_BINARY_UNITS},
                                        {"IDC_SCIENTIFIC", IDC_SCIENTIFIC},
                                        {"IDC_STANDARD", IDC_STANDARD},

@@ -109,7 +109,7 @@ CConfigTcpip::CConfigTcpip(QWidget* parent) : QDialog(parent) {
     sack_->setEnabled(false);
     cancel->setFocus();
     nv::SetCtrlId(this, IDD);
-    nv::controls::AttachCtrlIds(this, {{"IDC_WINDOW_OPTION", IDC_WINDOW_OPTION},
+    nv::AttachCtrlIds(this, {{"IDC_WINDOW_OPTION", IDC_WINDOW_OPTION},
                                        {"IDC_WINDOW_SIZE", IDC_WINDOW_SIZE},
                                        {"IDC_SACK", IDC_SACK},
                                        {"IDC_GROUP_WINDOW", IDC_GROUP_WINDOW},

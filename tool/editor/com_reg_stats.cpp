@@ -69,7 +69,7 @@ CComRegStats::CComRegStats(QWidget* host, bool senderPart)
         top += 12 + rows * 10;
     }
 
-    nv::editor::AttachIds(this, {{"IDC_FILENAME_LABEL", IDC_FILENAME_LABEL},
+    nv::AttachCtrlIds(this, {{"IDC_FILENAME_LABEL", IDC_FILENAME_LABEL},
                                  {"IDC_FILE_NAME", reg_stats_ids::IDC_FILE_NAME},
                                  {"IDC_BROWSE", IDC_BROWSE},
                                  {"IDC_MAX_SIZE_LABEL", IDC_MAX_SIZE_LABEL},

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "generator/controls/control_id.h"
 #include "common/shared/column_names.h"
 #include "platform/ui/colorref.h"
 #include "tool/editor/page_parts.h"
@@ -50,7 +51,7 @@ CComSelectColumns::CComSelectColumns(QWidget* host, uint8_t senderPart)
         b->setEnabled(false);
     }
 
-    nv::editor::AttachIds(this, {{"IDC_AVAILABLE_GROUP", IDC_AVAILABLE_GROUP},
+    nv::AttachCtrlIds(this, {{"IDC_AVAILABLE_GROUP", IDC_AVAILABLE_GROUP},
                                  {"IDC_AVAILABLE_LIST", IDC_AVAILABLE_LIST},
                                  {"IDC_ADD", IDC_ADD},
                                  {"IDC_CHOSEN_GROUP", IDC_CHOSEN_GROUP},

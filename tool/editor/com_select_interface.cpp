@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <cstring>
 
+#include "generator/controls/control_id.h"
 #include "tool/resources/editor_ids.h"
 #include "tool/resources/string_table.h"
 
@@ -35,7 +36,7 @@ CComSelectInterface::CComSelectInterface(QWidget* host)
     m_LocalAddress = Place<QLineEdit>(local, du, "IDC_LOCAL_ADDRESS", 6, 12, 190, 12);
     m_LocalAddress->setMaxLength(kAddressChars);
 
-    nv::editor::AttachIds(this, {{"IDC_ALL", IDC_ALL},
+    nv::AttachCtrlIds(this, {{"IDC_ALL", IDC_ALL},
                                  {"IDC_NONE", IDC_NONE},
                                  {"IDC_IPV4", IDC_IPV4},
                                  {"IDC_IPV6", IDC_IPV6},

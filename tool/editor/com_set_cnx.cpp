@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
 #include "tool/editor/cnx_rules.h"
 #include "tool/editor/tool_hooks.h"
@@ -102,7 +103,7 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
     ShowGenerator(false);
     ShowFile(false);
 
-    nv::editor::AttachIds(this, {{"IDC_ALL", IDC_ALL},
+    nv::AttachCtrlIds(this, {{"IDC_ALL", IDC_ALL},
                                  {"IDC_NONE", IDC_NONE},
                                  {"IDC_ADDRESS", IDC_ADDRESS},
                                  {"IDC_PORT", IDC_PORT},

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
 #include "generator/format/value_text.h"
 #include "platform/ui/qtext.h"
@@ -109,7 +110,7 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     m_Duration->setTime(QTime(0, 0, 0));
     m_MeanThroughputBox->setText(ThroughputCaption(binary));
 
-    nv::editor::AttachIds(
+    nv::AttachCtrlIds(
         this, {{"IDC_ADDRESS", IDC_ADDRESS},
                {"IDC_PORT_LABEL", IDC_PORT_LABEL},
                {"IDC_PORT", IDC_PORT},

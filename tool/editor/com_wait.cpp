@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 
+#include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
 #include "tool/editor/page_parts.h"
 #include "tool/resources/editor_ids.h"
@@ -56,7 +57,7 @@ CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_
     m_DurationRadio = Place<QRadioButton>(this, du, "IDC_DURATION_RADIO", 12, 146, 50, 10, QStringLiteral("Duration"));
     m_Duration = Place<QTimeEdit>(this, du, "IDC_DURATION", 56, 162, 60, 13);
 
-    nv::editor::AttachIds(this, {{"IDC_DATE_TIME_RADIO", IDC_DATE_TIME_RADIO},
+    nv::AttachCtrlIds(this, {{"IDC_DATE_TIME_RADIO", IDC_DATE_TIME_RADIO},
                                  {"IDC_TIME_ONLY", IDC_TIME_ONLY},
                                  {"IDC_DATE_LABEL", IDC_DATE_LABEL},
                                  {"IDC_DATE", IDC_DATE},

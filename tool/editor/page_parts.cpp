@@ -78,10 +78,6 @@ void WriteText(char* field, const std::string& bytes) {
     field[bytes.size()] = '\0';
 }
 
-void AttachIds(QWidget* root, std::initializer_list<NamedId> ids) {
-    for (const NamedId& n : ids) nv::SetCtrlId(root->findChild<QWidget*>(QString::fromLatin1(n.name)), n.id);
-}
-
 void ColorText(QWidget* w, uint32_t colorref) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, nv::ToQColor(colorref));

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 
 #include "platform/ui/dialog_units.h"
@@ -50,14 +49,6 @@ void SaveFlags(const ConnectionBoxes& boxes, int32_t (&flags)[16]);
 // caller has checked that the bytes fit.
 QString FieldString(const char* field, std::size_t size);
 void WriteText(char* field, const std::string& bytes);
-
-// Gives the controls of a page their identifier numbers, each found under
-// root by its name (the identifier's name).
-struct NamedId {
-    const char* name;
-    int id;
-};
-void AttachIds(QWidget* root, std::initializer_list<NamedId> ids);
 
 // The group-box caption colour of the tool's dialogs.
 void ColorText(QWidget* w, uint32_t colorref);

@@ -92,7 +92,7 @@ CShiftDateTime::CShiftDateTime(CMyListBox* list, QWidget* parent) : QDialog(pare
     nv::editor::ColorText(text, nv::Rgb(0, 0, 0));
 
     nv::SetCtrlId(this, IDD_SHIFT_DATE_TIME);
-    nv::editor::AttachIds(this, {{"IDC_FIRST_LABEL", IDC_FIRST_LABEL},
+    nv::AttachCtrlIds(this, {{"IDC_FIRST_LABEL", IDC_FIRST_LABEL},
                                  {"IDC_FIRST_DATE_TIME", IDC_FIRST_DATE_TIME},
                                  {"IDC_CHANGE_GROUP", IDC_CHANGE_GROUP},
                                  {"IDC_DATE_LABEL", IDC_DATE_LABEL},
