@@ -12,9 +12,9 @@
 
 #include "bench/support/iperf3.h"
 #include "bench/support/thread_cpu.h"
-#include "generator/engine/rx_context.h"
-#include "generator/engine/rx_threads.h"
-#include "generator/engine/send_thread.h"
+#include "generator/engine/receiving/rx_context.h"
+#include "generator/engine/receiving/rx_threads.h"
+#include "generator/engine/sending/send_thread.h"
 #include "generator/config/context_defaults.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "generator/config/context_record.h"
-#include "generator/engine/rx_cnx_status.h"
+#include "generator/engine/receiving/rx_cnx_status.h"
 #include "generator/format/value_text.h"
 #include "generator/resources/string_table.h"
 #include "generator/statistics/cnx_runtime.h"

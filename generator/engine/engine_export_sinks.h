@@ -4,8 +4,8 @@
 // lands in its side's file (and marks the record while the file is closed).
 #include <string>
 
-#include "generator/engine/rx_events.h"
-#include "generator/engine/send_events.h"
+#include "generator/engine/receiving/rx_events.h"
+#include "generator/engine/sending/send_events.h"
 
 namespace nv {
 

@@ -7,7 +7,7 @@
 
 #include "platform/log/trace.h"
 #include "generator/engine/address.h"
-#include "generator/engine/send_events.h"
+#include "generator/engine/sending/send_events.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"

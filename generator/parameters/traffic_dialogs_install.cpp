@@ -1,6 +1,6 @@
 #include "generator/parameters/traffic_dialogs_install.h"
 
-#include "generator/pages/traffic_dialogs.h"
+#include "generator/pages/connection/traffic_dialogs.h"
 #include "generator/parameters/parameter_automatic.h"
 #include "generator/parameters/parameter_unitary.h"
 #include "generator/resources/resource_ids.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/shell/assistant_flow.h"
+#include "generator/shell/assistant/assistant_flow.h"
 #include "generator/shell/automation_service.h"
 #include "generator/shell/help_commands.h"
 #include "generator/shell/settings_commands.h"
@@ -18,9 +18,9 @@
 #include "generator/download/file_downloading.h"
 #include "generator/download/file_receiving_thread.h"
 #include "generator/download/file_transfer_dlg.h"
-#include "generator/engine/rx_threads.h"
+#include "generator/engine/receiving/rx_threads.h"
 #include "generator/resources/resource_ids.h"
-#include "generator/engine/send_thread.h"
+#include "generator/engine/sending/send_thread.h"
 #include "generator/engine/engine_export_sinks.h"
 #include "generator/parameters/traffic_dialogs_install.h"
 #include "platform/settings/settings_store.h"

@@ -6,7 +6,7 @@
 
 #include "generator/config/context_record.h"
 #include "generator/pages/checks/readiness.h"
-#include "generator/pages/connection_edit_commands.h"
+#include "generator/pages/connection/connection_edit_commands.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"

@@ -12,7 +12,7 @@
 #include "generator/format/value_text.h"
 #include "generator/controls/app_state.h"
 #include "generator/pages/checks/readiness.h"
-#include "generator/pages/start_stop_buttons.h"
+#include "generator/pages/connection/start_stop_buttons.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/settings/app_data.h"
 #include "generator/shell/netvolley_dlg.h"

@@ -5,8 +5,8 @@
 #include "generator/controls/choose_columns.h"
 #include "generator/download/file_transfer_dlg.h"
 #include "generator/resources/resource_ids.h"
-#include "generator/shell/config_autocomplete.h"
-#include "generator/shell/config_tcpip.h"
+#include "generator/shell/dialogs/config_autocomplete.h"
+#include "generator/shell/dialogs/config_tcpip.h"
 #include "generator/shell/netvolley_dlg.h"
 
 void InstallSettingsCommands(CNetvolleyDlg& dlg) {

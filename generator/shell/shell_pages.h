@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "generator/pages/readiness_pages.h"
-#include "generator/pages/sender_stats_links.h"
-#include "generator/pages/sender_stats_page_view.h"
+#include "generator/pages/connection/readiness_pages.h"
+#include "generator/pages/sender/sender_stats_links.h"
+#include "generator/pages/sender/sender_stats_page_view.h"
 #include "generator/shell/main_page_links.h"
 
 class CAutoReceiverStats;

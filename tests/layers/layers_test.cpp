@@ -114,6 +114,27 @@ TEST(Layers, TheGeneratorWindowsStayBelowTheShell) {
     EXPECT_TRUE(found.empty()) << Join(found);
 }
 
+TEST(Layers, WhatBothConnectionPagesShareIncludesNeitherPage) {
+    // The row commands, the address dialog and the readiness checks serve the
+    // sender and the receiver pages alike, so they know neither of them.
+    const auto found = Breaches({"generator/pages/connection", "generator/pages/checks"},
+                                {"generator/pages/sender", "generator/pages/receiver", "generator/pages/graph",
+                                 "generator/pages/scenario", "generator/pages/export"});
+    EXPECT_TRUE(found.empty()) << Join(found);
+}
+
+TEST(Layers, TheShellsDialogsFilesAndHelpStayBelowTheMainDialog) {
+    // The settings dialogs, the file commands and help are opened by the main
+    // dialog; they never reach back into it (their tests may drive it).
+    std::vector<std::string> found;
+    for (const std::string folder : {"generator/shell/dialogs", "generator/shell/files", "generator/shell/help"})
+        for (const auto& inc : IncludesUnder(folder))
+            if (!inc.angled && StartsWith(inc.target, "generator/shell/") &&
+                inc.target.find('/', std::string("generator/shell/").size()) == std::string::npos)
+                found.push_back(inc.file + ":" + std::to_string(inc.line) + " includes " + inc.target);
+    EXPECT_TRUE(found.empty()) << Join(found);
+}
+
 TEST(Layers, TheToolScenarioRecordsStayBelowItsWindows) {
     const auto found = Breaches({"tool/scenario"}, {"tool/editor", "tool/execution", "generator"});
     EXPECT_TRUE(found.empty()) << Join(found);

@@ -19,7 +19,7 @@
 #include "tests/tool/execution/generator_processes.h"
 #include "tests/tool/scenario/scenario_test_support.h"
 #include "tool/automaton_app.h"
-#include "tool/editor/edition_options.h"
+#include "tool/editor/list/edition_options.h"
 #include "tool/scenario/scenario_file.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "platform/log/trace.h"
 #include "tool/editor/automaton_app_data.h"
-#include "tool/editor/child_view.h"
-#include "tool/editor/edition_options.h"
-#include "tool/editor/shift_date_time.h"
+#include "tool/editor/list/child_view.h"
+#include "tool/editor/list/edition_options.h"
+#include "tool/editor/list/shift_date_time.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "tool/editor/splitter_frame.h"
+#include "tool/editor/frames/splitter_frame.h"
 #include "tool/execution/generator_link.h"
 
 class CAutomatonAppData;

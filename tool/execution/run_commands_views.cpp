@@ -3,10 +3,10 @@
 #include <QAbstractScrollArea>
 
 #include "platform/ui/gui_invoker.h"
-#include "tool/editor/child_view.h"
-#include "tool/editor/my_list_box.h"
-#include "tool/editor/results_pane.h"
-#include "tool/editor/splitter_frame.h"
+#include "tool/editor/list/child_view.h"
+#include "tool/editor/list/my_list_box.h"
+#include "tool/editor/results/results_pane.h"
+#include "tool/editor/frames/splitter_frame.h"
 
 void RunJobQueue::Push(std::function<void()> job) {
     bool first = false;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "generator/engine/rx_cnx_status.h"  // RxCnxStatus codes (header only here)
+#include "generator/engine/receiving/rx_cnx_status.h"  // RxCnxStatus codes (header only here)
 
 // What the predicates read of the two connection pages. Called on the GUI
 // thread, the sequential starter, the send threads and the automation

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "generator/engine/send_thread.h"
+#include "generator/engine/sending/send_thread.h"
 #include "generator/engine/engine_export_sinks.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/export/export_lines.h"

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "generator/engine/send_thread.h"
+#include "generator/engine/sending/send_thread.h"
 #include "generator/parameters/law_panes.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "law_test_support.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "generator/controls/skin_button.h"
-#include "generator/pages/start_stop_buttons.h"
+#include "generator/pages/connection/start_stop_buttons.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 
 namespace {

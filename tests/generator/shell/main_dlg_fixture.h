@@ -16,7 +16,7 @@
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_record.h"
 #include "generator/controls/app_state.h"
-#include "generator/pages/connection_edit_commands.h"
+#include "generator/pages/connection/connection_edit_commands.h"
 #include "generator/settings/app_data.h"
 #include "generator/shell/main_page_links.h"
 #include "generator/shell/netvolley_dlg.h"

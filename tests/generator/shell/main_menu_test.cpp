@@ -6,7 +6,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
-#include "generator/shell/config_display.h"
+#include "generator/shell/dialogs/config_display.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/resources/resource_ids.h"

@@ -6,8 +6,8 @@
 
 #include "editor_fixture.h"
 #include "tool/editor/command_enabling.h"
-#include "tool/editor/scenario_documents.h"
-#include "tool/editor/splitter_frame.h"
+#include "tool/editor/frames/scenario_documents.h"
+#include "tool/editor/frames/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "tool/editor/splitter_frame.h"
+#include "tool/editor/frames/splitter_frame.h"
 
 namespace nvtest {
 

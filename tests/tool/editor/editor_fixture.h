@@ -13,7 +13,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
 #include "tool/editor/automaton_app_data.h"
-#include "tool/editor/main_frame.h"
+#include "tool/editor/frames/main_frame.h"
 #include "tool/editor/tool_hooks.h"
 
 class CSplitterFrame;

@@ -1,0 +1,215 @@
+#include "generator/engine/receiving/recv_path.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/log/trace.h"
+#include "generator/engine/receiving/echo_mode.h"
+#include "generator/engine/receiving/recv_file.h"
+#include "generator/engine/receiving/rx_context.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/net/socket_error.h"
+#include "platform/time/clock.h"
+
+namespace {
+
+bool IsFileMode(int32_t mode) {
+    return mode == nv::kModeAbsorberFile || mode == nv::kModeEchoerFile;
+}
+
+// Sequence check shared by datagrams and stream records.
+void CheckSequence(int c, RecvContext& x, const PacketHeader& h, bool stream) {
+    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[c];
+    if (x.ExpectedSeq != h.Sequence) {
+        if (stream) {
+            WriteTrace(TRACE_ERROR,
+                       "NetRx:Seq expect %d rcv %d on cnx %d (Data size received: %d / Size buf 1: %d / Size "
+                       "buf 2: %d)",
+                       int(x.ExpectedSeq), int(h.Sequence), c + 1, int(x.BytesReceived),
+                       int(x.RecvBufs[0].iov_len), int(x.RecvBufs[1].iov_len));
+        } else {
+            WriteTrace(TRACE_DETAIL, "NetVo:Seq expect %d rcv %d on cnx %d (x%x / x%x)", int(x.ExpectedSeq),
+                       int(h.Sequence), c + 1, x.ExpectedSeq, h.Sequence);
+        }
+        AddReceiverSeqError(c, 1);
+    } else if (!rt.FirstHeaderSeen.load(std::memory_order_relaxed)) {
+        rt.FirstHeaderSeen.store(1, std::memory_order_relaxed);
+    }
+    x.ExpectedSeq = h.Sequence + 1;
+}
+
+// The stream reassembly's reports for a receiver row.
+class RowStreamSink : public nv::RecordSink {
+public:
+    RowStreamSink(int c, RecvContext& x) : c_(c), x_(x) {}
+    void RawData(const uint8_t* data, size_t n) override { RxWriteDestFile(c_, data, n); }
+    void Record(const PacketHeader& h, const uint8_t* payload) override {
+        WriteTrace(TRACE_DETAIL, "NetRx:TCP Rtt length %d Seq %d time %d ", int(h.Length), int(h.Sequence),
+                   int(h.SendTime));
+        CheckSequence(c_, x_, h, true);
+        AccountTransit(c_, h, h.Length);
+        if (IsFileMode(x_.WorkingMode)) RxWriteDestFile(c_, payload, h.Length);
+    }
+    void NoMagic(size_t) override { WriteTrace(TRACE_EVENT, "NetVo:Recv no RTT Magic in Cnx %d", c_ + 1); }
+    void Incomplete(size_t held, size_t needed) override {
+        WriteTrace(TRACE_DETAIL, "NetRx:Recv not enough data (%d/%d) for Cnx %d", int(held), int(needed),
+                   c_ + 1);
+    }
+    void Oversize(size_t recordSize) override {
+        WriteTrace(TRACE_ERROR,
+                   "NetRx:Record of %d bytes exceeds the reassembly buffer, raw data from now on for Cnx %d",
+                   int(recordSize), c_ + 1);
+    }
+
+private:
+    int c_;
+    RecvContext& x_;
+};
+
+bool SameSource(const nv::RxSource& s, const sockaddr_storage& from) {
+    if (s.Family == AF_INET6 && from.ss_family == AF_INET6)
+        return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(from).sin6_addr, &s.V6, 16) == 0;
+    if (s.Family == AF_INET && from.ss_family == AF_INET)
+        return reinterpret_cast<const sockaddr_in&>(from).sin_addr.s_addr == s.V4.s_addr;
+    return false;
+}
+
+// The next datagram in the first receive buffer (its length, or -1 with errno
+// set). One recvmmsg call fetches up to ten datagrams, each whole into its
+// own receive buffer; the following calls hand them on one by one.
+ssize_t NextDatagram(int c, RecvContext& x, int sock, sockaddr_storage* from) {
+    if (x.FetchedNext >= x.FetchedCount) {
+        WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecvFrom called on socket %d for cnx %d", sock, c + 1);
+        mmsghdr msgs[ECHO_SLOTS];
+        iovec iov[ECHO_SLOTS];
+        for (int k = 0; k < ECHO_SLOTS; ++k) {
+            iov[k] = {x.RecvBuffers[k], RX_BUFFER_SIZE};
+            msgs[k].msg_hdr = msghdr{};
+            msgs[k].msg_hdr.msg_iov = &iov[k];
+            msgs[k].msg_hdr.msg_iovlen = 1;
+            msgs[k].msg_hdr.msg_name = &x.FetchedFrom[k];
+            msgs[k].msg_hdr.msg_namelen = sizeof x.FetchedFrom[k];
+            msgs[k].msg_len = 0;
+        }
+        const int got = recvmmsg(sock, msgs, ECHO_SLOTS, MSG_DONTWAIT, nullptr);
+        x.FetchedCount = 0;
+        x.FetchedNext = 0;
+        if (got <= 0) {
+            if (got == 0) errno = EAGAIN;
+            return -1;
+        }
+        for (int k = 0; k < got; ++k) x.FetchedLength[k] = msgs[k].msg_len;
+        x.FetchedCount = static_cast<uint32_t>(got);
+    }
+    const uint32_t k = x.FetchedNext++;
+    const uint32_t n = x.FetchedLength[k];
+    if (k > 0) std::memmove(x.RecvBuffers[0], x.RecvBuffers[k], n);
+    *from = x.FetchedFrom[k];
+    return static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+namespace nv {
+
+RxOutcome RxReceiveOnce(int c, int* error) {
+    *error = 0;
+    if (c < 0 || c >= 16) {
+        WriteTrace(TRACE_ERROR, "NetVo:RecvCb with invalid cnx %d", c);
+        return RxOutcome::Failed;
+    }
+    RecvContext& x = g_RecvContexts[c];
+    const RxRowSetup& row = g_RxRows[c];
+    x.BytesReceived = 0;
+    const int sock = x.Socket.load(std::memory_order_relaxed);
+    const bool tcp = row.Params.Protocol == kProtocolTcp;
+    ssize_t n;
+    if (tcp) {
+        n = recv(sock, x.RecvBufs[0].iov_base, x.RecvBufs[0].iov_len, MSG_DONTWAIT);
+        if (n == 0) return RxOutcome::Closed;
+    } else {
+        sockaddr_storage from{};
+        n = NextDatagram(c, x, sock, &from);
+        if (n >= 0) {
+            const RxSource& src = x.ResolvedSource;
+            if (!src.Any && !x.MulticastJoined && (!src.Resolved || !SameSource(src, from)))
+                return RxOutcome::Filtered;
+            // Only an accepted datagram's source becomes the peer an echo goes to.
+            if (from.ss_family == AF_INET6)
+                std::memcpy(&x.PeerAddr6, &from, sizeof x.PeerAddr6);
+            else
+                std::memcpy(&x.PeerAddr4, &from, sizeof x.PeerAddr4);
+        }
+    }
+    if (n < 0) {
+        const int e = errno;
+        if (e == EAGAIN || e == EWOULDBLOCK || e == EINTR) return RxOutcome::NothingYet;
+        *error = WsaFromErrno(e);
+        return RxOutcome::Failed;
+    }
+    x.BytesReceived = static_cast<uint32_t>(n);
+    if (x.WorkingMode == kModeEchoer || x.WorkingMode == kModeEchoerFile) QueueEcho(c, x.BytesReceived, !tcp);
+    WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecvXX %d bytes on socket %d for cnx %d", int(n), sock, c + 1);
+    if (tcp) {
+        ParseTcpStream(c, x.BytesReceived);
+    } else {
+        ParseUdpHeader(c, x.BytesReceived);
+        AddReceiverRx(c, static_cast<int32_t>(x.BytesReceived));
+    }
+    x.BytesReceived = 0;
+    return RxOutcome::Accounted;
+}
+
+void FlushTcpStream(int c) {
+    if (c < 0 || c >= 16) return;
+    RecvContext& x = g_RecvContexts[c];
+    RowStreamSink sink(c, x);
+    x.Stream.Flush(sink);
+}
+
+}  // namespace nv
+
+uint8_t RxRecvCb(int c) {
+    int error = 0;
+    return nv::RxReceiveOnce(c, &error) == nv::RxOutcome::Accounted ? 1 : 0;
+}
+
+void ParseUdpHeader(int c, uint32_t n) {
+    RecvContext& x = g_RecvContexts[c];
+    const uint8_t* d = x.RecvBuffers[0];
+    if (!nv::DatagramHasHeader(d, n, nv::MagicSet::SenderOnly)) {
+        RxWriteDestFile(c, d, n);
+        return;
+    }
+    const PacketHeader h = nv::ReadHeaderAt(d);
+    CheckSequence(c, x, h, false);
+    AccountTransit(c, h, n - nv::kRecordHeaderSize);
+    if (IsFileMode(x.WorkingMode)) RxWriteDestFile(c, d + nv::kRecordHeaderSize, n - nv::kRecordHeaderSize);
+}
+
+void ParseTcpStream(int c, uint32_t n) {
+    RecvContext& x = g_RecvContexts[c];
+    RowStreamSink sink(c, x);
+    x.Stream.Feed(x.RecvBuffers[0], n, sink);
+    AddReceiverRx(c, static_cast<int32_t>(x.BytesReceived));
+}
+
+void AccountTransit(int c, const PacketHeader& header, uint32_t /*payloadLength*/) {
+    RecvContext& x = g_RecvContexts[c];
+    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[c];
+    const uint32_t now = nv::TickMs32();
+    if (rt.FirstHeaderSeen.load(std::memory_order_relaxed) && x.PrevRecvTime != 0)
+        AddReceiverJitter(c, nv::TransitJitter(now, header.SendTime, x.PrevRecvTime, x.PrevSendTime));
+    x.PrevRecvTime = now;
+    x.PrevSendTime = header.SendTime;
+    rt.FirstHeaderSeen.store(1, std::memory_order_relaxed);
+}
+
+void RxWriteDestFile(int c, const uint8_t* data, std::size_t length) {
+    nv::AppendReceivedData(&g_RecvContexts[c].DestFile, data, length,
+                           "NetVo:Recv Write in Dest file failed cause %d");
+}

@@ -1,0 +1,31 @@
+#include "generator/engine/receiving/rx_cnx_status.h"
+
+#include "generator/resources/string_table.h"
+
+namespace nv {
+
+const char* RxCnxStatusText(int32_t code, int32_t protocol) {
+    switch (code) {
+        case RX_STATUS_DISABLED: return LoadStringText(184);
+        case RX_STATUS_PORT_USED: return LoadStringText(186);
+        case RX_STATUS_PORT_FILE_DOWNLOADING: return LoadStringText(187);
+        case RX_STATUS_PORT_INVALID: return LoadStringText(185);
+        case RX_STATUS_SOURCE_MISSING: return LoadStringText(188);
+        case RX_STATUS_SOURCE_INVALID: return LoadStringText(189);
+        case RX_STATUS_FILENAME_MISSING: return LoadStringText(190);
+        case RX_STATUS_CREATION_FAILED: return LoadStringText(183);
+        case RX_STATUS_BROADCAST_SOURCE: return LoadStringText(61272);
+        case RX_STATUS_SCTP_LIBRARY: return LoadStringText(61275);
+        case RX_STATUS_SCTP_PARAMETERS: return LoadStringText(61276);
+        case RX_STATUS_SCTP_SETTING: return LoadStringText(61277);
+        case RX_STATUS_SCTP_REGISTER: return LoadStringText(61278);
+        case RX_STATUS_SCTP_MODE: return LoadStringText(61279);
+        case RX_STATUS_SCTP_PORT_USED: return LoadStringText(186);
+        case RX_STATUS_SCTP_IPV6: return LoadStringText(61280);
+        case RX_STATUS_SCTP_SENDER: return LoadStringText(61281);
+        case RX_STATUS_TCP_INACTIVITY: return protocol == 0 ? LoadStringText(249) : "";
+        default: return "";
+    }
+}
+
+}  // namespace nv

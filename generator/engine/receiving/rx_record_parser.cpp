@@ -1,0 +1,133 @@
+#include "generator/engine/receiving/rx_record_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace nv {
+namespace {
+
+// Whether the first k (1..4) bytes agree with the little-endian bytes of magic.
+bool PrefixOf(const uint8_t* p, size_t k, uint32_t magic) {
+    for (size_t i = 0; i < k; ++i) {
+        if (p[i] != uint8_t(magic >> (8 * i))) return false;
+    }
+    return true;
+}
+
+bool StartsLikeMagic(const uint8_t* p, size_t held, MagicSet set) {
+    const size_t k = std::min<size_t>(held, 4);
+    if (PrefixOf(p, k, SENDER_MAGIC)) return true;
+    return set == MagicSet::SenderOrReceiver && PrefixOf(p, k, RECEIVER_MAGIC);
+}
+
+}  // namespace
+
+PacketHeader ReadHeaderAt(const uint8_t* p) {
+    PacketHeader h;
+    ReadPacketHeader(p, kRecordHeaderSize, &h);
+    return h;
+}
+
+bool IsAcceptedMagic(uint32_t magic, MagicSet set) {
+    return magic == SENDER_MAGIC || (set == MagicSet::SenderOrReceiver && magic == RECEIVER_MAGIC);
+}
+
+bool DatagramHasHeader(const uint8_t* data, size_t n, MagicSet set) {
+    return n >= kRecordHeaderSize && IsAcceptedMagic(GetLe32(data), set);
+}
+
+RecordStreamParser::RecordStreamParser(uint8_t* buffer, Options options) : buf_(buffer), opt_(options) {}
+
+void RecordStreamParser::Reset() {
+    head_ = fill_ = 0;
+    framing_ = Framing::Undecided;
+    oversized_ = false;
+}
+
+void RecordStreamParser::Compact() {
+    if (head_ == 0) return;
+    const size_t held = fill_ - head_;
+    if (held) std::memmove(buf_, buf_ + head_, held);
+    head_ = 0;
+    fill_ = held;
+}
+
+bool RecordStreamParser::Step(RecordSink& sink) {
+    const size_t held = fill_ - head_;
+    if (held == 0) return false;
+    const uint8_t* p = buf_ + head_;
+    if (!StartsLikeMagic(p, held, opt_.Magics)) {
+        if (opt_.LockRawOnFirstNoMagic && framing_ == Framing::Undecided) framing_ = Framing::Raw;
+        sink.NoMagic(held);
+        sink.RawData(p, held);
+        head_ = fill_ = 0;
+        return false;
+    }
+    if (held < kRecordHeaderSize) {
+        // Part of a header: keep it for the next receive.
+        sink.Incomplete(held, kRecordHeaderSize);
+        return false;
+    }
+    const PacketHeader h = ReadHeaderAt(p);
+    framing_ = Framing::Headed;
+    const size_t need = kRecordHeaderSize + h.Length;
+    if (need > kReassemblySize) {
+        // Such a record can never be rebuilt here: count the stream raw.
+        oversized_ = true;
+        sink.Oversize(need);
+        sink.RawData(p, held);
+        head_ = fill_ = 0;
+        return false;
+    }
+    if (held < need) {
+        sink.Incomplete(held, need);
+        return false;
+    }
+    sink.Record(h, p + kRecordHeaderSize);
+    head_ += need;
+    if (head_ == fill_) head_ = fill_ = 0;
+    return true;
+}
+
+void RecordStreamParser::Feed(const uint8_t* data, size_t n, RecordSink& sink) {
+    auto rawForGood = [&] { return oversized_ || (opt_.LockRawOnFirstNoMagic && framing_ == Framing::Raw); };
+    if (rawForGood()) {
+        if (n) sink.RawData(data, n);
+        return;
+    }
+    for (;;) {
+        if (fill_ + n > kReassemblySize) Compact();
+        const size_t take = std::min(kReassemblySize - fill_, n);
+        if (take) std::memcpy(buf_ + fill_, data, take);
+        fill_ += take;
+        data += take;
+        n -= take;
+        while (Step(sink)) {
+        }
+        if (rawForGood()) {
+            if (n) sink.RawData(data, n);
+            return;
+        }
+        if (n == 0) return;
+        // Held bytes form an incomplete record shorter than the buffer, so
+        // there is room for more once they are moved to the front.
+    }
+}
+
+void RecordStreamParser::Flush(RecordSink& sink) {
+    const size_t held = fill_ - head_;
+    if (held) sink.RawData(buf_ + head_, held);
+    head_ = fill_ = 0;
+}
+
+int32_t TransitJitter(uint32_t recvNow, uint32_t sendTime, uint32_t prevRecv, uint32_t prevSend) {
+    const uint32_t dr = recvNow - prevRecv;
+    const uint32_t ds = sendTime - prevSend;
+    const double d = std::fabs(double(dr) - double(ds));
+    if (d > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::min();
+    return int32_t(d);
+}
+
+}  // namespace nv

@@ -1,0 +1,115 @@
+#include "generator/engine/receiving/rx_threads.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "generator/engine/receiving/rx_context.h"
+#include "generator/engine/receiving/rx_generate.h"
+#include "platform/time/wait.h"
+
+namespace nv {
+namespace {
+
+struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+
+std::atomic<RxGenerateFn> g_Generate{&::RxGenerate};
+std::mutex g_WorkersLock;
+std::list<Worker> g_Workers;
+
+Event& WakeEvent() {
+    static Event e(true, false);
+    return e;
+}
+
+// Joins the threads that have already ended (called with the lock held).
+void ReapFinished() {
+    for (auto it = g_Workers.begin(); it != g_Workers.end();) {
+        if (it->done->load(std::memory_order_acquire)) {
+            it->thread.join();
+            it = g_Workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Joins every receive thread. Listeners may still hand a last connection to a
+// new thread meanwhile: repeat until no thread is left.
+void JoinAll() {
+    for (;;) {
+        std::list<Worker> batch;
+        {
+            std::lock_guard<std::mutex> g(g_WorkersLock);
+            batch.swap(g_Workers);
+        }
+        if (batch.empty()) break;
+        for (auto& w : batch) w.thread.join();
+    }
+}
+
+}  // namespace
+
+void SetRxGenerate(RxGenerateFn fn) {
+    g_Generate.store(fn, std::memory_order_release);
+}
+RxGenerateFn RxGenerate() {
+    return g_Generate.load(std::memory_order_acquire);
+}
+
+int ReceiverWakeFd() {
+    return WakeEvent().fd();
+}
+
+void BeginReceiving() {
+    // A restart waits for the threads of the previous run.
+    if (!g_Receiving.load(std::memory_order_acquire)) JoinAll();
+    WakeEvent().Reset();
+    g_Receiving.store(1, std::memory_order_release);
+}
+
+void RequestStopReceiving() {
+    g_Receiving.store(0, std::memory_order_release);
+    WakeEvent().Set();
+}
+
+void StopReceiving() {
+    RequestStopReceiving();
+    JoinAll();
+}
+
+bool StartReceiveThread(std::function<void()> fn) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> g(g_WorkersLock);
+    ReapFinished();
+    try {
+        std::thread t([fn = std::move(fn), done] {
+            fn();
+            done->store(true, std::memory_order_release);
+        });
+        g_Workers.push_back({std::move(t), done});
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool StartRcvUDP(int row) {
+    if (row < 0 || row >= 16) return false;
+    return StartReceiveThread([row] { RcvUDP(row); });
+}
+
+bool StartRcvTCP(int row) {
+    if (row < 0 || row >= 16) return false;
+    g_ListenerArgs[row].Row = row;
+    ListenerArgs* args = &g_ListenerArgs[row];
+    return StartReceiveThread([args] { RcvTCP(args); });
+}
+
+}  // namespace nv

@@ -1,0 +1,507 @@
+#include "generator/engine/sending/send_loops.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/log/trace.h"
+#include "generator/engine/laws/law_draws.h"
+#include "generator/engine/laws/value_generators.h"
+#include "generator/engine/sending/pacing.h"
+#include "generator/engine/packet_header.h"
+#include "generator/engine/sending/regulator.h"
+#include "generator/engine/sending/send_context.h"
+#include "generator/engine/sending/send_events.h"
+#include "generator/engine/sending/send_loop_core.h"
+#include "generator/engine/sending/snd_recv_thread.h"
+#include "generator/config/context_record.h"
+#include "generator/settings/settings_values.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/net/socket.h"
+#include "platform/net/socket_error.h"
+#include "platform/text/fixed_text.h"
+#include "platform/time/clock.h"
+
+namespace nv {
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+CnxRuntime& Rec(int i) {
+    return g_RuntimeStatistics.Cnx[i];
+}
+bool Running(int i) {
+    return Rec(i).Running.load(kRelaxed) != 0;
+}
+CnxParameters& Row(int i) {
+    return g_Context.SenderCnx[i];
+}
+int32_t SendTimeoutMs() {
+    return g_SendTimeoutMs.load(kRelaxed);
+}
+
+// Regulator set-up before the first packet (Unitary Mode only).
+void SetUpRegulator(int i, ThroughputRegulator& reg) {
+    reg = ThroughputRegulator{};
+    if (g_Context.UnitaryMode) {
+        GeneratorParameters& g = Row(i).Generator;
+        int32_t window = static_cast<int32_t>(g_Context.RegulatorWindow);
+        if (g.UseMeanThroughput && g.MeanThroughputKbps != 0) {
+            if (g.MeanThroughputKbps < 8) g.MeanThroughputKbps = 8;
+            InitRegulator(reg, static_cast<uint32_t>(g.MeanThroughputKbps), window, g.AdjustDelay, 0);
+        }
+        if (g.UsePacketRate && g.PacketsPerSecond != 0 && Row(i).Protocol == kProtocolUdp) {
+            if (g.PacketsPerSecond < 1) g.PacketsPerSecond = 1;
+            InitRegulator(reg, static_cast<uint32_t>(g.PacketsPerSecond), window, 1, 1);
+        }
+    }
+    Rec(i).SetRegulator(reg);
+}
+
+// Writes the header of a packet of size payload bytes at `at`.
+void HeadPacket(SendContext& c, uint8_t* at, int32_t size) {
+    PacketHeader hd;
+    hd.Magic = SENDER_MAGIC;
+    hd.Sequence = c.HeaderSequence++;
+    hd.SendTime = TickMs32();
+    hd.Length = static_cast<uint16_t>(size);
+    WritePacketHeader(at, hd);
+}
+
+// What a failed send (error err) leads to, after its report: 1 send the same
+// packet again, 0 the loop must end.
+int SendFailure(int i, SendContext& c, Loop loop, int err, bool tcp) {
+    switch (err) {
+        case WSAENOBUFS:
+            if (loop == Loop::Law)
+                WriteTrace(TRACE_ERROR, "NetVo:WsaSend failed cause WSAENOBUFS on cnx %d ", i + 1);
+            if (loop == Loop::File)
+                WriteTrace(TRACE_ERROR, "NetVo:WsaSend failed cause %d on cnx %d ", err, i + 1);
+            SleepMs(10);
+            return Running(i) ? 1 : 0;
+        case WSAENETDOWN:
+            ReportSendError(i, "NetVo: A socket operation encountered a dead network (Cnx #%2.2d)", i + 1);
+            break;
+        case WSAECONNABORTED:
+            ReportSendError(
+                i,
+                "NetVo: An established connection was aborted by the software in your host machine "
+                "(Cnx #%2.2d)",
+                i + 1);
+            break;
+        case WSAECONNRESET:
+            ReportSendError(
+                i, "NetVo: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)",
+                i + 1);
+            break;
+        case WSAENOTCONN:
+            ReportSendError(
+                i,
+                "NetVo: A request to send or receive data was disallowed because the socket is not "
+                "connected and (when sending on a datagram socket using a sendto call) no address was "
+                "supplied (Cnx #%2.2d)",
+                i + 1);
+            break;
+        case WSAETIMEDOUT:
+            g_SenderErrorCount.fetch_add(1, kRelaxed);
+            if (loop == Loop::Law)
+                ReportSendError(i, "NetVo:SendWithLaw timeout for Cnx %d", i + 1);
+            else if (loop == Loop::Generator)
+                ReportSendError(i, "NetVo:SendWithGenerator timeout for Cnx %d (LS %d RTT %d)", i + 1,
+                                static_cast<int>(Rec(i).TxPackets.load(kRelaxed)),
+                                static_cast<int>(c.HeaderSequence));
+            else
+                ReportSendError(i, "NetVo:SendWithFile WaitForSingleOject timeoutfor Cnx %d", i + 1);
+            return 0;
+        default:
+            g_SenderErrorCount.fetch_add(1, kRelaxed);
+            if (loop == Loop::Law)
+                ReportSendError(i, "NetVo:SendWithLaw WaitForSingleOject err is %d for Cnx %d", err, i + 1);
+            else if (loop == Loop::Generator)
+                ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d",
+                                err, i + 1);
+            else
+                ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d", err,
+                                i + 1);
+            return 0;
+    }
+    // One of the four named errors.
+    if (loop == Loop::Law && tcp) Rec(i).Running.store(0, kRelaxed);
+    return 0;
+}
+
+// Sends the packet at the start of the buffer (header, when h is 14, and
+// size payload bytes). Returns 1 sent, 0 the loop must end, 2 skipped (the
+// send gate stayed closed).
+int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32_t* events) {
+    *events = 0;
+    if (!c.FdWriteSeen) {
+        uint32_t ev = 0;
+        if (!WaitForStateSend(i, &ev)) {
+            *events = ev;
+            return 2;
+        }
+        *events |= ev;
+    }
+    if (h) HeadPacket(c, c.SendBuffer, size);
+    std::size_t len = static_cast<std::size_t>(h + size);
+    bool tcp = Row(i).Protocol == kProtocolTcp;
+    for (;;) {
+        int err;
+        if (tcp) {
+            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs());
+        } else if (c.ResolvedDest.family == AF_INET6) {
+            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
+                          reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6);
+        } else {
+            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
+                          reinterpret_cast<sockaddr*>(&c.Dest4), sizeof c.Dest4);
+        }
+        if (err == 0) break;
+        if (SendFailure(i, c, loop, err, tcp) == 1) continue;
+        return 0;
+    }
+    // Only a stream reports the peer's close; a datagram socket has nothing to collect.
+    uint32_t ev = tcp ? CollectNetworkEvents(i) : 0;
+    if (ev) WriteTrace(TRACE_EVENT, "NetVo:%s Event x%x res %d for cnx %d", LoopName(loop), ev, 0, i + 1);
+    *events |= ev;
+    AddSenderTx(i, static_cast<int32_t>(len));
+    c.TotalSent.fetch_add(len, kRelaxed);
+    return 1;
+}
+
+// Unpaced UDP packets (delay 0, no regulator) go to the system in batches of
+// one sendmmsg call: each packet is headed and counted by the loop when it is
+// made, accounted as sent when the system has taken it, and the running flag
+// is still read before each packet. A batch goes out when it is full, before
+// any wait, and at the end of the loop.
+constexpr int kBatchPackets = 32;
+constexpr std::size_t kBatchBytes = 256 * 1024;
+
+struct SendBatch {
+    std::unique_ptr<uint8_t[]> arena;  // the packets, one after the other
+    std::size_t used = 0;
+    unsigned count = 0;
+    mmsghdr msgs[kBatchPackets];
+    iovec iov[kBatchPackets];
+};
+
+int64_t NowMs() {
+    return static_cast<int64_t>(MonotonicMs());
+}
+
+// A packet-generator wait that comes this far behind its schedule starts the
+// schedule anew instead of catching up.
+constexpr uint64_t kScheduleResyncNs = 1'000'000'000;
+
+// A sender connection as the shared loops see it.
+struct SenderSide {
+    SenderSide(int index, SendContext& context) : i(index), c(context) {}
+    int i;
+    SendContext& c;
+    const ThroughputRegulator* reg = nullptr;  // the loop's regulator
+    uint64_t nextDueNs = 0;                    // due time of the next packet; 0 none
+    bool batching = false;                     // unpaced UDP packets may be batched
+    SendBatch batch;
+
+    // Hands the batch to the system. False (after the report) when the loop
+    // must end; the packets not taken are then not accounted.
+    bool Flush(Loop loop) {
+        unsigned done = 0;
+        while (done < batch.count) {
+            int r = sendmmsg(c.Socket, batch.msgs + done, batch.count - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (r > 0) {
+                for (unsigned k = done; k < done + static_cast<unsigned>(r); ++k) {
+                    const std::size_t len = batch.iov[k].iov_len;
+                    AddSenderTx(i, static_cast<int32_t>(len));
+                    c.TotalSent.fetch_add(len, kRelaxed);
+                }
+                done += static_cast<unsigned>(r);
+                continue;
+            }
+            const int e = r < 0 ? errno : EAGAIN;
+            if (e == EINTR) continue;
+            int err;
+            if (e == EAGAIN || e == EWOULDBLOCK) {
+                short rev = 0;
+                int p = PollOne(c.Socket, POLLOUT, SendTimeoutMs(), &rev);
+                if (p > 0 && (rev & POLLOUT)) continue;
+                if (p < 0)
+                    err = -p;
+                else if (p == 0)
+                    err = WSAETIMEDOUT;
+                else if ((err = PendingSocketError(c.Socket)) == 0)
+                    err = WSAECONNRESET;
+            } else {
+                err = WsaFromErrno(e);
+            }
+            if (SendFailure(i, c, loop, err, false) == 1) continue;
+            batch.count = 0;
+            batch.used = 0;
+            return false;
+        }
+        batch.count = 0;
+        batch.used = 0;
+        uint32_t ev = CollectNetworkEvents(i);
+        if (ev) WriteTrace(TRACE_EVENT, "NetVo:%s Event x%x res %d for cnx %d", LoopName(loop), ev, 0, i + 1);
+        if (ev & kFdWrite) c.FdWriteSeen = 1;
+        return true;
+    }
+
+    // Adds the packet at the start of the send buffer to the batch.
+    int Batch(Loop loop, int32_t h, int32_t size) {
+        const std::size_t len = static_cast<std::size_t>(h + size);
+        if (batch.count == kBatchPackets || batch.used + len > kBatchBytes)
+            if (!Flush(loop)) return 0;
+        if (!batch.arena) batch.arena = std::make_unique<uint8_t[]>(kBatchBytes);
+        uint8_t* p = batch.arena.get() + batch.used;
+        if (h) HeadPacket(c, p, size);
+        std::memcpy(p + h, c.SendBuffer + h, static_cast<std::size_t>(size));
+        const unsigned k = batch.count++;
+        batch.used += len;
+        batch.iov[k] = {p, len};
+        msghdr& m = batch.msgs[k].msg_hdr;
+        m = msghdr{};
+        m.msg_iov = &batch.iov[k];
+        m.msg_iovlen = 1;
+        if (c.ResolvedDest.family == AF_INET6) {
+            m.msg_name = &c.Dest6;
+            m.msg_namelen = sizeof c.Dest6;
+        } else {
+            m.msg_name = &c.Dest4;
+            m.msg_namelen = sizeof c.Dest4;
+        }
+        return 1;
+    }
+
+    // The packet generator's wait between packets: to absolute due times, so
+    // that the lateness of one wait is not added to the next. With the
+    // regulator pacing by delay (and the system clock) the due time is the
+    // regulator's own, to the fraction of a millisecond; otherwise it is the
+    // previous due time plus the delay.
+    void WaitDue(int32_t delay) {
+        const uint64_t now = SteadyNowNs();
+        if (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg) && UsingSystemClock()) {
+            nextDueNs = static_cast<uint64_t>(GetDueMs(*reg) * 1e6);
+        } else {
+            if (nextDueNs == 0 || now > nextDueNs + kScheduleResyncNs) nextDueNs = now;
+            nextDueNs += static_cast<uint64_t>(delay) * 1'000'000u;
+        }
+        if (nextDueNs <= now) {
+            YieldThread();
+            return;
+        }
+        c.Timer.ArmAtNs(nextDueNs);
+        pollfd stop{c.StopEvent.fd(), POLLIN, 0};
+        c.Timer.WaitWithFds(&stop, 1);
+    }
+
+    int Index() const { return i; }
+    GeneratorParameters& Params() { return Row(i).Generator; }
+    bool Running() { return nv::Running(i); }
+    uint8_t* Buffer() { return c.SendBuffer; }
+    int32_t NextPacketSize() { return nv::NextPacketSize(g_Context, Row(i).Generator, c); }
+    uint8_t NextFillChar() { return nv::NextFillChar(g_Context, Row(i).Generator, c); }
+    int32_t NextDelay() { return GetInterPacketDelay(i); }
+    void SetUpRegulator(ThroughputRegulator& r) {
+        nv::SetUpRegulator(i, r);
+        reg = &r;
+        batching = Row(i).Protocol == kProtocolUdp && !IsRegulatorActive(r, 1);
+    }
+    void SetVolume(uint64_t v) {
+        Rec(i).VolumeToSend.store(v, kRelaxed);
+        Rec(i).VolumeRemaining.store(v, kRelaxed);
+    }
+    void VolumeSent(uint64_t n) { Rec(i).VolumeRemaining.fetch_sub(n, kRelaxed); }
+    int Send(Loop loop, int32_t h, int32_t size, uint32_t* events) {
+        if (batching && c.FdWriteSeen) {
+            *events = 0;
+            return Batch(loop, h, size);
+        }
+        if (batch.count && !Flush(loop)) return 0;
+        return SendPacket(i, c, loop, h, size, events);
+    }
+    bool Pause(Loop loop, int32_t delay, uint32_t events) {
+        if (batch.count) {
+            // Packets of a batch follow each other without a pause.
+            if (delay <= 0 && batch.count < kBatchPackets) return true;
+            if (!Flush(loop)) return false;
+        }
+        if (loop != Loop::Generator) {
+            RecvCb(i, delay, events);
+        } else if (delay > 0 || (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg))) {
+            WaitDue(delay);
+        } else {
+            nextDueNs = 0;
+            YieldThread();
+        }
+        return true;
+    }
+    bool BeginGeneratorLoop() {
+        if (StartEchoReader(i)) return true;
+        WriteTrace(TRACE_ERROR,
+                   "NetVo:SendWithGenerator FAILED TO START THE RECEIVER THREAD for cnx %d cause %d/%d",
+                   i + 1, errno, errno);
+        return false;
+    }
+    int& SourceFile() { return c.SourceFile; }
+    int32_t& FileLoopsLeft() { return c.FileLoopsLeft; }
+    int32_t& FileLoopIdle() { return c.FileLoopIdle; }
+    void IdleWait(int32_t ms) { PacedWait(ms, c.Timer, -1, c.StopEvent.fd()); }
+    int FileLoopResult() { return Running() ? 1 : 0; }
+};
+
+}  // namespace
+
+void ReportSendError(int i, const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    WriteTrace(TRACE_ERROR, "%s", text);
+    SendEvents().WriteErrorLine(i, text);
+}
+
+uint32_t CollectNetworkEvents(int i) {
+    SendContext& c = g_SendContexts[i];
+    if (c.Socket < 0) return 0;
+    short rev = 0;
+    if (PollOne(c.Socket, c.CloseSeen ? 0 : POLLRDHUP, 0, &rev) <= 0) return 0;
+    NetworkEvents ev;
+    if (!c.CloseSeen && (rev & (POLLRDHUP | POLLHUP))) {
+        c.CloseSeen = 1;
+        ev.events |= kFdClose;
+        ev.closeError = PendingSocketError(c.Socket);
+    } else if (rev & POLLERR) {
+        ev.writeError = PendingSocketError(c.Socket);
+        if (ev.writeError) ev.events |= kFdWrite;
+    }
+    if (ev.events) LogNetworkEventErrors(ev);
+    return ev.events;
+}
+
+}  // namespace nv
+
+using nv::Rec;
+using nv::Row;
+
+int32_t GetInterPacketDelay(int i) {
+    return nv::NextInterPacketDelay(g_Context, Row(i).Generator, g_SendContexts[i]);
+}
+
+int WaitForStateSend(int i, uint32_t* events) {
+    *events = 0;
+    SendContext& c = g_SendContexts[i];
+    if (c.FdWriteSeen) return 1;
+    WriteTrace(TRACE_ERROR, "NetVo:can't send - Waiting autorization for cnx %d", i + 1);
+    short rev = 0;
+    int r = nv::PollOne(c.Socket, POLLOUT, nv::SendTimeoutMs(), &rev);
+    *events |= nv::CollectNetworkEvents(i);
+    if (r == 0) {
+        WriteTrace(TRACE_ERROR, "NetVo:Autorisation timeout for Cnx %d", i + 1);
+        g_SenderErrorCount.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    if (r < 0 || !(rev & POLLOUT)) {
+        int err = r < 0 ? -r : nv::PendingSocketError(c.Socket);
+        nv::ReportSendError(i, "NetVo:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d", err,
+                            i + 1);
+        g_SenderErrorCount.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    c.FdWriteSeen = 1;
+    WriteTrace(TRACE_ERROR, "NetVo:WSASend enabled for cnx %d event x%x", i + 1, nv::kFdWrite);
+    return 1;
+}
+
+void RecvCb(int i, int32_t delay, uint32_t events) {
+    if (i < 0 || i >= kSendCnxCount) {
+        WriteTrace(TRACE_ERROR, "NetVo:RecvCb with invalid cnx %d", i);
+        return;
+    }
+    SendContext& c = g_SendContexts[i];
+    // Only a full wait right before this one lends it its due end (below).
+    const int64_t dueEnd = c.WaitDueEndMs;
+    c.WaitDueEndMs = 0;
+    int32_t reduced = delay;
+    if (c.DelayCredit > 0 && delay > 0) {
+        if (c.DelayCredit >= delay) {
+            c.DelayCredit -= delay;
+            return;
+        }
+        reduced = delay - c.DelayCredit;
+        c.DelayCredit = 0;
+    }
+    if (reduced <= 0) {
+        nv::YieldThread();
+        return;
+    }
+    const int32_t saved = c.DelayCredit;
+    // A wait that follows a full wait by less than one delay counts from the
+    // millisecond that wait was due to end, not from now: the time spent
+    // waking and sending in between is then not added to the schedule.
+    const int64_t now = nv::NowMs();
+    const int64_t start =
+        nv::UsingSystemClock() && dueEnd != 0 && now >= dueEnd && now - dueEnd < delay ? dueEnd : now;
+    auto handle = [&](uint32_t ev, int result) -> bool {  // true: return at once
+        if (!ev) return false;
+        WriteTrace(TRACE_DETAIL, "NetVo:RTh (in Recv) Event x%x res %d for cnx %d", ev, result, i + 1);
+        if (ev & nv::kFdWrite) c.FdWriteSeen = 1;
+        return (ev & nv::kFdClose) != 0;
+    };
+    if (handle(events, 0)) return;
+    for (;;) {
+        if (c.StopEvent.IsSet()) return;
+        int64_t elapsed = nv::NowMs() - start;
+        if (elapsed >= delay) break;
+        int64_t left = reduced - elapsed;
+        bool socketEvent = false;
+        if (nv::UsingSystemClock()) {
+            // The wait ends when the millisecond clock reaches start + delay;
+            // on the system clock that instant is known to the nanosecond, so
+            // it is waited for (sleep, then a short spin) instead of polled.
+            c.Timer.ArmAtNs(static_cast<uint64_t>(start + delay) * 1'000'000u);
+            pollfd fds[2] = {{c.CloseSeen ? -1 : c.Socket, POLLRDHUP, 0}, {c.StopEvent.fd(), POLLIN, 0}};
+            socketEvent = c.Timer.WaitWithFds(fds, 2) == nv::WaitResult::Other && fds[0].revents != 0;
+        } else if (left > 0) {
+            socketEvent =
+                PacedWait(static_cast<int32_t>(left), c.Timer, c.CloseSeen ? -1 : c.Socket, c.StopEvent.fd());
+        } else {
+            nv::YieldThread();
+        }
+        uint32_t ev = socketEvent || !c.CloseSeen ? nv::CollectNetworkEvents(i) : 0;
+        if (handle(ev, 0)) return;
+    }
+    c.WaitDueEndMs = start + delay;
+    int64_t credit = saved + (nv::NowMs() - start - reduced);
+    c.DelayCredit = credit < 0 ? 0 : (credit > 2147483647 ? 2147483647 : static_cast<int32_t>(credit));
+}
+
+namespace {
+
+// Runs one of the shared loops on connection i's socket; what is still
+// batched goes out before the result counts.
+int RunSenderLoop(int socket, int i, nv::Loop kind, int (*loop)(nv::SenderSide&)) {
+    SendContext& c = g_SendContexts[i];
+    c.Socket = socket;
+    nv::SenderSide s{i, c};
+    int r = loop(s);
+    return s.Flush(kind) ? r : 0;
+}
+
+}  // namespace
+
+int SendWithLaw(int socket, int i) { return RunSenderLoop(socket, i, nv::Loop::Law, nv::LawLoop<nv::SenderSide>); }
+
+int SendWithGenerator(int socket, int i) {
+    return RunSenderLoop(socket, i, nv::Loop::Generator, nv::GeneratorLoop<nv::SenderSide>);
+}
+
+int SendWithFile(int socket, int i) { return RunSenderLoop(socket, i, nv::Loop::File, nv::FileLoop<nv::SenderSide>); }

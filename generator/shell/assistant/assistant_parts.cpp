@@ -1,0 +1,96 @@
+#include "generator/shell/assistant/assistant_parts.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "generator/controls/control_id.h"
+#include "generator/controls/xhtml_static.h"
+
+namespace nv::assistant {
+
+void SetStaticColour(QWidget* w, COLORREF colour) {
+    QPalette p = w->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::WindowText, nv::ToQColor(colour));
+        p.setColor(g, QPalette::Text, nv::ToQColor(colour));
+        p.setColor(g, QPalette::ButtonText, nv::ToQColor(colour));
+    }
+    w->setPalette(p);
+}
+
+UnitDialog::UnitDialog(QWidget* parent, int dialogId, const char* name, const QString& title, int cx, int cy)
+    : QDialog(parent), du_("MS Shell Dlg", 8) {
+    setObjectName(name);
+    nv::SetCtrlId(this, dialogId);
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(du_.font());
+    if (cx > 0 && cy > 0) setFixedSize(du_.Size(cx, cy));
+}
+
+void UnitDialog::OpenModal() {
+    OnInitDialog();
+    open();
+}
+
+QWidget* UnitDialog::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void UnitDialog::Remember(int id, QWidget* w) {
+    if (id != 0) {
+        nv::SetCtrlId(w, id);
+        controls_[id] = w;
+    }
+}
+
+QLabel* UnitDialog::AddText(int id, const char* name, const QString& text, QRect r) {
+    auto* l = new QLabel(text, this);
+    if (name) l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setGeometry(r);
+    Remember(id, l);
+    return l;
+}
+
+CXHTMLStatic* UnitDialog::AddHtml(int id, const char* name, const QString& markup, QRect r) {
+    auto* h = new CXHTMLStatic(this);
+    h->setObjectName(name);
+    h->SetWindowText(markup);
+    h->setGeometry(r);
+    Remember(id, h);
+    return h;
+}
+
+QGroupBox* UnitDialog::AddGroup(int id, const char* name, const QString& title, QRect r) {
+    auto* g = new QGroupBox(title, this);
+    g->setObjectName(name);
+    g->setGeometry(r);
+    Remember(id, g);
+    return g;
+}
+
+QRadioButton* UnitDialog::AddRadio(int id, const char* name, QRect r) {
+    auto* b = new QRadioButton(this);
+    b->setObjectName(name);
+    b->setAutoExclusive(false);  // the handlers check one and clear the other
+    b->setGeometry(r);
+    Remember(id, b);
+    return b;
+}
+
+QPushButton* UnitDialog::AddButton(int id, const char* name, const QString& text, QRect r) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setGeometry(r);
+    Remember(id, b);
+    return b;
+}
+
+}  // namespace nv::assistant

@@ -1,0 +1,269 @@
+// The export parameters dialog driven through its widgets: the fresh look,
+// what OK writes into the block, and each refusal of an enabled export.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_record.h"
+#include "generator/controls/my_edit.h"
+#include "generator/pages/export/export_sender_stats.h"
+#include "generator/resources/string_table.h"
+#include "generator/settings/settings_values.h"
+#include "platform/text/fixed_text.h"
+#include "platform/ui/message_sink.h"
+#include "platform/ui/qtext.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExportDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nv::SetMessageSink(&boxes_);
+        CMyEdit::SetBeep([] {});
+        g_GeneratorUsedUnit.store(0);
+        SetContextDefaults();
+    }
+    void TearDown() override {
+        nv::SetMessageSink(nullptr);
+        CMyEdit::SetBeep(nullptr);
+        g_GeneratorUsedUnit.store(0);
+        CExportSenderStats::s_AskFileName = nullptr;
+    }
+
+    // Opens the dialog on the side's block, as the pages do.
+    std::unique_ptr<CExportSenderStats> Open(bool receiver) {
+        ExportParameters& block = receiver ? g_ReceiverExport : g_SenderExport;
+        block.IsReceiver = receiver ? 1 : 0;
+        auto dlg = std::make_unique<CExportSenderStats>();
+        dlg->SetBlock(&block);
+        dlg->OnInitDialog();
+        dlg->open();
+        return dlg;
+    }
+
+    // Ticks Enable, one connection and one column, and types the fields.
+    static void FillEnabled(CExportSenderStats& dlg, const std::string& name, const QString& max = "10") {
+        QTest::mouseClick(dlg.EnableBox(), Qt::LeftButton);
+        QTest::mouseClick(dlg.CnxBox(2), Qt::LeftButton);
+        QTest::mouseClick(dlg.ColumnBox(4), Qt::LeftButton);
+        dlg.FileNameEdit()->setText(QString::fromStdString(name));
+        dlg.MaxSizeEdit()->setText(max);
+    }
+
+    std::vector<nv::MessageRequest> Boxes() const { return boxes_.shown(); }
+
+    nv::RecordingMessageSink boxes_;
+    nvtest::TempDir dir_;
+};
+
+TEST_F(ExportDialogTest, FreshContextShowsDisabledParametersAndGreyOk) {
+    for (int unit : {0, 1}) {
+        g_GeneratorUsedUnit.store(unit);
+        auto dlg = Open(unit == 1);
+        EXPECT_FALSE(dlg->EnableBox()->isChecked());
+        EXPECT_FALSE(dlg->OkButton()->isEnabled());
+        EXPECT_FALSE(dlg->FileNameEdit()->isEnabled());
+        EXPECT_FALSE(dlg->MaxSizeEdit()->isEnabled());
+        EXPECT_FALSE(dlg->CnxBox(0)->isEnabled());
+        EXPECT_FALSE(dlg->ColumnBox(12)->isEnabled());
+        EXPECT_FALSE(dlg->AllButton()->isEnabled());
+        EXPECT_FALSE(dlg->BrowseButton()->isEnabled());
+        EXPECT_EQ(dlg->MaxSizeEdit()->text(), "10");
+        EXPECT_EQ(dlg->MaxSizeLabel()->text(), unit ? "Max Size (1 to 999 MiB):" : "Max Size (1 to 999 MB):");
+        const bool receiver = unit == 1;
+        EXPECT_EQ(dlg->windowTitle(), nv::FromCp1252(LoadStringText(receiver ? 191 : 192)));
+        EXPECT_EQ(dlg->EnableBox()->text(), nv::FromCp1252(LoadStringText(receiver ? 225 : 224)));
+        EXPECT_EQ(dlg->Description()->text().endsWith("until the Receiver is stopped."), receiver);
+        // Column labels in their one-line form.
+        EXPECT_EQ(dlg->ColumnBox(1)->text(), "Tx Pkts Throughput");
+        EXPECT_EQ(dlg->ColumnBox(10)->text(), receiver ? "Volume To Send" : "RTT");
+        QTest::mouseClick(dlg->EnableBox(), Qt::LeftButton);
+        EXPECT_TRUE(dlg->CnxBox(0)->isEnabled());
+        EXPECT_TRUE(dlg->MaxSizeEdit()->isEnabled());
+        nvtest::SaveScreenshot(*dlg, unit ? "CExportSenderStats-receiver-binary" : "CExportSenderStats-sender-decimal");
+    }
+}
+
+TEST_F(ExportDialogTest, OkIsOfferedOnlyWithNameConnectionColumnAndSize) {
+    auto dlg = Open(true);
+    QTest::mouseClick(dlg->EnableBox(), Qt::LeftButton);
+    dlg->FileNameEdit()->setText(QString::fromStdString((dir_ / "r.Log").string()));
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());
+    QTest::mouseClick(dlg->CnxBox(15), Qt::LeftButton);
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());
+    QTest::mouseClick(dlg->ColumnBox(12), Qt::LeftButton);
+    EXPECT_TRUE(dlg->OkButton()->isEnabled());
+    QTest::mouseClick(dlg->NoneButton(), Qt::LeftButton);
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());
+    EXPECT_EQ(g_ReceiverExport.AnyCnxSelected, 0);
+    QTest::mouseClick(dlg->AllButton(), Qt::LeftButton);
+    EXPECT_TRUE(dlg->OkButton()->isEnabled());
+    dlg->MaxSizeEdit()->setText("0");
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());
+    dlg->MaxSizeEdit()->setText("5");
+    dlg->FileNameEdit()->clear();
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());
+}
+
+TEST_F(ExportDialogTest, OkWritesTheBlockAndTheFileExists) {
+    auto dlg = Open(true);
+    const fs::path name = dir_ / "rx.Log";
+    FillEnabled(*dlg, name.string(), "7");
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    const ExportParameters& b = g_ReceiverExport;
+    EXPECT_EQ(nv::FieldText(b.FileName), name.string());
+    EXPECT_EQ(b.MaxSizeMB, 7);
+    EXPECT_EQ(b.AutoExport, 1);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(b.CnxSelected[i], i == 2 ? 1 : 0) << i;
+    for (int j = 0; j < 13; ++j) EXPECT_EQ(b.ColumnSelected[j], j == 4 ? 1 : 0) << j;
+    EXPECT_TRUE(fs::exists(name));
+    // The block sits where the context file keeps it.
+    EXPECT_EQ(offsetof(ExportParameters, MaxSizeMB), 296u);
+    EXPECT_EQ(offsetof(ExportParameters, FileName), 4u);
+    EXPECT_EQ(offsetof(ExportParameters, CnxSelected), 264u);
+    EXPECT_EQ(offsetof(ExportParameters, ColumnSelected), 280u);
+    EXPECT_EQ(offsetof(ExportParameters, AutoExport), 300u);
+
+    // Reopened, the dialog shows what was stored.
+    auto again = Open(true);
+    EXPECT_TRUE(again->EnableBox()->isChecked());
+    EXPECT_TRUE(again->CnxBox(2)->isChecked());
+    EXPECT_TRUE(again->OkButton()->isEnabled());
+}
+
+TEST_F(ExportDialogTest, UntickedOkKeepsStoredValuesAndCancelKeepsTheBlock) {
+    nv::CopyToField(g_SenderExport.FileName, "kept.Log");
+    g_SenderExport.AutoExport = 1;
+    g_SenderExport.CnxSelected[0] = 1;
+    g_SenderExport.ColumnSelected[0] = 1;
+    auto dlg = Open(false);
+    ASSERT_TRUE(dlg->EnableBox()->isChecked());
+    dlg->FileNameEdit()->setText("other.Log");
+    QTest::mouseClick(dlg->CnxBox(5), Qt::LeftButton);
+    QTest::mouseClick(dlg->EnableBox(), Qt::LeftButton);
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(g_SenderExport.AutoExport, 0);
+    EXPECT_EQ(nv::FieldText(g_SenderExport.FileName), "kept.Log");
+    EXPECT_EQ(g_SenderExport.CnxSelected[5], 0);
+    EXPECT_FALSE(fs::exists("other.Log"));
+
+    auto cancelled = Open(false);
+    cancelled->MaxSizeEdit()->setText("55");
+    cancelled->reject();
+    EXPECT_EQ(g_SenderExport.MaxSizeMB, 10);
+}
+
+TEST_F(ExportDialogTest, SameFileAsTheOtherSideIsRefused) {
+    const fs::path shared = dir_ / "both.Log";
+    std::ofstream(shared) << "x";
+    fs::create_hard_link(shared, dir_ / "alias.Log");
+    struct Case {
+        bool receiver;
+        std::string otherName, typed;
+        int message;
+    };
+    const Case cases[] = {
+        {true, shared.string(), shared.string(), 231},
+        {false, shared.string(), (dir_ / "." / "both.Log").string(), 232},
+        {false, shared.string(), (dir_ / "alias.Log").string(), 232},
+    };
+    for (const Case& c : cases) {
+        boxes_.clear();
+        SetContextDefaults();
+        nv::CopyToField((c.receiver ? g_SenderExport : g_ReceiverExport).FileName, c.otherName);
+        auto dlg = Open(c.receiver);
+        FillEnabled(*dlg, c.typed);
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        ASSERT_EQ(Boxes().size(), 1u) << c.typed;
+        EXPECT_EQ(Boxes()[0].text, nv::FromCp1252(LoadStringText(c.message)));
+        EXPECT_EQ(Boxes()[0].icon, nv::MessageIcon::Error);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->FileNameEdit()->selectedText(), dlg->FileNameEdit()->text());
+        EXPECT_EQ((c.receiver ? g_ReceiverExport : g_SenderExport).AutoExport, 0);
+    }
+    // Another letter case names another file here.
+    SetContextDefaults();
+    nv::CopyToField(g_SenderExport.FileName, shared.string());
+    auto dlg = Open(true);
+    FillEnabled(*dlg, (dir_ / "BOTH.Log").string());
+    boxes_.clear();
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(g_ReceiverExport.AutoExport, 1);
+}
+
+TEST_F(ExportDialogTest, UnopenableOrUnstorableNamesAreRefusedWithTheOpenMessage) {
+    fs::create_directory(dir_ / "folder");
+    const std::string cases[] = {
+        (dir_ / "missing" / "x.Log").string(),
+        (dir_ / "folder").string(),
+        (dir_ / std::string(300, 'a')).string(),
+        (dir_ / "\xe2\x82\xac\xe4\xb8\x80.Log").string(),  // a character no 8-bit record text holds
+    };
+    for (const std::string& name : cases) {
+        boxes_.clear();
+        SetContextDefaults();
+        auto dlg = Open(false);
+        FillEnabled(*dlg, name);
+        dlg->FileNameEdit()->setMaxLength(1000);
+        dlg->FileNameEdit()->setText(QString::fromStdString(name));
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        ASSERT_EQ(Boxes().size(), 1u) << name;
+        EXPECT_TRUE(Boxes()[0].text.startsWith("Netvolley V2 can't open the export statistics file '")) << name;
+        EXPECT_EQ(g_SenderExport.AutoExport, 0);
+        EXPECT_EQ(nv::FieldText(g_SenderExport.FileName), "");
+    }
+    // The edit itself takes no more than the block holds.
+    auto dlg = Open(false);
+    EXPECT_EQ(dlg->FileNameEdit()->maxLength(), 259);
+}
+
+TEST_F(ExportDialogTest, FileOverTheMaximumIsRefusedUntilTheMaximumGrows) {
+    const fs::path name = dir_ / "big.Log";
+    std::ofstream(name, std::ios::binary) << std::string(2000001, 'x');
+    auto dlg = Open(false);
+    FillEnabled(*dlg, name.string(), "2");
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "The export stats file " + QString::fromStdString(name.string()) +
+                                   " has reached the maximum size defined.");
+    EXPECT_EQ(g_SenderExport.AutoExport, 0);
+    dlg->MaxSizeEdit()->setText("3");
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(g_SenderExport.AutoExport, 1);
+    EXPECT_EQ(g_SenderExport.MaxSizeMB, 3);
+    EXPECT_EQ(fs::file_size(name), 2000001u);
+}
+
+TEST_F(ExportDialogTest, BrowseStartsFromTheStoredNameAndPutsTheChoiceInTheEdit) {
+    nv::CopyToField(g_SenderExport.FileName, (dir_ / "stored.Log").string());
+    QString asked;
+    CExportSenderStats::s_AskFileName = [&](QWidget*, const QString&, const QString& start) {
+        asked = start;
+        return QString::fromStdString((dir_ / "chosen.Log").string());
+    };
+    auto dlg = Open(false);
+    QTest::mouseClick(dlg->EnableBox(), Qt::LeftButton);
+    dlg->FileNameEdit()->setText("typed.Log");
+    QTest::mouseClick(dlg->BrowseButton(), Qt::LeftButton);
+    EXPECT_EQ(asked, QString::fromStdString((dir_ / "stored.Log").string()));
+    EXPECT_EQ(dlg->FileNameEdit()->text(), QString::fromStdString((dir_ / "chosen.Log").string()));
+    EXPECT_EQ(dlg->FileNameEdit()->cursorPosition(), dlg->FileNameEdit()->text().size() - 1);
+}
+
+}  // namespace

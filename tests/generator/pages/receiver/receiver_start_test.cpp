@@ -1,0 +1,237 @@
+// The receiver part started and stopped from the page's buttons, on real
+// loopback sockets: how rows are grouped on a port, what a refused or
+// unacknowledged row shows, and what the stop gives back.
+#include <QPushButton>
+#include <poll.h>
+
+#include <chrono>
+#include <thread>
+
+#include "generator/controls/my_list_ctrl.h"
+#include "generator/engine/receiving/rx_context.h"
+#include "tests/generator/pages/receiver/receiver_support.h"
+#include "tests/support/free_port.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/trace_capture.h"
+
+namespace {
+
+using namespace rxtest;
+
+class ReceiverStart : public ReceiverFixture {};
+
+// A TCP client of 127.0.0.1 or ::1 (closed with the object).
+class TcpClient {
+public:
+    TcpClient(bool v6, int port) {
+        fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        if (v6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_loopback;
+            a.sin6_port = htons(static_cast<uint16_t>(port));
+            ok_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            ok_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        }
+    }
+    ~TcpClient() { close(fd_); }
+    bool ok() const { return ok_; }
+    void Send(int bytes) {
+        std::string data(static_cast<std::size_t>(bytes), 'x');
+        (void)send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+bool Ipv6Loopback() {
+    const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+TEST_F(ReceiverStart, TwoTcpRowsOnOnePortShareOneListener) {
+    const int port = nvtest::FreeLoopbackPort();
+    SetRow(0, "ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber, nv::kIpVersion4);
+    SetRow(1, "ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber, nv::kIpVersion4);
+    MakePage();
+    ASSERT_TRUE(page_->StartButton()->isEnabled());
+    Click(page_->StartButton());
+    EXPECT_EQ(page_->m_bReceiving, 1);
+    EXPECT_EQ(Rt(0).InUse.load(), 1);
+    EXPECT_EQ(Rt(1).InUse.load(), 1);
+    EXPECT_EQ(Rt(1).Grouped.load(), 1);
+    EXPECT_EQ(Rt(1).Status.load(), 0);
+    EXPECT_EQ(Rt(0).Active.load(), 0);  // a listener shows active only with a connection
+    // Two connections on the one listener land on rows #01 and #02.
+    TcpClient first(false, port);
+    ASSERT_TRUE(first.ok());
+    first.Send(1000);
+    ASSERT_TRUE(WaitFor([] { return Rt(0).Receiving.load() == 1; }));
+    TcpClient second(false, port);
+    ASSERT_TRUE(second.ok());
+    second.Send(1000);
+    ASSERT_TRUE(WaitFor([] { return Rt(1).Receiving.load() == 1 && Rt(1).RxBytes.load() == 1000; }));
+    Click(page_->StopButton());
+}
+
+TEST_F(ReceiverStart, TcpRowsOfTheTwoFamiliesGetTwoListeners) {
+    if (!Ipv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    const int port = nvtest::FreeLoopbackPort();
+    SetRow(0, "ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber, nv::kIpVersion4);
+    SetRow(1, "::1", port, nv::kProtocolTcp, nv::kModeAbsorber, nv::kIpVersionAuto);
+    MakePage();
+    Click(page_->StartButton());
+    EXPECT_EQ(Rt(1).Grouped.load(), 0);
+    EXPECT_EQ(Rt(0).InUse.load(), 1);
+    EXPECT_EQ(Rt(1).InUse.load(), 1);
+    TcpClient v6(true, port);
+    ASSERT_TRUE(v6.ok());
+    v6.Send(10);
+    ASSERT_TRUE(WaitFor([] { return Rt(1).Receiving.load() == 1; }));
+    TcpClient v4(false, port);
+    ASSERT_TRUE(v4.ok());
+    v4.Send(10);
+    ASSERT_TRUE(WaitFor([] { return Rt(0).Receiving.load() == 1; }));
+    Click(page_->StopButton());
+}
+
+TEST_F(ReceiverStart, RowsThatCannotTakePartShowWhyAndGetNoThread) {
+    const int port = nvtest::FreeUdpLoopbackPort();
+    SetRow(0, "ANY_ADDRESS", port, nv::kProtocolUdp);        // interface "Undefined"
+    SetRow(1, "ANY_ADDRESS", port, nv::kProtocolUdp);        // the same port: refused
+    SetRow(2, "ANY_ADDRESS", port + 1, nv::kProtocolSctp);   // marked, no thread
+    SetRow(3, "ANY_ADDRESS", 0, nv::kProtocolUdp);           // not ready
+    MakePage();
+    Click(page_->StartButton());
+    EXPECT_EQ(Rt(0).InUse.load(), 1);
+    EXPECT_EQ(Rt(0).Active.load(), 1);
+    EXPECT_EQ(Rt(1).Status.load(), RX_STATUS_PORT_USED);
+    EXPECT_EQ(Rt(1).InUse.load(), 0);
+    EXPECT_EQ(Rt(1).Active.load(), 0);
+    EXPECT_EQ(Rt(2).InUse.load(), 1);
+    EXPECT_EQ(Rt(2).Status.load(), 0);
+    EXPECT_EQ(Rt(2).Active.load(), 0);
+    EXPECT_EQ(Rt(3).Status.load(), RX_STATUS_PORT_INVALID);
+    EXPECT_EQ(Rt(3).InUse.load(), 0);
+    // The receiving look: rows and Start disabled, Stop in the running
+    // colours, the header tooltips empty.
+    EXPECT_FALSE(page_->Address(0)->isEnabled());
+    EXPECT_FALSE(page_->Port(0)->isEnabled());
+    EXPECT_FALSE(page_->Protocol(0)->isEnabled());
+    EXPECT_FALSE(page_->WorkingMode(0)->isEnabled());
+    EXPECT_FALSE(page_->InterfaceButton(0)->isEnabled());
+    EXPECT_FALSE(page_->StartButton()->isEnabled());
+    EXPECT_TRUE(page_->StopButton()->isEnabled());
+    EXPECT_EQ(page_->StopButton()->FaceColor(), 0xFCFCF8u);
+    EXPECT_EQ(page_->StopButton()->TextColor(), 0x800000u);
+    EXPECT_TRUE(page_->ToolText(33).isEmpty());
+    EXPECT_FALSE(page_->ExportParamsButton()->isEnabled());
+    page_->setFixedSize(page_->size());
+    window_->adjustSize();
+    Spin();
+    nvtest::SaveScreenshot(*page_, "CReceiver-receiving-refused-row");
+
+    Click(page_->StopButton());
+    // Every row back in use with status 0 (a row whose thread ends later
+    // is then taken out by its thread).
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Rt(i).Status.load(), 0);
+        if (i > 0) {
+            EXPECT_EQ(Rt(i).InUse.load(), 1);
+        }
+        EXPECT_TRUE(page_->Address(i)->isEnabled());
+    }
+    EXPECT_TRUE(WaitFor([] { return Rt(0).Active.load() == 0; }));
+    EXPECT_EQ(page_->m_bReceiving, 0);
+    EXPECT_EQ(g_ReceiverIdle.load(), 1);
+    EXPECT_EQ(page_->ToolText(33).toStdString(), "Click to copy the IP address from connection #01 to all connections");
+    EXPECT_EQ(page_->ToolText(34).toStdString(), "Click to change the port number easily");
+    EXPECT_EQ(page_->ToolText(35).toStdString(), "Click to select the same protocol for all connections");
+    EXPECT_TRUE(page_->StartButton()->isEnabled());
+    EXPECT_FALSE(page_->StopButton()->isEnabled());
+    // An immediate restart binds the port again (the old thread is waited for).
+    Click(page_->StartButton());
+    EXPECT_EQ(Rt(0).Active.load(), 1);
+    EXPECT_EQ(Rt(0).Status.load(), 0);
+    Click(page_->StopButton());
+}
+
+TEST_F(ReceiverStart, WithoutAReadyRowTheStartStillReceivesUntilStop) {
+    MakePage();  // every row Disable
+    EXPECT_FALSE(page_->StartButton()->isEnabled());
+    page_->AutoStartReceiving();  // nothing ready: nothing happens
+    EXPECT_EQ(page_->m_bReceiving, 0);
+    page_->OnStartReceiving();
+    EXPECT_EQ(page_->m_bReceiving, 1);
+    EXPECT_TRUE(readiness_.IsReceiverPageReceiving());
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(Rt(i).InUse.load(), 0);
+        EXPECT_EQ(Rt(i).Status.load(), RX_STATUS_DISABLED);
+    }
+    EXPECT_TRUE(page_->StopButton()->isEnabled());
+    page_->OnStopReceiving();
+    EXPECT_FALSE(readiness_.IsReceiverPageReceiving());
+}
+
+// A clock that jumps 5 seconds at every reading.
+class JumpingClock : public nv::Clock {
+public:
+    uint64_t NowMs() const override { return now_.fetch_add(5000) + 5000; }
+
+private:
+    mutable std::atomic<uint64_t> now_{1'000'000};
+};
+
+TEST_F(ReceiverStart, AnAcknowledgeAfterFourSecondsLeavesTheRowOut) {
+    SetRow(0, "ANY_ADDRESS", nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp);
+    MakePage();
+    nvtest::TraceCapture trace(1);
+    JumpingClock clock;
+    nv::InstallClock(&clock);
+    page_->OnStartReceiving();
+    nv::InstallClock(nullptr);
+    EXPECT_EQ(Rt(0).InUse.load(), 0);
+    EXPECT_NE(trace.Lines().find("Start acknowledge timeout for recv cnx 1"), std::string::npos) << trace.Lines();
+    page_->OnStopReceiving();
+}
+
+TEST_F(ReceiverStart, ThePageEndsWhileATcpConnectionIsOpen) {
+    const int port = nvtest::FreeLoopbackPort();
+    SetRow(0, "ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeEchoer, nv::kIpVersion4);
+    MakePage();
+    Click(page_->StartButton());
+    TcpClient client(false, port);
+    ASSERT_TRUE(client.ok());
+    client.Send(100);
+    ASSERT_TRUE(WaitFor([] { return Rt(0).Receiving.load() == 1; }));
+    window_.reset();  // the page joins its threads as it goes
+    EXPECT_EQ(pCReceiver, nullptr);
+    EXPECT_EQ(g_Receiving.load(), 0);
+    // No thread is left: a new listener binds the same port at once.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(fd);
+}
+
+}  // namespace

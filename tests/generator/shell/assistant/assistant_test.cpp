@@ -1,0 +1,498 @@
+// The first-use assistant through its real dialogs over the main dialog:
+// the offer at start-up and from the menu, each step's controls, Back and
+// Quit, and the set-ups the pages are asked for; the forewarnings window.
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <cstring>
+
+#include "generator/controls/my_edit.h"
+#include "generator/controls/painted_statics.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/controls/xhtml_static.h"
+#include "generator/resources/assistant_ids.h"
+#include "generator/resources/resource_ids.h"
+#include "generator/resources/string_table.h"
+#include "generator/settings/settings_values.h"
+#include "generator/shell/assistant/assistant_dialogs.h"
+#include "generator/shell/assistant/assistant_flow.h"
+#include "generator/shell/assistant/fore_warnings.h"
+#include "platform/ui/colorref.h"
+#include "platform/ui/qtext.h"
+#include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using namespace shelltest;
+
+const char* const kTitle = "Netvolley V2 Zentrel - Getting Started (IPv4)";
+
+class Assistant : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ResetWorld(app_);
+        app_.m_bAssistantOnePC = 0;
+        app_.m_bAssistantSender = 1;
+        nv::SetMessageSink(&boxes_);
+        CMyEdit::SetBeep([this] { ++beeps_; });
+        MakeDialog();
+    }
+    void TearDown() override {
+        dlg_.reset();
+        Spin(5);
+        CMyEdit::SetBeep({});
+        nv::SetMessageSink(nullptr);
+    }
+
+    void MakeDialog() {
+        dlg_ = std::make_unique<CNetvolleyDlg>();
+        GiveAllPages(*dlg_);
+        dlg_->SetPageLinks(&links_);
+        InstallGettingStarted(*dlg_, [this] {
+            fileNews_.push_back(app_.m_bAssistantNewContext);
+            SetContextDefaults();
+        });
+        dlg_->show();
+    }
+
+    // Start-up of the dialog, then the queued offer.
+    CGettingStarted* StartUp() {
+        EXPECT_TRUE(RunChain(app_));
+        Spin(5);
+        return CGettingStarted::Current();
+    }
+    CGettingStarted* FromMenu() {
+        RunChain(app_);
+        Spin(5);
+        dlg_->MenuCommand(ID_GETTING_STARTED)->trigger();
+        Spin(2);
+        return CGettingStarted::Current();
+    }
+
+    static void Click(QWidget* dialog, const char* name) {
+        auto* b = dialog->findChild<QAbstractButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        const bool indicator = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, indicator ? QPoint(6, b->height() / 2) : QPoint());
+        Spin(2);
+    }
+    static void Type(QLineEdit* f, const QString& text) {
+        f->setFocus();
+        f->selectAll();
+        QTest::keyClick(f, Qt::Key_Delete);
+        if (!text.isEmpty()) QTest::keyClicks(f, text);
+    }
+    // Leaves a field for the next one: the field judges its value.
+    static void Leave(QLineEdit* f) {
+        QTest::keyClick(f, Qt::Key_Tab);
+        Spin(1);
+    }
+    // Every text of a window fits its place: nothing is cut at the bottom.
+    static void ExpectTextsFit(QWidget* w) {
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            if (!l->wordWrap()) continue;
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        }
+    }
+    // The dialog of the run that shows now (nullptr when none).
+    static QDialog* Shown(CGettingStarted* run) {
+        if (!run) return nullptr;
+        for (QDialog* d : std::initializer_list<QDialog*>{run->Offer(), run->Step1(), run->Step2(), run->Sending(),
+                                                          run->Receiving()})
+            if (d && d->isVisible()) return d;
+        return nullptr;
+    }
+    // Yes, then the two-PC choice, then the role.
+    void ToRole(CGettingStarted* run, bool sender) {
+        Click(run->Offer(), "IDOK");
+        Click(run->Step1(), "IDC_GS1_TWO_PCS");
+        Click(run->Step1(), "IDOK");
+        ASSERT_EQ(Shown(run), run->Step2());
+        Click(run->Step2(), sender ? "IDC_GS2_SENDER" : "IDC_GS2_RECEIVER");
+        Click(run->Step2(), "IDOK");
+    }
+    std::string Record() const { return std::string(reinterpret_cast<const char*>(&g_Context), sizeof g_Context); }
+    static nv::COLORREF TextColour(QWidget* w) { return nv::FromQColor(w->palette().color(QPalette::WindowText)); }
+
+    nvtest::PrivateHome home_;
+    CNetvolleyAppData app_;
+    nv::RecordingMessageSink boxes_;
+    RecordingLinks links_;
+    std::unique_ptr<CNetvolleyDlg> dlg_;
+    std::vector<int> fileNews_;  // m_bAssistantNewContext at each File New
+    int beeps_ = 0;
+};
+
+TEST_F(Assistant, DontShowAndNoEndTheRunAndTheNextStartOffersNothing) {
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    StartingModeSelection* offer = run->Offer();
+    ASSERT_EQ(Shown(run), offer);
+    EXPECT_EQ(offer->windowTitle(), kTitle);
+    EXPECT_TRUE(offer->DontShowBox()->isEnabled());
+    EXPECT_FALSE(offer->DontShowBox()->isChecked());
+    EXPECT_TRUE(offer->findChild<QPushButton*>("IDCANCEL")->isDefault());
+    EXPECT_EQ(TextColour(offer->Control(IDC_GSO_GROUP)), 0x404080u);
+    EXPECT_EQ(TextColour(offer->Control(IDC_GSO_QUESTION)), 0x800000u);
+    ExpectTextsFit(offer);
+    SaveShot(offer, "StartingModeSelection-offer");
+    const std::string before = Record();
+
+    Click(offer, "IDC_GSO_DONT_SHOW");
+    Click(offer, "IDCANCEL");
+    Spin(5);
+    EXPECT_EQ(CGettingStarted::Current(), nullptr);
+    EXPECT_EQ(LoadStartingModeChoice(), 1);
+    EXPECT_EQ(app_.m_bSkipStartingAssistant, 1);
+    EXPECT_TRUE(fileNews_.empty());
+    EXPECT_EQ(Record(), before);
+
+    // The next start: the stored choice keeps the offer away.
+    dlg_.reset();
+    Spin(5);
+    ResetWorld(app_);
+    app_.m_bSkipStartingAssistant = LoadStartingModeChoice() != 0;
+    MakeDialog();
+    EXPECT_EQ(StartUp(), nullptr);
+}
+
+TEST_F(Assistant, FromTheMenuTheBoxIsGreyedAndShowsTheStoredChoice) {
+    app_.m_bSkipStartingAssistant = 1;  // no offer at start-up
+    EXPECT_EQ(StartUp(), nullptr);
+    SaveStartingModeChoice();
+    CGettingStarted* run = FromMenu();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(app_.m_bAssistantFromMenu, 1);
+    EXPECT_FALSE(run->Offer()->DontShowBox()->isEnabled());
+    EXPECT_TRUE(run->Offer()->DontShowBox()->isChecked());
+    SaveShot(run->Offer(), "StartingModeSelection-from-menu");
+    // A second request while the run shows changes nothing.
+    dlg_->MenuCommand(ID_GETTING_STARTED)->trigger();
+    EXPECT_EQ(CGettingStarted::Current(), run);
+    Click(run->Offer(), "IDCANCEL");
+    Spin(5);
+    EXPECT_EQ(CGettingStarted::Current(), nullptr);
+}
+
+TEST_F(Assistant, OnePcStartsTheReceiverRowsThenTheSenderRowsOnTheTypedPort) {
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    Click(run->Offer(), "IDOK");
+    CMonoOrMulti* step1 = run->Step1();
+    ASSERT_EQ(Shown(run), step1);
+    EXPECT_EQ(step1->windowTitle(), QString(kTitle) + " - Step 1/3");
+    EXPECT_TRUE(step1->OnePcRadio()->isChecked());
+    EXPECT_FALSE(step1->TwoPcsRadio()->isChecked());
+    for (int id : {IDC_GS1_NOTE_GROUP, IDC_GS1_NOTE_A, IDC_GS1_NOTE_B, IDC_GS1_NOTE_C})
+        EXPECT_FALSE(step1->Control(id)->isEnabled()) << id;
+    EXPECT_EQ(static_cast<CXHTMLStatic*>(step1->Control(IDC_GS1_ONE_PC_TEXT))->PlainText(),
+              "I use only one PC (Sender and Receiver)");
+    ExpectTextsFit(step1);
+    SaveShot(step1, "CMonoOrMulti-one-pc");
+    Click(step1, "IDOK");
+
+    StartConnection* sending = run->Sending();
+    ASSERT_EQ(Shown(run), sending);
+    EXPECT_EQ(sending->Destination()->text(), "127.0.0.1");
+    EXPECT_EQ(sending->Port()->text(), "2009");
+    EXPECT_FALSE(sending->Destination()->isEnabled());
+    EXPECT_FALSE(sending->Port()->isEnabled());
+    EXPECT_FALSE(sending->Control(IDC_GS3_PORT_RANGE)->isEnabled());
+    EXPECT_FALSE(sending->Control(IDC_GS3_ADDRESS_NOTE)->isEnabled());
+    EXPECT_EQ(static_cast<QLabel*>(sending->Control(IDC_GS3_ADDRESS_LABEL))->text(), "IPv4 Address:");
+    EXPECT_EQ(static_cast<QGroupBox*>(sending->Control(IDC_GS3_ADDRESS_GROUP))->title(),
+              "For this configuration, the IPv4 address and port number used are specified as follows");
+    EXPECT_EQ(sending->Picture()->geometry(), QRect(250, 93, 180, 170));
+    EXPECT_TRUE(sending->Picture()->HasPicture());
+    EXPECT_TRUE(sending->OkButton()->isEnabled());
+    ExpectTextsFit(sending);
+    SaveShot(sending, "StartConnection-one-pc");
+
+    sending->Port()->setText("4321");  // a port of the test's choice in the greyed field
+    const int before = static_cast<int>(links_.calls.size());
+    Click(sending, "IDOK");
+    Spin(5);
+    EXPECT_EQ(CGettingStarted::Current(), nullptr);
+    EXPECT_TRUE(boxes_.shown().empty());  // no question about PC #2
+    EXPECT_EQ(fileNews_, std::vector<int>{1});
+    EXPECT_EQ(app_.m_bAssistantNewContext, 0);
+    const std::vector<std::string> after(links_.calls.begin() + before, links_.calls.end());
+    const std::vector<std::string> expected = {"ReceiverSetRow 0 4321 0", "ReceiverSetRow 1 4321 1", "OnStartReceiving",
+                                               "SenderParametersLoadFromContext", "SenderParametersLoadFromContext",
+                                               "OnStartAllConnections"};
+    std::vector<std::string> interesting;
+    for (const auto& c : after)
+        if (std::find(expected.begin(), expected.end(), c) != expected.end()) interesting.push_back(c);
+    EXPECT_EQ(interesting, expected);
+    const struct {
+        int protocol, kbps;
+    } rows[] = {{0, 200}, {1, 100}};
+    for (int i = 0; i < 2; ++i) {
+        const CnxParameters& r = g_Context.SenderCnx[i];
+        EXPECT_STREQ(r.Address, "127.0.0.1");
+        EXPECT_EQ(r.Port, 4321);
+        EXPECT_EQ(r.Protocol, rows[i].protocol);
+        EXPECT_EQ(r.Generator.UseMeanThroughput, 1);
+        EXPECT_EQ(r.Generator.MeanThroughputKbps, rows[i].kbps);
+    }
+    EXPECT_EQ(dlg_->tabControl()->currentIndex(), 1);
+}
+
+TEST_F(Assistant, TwoPcsSenderAsksWhetherTheReceiverRunsAndNoKeepsTheStep) {
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    Click(run->Offer(), "IDOK");
+    Click(run->Step1(), "IDC_GS1_TWO_PCS");
+    EXPECT_EQ(run->Step1()->m_bOnePC, 0);
+    EXPECT_TRUE(run->Step1()->Control(IDC_GS1_NOTE_GROUP)->isEnabled());
+    ExpectTextsFit(run->Step1());
+    SaveShot(run->Step1(), "CMonoOrMulti-two-pcs");
+    Click(run->Step1(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Step2());
+    EXPECT_TRUE(run->Step2()->SenderRadio()->isChecked());
+    ExpectTextsFit(run->Step2());
+    SaveShot(run->Step2(), "RoleSelection-sender");
+    Click(run->Step2(), "IDOK");
+
+    StartConnection* sending = run->Sending();
+    ASSERT_EQ(Shown(run), sending);
+    EXPECT_EQ(sending->Destination()->text(), "192.168.0.1");
+    EXPECT_TRUE(sending->Destination()->isEnabled());
+    EXPECT_TRUE(sending->Port()->isEnabled());
+    EXPECT_EQ(sending->Control(IDC_GS3_START_TEXT)->pos(), QPoint(140, 430));
+    EXPECT_EQ(static_cast<CXHTMLStatic*>(sending->Control(IDC_GS3_PCS_TEXT))->PlainText(),
+              "The data are generated by the Sender of the Netvolley V2 based on the PC #1 and are received by the\n"
+              "Receiver of the Netvolley V2 based on the PC #2.");
+    EXPECT_TRUE(sending->Picture()->HasPicture());
+    ExpectTextsFit(sending);
+    SaveShot(sending, "StartConnection-two-pcs");
+
+    // The forward button follows the destination and the port.
+    Type(sending->Destination(), "");
+    EXPECT_FALSE(sending->OkButton()->isEnabled());
+    QTest::keyClicks(sending->Destination(), "1");
+    EXPECT_TRUE(sending->OkButton()->isEnabled());
+    Type(sending->Destination(), QString(100, 'a'));
+    EXPECT_EQ(sending->Destination()->text().size(), StartConnection::kDestinationMaxChars);
+    for (const char* bad : {"0", "65536"}) {
+        Type(sending->Port(), bad);
+        Leave(sending->Port());
+        EXPECT_FALSE(sending->OkButton()->isEnabled()) << bad;
+    }
+    EXPECT_GE(beeps_, 2);
+    Type(sending->Port(), "65535");
+    Leave(sending->Port());
+    EXPECT_TRUE(sending->OkButton()->isEnabled());
+
+    Type(sending->Destination(), "127.0.0.1");
+    Type(sending->Port(), "2010");
+    boxes_.QueueAnswer(nv::MessageAnswer::No);
+    Click(sending, "IDOK");
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    const nv::MessageRequest ask = boxes_.shown()[0];
+    EXPECT_EQ(ask.title, kTitle);
+    EXPECT_EQ(ask.text, "Did you set up and start the Netvolley V2 Receiver on PC #2?");
+    EXPECT_EQ(ask.icon, nv::MessageIcon::Information);
+    EXPECT_EQ(ask.buttons, nv::MessageButtons::YesNo);
+    EXPECT_EQ(Shown(run), sending);
+    EXPECT_TRUE(fileNews_.empty());
+
+    boxes_.QueueAnswer(nv::MessageAnswer::Yes);
+    Click(sending, "IDOK");
+    Spin(5);
+    EXPECT_EQ(CGettingStarted::Current(), nullptr);
+    EXPECT_EQ(fileNews_, std::vector<int>{1});
+    EXPECT_EQ(links_.Count("OnStartReceiving"), 0);
+    EXPECT_EQ(links_.Count("ReceiverSetRow 0 2010 0"), 0);
+    EXPECT_EQ(links_.Count("OnStartAllConnections"), 1);
+    EXPECT_STREQ(g_Context.SenderCnx[1].Address, "127.0.0.1");
+    EXPECT_EQ(g_Context.SenderCnx[1].Port, 2010);
+}
+
+TEST_F(Assistant, AnUnresolvableDestinationIsRefusedAndTheStepStays) {
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    ToRole(run, true);
+    StartConnection* sending = run->Sending();
+    ASSERT_EQ(Shown(run), sending);
+    Type(sending->Destination(), "no-such-host.invalid");
+    Click(sending, "IDOK");
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "The IP address 'no-such-host.invalid' can't be used to make a connection.\n"
+                                      "The resolution process failed. Please try another address.");
+    EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::None);
+    EXPECT_EQ(Shown(run), sending);
+    EXPECT_TRUE(fileNews_.empty());
+    Click(sending, "IDCANCEL");
+}
+
+TEST_F(Assistant, TwoPcsReceiverListensOnTheTypedPortAndShowsTheNotice) {
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    ToRole(run, false);
+    ReceiveConnection* receiving = run->Receiving();
+    ASSERT_EQ(Shown(run), receiving);
+    EXPECT_EQ(receiving->windowTitle(), QString(kTitle) + " - Step 3/3");
+    EXPECT_EQ(receiving->Port()->text(), "2009");
+    EXPECT_TRUE(receiving->Picture()->HasPicture());
+    ExpectTextsFit(receiving);
+    SaveShot(receiving, "ReceiveConnection-default");
+    Type(receiving->Port(), "70000");
+    Leave(receiving->Port());
+    EXPECT_FALSE(receiving->OkButton()->isEnabled());
+    Type(receiving->Port(), "3000");
+    Leave(receiving->Port());
+    ASSERT_TRUE(receiving->OkButton()->isEnabled());
+    const std::string senderRows(reinterpret_cast<const char*>(g_Context.SenderCnx), sizeof g_Context.SenderCnx);
+
+    Click(receiving, "IDOK");
+    Spin(5);
+    EXPECT_EQ(CGettingStarted::Current(), nullptr);
+    EXPECT_EQ(fileNews_, std::vector<int>{1});
+    EXPECT_EQ(links_.Count("ReceiverSetRow 0 3000 0"), 1);
+    EXPECT_EQ(links_.Count("ReceiverSetRow 1 3000 1"), 1);
+    EXPECT_GT(links_.IndexOf("OnStartReceiving"), links_.IndexOf("ReceiverSetRow 1 3000 1"));
+    EXPECT_EQ(links_.Count("OnStartAllConnections"), 0);
+    EXPECT_EQ(dlg_->tabControl()->currentIndex(), 2);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].title, kTitle);
+    EXPECT_EQ(boxes_.shown()[0].text, nv::FromCp1252(LoadStringText(252)));
+    EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Information);
+    // File New of the test gave the defaults; the sender rows were not written.
+    SetContextDefaults();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_Context.SenderCnx), sizeof g_Context.SenderCnx), senderRows);
+}
+
+// Back from each step shows the step the flow came through, with its choice kept.
+TEST_F(Assistant, BackReturnsToThePreviousStepWithItsChoiceKept) {
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    Click(run->Offer(), "IDOK");
+    // One PC: step 3/3 back to step 1/3, one PC still chosen.
+    Click(run->Step1(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Sending());
+    Click(run->Sending(), "IDC_GS_BACK");
+    ASSERT_EQ(Shown(run), run->Step1());
+    EXPECT_TRUE(run->Step1()->OnePcRadio()->isChecked());
+    // Two PCs: step 2/3 back to step 1/3 with two PCs.
+    Click(run->Step1(), "IDC_GS1_TWO_PCS");
+    Click(run->Step1(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Step2());
+    Click(run->Step2(), "IDC_GS_BACK");
+    ASSERT_EQ(Shown(run), run->Step1());
+    EXPECT_TRUE(run->Step1()->TwoPcsRadio()->isChecked());
+    EXPECT_TRUE(run->Step1()->Control(IDC_GS1_NOTE_GROUP)->isEnabled());
+    // Receiving side back to step 2/3 with the receiver chosen.
+    Click(run->Step1(), "IDOK");
+    Click(run->Step2(), "IDC_GS2_RECEIVER");
+    Click(run->Step2(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Receiving());
+    Click(run->Receiving(), "IDC_GS_BACK");
+    ASSERT_EQ(Shown(run), run->Step2());
+    EXPECT_TRUE(run->Step2()->ReceiverRadio()->isChecked());
+    EXPECT_FALSE(run->Step2()->SenderRadio()->isChecked());
+    // Sending side of two PCs back to step 2/3; a changed address is lost.
+    Click(run->Step2(), "IDC_GS2_SENDER");
+    Click(run->Step2(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Sending());
+    Type(run->Sending()->Destination(), "10.9.8.7");
+    Click(run->Sending(), "IDC_GS_BACK");
+    ASSERT_EQ(Shown(run), run->Step2());
+    EXPECT_TRUE(run->Step2()->SenderRadio()->isChecked());
+    Click(run->Step2(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Sending());
+    EXPECT_EQ(run->Sending()->Destination()->text(), "192.168.0.1");
+    EXPECT_EQ(run->Sending()->Control(IDC_GS3_START_TEXT)->pos(), QPoint(140, 430));
+    // Then back to one PC: the sending step takes the one-PC layout again.
+    Click(run->Sending(), "IDC_GS_BACK");
+    Click(run->Step2(), "IDC_GS_BACK");
+    Click(run->Step1(), "IDC_GS1_ONE_PC");
+    Click(run->Step1(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Sending());
+    EXPECT_EQ(run->Sending()->Destination()->text(), "127.0.0.1");
+    EXPECT_NE(run->Sending()->Control(IDC_GS3_START_TEXT)->pos(), QPoint(140, 430));
+    EXPECT_TRUE(fileNews_.empty());
+    Click(run->Sending(), "IDCANCEL");
+}
+
+// Quit (or closing the window) at any step ends the run and changes nothing.
+TEST_F(Assistant, QuitAtAnyStepLeavesTheContextAsItWas) {
+    g_Context.SenderCnx[0].Port = 4444;
+    g_Context.ReceiverCnx[1].Port = 5555;
+    const std::string before = Record();
+    const struct {
+        const char* name;
+        int steps;  // forward steps before the quit: 0 offer, 1 step 1/3, ...
+        bool receiver;
+        bool escape;
+    } cases[] = {
+        {"offer", 0, false, false},   {"step 1/3", 1, false, false},  {"step 2/3", 2, false, false},
+        {"sending", 3, false, false}, {"receiving", 3, true, false},  {"sending, Escape", 3, false, true},
+    };
+    ASSERT_TRUE(RunChain(app_));
+    Spin(5);  // the offer of the start-up serves the first case
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!CGettingStarted::Current()) dlg_->MenuCommand(ID_GETTING_STARTED)->trigger();
+        Spin(2);
+        CGettingStarted* run = CGettingStarted::Current();
+        ASSERT_NE(run, nullptr);
+        if (c.steps >= 1) Click(run->Offer(), "IDOK");
+        if (c.steps >= 2) {
+            Click(run->Step1(), "IDC_GS1_TWO_PCS");
+            Click(run->Step1(), "IDOK");
+        }
+        if (c.steps >= 3) {
+            Click(run->Step2(), c.receiver ? "IDC_GS2_RECEIVER" : "IDC_GS2_SENDER");
+            Click(run->Step2(), "IDOK");
+        }
+        QDialog* shown = Shown(run);
+        ASSERT_NE(shown, nullptr);
+        if (c.escape)
+            QTest::keyClick(shown, Qt::Key_Escape);
+        else
+            Click(shown, "IDCANCEL");
+        Spin(5);
+        EXPECT_EQ(CGettingStarted::Current(), nullptr);
+        EXPECT_EQ(Record(), before);
+        EXPECT_TRUE(fileNews_.empty());
+        EXPECT_EQ(links_.Count("OnStartReceiving") + links_.Count("OnStartAllConnections"), 0);
+    }
+}
+
+TEST_F(Assistant, ForewarningsFromTheMenu) {
+    RunChain(app_);
+    app_.m_bSkipStartingAssistant = 1;
+    dlg_->MenuCommand(ID_FOREWARNINGS)->trigger();
+    Spin(2);
+    auto* w = dlg_->findChild<CForeWarnings*>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Netvolley V2 Zentrel - Forewarnings");
+    EXPECT_EQ(static_cast<QGroupBox*>(w->Control(IDC_FW_LOST_GROUP))->title(),
+              "Packets Lost - Winsock2 does not transmit all received pakets to Netvolley V2 Receiver");
+    EXPECT_EQ(static_cast<QLabel*>(w->Control(IDC_FW_BUFFER_TEXT))->text(),
+              "An other way to curb these limits is to configure the buffer size in the \"Configuration/General "
+              "Parameters\" menu or to tune the Microsoft TCP/IP stack.");
+    const struct {
+        int id;
+        nv::COLORREF colour;
+    } colours[] = {{IDC_FW_DELAY_GROUP, 0x0000FF}, {IDC_FW_UDP_GROUP, 0x0000FF},    {IDC_FW_ECHOER_GROUP, 0x0000FF},
+                   {IDC_FW_LOST_GROUP, 0x404080},  {IDC_FW_SHARE_GROUP, 0x404080},  {IDC_FW_TOTAL_GROUP, 0x404080},
+                   {IDC_FW_WINSOCK, 0x800000},     {IDC_FW_PC1_GROUP, 0x800000},    {IDC_FW_REGULATE_TEXT, 0x800000}};
+    for (const auto& c : colours) EXPECT_EQ(TextColour(w->Control(c.id)), c.colour) << c.id;
+    ExpectTextsFit(w);
+    SaveShot(w, "CForeWarnings-default");
+    Click(w, "IDOK");
+    Spin(3);
+    EXPECT_EQ(dlg_->findChild<CForeWarnings*>(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The Edit Command dialog over a real command list: the commands of each
+// part, insert and modify, refusals, comments, keys; the time reference
+// options.
+#include "tool/editor/command/edit_command.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "generator/controls/my_edit.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/message_sink.h"
+#include "tests/support/temp_env.h"
+#include "tests/tool/editor/editor_test_support.h"
+#include "tool/editor/automaton_app_data.h"
+#include "tool/editor/command/com_pages.h"
+#include "tool/editor/list/edition_options.h"
+#include "tool/editor/list/my_list_box.h"
+#include "tool/scenario/command_names.h"
+
+using edtest::Cmd;
+
+namespace {
+
+class EditCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { nv::SetMessageSink(&boxes); }
+    void TearDown() override { nv::SetMessageSink(nullptr); }
+
+    // A part with the given lines and its placeholder.
+    void Fill(uint8_t part, std::vector<ScenarioCommand> lines) {
+        for (const auto& l : lines) list.InsertLine(list.GetCount(), std::make_unique<ScenarioCommand>(l));
+        list.InsertLine(list.GetCount(), std::make_unique<ScenarioCommand>(nv::MakePlaceholderLine(
+                                             part, lines.empty() ? kPlaceholderTextEmpty : kPlaceholderTextLines)));
+    }
+    std::unique_ptr<CEditCommand> Open(uint8_t part, int line, int mode) {
+        auto dlg = std::make_unique<CEditCommand>();
+        dlg->IsSenderPart = part;
+        dlg->Line = line;
+        dlg->CommandList = &list;
+        dlg->CommandRecord = list.Record(line);
+        dlg->Mode = mode;
+        dlg->OnInitDialog();
+        dlg->show();
+        return dlg;
+    }
+    template <typename Page>
+    Page* PageOf(CEditCommand& dlg) {
+        auto* p = dynamic_cast<Page*>(dlg.ParameterZone());
+        EXPECT_NE(p, nullptr);
+        return p;
+    }
+
+    nvtest::PrivateHome home;
+    CAutomatonAppData app;
+    nv::RecordingMessageSink boxes;
+    CMyListBox list;
+};
+
+}  // namespace
+
+TEST_F(EditCommandTest, CommandsOfEachPartAndTheirDefault) {
+    Fill(kSenderPart, {});
+    for (uint8_t part : {kSenderPart, kReceiverPart}) {
+        auto dlg = Open(part, 0, CEditCommand::EDIT_INSERT_BEFORE);
+        QComboBox* combo = dlg->Commands();
+        ASSERT_EQ(combo->count(), 16);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(combo->itemText(i).toStdString(), nv::CommandComboName(part ? i : i + 16));
+        EXPECT_EQ(combo->currentText(), part ? "Set and Start Connection(s)" : "Set Connection(s)");
+        EXPECT_EQ(combo->itemText(8), part ? "Set and Start Connection(s)" : "Set Specific Parameters");
+        EXPECT_EQ(dlg->findChild<QGroupBox*>("IDC_COMMAND_GROUP")->title(),
+                  part ? "Step 1: Select a command for the Sender Part of the scenario"
+                       : "Step 1: Select a command for the Receiver Part of the scenario");
+        EXPECT_EQ(dlg->windowTitle(), "Automation Tool for Netvolley V2 Zentrel - Insert Command Line");
+        EXPECT_EQ(dlg->ParameterZone()->pos(), QPoint(13, 90));
+        EXPECT_TRUE(combo->isEnabled());
+        // The three step captions in navy, the other texts in black.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        for (const char* group : {"IDC_COMMAND_GROUP", "IDC_PARAMETER_GROUP", "IDC_COMMENT_GROUP"})
+            EXPECT_GT(edtest::TextColorCount(dlg->findChild<QGroupBox*>(group), nv::Rgb(0, 0, 128)), 10) << group;
+        EXPECT_EQ(edtest::TextColorCount(dlg->findChild<QLabel*>("IDC_LIST_OF_COMMANDS"), nv::Rgb(0, 0, 128), 20), 0);
+    }
+}
+
+TEST_F(EditCommandTest, ModifyKeepsTheCommandAndRenumbersTheSteps) {
+    ScenarioCommand repeat = Cmd(S_REPEAT, kSenderPart, "loop");
+    repeat.Message.Parameters.Repeat.Count = 12;
+    repeat.Indentation = 2;
+    Fill(kSenderPart, {repeat, Cmd(S_END_REPEAT, kSenderPart)});
+    auto dlg = Open(kSenderPart, 0, CEditCommand::EDIT_MODIFY);
+    EXPECT_EQ(dlg->windowTitle(), "Automation Tool for Netvolley V2 Zentrel - Modify command");
+    EXPECT_EQ(dlg->findChild<QGroupBox*>("IDC_PARAMETER_GROUP")->title(), "Step 1: Define parameters");
+    EXPECT_EQ(dlg->findChild<QGroupBox*>("IDC_COMMENT_GROUP")->title(),
+              "Step 2: Add comments at the end of the line (optional)");
+    EXPECT_EQ(dlg->findChild<QGroupBox*>("IDC_COMMAND_GROUP")->title(),
+              "Selected Command for the Sender Part of the scenario");
+    EXPECT_FALSE(dlg->Commands()->isEnabled());
+    EXPECT_FALSE(dlg->findChild<QLabel*>("IDC_LIST_OF_COMMANDS")->isEnabled());
+    EXPECT_EQ(dlg->Commands()->currentIndex(), 4);
+    EXPECT_EQ(dlg->findChild<QLineEdit*>("IDC_COMMENT")->text(), "loop");
+    auto* page = PageOf<CComRepeat>(*dlg);
+    EXPECT_EQ(page->m_Counter->text(), "12");
+
+    page->m_Counter->setText("7");
+    dlg->findChild<QLineEdit*>("IDC_COMMENT")->setText("again");
+    dlg->OnOK();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    ASSERT_EQ(list.GetCount(), 3);
+    const ScenarioCommand* r = list.Record(0);
+    EXPECT_EQ(r->Message.Code, S_REPEAT);
+    EXPECT_EQ(r->Message.Parameters.Repeat.Count, 7);
+    EXPECT_EQ(r->Indentation, 2);
+    EXPECT_EQ(r->Part, kSenderPart);
+    EXPECT_STREQ(r->Comment, "again");
+}
+
+TEST_F(EditCommandTest, ARefusedRepeatThenAValidOneInsertsOneLineAtTheFirstPlace) {
+    Fill(kSenderPart, {Cmd(S_COMMENT, kSenderPart, "a"), Cmd(S_COMMENT, kSenderPart, "b")});
+    auto dlg = Open(kSenderPart, 0, CEditCommand::EDIT_INSERT_AFTER);
+    dlg->Commands()->setCurrentIndex(4);
+    auto* page = PageOf<CComRepeat>(*dlg);
+    EXPECT_EQ(page->m_Counter->text(), "1");
+    page->m_Counter->setText("0");
+    dlg->OnOK();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(list.GetCount(), 3);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Counter must be an integer bigger than 0.");
+    page->m_Counter->setText("3");
+    dlg->OnOK();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list.Record(1)->Message.Code, S_REPEAT);
+    EXPECT_EQ(list.Record(1)->Message.Parameters.Repeat.Count, 3);
+    EXPECT_STREQ(list.Record(2)->Comment, "b");
+}
+
+TEST_F(EditCommandTest, CodesOfThePartsAndTheLongestComment) {
+    Fill(kReceiverPart, {});
+    auto dlg = Open(kReceiverPart, 0, CEditCommand::EDIT_INSERT_BEFORE);
+    dlg->Commands()->setCurrentIndex(9);
+    EXPECT_NE(dynamic_cast<CComNoParameters*>(dlg->ParameterZone()), nullptr);
+    QLineEdit* comment = dlg->findChild<QLineEdit*>("IDC_COMMENT");
+    comment->setFocus();
+    QTest::keyClicks(comment, QString(300, QLatin1Char('c')));
+    EXPECT_EQ(comment->text().size(), 254);
+    dlg->OnOK();
+    ASSERT_EQ(list.GetCount(), 2);
+    const ScenarioCommand* r = list.Record(0);
+    EXPECT_EQ(r->Message.Code, R_START_RECEIVER);
+    EXPECT_EQ(r->Part, kReceiverPart);
+    EXPECT_EQ(std::string(r->Comment), std::string(254, 'c'));
+    // The placeholder now invites the right click too.
+    EXPECT_STREQ(list.Record(1)->Comment, kPlaceholderTextLines.data());
+
+    CMyListBox sender;
+    sender.InsertLine(0, std::make_unique<ScenarioCommand>(nv::MakePlaceholderLine(kSenderPart, kPlaceholderTextEmpty)));
+    auto launch = std::make_unique<CEditCommand>();
+    launch->IsSenderPart = kSenderPart;
+    launch->CommandList = &sender;
+    launch->CommandRecord = sender.Record(0);
+    launch->OnInitDialog();
+    launch->Commands()->setCurrentIndex(15);
+    PageOf<CComIPExtra>(*launch)->m_CommandLine->setText("notepad.exe file.txt");
+    launch->OnOK();
+    ASSERT_EQ(sender.GetCount(), 2);
+    EXPECT_EQ(sender.Record(0)->Message.Code, S_LAUNCH_APPLICATION);
+    EXPECT_STREQ(sender.Record(0)->Message.Parameters.LaunchApplication.CommandLine, "notepad.exe file.txt");
+}
+
+TEST_F(EditCommandTest, EnterInTheCounterActsAsOkAndEscapeCancels) {
+    Fill(kSenderPart, {});
+    auto dlg = Open(kSenderPart, 0, CEditCommand::EDIT_INSERT_BEFORE);
+    dlg->activateWindow();
+    dlg->Commands()->setCurrentIndex(4);
+    auto* page = PageOf<CComRepeat>(*dlg);
+    page->m_Counter->setFocus();
+    page->m_Counter->selectAll();
+    QTest::keyClicks(page->m_Counter, "42");
+    QTest::keyClick(page->m_Counter, Qt::Key_Return);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.Record(0)->Message.Parameters.Repeat.Count, 42);
+
+    auto second = Open(kSenderPart, 1, CEditCommand::EDIT_INSERT_BEFORE);
+    second->Commands()->setFocus();
+    QTest::keyClick(second->Commands(), Qt::Key_Escape);
+    EXPECT_EQ(second->result(), QDialog::Rejected);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST_F(EditCommandTest, ScreenshotsOfTheSixPages) {
+    Fill(kSenderPart, {});
+    const struct {
+        int position;
+        const char* name;
+    } pages[] = {{0, "no-parameters"}, {2, "load-context"}, {4, "repeat"},
+                 {7, "set-delay"},     {11, "stop-cnx"},    {15, "launch-application"}};
+    for (const auto& p : pages) {
+        auto dlg = Open(kSenderPart, 0, CEditCommand::EDIT_INSERT_BEFORE);
+        dlg->Commands()->setCurrentIndex(p.position);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        EXPECT_TRUE(edtest::SaveScreenshot(dlg.get(), QStringLiteral("CEditCommand-") + p.name));
+    }
+}
+
+TEST_F(EditCommandTest, TimeReferenceIsStoredAndRedrawsWaitLines) {
+    ASSERT_TRUE(nv::RegKey::Create("SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings"));
+    ScenarioCommand wait = Cmd(S_WAIT, kSenderPart);
+    wait.Message.Parameters.Wait = WaitParameters{WAIT_TIME_OF_DAY, 0, 0, 0, 8, 30, 0};
+    Fill(kSenderPart, {wait});
+    list.show();
+    bool applied = false;
+    int redraws = 0;
+    auto readBack = [] {
+        auto key = nv::RegKey::Open(nv::RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings", false);
+        auto v = key ? key->Query("UseLocalTime") : std::nullopt;
+        return v ? static_cast<int>(v->dword) : -1;
+    };
+    for (bool local : {true, false}) {
+        CEditionOptions dlg(!local, [&](bool l) { applied = l; }, [&] {
+            ++redraws;
+            list.viewport()->repaint();
+        });
+        dlg.show();
+        if (local) {
+            EXPECT_TRUE(dlg.m_Utc->isChecked());
+            QTest::mouseClick(dlg.m_Local, Qt::LeftButton);
+            EXPECT_FALSE(dlg.m_Utc->isChecked());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            EXPECT_GT(edtest::TextColorCount(dlg.findChild<QGroupBox*>("IDC_TIME_GROUP"), nv::Rgb(0, 0, 128)), 10);
+            edtest::SaveScreenshot(&dlg, "CEditionOptions-local");
+        } else {
+            QTest::mouseClick(dlg.m_Utc, Qt::LeftButton);
+        }
+        QTest::mouseClick(dlg.findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(applied, local);
+        EXPECT_EQ(readBack(), local ? 1 : 0);
+        EXPECT_EQ(list.GetCommandText(0), local ? "WAIT 08:30:00 (Local Time)" : "WAIT 08:30:00 (UTC Time)");
+    }
+    EXPECT_EQ(redraws, 2);
+}

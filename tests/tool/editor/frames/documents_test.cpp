@@ -1,0 +1,368 @@
+// Scenarios as documents: new, open, save, close, close all, and the small
+// utilities of the editing commands.
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <unistd.h>
+#include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "tests/tool/editor/editor_fixture.h"
+#include "platform/eventlog/event_log.h"
+#include "platform/log/report_event.h"
+#include "platform/settings/settings_store.h"
+#include "platform/text/fixed_text.h"
+#include "tool/editor/list/child_view.h"
+#include "tool/editor/frames/scenario_documents.h"
+#include "tool/editor/frames/splitter_frame.h"
+#include "tool/resources/resource_ids.h"
+#include "tool/scenario/scenario_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nvtest::EditorTest;
+
+std::unique_ptr<ScenarioCommand> CommentLine(uint8_t part, const char* text) {
+    auto cmd = std::make_unique<ScenarioCommand>(nv::ZeroCommand());
+    cmd->Message.Code = part == kSenderPart ? S_COMMENT : R_COMMENT;
+    cmd->Part = part;
+    nv::CopyToField(cmd->Comment, text);
+    return cmd;
+}
+
+class Documents : public EditorTest {
+protected:
+    Documents() {
+        nv::SetEventLogSink(&events_);
+        nv::SetEventSourceName("Aut_NVV2");
+    }
+    ~Documents() override { nv::SetEventLogSink(nullptr); }
+
+    QString RootText(int i) const { return frame_->Tree()->topLevelItem(i)->text(0); }
+    int Roots() const { return frame_->OpenScenarioCount(); }
+    fs::path EmptyScenarioFile(const std::string& name) {
+        fs::path p = home_.home() / name;
+        EXPECT_TRUE(WriteScenarioFile(p, ScenarioModel{}));
+        return p;
+    }
+    void Edit(CSplitterFrame* f, const char* text) {
+        f->View()->InsertLine(f->View()->CommandLineCount(), CommentLine(f->View()->PartKind(), text));
+        f->View()->MarkModified();
+    }
+
+    nv::RecordingEventLog events_;
+};
+
+TEST_F(Documents, TheTwentyFirstNewIsRefusedAndCountsNothing) {
+    for (int i = 0; i < kMaxOpenScenarios; ++i) ASSERT_NE(NewScenario(), nullptr);
+    EXPECT_EQ(g_ScenarioCounter, 20);
+    EXPECT_TRUE(Boxes().empty());
+    frame_->RunCommand(ID_FILE_NEW);
+    EXPECT_EQ(Roots(), 20);
+    EXPECT_EQ(g_ScenarioCounter, 20);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "You can open 20 scenarios at the same time only. Please close some scenarios to open a new one.");
+    EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Warning);
+    EXPECT_EQ(boxes_.shown()[0].title, "Automation Tool for Netvolley V2 Zentrel");
+    // Open is refused the same way, before any dialog.
+    frame_->RunCommand(ID_FILE_OPEN);
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(Boxes().size(), 2u);
+    // A recent entry too, which then leaves the list like any entry that fails.
+    const fs::path recent = EmptyScenarioFile("recent.scn");
+    AddRecentScenario(recent.string());
+    EXPECT_FALSE(OpenDocumentFile(recent.string()));
+    ASSERT_EQ(Boxes().size(), 3u);
+    EXPECT_EQ(Boxes()[2], Boxes()[0]);
+    EXPECT_TRUE(RecentScenarios().empty());
+    EXPECT_EQ(g_ScenarioCounter, 20);
+}
+
+TEST_F(Documents, NamesCountOpenedScenariosToo) {
+    NewScenario();
+    ASSERT_TRUE(OpenScenarioPath(EmptyScenarioFile("first.scn").string()));
+    NewScenario();
+    EXPECT_EQ(RootText(0), "Scenario1");
+    EXPECT_EQ(RootText(1), "first.scn");
+    EXPECT_EQ(RootText(2), "Scenario3 (Active Scenario)");
+    EXPECT_EQ(g_ScenarioCounter, 3);
+}
+
+TEST_F(Documents, AnEmptyScenarioSavesAs816BytesAndReopens) {
+    NewScenario();
+    const fs::path file = home_.home() / "Empty One.scn";
+    QueueChoice(file.string());
+    frame_->RunCommand(ID_FILE_SAVE);  // no file yet: Save As
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_TRUE(asked_[0].save);
+    EXPECT_EQ(asked_[0].proposedName, "Scenario1");
+    EXPECT_EQ(asked_[0].defaultSuffix, "scn");
+    EXPECT_EQ(fs::file_size(file), 816u);
+    CSplitterFrame* part = Active();
+    EXPECT_EQ(part->windowTitle(), "Empty One.scn - Receiver Part");
+    EXPECT_EQ(part->OtherPart->windowTitle(), "Empty One.scn - Sender Part");
+    EXPECT_EQ(RootText(0), "Empty One.scn (Active Scenario)");
+    EXPECT_EQ(RecentScenarios().front(), file.string());
+
+    ASSERT_TRUE(CloseScenario());
+    Settle();
+    EXPECT_EQ(Roots(), 0);
+    EXPECT_TRUE(frame_->ModePane()->isHidden());
+    ASSERT_TRUE(OpenScenarioPath(file.string()));
+    ASSERT_EQ(Roots(), 1);
+    EXPECT_EQ(RootText(0), "Empty One.scn (Active Scenario)");
+    for (CSplitterFrame* f : frame_->PartFrames()) EXPECT_EQ(f->View()->LineCount(), 1);
+}
+
+TEST_F(Documents, LinesAndResultsOptionsSurviveSaveAndOpen) {
+    CSplitterFrame* sender = NewScenario();
+    Edit(sender, "first");
+    Edit(sender, "second");
+    Edit(sender->OtherPart, "answer");
+    sender->AutoSave = sender->OtherPart->AutoSave = 1;
+    sender->AutoSavePeriod = sender->OtherPart->AutoSavePeriod = 30;
+    sender->ResultsFile = sender->OtherPart->ResultsFile = "results.txt";
+    EXPECT_EQ(sender->windowTitle(), "Scenario1 - Sender Part *");
+    EXPECT_EQ(sender->ScenarioItem->child(0)->text(0), "Sender Part *");
+    const fs::path file = home_.home() / "lines.scn";
+    QueueChoice(file.string());
+    ASSERT_TRUE(OnSaveScenarioAs());
+    EXPECT_EQ(sender->windowTitle(), "lines.scn - Sender Part");
+    EXPECT_EQ(sender->ScenarioItem->child(0)->text(0), "Sender Part");
+    EXPECT_EQ(fs::file_size(file), 816u + 3 * sizeof(ScenarioCommand));
+    ASSERT_TRUE(CloseScenario(sender));
+    Settle();
+
+    ASSERT_TRUE(OpenScenarioPath(file.string()));
+    CSplitterFrame* again = CMainFrame::PartOfRoot(frame_->Tree()->topLevelItem(0), true);
+    ASSERT_EQ(again->View()->CommandLineCount(), 2);
+    EXPECT_STREQ(again->View()->LineRecord(1)->Comment, "second");
+    EXPECT_EQ(std::string(nv::FieldText(again->View()->LineRecord(2)->Comment)), std::string(kPlaceholderTextLines));
+    EXPECT_EQ(again->OtherPart->View()->CommandLineCount(), 1);
+    EXPECT_EQ(again->AutoSavePeriod, 30);
+    EXPECT_EQ(again->OtherPart->ResultsFile, "results.txt");
+}
+
+TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
+    const fs::path folder = home_.home() / "a folder.scn";
+    fs::create_directory(folder);
+    const fs::path plain = home_.home() / "plain.txt";
+    nvtest::WriteFileBytes(plain, "not a scenario at all");
+    const fs::path truncated = home_.home() / "truncated.scn";
+    nvtest::WriteFileBytes(truncated, nvtest::ReadFileBytes(EmptyScenarioFile("whole.scn")).substr(0, 700));
+
+    struct Case {
+        fs::path path;
+        QString text;
+    };
+    const std::string missing = (home_.home() / "missing.scn").string();
+    const std::string throughFile = (plain / "x.scn").string();
+    const Case cases[] = {
+        {missing, QString("Error: can't open the scenario file. \nReturned error code: 2. \nReturned error text:%1")
+                      .arg(QString::fromLocal8Bit(std::strerror(ENOENT)))},
+        {throughFile, QString("Error: can't open the scenario file. \nReturned error code: 3. \nReturned error "
+                              "text:%1")
+                          .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR)))},
+        {folder, QString("Error: can't open the scenario file. \nReturned error code: 5. \nReturned error text:%1")
+                     .arg(QString::fromLocal8Bit(std::strerror(EISDIR)))},
+        {plain, QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
+                    .arg(QString::fromStdString(plain.string()))},
+        {truncated,
+         QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
+             .arg(QString::fromStdString(truncated.string()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        boxes_.clear();
+        const std::size_t before = events_.entries().size();
+        EXPECT_FALSE(OpenScenarioPath(c.path.string()));
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0], c.text);
+        EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
+        ASSERT_EQ(events_.entries().size(), before + 1);
+        EXPECT_EQ(QString::fromStdString(events_.entries().back().text), c.text);
+        EXPECT_EQ(Roots(), 0);
+        EXPECT_EQ(g_ScenarioCounter, 0);
+    }
+}
+
+TEST_F(Documents, TheSameFileOpensOnce) {
+    const fs::path a = EmptyScenarioFile("a.scn");
+    const fs::path b = EmptyScenarioFile("b.scn");
+    ASSERT_TRUE(OpenScenarioPath(a.string()));
+    ASSERT_TRUE(OpenScenarioPath(b.string()));
+    NewScenario();
+    // Also through another spelling of the same path.
+    EXPECT_FALSE(OpenScenarioPath((home_.home() / "." / "b.scn").string()));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], QString("The file '%1' is already opened").arg(QString::fromStdString(b.string())));
+    EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Warning);
+    EXPECT_EQ(events_.entries().size(), 1u);
+    EXPECT_EQ(Roots(), 3);
+}
+
+TEST_F(Documents, ARecentEntryThatFailsLeavesTheList) {
+    const fs::path a = EmptyScenarioFile("recent.scn");
+    AddRecentScenario(a.string());
+    AddRecentScenario((home_.home() / "gone.scn").string());
+    EXPECT_EQ(RecentScenarios().size(), 2u);
+    EXPECT_FALSE(OpenDocumentFile((home_.home() / "gone.scn").string()));
+    EXPECT_TRUE(events_.entries().empty());  // only a wrong part tag reaches the event log
+    EXPECT_EQ(RecentScenarios(), std::vector<std::string>{a.string()});
+    EXPECT_TRUE(OpenDocumentFile(a.string()));
+    EXPECT_EQ(Roots(), 1);
+}
+
+TEST_F(Documents, TheRecentListKeepsTheSixLatestNewestFirst) {
+    for (int i = 1; i <= 8; ++i) AddRecentScenario("/s/" + std::to_string(i) + ".scn");
+    AddRecentScenario("/s/5.scn");  // again: moves to the top
+    const std::vector<std::string> expected = {"/s/5.scn", "/s/8.scn", "/s/7.scn", "/s/6.scn", "/s/4.scn", "/s/3.scn"};
+    EXPECT_EQ(RecentScenarios(), expected);
+    EXPECT_EQ(nv::Profile("Korvex", "Automaton").GetString("Recent File List", "File2", ""), "/s/8.scn");
+    ASSERT_EQ(frame_->RecentMenu()->actions().size(), 6);
+    EXPECT_EQ(frame_->RecentMenu()->actions()[0]->text(), "&1 /s/5.scn");
+}
+
+TEST_F(Documents, AFileThatMayNotBeReadIsRefusedWithAccessDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const fs::path file = EmptyScenarioFile("locked.scn");
+    fs::permissions(file, fs::perms::none);
+    EXPECT_FALSE(OpenScenarioPath(file.string()));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes()[0].contains("Returned error code: 5."));
+    EXPECT_EQ(Roots(), 0);
+}
+
+// The cause numbers of a file that cannot be opened, also those that a test
+// run by root cannot provoke with a real file.
+TEST(FileErrorCauses, FromTheSystemErrors) {
+    const std::pair<int, int> cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EACCES, 5},
+                                         {EPERM, 5},  {EISDIR, 5},  {EIO, 1},          {EMFILE, 1}, {0, 1}};
+    for (auto [err, cause] : cases) EXPECT_EQ(FileErrorCause(err), cause) << err;
+}
+
+TEST_F(Documents, ASaveThatFailsKeepsTheScenarioAtItsClose) {
+    const fs::path folder = home_.home() / "sub";
+    fs::create_directory(folder);
+    CSplitterFrame* sender = NewScenario();
+    QueueChoice((folder / "x.scn").string());
+    ASSERT_TRUE(OnSaveScenarioAs());
+    Edit(sender, "changed");
+    fs::remove_all(folder);
+
+    boxes_.QueueAnswer(nv::MessageAnswer::Yes);
+    EXPECT_FALSE(CloseScenario());
+    const std::vector<QString> shown = Boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "Do you want to save changes for the scenario \"x.scn\" ?");
+    EXPECT_EQ(boxes_.shown()[0].buttons, nv::MessageButtons::YesNoCancel);
+    EXPECT_EQ(shown[1], "Error: can't create the scenario file.");
+    EXPECT_EQ(Roots(), 1);
+    EXPECT_EQ(sender->HasPath, 0);
+    EXPECT_EQ(sender->OtherPart->HasPath, 0);
+    EXPECT_EQ(sender->Modified, 1);
+
+    // Yes again: the save has no file now, and its Save As is cancelled.
+    boxes_.QueueAnswer(nv::MessageAnswer::Yes);
+    EXPECT_FALSE(CloseScenario());
+    EXPECT_EQ(asked_.size(), 2u);
+    EXPECT_EQ(Roots(), 1);
+    EXPECT_EQ(Boxes().size(), 3u);
+
+    // No closes it without saving.
+    boxes_.QueueAnswer(nv::MessageAnswer::No);
+    EXPECT_TRUE(CloseScenario());
+    EXPECT_EQ(Roots(), 0);
+}
+
+TEST_F(Documents, CloseAllStopsAtCancel) {
+    NewScenario();
+    CSplitterFrame* second = NewScenario();
+    NewScenario();
+    Edit(second, "keep me");
+    boxes_.QueueAnswer(nv::MessageAnswer::Cancel);
+    EXPECT_FALSE(CloseAllScenarios());
+    Settle();
+    ASSERT_EQ(Roots(), 2);
+    EXPECT_EQ(RootText(0), "Scenario1");
+    EXPECT_EQ(RootText(1), "Scenario2 (Active Scenario)");
+    EXPECT_TRUE(frame_->Tree()->isEnabled());
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(Documents, ClosingTheActiveScenarioMovesTheMarkToItsNeighbour) {
+    NewScenario();
+    CSplitterFrame* second = NewScenario();
+    NewScenario();
+    // The last root: the previous one becomes active.
+    ASSERT_TRUE(CloseScenario());
+    Settle();
+    EXPECT_EQ(RootText(1), "Scenario2 (Active Scenario)");
+    EXPECT_TRUE(frame_->Tree()->topLevelItem(1)->font(0).bold());
+    EXPECT_EQ(app_.ActiveScenarioItem, frame_->Tree()->topLevelItem(1));
+    EXPECT_EQ(Active()->ScenarioItem, app_.ActiveScenarioItem);
+    // A middle root: the next one.
+    NewScenario();
+    frame_->MdiArea()->setActiveSubWindow(second);
+    EXPECT_EQ(RootText(1), "Scenario2 (Active Scenario)");
+    EXPECT_EQ(RootText(2), "Scenario4");
+    ASSERT_TRUE(CloseScenario());
+    Settle();
+    EXPECT_EQ(RootText(1), "Scenario4 (Active Scenario)");
+    EXPECT_EQ(RootText(0), "Scenario1");
+}
+
+TEST_F(Documents, ThePartWindowCloseBoxClosesTheWholeScenario) {
+    CSplitterFrame* sender = NewScenario();
+    frame_->OnExecMode();
+    sender->close();  // nothing in Exec mode
+    EXPECT_EQ(Roots(), 1);
+    frame_->OnEditMode();
+    sender->close();
+    Settle();
+    EXPECT_EQ(Roots(), 0);
+    EXPECT_TRUE(frame_->PartFrames().empty());
+}
+
+TEST_F(Documents, ElapsedTimeTexts) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0 ms"},          {999, "999 ms"},          {1000, "1 s"},           {59999, "59 s"},
+        {65000, "1 mn 05 s"}, {3599999, "59 mn 59 s"},  {3600000, "1 h 00 mn"},  {86400000, "24 h 00 mn"},
+        {89999999, "24 h 59 mn"}, {90000000, ">24 h"},
+    };
+    for (auto [ms, text] : cases) EXPECT_EQ(FormatElapsedTime(ms), text) << ms;
+}
+
+TEST_F(Documents, LineLimitCountsThePlaceholder) {
+    CSplitterFrame* sender = NewScenario();
+    frame_->MdiArea()->setActiveSubWindow(sender);
+    CChildView* view = sender->View();
+    for (int i = 0; i < kMaxPartLines - 2; ++i) view->InsertLine(i, CommentLine(kSenderPart, "x"));
+    EXPECT_EQ(view->LineCount(), 4999);
+    EXPECT_FALSE(CheckLineLimit());
+    view->InsertLine(0, CommentLine(kSenderPart, "x"));
+    EXPECT_EQ(view->LineCount(), 5000);
+    EXPECT_TRUE(CheckLineLimit());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "You can't write more than 5000 lines for each part");
+    // In command-line mode the limit holds without a box.
+    app_.CommandLineMode = 1;
+    EXPECT_TRUE(CheckLineLimit());
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(Documents, CopyBuffersEmptyByPart) {
+    app_.SenderCopyBuffer.push_back(CommentLine(kSenderPart, "s"));
+    app_.ReceiverCopyBuffer.push_back(CommentLine(kReceiverPart, "r"));
+    ScenarioCommand receiverLine = *CommentLine(kReceiverPart, "any");
+    ClearCopyBuffer(&receiverLine);
+    EXPECT_EQ(app_.SenderCopyBuffer.size(), 1u);
+    EXPECT_TRUE(app_.ReceiverCopyBuffer.empty());
+    ClearCopyBuffer(nullptr);
+    EXPECT_TRUE(app_.SenderCopyBuffer.empty());
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "tool/editor/results/results_list.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "platform/ui/colorref.h"
+#include "platform/ui/qtext.h"
+#include "tool/editor/automaton_app_data.h"
+
+namespace {
+
+constexpr nv::COLORREF kErrorColor = nv::Rgb(255, 0, 0);
+constexpr nv::COLORREF kWarningColor = nv::Rgb(255, 128, 64);
+constexpr nv::COLORREF kTextColor = nv::Rgb(0, 0, 0);
+// The date cell is its text plus this, the text cell its text plus 4.
+constexpr int kDateCellMargin = 15;
+constexpr int kTextCellMargin = 4;
+// Three window borders beyond the widest line.
+constexpr int kExtentMargin = 3;
+
+bool UseLocalTime() { return g_UseLocalTime.load(std::memory_order_relaxed) != 0; }
+
+}  // namespace
+
+CMyListCtrl::CMyListCtrl(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette p = viewport()->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    viewport()->setPalette(p);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    UpdateScrollBars();
+}
+
+CMyListCtrl::~CMyListCtrl() = default;
+
+void CMyListCtrl::AppendLine(nv::ResultLine line) {
+    lines_.push_back(std::move(line));
+    caret_ = GetCount() - 1;
+    Widen(LineRightEnd(caret_));
+    UpdateScrollBars();
+    // The caret's line is scrolled into view.
+    const int rows = std::max(1, viewport()->height() / ItemHeight());
+    QScrollBar* v = verticalScrollBar();
+    if (caret_ < v->value()) v->setValue(caret_);
+    else if (caret_ >= v->value() + rows) v->setValue(caret_ - rows + 1);
+    viewport()->update();
+}
+
+void CMyListCtrl::ClearResults() {
+    lines_.clear();
+    caret_ = -1;
+    extent_ = 0;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+QString CMyListCtrl::DateText(int line) const {
+    if (line < 0 || line >= GetCount()) return {};
+    return QString::fromStdString(nv::ListTimeText(lines_[static_cast<std::size_t>(line)].TimeMs, UseLocalTime()));
+}
+
+uint32_t CMyListCtrl::LineColor(const nv::ResultLine& line) {
+    if (line.Error) return kErrorColor;
+    if (line.Warning) return kWarningColor;
+    return kTextColor;
+}
+
+int CMyListCtrl::ItemHeight() const { return fontMetrics().height() + 2; }
+
+void CMyListCtrl::SetHorizontalExtent(int pixels) {
+    extent_ = std::max(0, pixels);
+    UpdateScrollBars();
+}
+
+int CMyListCtrl::LineRightEnd(int line) const {
+    if (line < 0 || line >= GetCount()) return 0;
+    const QFontMetrics fm = fontMetrics();
+    const QString text = nv::FromCp1252(lines_[static_cast<std::size_t>(line)].Text);
+    return fm.horizontalAdvance(DateText(line)) + kDateCellMargin + fm.horizontalAdvance(text) + kTextCellMargin;
+}
+
+int CMyListCtrl::TopIndex() const { return verticalScrollBar()->value(); }
+
+void CMyListCtrl::Widen(int rightEnd) {
+    if (extent_ < rightEnd) SetHorizontalExtent(rightEnd + kExtentMargin);
+}
+
+void CMyListCtrl::UpdateScrollBars() {
+    const int h = ItemHeight();
+    const int rows = std::max(1, viewport()->height() / h);
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, GetCount() - rows));
+    v->setPageStep(rows);
+    v->setSingleStep(1);
+    QScrollBar* hs = horizontalScrollBar();
+    hs->setRange(0, std::max(0, extent_ - viewport()->width()));
+    hs->setPageStep(viewport()->width());
+    hs->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
+}
+
+void CMyListCtrl::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QColor back = viewport()->palette().color(QPalette::Base);
+    const QFontMetrics fm = fontMetrics();
+    const int h = ItemHeight();
+    const int left = -horizontalScrollBar()->value();
+    int widest = 0;
+    for (int i = TopIndex(), y = 0; i < GetCount() && y < viewport()->height(); ++i, y += h) {
+        const nv::ResultLine& line = lines_[static_cast<std::size_t>(i)];
+        const QString date = DateText(i);
+        const QString text = nv::FromCp1252(line.Text);
+        const QRect item(0, y, viewport()->width(), h);
+        painter.fillRect(item, back);
+        painter.setPen(nv::ToQColor(LineColor(line)));
+        const int dateCell = fm.horizontalAdvance(date) + kDateCellMargin;
+        const int textCell = fm.horizontalAdvance(text) + kTextCellMargin;
+        painter.drawText(QRect(left, y, dateCell, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, date);
+        painter.drawText(QRect(left + dateCell, y, textCell, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         text);
+        widest = std::max(widest, dateCell + textCell);
+    }
+    // A line drawn wider than the extent (the time reference changed) widens
+    // it once this paint is over.
+    if (widest > extent_)
+        QMetaObject::invokeMethod(this, [this, widest] { Widen(widest); }, Qt::QueuedConnection);
+}
+
+void CMyListCtrl::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton && rightClick_) rightClick_(e->position().toPoint());
+    e->accept();
+}
+
+void CMyListCtrl::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateScrollBars();
+}
+
+void CMyListCtrl::scrollContentsBy(int, int) { viewport()->update(); }

@@ -1,0 +1,3 @@
+#include "tool/editor/results/results_pane.h"
+
+ResultsPane::~ResultsPane() = default;

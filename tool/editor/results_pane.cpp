@@ -1,3 +1,0 @@
-#include "tool/editor/results_pane.h"
-
-ResultsPane::~ResultsPane() = default;
