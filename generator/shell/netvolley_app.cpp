@@ -91,13 +91,6 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
             return 1;
         }
     }
-    {
-        // Every instance answers on a socket of its own (stop, close, bring to top).
-        nv::InstanceMarker::ClaimResult r;
-        processMarker_ = nv::InstanceMarker::Claim(ProcessMarkerName(static_cast<uint32_t>(::getpid())), handler, r);
-        if (!processMarker_) LogLastError("Process marker");
-    }
-
     nv::Profile profile = ProductProfile();
     m_bSkipStartingAssistant = profile.GetInt("Settings", "StartingMode", 0) != 0 ? 1 : 0;
     if (m_szCommandLineContext.empty()) m_szCommandLineContext = profile.GetString("LastSession", "Context", "");
@@ -105,6 +98,14 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
     std::filesystem::path exePath(exe);
     g_ProgramFolder = exePath.has_parent_path() ? exePath.parent_path().string() + "/" : std::string("./");
     CreatePublicFolders();
+
+    {
+        // Every instance answers on a socket of its own (stop, close, bring to
+        // top), once its folders exist.
+        nv::InstanceMarker::ClaimResult r;
+        processMarker_ = nv::InstanceMarker::Claim(ProcessMarkerName(static_cast<uint32_t>(::getpid())), handler, r);
+        if (!processMarker_) LogLastError("Process marker");
+    }
 
     if (!m_nEnableMultipleInstance) {
         if (!rpcServer_ && makeRpcServer) rpcServer_ = makeRpcServer(m_nRPCPort);
@@ -135,7 +136,9 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
         pipe_.reset();
         processMarker_.reset();
         nv::GuiInvoker::Shutdown();  // workers waiting on the GUI are released
-        if (!profile.WriteString("LastSession", "Context", nv::ContextPath()))
+        // A close that comes before the start-up context was loaded keeps the
+        // last session as it was.
+        if (dlg.ContextStartupRan() && !profile.WriteString("LastSession", "Context", nv::ContextPath()))
             WriteTrace(TRACE_ERROR, "The last context path could not be written");
         if (g_UserGuideOpened.load()) {
             const int r = CloseHelpDocument(g_ProgramFolder, kUserGuideFile);

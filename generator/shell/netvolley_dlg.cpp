@@ -332,6 +332,7 @@ void CNetvolleyDlg::RunStartupSequence() {
     WriteTrace(TRACE_DETAIL, "NetVo:Init of pCThroughput");
     if (Page(PageSlot::Throughput)) links.ThroughputRefreshFromContext();
     if (contextStartup) contextStartup();
+    contextStartupRan_ = true;
 
     bool receiverWanted = app && app->m_bReceiverOption;
     bool senderWanted = app && app->m_bAutomaticModeOption;

@@ -92,6 +92,8 @@ public:
     // The context part of the start-up sequence (the record counts as saved,
     // File New, the context of the command line or the last session).
     std::function<void()> contextStartup;
+    // Whether the start-up sequence has loaded the first context.
+    bool ContextStartupRan() const { return contextStartupRan_; }
     // The Getting Started offer, queued once start-up has finished when no
     // connection start was asked for (the assistant sets it).
     std::function<void()> offerGettingStarted;
@@ -238,6 +240,7 @@ private:
     bool real_[kPageSlotCount] = {};
     QPointer<QWidget> notice_;
     int nextSlot_ = 0;
+    bool contextStartupRan_ = false;
     MainPageLinks* links_ = nullptr;
     std::function<uint32_t()> clock_;
     int baseX_ = 6;
