@@ -157,4 +157,41 @@ TEST_F(NumberFields, MeanThroughputBelowTheMinimumIsPutRightByOkWhichCloses) {
     EXPECT_EQ(g_Context.SenderCnx[2].Generator.MeanThroughputKbps, 8);
 }
 
+TEST_F(NumberFields, LoopFieldsArePutRightWhenLeftNotWhileTyped) {
+    bool ran = false;
+    nv::params::SetUnitaryRunner([&](CParameterUnitary& d) -> int {
+        ran = true;
+        d.open();
+        Spin(5);
+        QWidget* file = d.Control(IDC_UNI_TYPE_FILE);
+        QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(7, file->height() / 2));
+        Spin(2);
+        const struct {
+            int id;
+            const char* typed;
+            const char* left;
+        } cases[] = {{IDC_UNI_LOOP_COUNT, "0", "1"}, {IDC_UNI_IDLE_TIME, "00", "0"}};
+        for (const auto& c : cases) {
+            CMyEdit* f = d.Field(c.id);
+            SCOPED_TRACE(f->objectName().toStdString());
+            EXPECT_TRUE(f->isEnabled());
+            QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(f->width() - 4, f->height() / 2));
+            Spin(2);
+            EXPECT_EQ(QApplication::focusWidget(), f);
+            Key(f, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f, c.typed);
+            Spin(2);
+            EXPECT_EQ(f->text().toStdString(), c.typed);
+            Key(f, Qt::Key_Tab);
+            EXPECT_EQ(f->text().toStdString(), c.left);
+            EXPECT_FALSE(f->m_bShownInvalid);
+            EXPECT_FALSE(f->m_bCountedInvalid);
+        }
+        return QDialog::Rejected;
+    });
+    QTest::mouseClick(page_->Parameters(2), Qt::LeftButton);
+    Spin(5);
+    ASSERT_TRUE(ran);
+}
+
 }  // namespace
