@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -88,6 +89,25 @@ TEST_F(Accessibility, StatisticsValuesAreNamedByTheirLabels) {
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->text(QAccessible::Name), label->text()) << value->objectName().toStdString();
     }
+}
+
+// No field of the dialog or of its pages is announced by the title of the
+// group around it (what a field without a label of its own would get).
+TEST_F(Accessibility, NoFieldIsNamedByItsGroupTitle) {
+    for (int tab : {0, 1, 2, 3}) {
+        dlg_->tabControl()->setCurrentIndex(tab);
+        Spin(5);
+    }
+    int fields = 0;
+    for (QWidget* w : dlg_->findChildren<QWidget*>()) {
+        auto* group = qobject_cast<QGroupBox*>(w->parentWidget());
+        if (!group || group->title().isEmpty() || qobject_cast<QGroupBox*>(w)) continue;
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+        if (!i) continue;
+        ++fields;
+        EXPECT_NE(i->text(QAccessible::Name), group->title()) << w->objectName().toStdString();
+    }
+    EXPECT_GT(fields, 20);
 }
 
 }  // namespace
