@@ -113,7 +113,19 @@ bool CInput::OnChar(int code) const {
     }
 }
 
+bool CInput::AcceptsPaste(const QString& pasted) const {
+    for (const QChar c : pasted) {
+        if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && c != QLatin1Char('.')) return false;
+    }
+    // At most one point in the text the paste leaves, and only in a real field.
+    QString after = text();
+    if (hasSelectedText()) after.remove(selectionStart(), selectedText().size());
+    const int points = static_cast<int>(after.count(QLatin1Char('.')) + pasted.count(QLatin1Char('.')));
+    return points == 0 || (m_bReal && points == 1);
+}
+
 void CInput::keyPressEvent(QKeyEvent* e) {
+    if (HandleEditingKey(e)) return;
     const int code = CharCode(e);
     // Escape is the dialog's (Cancel) before it is a character.
     if (code >= 0 && code != 27 && !OnChar(code)) {

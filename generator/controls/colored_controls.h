@@ -59,5 +59,6 @@ public:
 protected:
     bool FilterActive() const override { return true; }
     bool AcceptsChar(int code) const override { return OnChar(code); }
+    bool AcceptsPaste(const QString& pasted) const override;
     void keyPressEvent(QKeyEvent* e) override;
 };

@@ -34,11 +34,33 @@ int FilteredLineEdit::CharCode(const QKeyEvent* e) {
     return c.unicode();
 }
 
-void FilteredLineEdit::InsertFiltered(const QString& text) {
-    if (isReadOnly()) return;
+bool FilteredLineEdit::AcceptsPaste(const QString& text) const {
     for (const QChar c : text) {
-        if (!FilterActive() || AcceptsChar(c.unicode())) insert(QString(c));
+        if (!AcceptsChar(c.unicode())) return false;
     }
+    return true;
+}
+
+bool FilteredLineEdit::PasteFiltered(const QString& text) {
+    if (isReadOnly() || text.isEmpty()) return false;
+    if (FilterActive() && !AcceptsPaste(text)) return false;
+    // One step, so that one undo takes the whole paste back.
+    insert(text);
+    return true;
+}
+
+bool FilteredLineEdit::HandleEditingKey(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Paste)) {
+        PasteFiltered(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        e->accept();
+        return true;
+    }
+    if (e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut) ||
+        e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        QLineEdit::keyPressEvent(e);
+        return true;
+    }
+    return false;
 }
 
 void FilteredLineEdit::contextMenuEvent(QContextMenuEvent* e) {
@@ -57,7 +79,7 @@ void FilteredLineEdit::contextMenuEvent(QContextMenuEvent* e) {
         paste->disconnect();
         QPointer<FilteredLineEdit> self(this);
         connect(paste, &QAction::triggered, this, [self] {
-            if (self) self->InsertFiltered(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+            if (self) self->PasteFiltered(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
         });
     }
     menu->popup(e->globalPos());
@@ -113,7 +135,9 @@ void FilteredLineEdit::inputMethodEvent(QInputMethodEvent* e) {
     const QString commit = e->commitString();
     QInputMethodEvent cleared;
     QLineEdit::inputMethodEvent(&cleared);
-    InsertFiltered(commit);
+    for (const QChar c : commit) {
+        if (AcceptsChar(c.unicode())) insert(QString(c));
+    }
     e->accept();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A line edit whose typed-character rule also governs the routes by which
-// text could enter without being typed: the context menu's Paste and input
-// methods insert only the characters the rule lets through, one after the
-// other as if typed; drag and drop and middle-click paste are closed while
-// the rule is active.
+// text could enter without being typed: a paste (Ctrl+V or the context
+// menu's Paste) goes in whole when the rule takes each of its characters and
+// is refused whole otherwise; input methods insert only the characters the
+// rule lets through; drag and drop and middle-click paste are closed while
+// the rule is active. The standard editing keys work as in any line edit.
 #include <QLineEdit>
 #include <QString>
 
@@ -14,8 +15,10 @@ class FilteredLineEdit : public QLineEdit {
 public:
     explicit FilteredLineEdit(QWidget* parent = nullptr);
 
-    // Inserts text at the cursor as if each character were typed.
-    void InsertFiltered(const QString& text);
+    // Pastes text at the cursor (over the selection) when the typed-character
+    // rule takes every one of its characters; a text holding one refused
+    // character is refused whole and nothing changes. True when pasted.
+    bool PasteFiltered(const QString& text);
 
     // Win32 character code of a key press as WM_CHAR would carry it
     // (Ctrl+letter gives 1-26, Backspace 8, Enter 13), -1 when the key makes
@@ -29,6 +32,13 @@ protected:
     virtual bool AcceptsChar(int code) const = 0;
     // Whether the standard context menu may open (right button).
     virtual bool ContextMenuAllowed() const { return true; }
+    // Whether a pasted text may replace the selection: every character
+    // passes the typed-character rule.
+    virtual bool AcceptsPaste(const QString& text) const;
+    // The standard editing keys (select all, copy, cut, paste, undo, redo):
+    // true when e is one and has been handled as any line edit does, the
+    // paste going through the rule. Subclasses call it before filtering.
+    bool HandleEditingKey(QKeyEvent* e);
 
     void contextMenuEvent(QContextMenuEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

@@ -116,6 +116,7 @@ void CMyEdit::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
+    if (HandleEditingKey(e)) return;
     if (m_bFilterOn && key == Qt::Key_Insert) {
         e->accept();
         return;
@@ -153,6 +154,9 @@ void CMyEdit::CheckRange(int) { Judge(isEnabled(), JudgeSource::User); }
 
 void CMyEdit::Judge(bool enabledNow, JudgeSource source) {
     if (judging_) return;
+    // A field being typed in is judged when it is left or on Enter, never
+    // because its owner enabled it meanwhile.
+    if (source != JudgeSource::User && QApplication::focusWidget() == this) return;
     judging_ = true;
     const bool minSet = m_fMin != -1;
     const bool limitSet = m_fMax != -1 || m_nIntMax != -1;

@@ -59,6 +59,8 @@ std::string PeerText(const sockaddr_storage& peer) {
 
 }  // namespace
 
+std::atomic<uint8_t> g_bFileReceiverOpening{0};
+
 struct FileReceivingThread::Listener {
     int fd = nv::kInvalidSocket;
     ~Listener() { nv::CloseSocket(fd); }
@@ -67,9 +69,11 @@ struct FileReceivingThread::Listener {
 bool FileReceivingThread::Start() {
     if (thread_.joinable()) thread_.join();  // the old thread has ended (state FR_IDLE)
     quit_.store(false);
+    g_bFileReceiverOpening.store(1);
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
+        g_bFileReceiverOpening.store(0);
         return false;
     }
     return true;
@@ -87,8 +91,11 @@ void FileReceivingThread::Run() {
     if (WaitStartupFinished()) {
         port_ = g_Context.FileTransferPort;
         Listener v4, v6;
-        if (OpenListeners(v4, v6, ipv6, port_)) ListenLoop(v4, v6);
+        const bool open = OpenListeners(v4, v6, ipv6, port_);
+        g_bFileReceiverOpening.store(0);
+        if (open) ListenLoop(v4, v6);
     }
+    g_bFileReceiverOpening.store(0);
     WithServingProgress([](ServingProgress& p) { p.EndServing(); });
     g_FileReceiverState.store(FR_IDLE);
     WriteTrace(TRACE_SOCKOPT, "Ending receiver thread File Transfer");

@@ -21,6 +21,11 @@ namespace nv::ft {
 struct ServedFile;
 }
 
+// Set while a started listener has not yet opened its port nor finished
+// telling why it could not (its box still open); the first-use offer waits
+// for it, so that the two never cover each other.
+extern std::atomic<uint8_t> g_bFileReceiverOpening;
+
 class FileReceivingThread : public WorkerService {
 public:
     FileReceivingThread() = default;

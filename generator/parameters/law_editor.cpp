@@ -159,7 +159,17 @@ void CSaisieLoiSecondEd::CreateControls() {
         if (!settingCombo_) OnLawKindChange();
     });
     connect(tab_, &QTabBar::currentChanged, this, [this] {
-        if (!settingTab_) OnTabChange();
+        if (settingTab_) return;
+        if (m_bParametersInvalid) {
+            // A tab click is refused while the parameters are invalid: the
+            // typed values and their message stay, and so does the lock.
+            settingTab_ = true;
+            tab_->setCurrentIndex(m_nCurrentTab);
+            settingTab_ = false;
+            RepaintTabs();
+            return;
+        }
+        OnTabChange();
     });
     connect(list_, &gxListCtrl::RowSelected, this, &CSaisieLoiSecondEd::OnLawSelected);
     connect(list_, &gxListCtrl::BeginDrag, this, &CSaisieLoiSecondEd::OnBeginDrag);

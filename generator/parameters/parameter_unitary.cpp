@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -473,8 +474,10 @@ void CParameterUnitary::SetUpFields() {
             case Kind::Delay: lo = 0, hi = 9999, len = 4; break;
             case Kind::Loop: lo = 1, hi = 99; break;
             case Kind::Idle: lo = 0, hi = 99; break;
-            case Kind::Mean: lo = 8, hi = 999999, len = 6; break;
-            case Kind::Rate: lo = 1, hi = 99999, len = 5; break;
+            // The dialog's own rules (messages 167 and 198) put a value below
+            // the minimum right; the field never holds OK back for it.
+            case Kind::Mean: len = 6; break;
+            case Kind::Rate: len = 5; break;
             default: break;
         }
         e->m_fMin = static_cast<float>(lo);
@@ -532,23 +535,8 @@ void CParameterUnitary::OnFieldText(CMyEdit* field) {
             m_Working.PacketsNumber = text.isEmpty() ? 0xFFFFFFFFu : static_cast<uint32_t>(DecimalValue(text));
             break;
         case Kind::Loop:
-            if (text.isEmpty()) {
-                m_Working.LoopCount = 1;
-            } else if ((m_Working.LoopCount = DecimalValue(text)) <= 0) {
-                m_Working.LoopCount = 1;
-                field->setText(QStringLiteral("1"));
-            }
-            break;
         case Kind::Idle:
-            if (text.isEmpty()) {
-                m_Working.LoopIdleSeconds = 0;
-            } else {
-                m_Working.LoopIdleSeconds = DecimalValue(text);
-                if (m_Working.LoopIdleSeconds < 0 || (m_Working.LoopIdleSeconds == 0 && text != QStringLiteral("0"))) {
-                    m_Working.LoopIdleSeconds = 0;
-                    field->setText(QStringLiteral("0"));
-                }
-            }
+            TakeLoopValue(field, static_cast<int>(d->kind));
             break;
         case Kind::Mean:
         case Kind::Rate:
@@ -569,9 +557,16 @@ bool CParameterUnitary::eventFilter(QObject* watched, QEvent* event) {
         if (fe->reason() == Qt::ActiveWindowFocusReason || fe->reason() == Qt::PopupFocusReason) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w) return false;
-        // The field's own handling first, then the dialog's.
+        // A corrected loop text is rewritten before the field judges it.
+        if (auto* field = qobject_cast<CMyEdit*>(w)) {
+            const FieldDef* d = DefOf(nv::CtrlId(field));
+            if (d && (d->kind == Kind::Loop || d->kind == Kind::Idle)) TakeLoopValue(field, static_cast<int>(d->kind));
+        }
+        // The field's own handling first, then the dialog's. A mean throughput
+        // left for OK is checked by OK itself, so that the click goes on.
         static_cast<QObject*>(w)->event(event);
         if (auto* field = qobject_cast<CMyEdit*>(w)) {
+            if (QApplication::focusWidget() == ok_ && field == Field(IDC_UNI_MEAN_KBPS)) return true;
             OnFieldLeft(field);
         } else if (w == fileName_ && !fileName_->text().isEmpty()) {
             fileName_->setCursorPosition(fileName_->text().size() - 1);
@@ -581,10 +576,29 @@ bool CParameterUnitary::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+// The loop counter and idle time take their value at once; the text they
+// correct is rewritten when the field is not being typed in, else once left.
+void CParameterUnitary::TakeLoopValue(CMyEdit* field, int kind) {
+    const QString text = field->text();
+    const bool loop = kind == static_cast<int>(Kind::Loop);
+    int32_t& value = loop ? m_Working.LoopCount : m_Working.LoopIdleSeconds;
+    const int32_t fallback = loop ? 1 : 0;
+    if (text.isEmpty()) {
+        value = fallback;
+        return;
+    }
+    value = DecimalValue(text);
+    const bool refused = loop ? value <= 0 : (value < 0 || (value == 0 && text != QStringLiteral("0")));
+    if (!refused) return;
+    value = fallback;
+    if (QApplication::focusWidget() != field) field->setText(QString::number(fallback));
+}
+
 void CParameterUnitary::OnFieldLeft(CMyEdit* field) {
     const FieldDef* d = DefOf(nv::CtrlId(field));
     if (!d) return;
     switch (d->kind) {
+
         case Kind::Fill:
             field->setText(Hex2(m_Working.*(d->value)));
             UpdateOkButton();

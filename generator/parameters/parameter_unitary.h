@@ -72,6 +72,7 @@ public:
     void OnPacketRateKillFocus();
     // The dialog's part of leaving a field (after the field's own).
     void OnFieldLeft(CMyEdit* field);
+    void TakeLoopValue(CMyEdit* field, int kind);
     void OnOK();
     void OnCancel();
     void accept() override { OnOK(); }

@@ -1,5 +1,6 @@
 // Menu 128 of the main dialog: its items, the Edit relabelling that follows
 // the tab, and the states of the items.
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -234,10 +235,24 @@ void CNetvolleyDlg::RelabelEdit(bool receiverLayout) {
     QAction* copy = copyMenu->actions().value(0);
     for (QAction* a : ports) {
         portMenu->removeAction(a);
+        ForgetAccessibleItem(a);
         copyMenu->insertAction(copy, a);
     }
     copyMenu->removeAction(copy);
+    ForgetAccessibleItem(copy);
     portMenu->addAction(copy);
+    for (QMenu* m : {copyMenu, portMenu}) {
+        QAccessibleEvent changed(m, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+// An item's accessible object belongs to the menu it was first seen in; an
+// item that moves to another menu gets a new one there, so that assistive
+// tools find it in its menu, at its place on the screen.
+void CNetvolleyDlg::ForgetAccessibleItem(QAction* item) {
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(item))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
 }
 
 void CNetvolleyDlg::RunCommand(int id) {

@@ -194,6 +194,27 @@ void CNetvolleyDlg::BuildStatsGroup(bool sender) {
                 DluRect(x + 6, 336, 112, 10), false);
         AddText(group, IDC_RECEIVER_TOTAL_RX, "IDC_RECEIVER_TOTAL_RX", "", DluRect(x + 120, 335, 104, 11), true);
     }
+    NameValuesByTheirLabels(sender);
+}
+
+// Each value field is announced by the label beside it (a field of a group
+// would otherwise be announced by the group's title).
+void CNetvolleyDlg::NameValuesByTheirLabels(bool sender) {
+    static constexpr int kPairs[2][3][2] = {
+        {{IDC_RECEIVER_ACTIVE_LABEL, IDC_RECEIVER_ACTIVE_CNX},
+         {IDC_RECEIVER_TOTAL_TX_LABEL, IDC_RECEIVER_TOTAL_TX},
+         {IDC_RECEIVER_TOTAL_RX_LABEL, IDC_RECEIVER_TOTAL_RX}},
+        {{IDC_SENDER_ACTIVE_LABEL, IDC_SENDER_ACTIVE_CNX},
+         {IDC_SENDER_TOTAL_TX_LABEL, IDC_SENDER_TOTAL_TX},
+         {IDC_SENDER_TOTAL_RX_LABEL, IDC_SENDER_TOTAL_RX}},
+    };
+    for (const auto& pair : kPairs[sender ? 1 : 0]) {
+        auto* label = qobject_cast<QLabel*>(Control(pair[0]));
+        QWidget* value = Control(pair[1]);
+        if (!label || !value) continue;
+        label->setBuddy(value);
+        value->setAccessibleName(label->text());
+    }
 }
 
 void CNetvolleyDlg::OnInitDialog() {

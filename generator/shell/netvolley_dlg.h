@@ -215,6 +215,8 @@ private:
 
     QRect DluRect(int x, int y, int w, int h) const;
     QLabel* AddText(QWidget* parent, int id, const char* name, const QString& text, QRect r, bool framed);
+    static void ForgetAccessibleItem(QAction* item);
+    void NameValuesByTheirLabels(bool sender);
     bool IsSenderIdle() const;
     bool Receiving() const;
     bool SomethingRuns() const;

@@ -212,6 +212,8 @@ void CThroughput::CreateDisplayGroup() {
                           IDC_GRAPH_DISPLAY_GROUP, QRect(4, kGroupTop, 180, kGroupHeight));
     refreshEdit_ = Named(new CMyEdit(displayGroup_), "IDC_GRAPH_REFRESH_TIME", IDC_GRAPH_REFRESH_TIME,
                          QRect(12, 24, 40, 20));
+    // The field has no caption beside it: its name says what it holds.
+    refreshEdit_->setAccessibleName(QStringLiteral("Refresh time of the graph (1 to 60 s)"));
     resetDisplay_ = Named(new QPushButton("Reset Display", displayGroup_), "IDC_GRAPH_RESET_DISPLAY",
                           IDC_GRAPH_RESET_DISPLAY, QRect(12, 54, 156, 26));
     help_ = Named(new QPushButton("Help", displayGroup_), "IDC_GRAPH_HELP", IDC_GRAPH_HELP, QRect(12, 86, 156, 26));
@@ -239,6 +241,9 @@ void CThroughput::CreateLinkGroup() {
     maxCaption_ = Named(new QLabel(kMaxCaptions[0], linkGroup_), "IDC_GRAPH_MAX_CAPTION", IDC_GRAPH_MAX_CAPTION,
                         QRect(10, 94, 284, 20));
     maxEdit_ = Named(new CMyEdit(linkGroup_), "IDC_GRAPH_MAX", IDC_GRAPH_MAX, QRect(298, 94, 80, 20));
+    // Each field is announced by its own caption, not by the group's title.
+    minCaption_->setBuddy(minEdit_);
+    maxCaption_->setBuddy(maxEdit_);
 }
 
 void CThroughput::CreateSideGroup() {

@@ -289,7 +289,9 @@ void CReceiver::ConnectRow(int r) {
     connect(row.port, &QLineEdit::textEdited, this, [this, r] {
         // Typing takes at most 5 characters again once a longer loaded text shrank.
         CMyEdit* port = rows_[r].port;
-        port->setMaxLength(std::max<int>(kPortLimit, static_cast<int>(port->text().size())));
+        // Only when it changes: a new limit rewrites the text and drops the undo steps.
+        const int limit = std::max<int>(kPortLimit, static_cast<int>(port->text().size()));
+        if (port->maxLength() != limit) port->setMaxLength(limit);
     });
     connect(row.protocol, &QComboBox::activated, this, [this, r] {
         OnProtocolChange(r);

@@ -125,7 +125,8 @@ int CSenderStatistics::StopPath(int i, int result) {
 int CSenderStatistics::EndStartStop(int i, int result) {
     RefreshAllCnx(true);
     if (params_) params_->MarkNoSuggestion(i, false);
-    EnableStartAll(IsAnySenderCnxReady());
+    // An automatic run holds Start All grey until it ends.
+    if (!StarterFlag()) EnableStartAll(IsAnySenderCnxReady());
     return result;
 }
 

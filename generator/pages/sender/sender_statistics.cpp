@@ -313,7 +313,8 @@ void CSenderStatistics::EnableParametersRow(int i, bool enable) {
 }
 
 void CSenderStatistics::UpdateStopAllButton() {
-    const bool active = IsAnySenderCnxActive();
+    // A running automatic starter is stopped by Stop All too.
+    const bool active = IsAnySenderCnxActive() || StarterFlag();
     stopAll_->EnableWindow(active);
     SetRunningLook(stopAll_, active && stopAll_->isEnabled());
 }

@@ -1,10 +1,13 @@
 #include "generator/shell/assistant/assistant_flow.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "generator/config/context_record.h"
 #include "generator/controls/tab_ctrl.h"
+#include "generator/download/file_receiving_thread.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
@@ -204,9 +207,24 @@ CForeWarnings* OpenForeWarnings(QWidget* parent) {
     return w;
 }
 
+namespace {
+
+// The offer at start-up comes once the download listener has opened its port
+// or said why it could not, so that its box never covers the offer.
+void OfferWhenListenerSettled(QPointer<CNetvolleyDlg> owner, std::function<void()> fileNew) {
+    if (!owner) return;
+    if (g_bFileReceiverOpening.load() != 0) {
+        QTimer::singleShot(50, owner, [owner, fileNew] { OfferWhenListenerSettled(owner, fileNew); });
+        return;
+    }
+    RunGettingStarted(*owner, fileNew);
+}
+
+}  // namespace
+
 void InstallGettingStarted(CNetvolleyDlg& dlg, std::function<void()> fileNew) {
     CNetvolleyDlg* owner = &dlg;
-    dlg.offerGettingStarted = [owner, fileNew] { RunGettingStarted(*owner, fileNew); };
+    dlg.offerGettingStarted = [owner, fileNew] { OfferWhenListenerSettled(QPointer<CNetvolleyDlg>(owner), fileNew); };
     dlg.SetCommandHandler(ID_GETTING_STARTED, [owner, fileNew] { RunGettingStarted(*owner, fileNew); });
     dlg.SetCommandHandler(ID_FOREWARNINGS, [owner] { OpenForeWarnings(owner); });
 }

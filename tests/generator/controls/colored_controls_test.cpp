@@ -89,6 +89,7 @@ TEST(Input, TypedCharactersAreFiltered) {
     CInput fresh;
     EXPECT_EQ(fresh.m_bReal, 0) << "starts as an integer input";
     QTest::keyClicks(&fresh, QStringLiteral("7"));
+    QApplication::clipboard()->setText(QStringLiteral("v"));  // refused by the rule
     QTest::keyClick(&fresh, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(&fresh, Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(fresh.text(), QStringLiteral("7"));
@@ -98,18 +99,30 @@ TEST(Input, PasteGoesThroughTheSameRule) {
     CInput input;
     input.m_bReal = 1;
     input.show();
-    QApplication::clipboard()->setText(QStringLiteral("-3.14.15e2"));
-    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(2, 2), input.mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(&input, &ev);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    QAction* paste = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
-    ASSERT_NE(paste, nullptr);
-    paste->trigger();
-    menu->close();
-    EXPECT_EQ(input.text(), QStringLiteral("3.14152"));
+    const auto pasteFromMenu = [&](const char* clip) {
+        QApplication::clipboard()->setText(QString::fromLatin1(clip));
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(2, 2), input.mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(&input, &ev);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+    };
+    // A refused character or a second point refuses the whole paste.
+    pasteFromMenu("-3.14.15e2");
+    EXPECT_EQ(input.text(), QString());
+    pasteFromMenu("3.14");
+    EXPECT_EQ(input.text(), QStringLiteral("3.14"));
+    pasteFromMenu(".5");
+    EXPECT_EQ(input.text(), QStringLiteral("3.14"));
+    QTest::keyClick(&input, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(QStringLiteral("2.5"));
+    QTest::keyClick(&input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(input.text(), QStringLiteral("2.5"));
 }
 
 }  // namespace

@@ -99,19 +99,29 @@ TEST_F(MyEditTest, TypedCharactersAreFilteredByFieldKind) {
     }
 }
 
-TEST_F(MyEditTest, ClipboardShortcutsDoNothingInAFilteredField) {
+TEST_F(MyEditTest, ClipboardShortcutsPasteOnlyWhatTypingWouldTake) {
     TestDialog d;
     CMyEdit* f = d.AddPortField();
+    QClipboard* clip = QApplication::clipboard();
     f->setText(QStringLiteral("12"));
     f->selectAll();
-    QApplication::clipboard()->setText(QStringLiteral("999"));
+    clip->setText(QStringLiteral("999"));
     QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(f, Qt::Key_Insert, Qt::ShiftModifier);
-    QTest::keyClick(f, Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(f->text(), QStringLiteral("12"));
+    EXPECT_EQ(f->text(), QStringLiteral("999"));
+    // A text holding one refused character is refused whole, by either key.
+    clip->setText(QStringLiteral("1x"));
+    for (auto [key, mods] : {std::pair{Qt::Key_V, Qt::ControlModifier}, std::pair{Qt::Key_Insert, Qt::ShiftModifier}}) {
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(f, key, mods);
+        EXPECT_EQ(f->text(), QStringLiteral("999"));
+    }
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(f, Qt::Key_Insert, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("999"));
+    EXPECT_EQ(clip->text(), QStringLiteral("999"));
+    QTest::keyClick(f, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f->text(), QString());
+    QTest::keyClick(f, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f->text(), QStringLiteral("999"));
 
     // Input methods and drag and drop take no other way in.
     f->clear();
@@ -129,8 +139,9 @@ TEST_F(MyEditTest, ClipboardShortcutsDoNothingInAFilteredField) {
     CMyEdit plain(d.dlg.get());
     plain.setText(QStringLiteral("ab"));
     plain.selectAll();
+    clip->setText(QStringLiteral("9x9"));
     QTest::keyClick(&plain, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(plain.text(), QStringLiteral("999"));
+    EXPECT_EQ(plain.text(), QStringLiteral("9x9"));
 }
 
 TEST_F(MyEditTest, ContextMenuOnlyWhenAllowedAndItsPasteIsFiltered) {
@@ -146,17 +157,21 @@ TEST_F(MyEditTest, ContextMenuOnlyWhenAllowedAndItsPasteIsFiltered) {
     EXPECT_EQ(menuAfterRightClick(), nullptr);
 
     f->m_bContextMenu = 1;
-    QApplication::clipboard()->setText(QStringLiteral("4x5 6"));
-    QMenu* menu = menuAfterRightClick();
-    ASSERT_NE(menu, nullptr);
-    QAction* paste = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
+    f->clear();
+    // The menu's Paste meets the typing rule: refused whole, or taken whole.
+    for (auto [clip, after] : {std::pair{"4x5 6", ""}, std::pair{"456", "456"}}) {
+        QApplication::clipboard()->setText(QString::fromLatin1(clip));
+        QMenu* menu = menuAfterRightClick();
+        ASSERT_NE(menu, nullptr);
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
+        }
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+        EXPECT_EQ(f->text(), QString::fromLatin1(after)) << clip;
     }
-    ASSERT_NE(paste, nullptr);
-    paste->trigger();
-    menu->close();
-    EXPECT_EQ(f->text(), QStringLiteral("456"));
 }
 
 TEST_F(MyEditTest, EmptyFieldLeftIsRefusedAndCorrectedFieldReleasesOk) {

@@ -221,6 +221,8 @@ TEST_F(FileTransferDialog, StopMidTransferShowsNothingAndLeavesNothing) {
     for (const char* input : {"IDC_FT_LOCAL_FILE", "IDC_FT_REMOTE_FILE", "IDC_FT_HOST", "IDC_FT_PORT"})
         EXPECT_FALSE(Find<QLineEdit>(input)->isEnabled()) << input;
     EXPECT_FALSE(Find<QPushButton>("IDOK")->isEnabled());
+    // Browse would change the local name under the transfer.
+    EXPECT_FALSE(Find<QPushButton>("IDC_FT_BROWSE")->isEnabled());
     EXPECT_TRUE(nvtest::SaveScreenshot(*dlg_, "CFileTransfer-running"));
     // The disabled host edit is greyed like the other inputs.
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
@@ -237,6 +239,7 @@ TEST_F(FileTransferDialog, StopMidTransferShowsNothingAndLeavesNothing) {
     EXPECT_FALSE(TemporaryFilesLeft());
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_EQ(Find<QProgressBar>("IDC_FT_PROGRESS")->value(), 0);
+    EXPECT_TRUE(Find<QPushButton>("IDC_FT_BROWSE")->isEnabled());
 }
 
 TEST_F(FileTransferDialog, DestinationsThatCannotBeWritten) {

@@ -100,19 +100,21 @@ TEST_F(LawPaneTest, FailedChecksShowTheirMessageAndLockTheEditorUntilFixed) {
         }
         if (c.table == LAW_TABLE_VOLUME && c.kind == int(LAW_GAUSS) && c.b == std::string("11"))
             lawtest::Screenshot(ed_.get(), "CSaisieLoiSecondEd-locked");
-        // A tab click is put back; the pane shows the law's last valid values
-        // again, which releases the lock.
+        // A tab click is refused: the typed values, the message and the lock stay.
         CEnTabCtrl* tab = ed_->tabControl();
         QTest::mouseClick(tab, Qt::LeftButton, {}, tab->tabRect(1).center());
         EXPECT_EQ(tab->currentIndex(), 0);
         EXPECT_EQ(ed_->m_nCurrentTab, 0);
         EXPECT_TRUE(pane_->isVisible());
         EXPECT_FALSE(ed_->m_pTheoryPane->isVisible());
-        EXPECT_EQ(Edit("IDC_LAWP_PARAM1")->text().toDouble(), ed_->m_WorkingLaws[1].Generator.A);
-        EXPECT_FALSE(Locked());
+        EXPECT_EQ(Edit("IDC_LAWP_PARAM1")->text(), QString::fromLatin1(c.a));
+        EXPECT_EQ(Edit("IDC_LAWP_PARAM2")->text(), QString::fromLatin1(c.b));
+        EXPECT_EQ(message->PlainText(), c.message);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(Locked());
         for (const char* name : {"IDC_LAW_LIST", "IDC_LAW_NEW", "IDC_LAW_COPY", "IDC_LAW_OK"})
-            EXPECT_TRUE(Find(ed_.get(), name)->isEnabled()) << name;
-        EXPECT_EQ(ed_->tabControl()->m_TabEnabled[1], 1);
+            EXPECT_FALSE(Find(ed_.get(), name)->isEnabled()) << name;
+        EXPECT_EQ(ed_->tabControl()->m_TabEnabled[1], 0);
         sink_.QueueAnswer(nv::MessageAnswer::Yes);
         Click(ed_.get(), "IDCANCEL");
         EXPECT_FALSE(ed_->isVisible());

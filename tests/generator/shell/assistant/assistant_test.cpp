@@ -9,9 +9,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "generator/controls/my_edit.h"
+#include "generator/download/file_receiving_thread.h"
 #include "generator/controls/painted_statics.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/controls/xhtml_static.h"
@@ -25,6 +31,7 @@
 #include "platform/ui/colorref.h"
 #include "platform/ui/qtext.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -493,6 +500,49 @@ TEST_F(Assistant, ForewarningsFromTheMenu) {
     Click(w, "IDOK");
     Spin(3);
     EXPECT_EQ(dlg_->findChild<CForeWarnings*>(), nullptr);
+}
+
+// A box that stays open a while on the thread that asked for it, and notes
+// whether the assistant's offer showed while it was open.
+class SlowBoxes : public nv::MessageSink {
+public:
+    nv::MessageAnswer Show(const nv::MessageRequest& r) override {
+        texts.push_back(r.text);
+        for (int i = 0; i < 30; ++i) {
+            nv::GuiInvoker::Call([this] {
+                CGettingStarted* run = CGettingStarted::Current();
+                if (run && run->Offer()->isVisible()) offerUnderBox = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        closed = true;
+        return nv::DefaultAnswer(r.buttons);
+    }
+    std::vector<QString> texts;  // written by the listener only, read once closed
+    std::atomic<bool> offerUnderBox{false};
+    std::atomic<bool> closed{false};
+};
+
+TEST_F(Assistant, TheTakenDownloadPortBoxAndTheOfferComeOneAfterTheOther) {
+    const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int port = nvtest::BindLoopback(held);
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(listen(held, 1), 0);
+    g_Context.FileTransferPort = static_cast<uint32_t>(port);
+    SlowBoxes boxes;
+    nv::SetMessageSink(&boxes);
+    FileReceivingThread listener;
+    ASSERT_TRUE(listener.Start());
+    RunChain(app_);
+    ASSERT_TRUE(WaitFor([&] { return boxes.closed.load(); }, 10'000));
+    ASSERT_TRUE(WaitFor([] { return CGettingStarted::Current() && CGettingStarted::Current()->Offer()->isVisible(); }));
+    listener.Stop();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], nv::FromCp1252(LoadStringText(IDS_FT_PORT_IN_USE)));
+    EXPECT_FALSE(boxes.offerUnderBox.load());
+    Click(CGettingStarted::Current()->Offer(), "IDCANCEL");
+    nv::SetMessageSink(&boxes_);
+    close(held);
 }
 
 }  // namespace

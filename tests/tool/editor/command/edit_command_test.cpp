@@ -3,7 +3,9 @@
 // options.
 #include "tool/editor/command/edit_command.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,4 +251,32 @@ TEST_F(EditCommandTest, TimeReferenceIsStoredAndRedrawsWaitLines) {
         EXPECT_EQ(list.GetCommandText(0), local ? "WAIT 08:30:00 (Local Time)" : "WAIT 08:30:00 (UTC Time)");
     }
     EXPECT_EQ(redraws, 2);
+}
+
+TEST_F(EditCommandTest, EditingKeysInANumberFieldAndAPasteRefusedWhole) {
+    Fill(kSenderPart, {});
+    auto dlg = Open(kSenderPart, 0, CEditCommand::EDIT_INSERT_BEFORE);
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->Commands()->setCurrentIndex(4);
+    auto* counter = PageOf<CComRepeat>(*dlg)->m_Counter;
+    counter->setFocus();
+    counter->setText("1460");
+    QClipboard* clip = QGuiApplication::clipboard();
+    // Ctrl+A then a digit replaces the text; Ctrl+Z takes it back.
+    QTest::keyClick(counter, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(counter, "7");
+    EXPECT_EQ(counter->text(), "7");
+    QTest::keyClick(counter, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(counter->text(), "1460");
+    QTest::keyClick(counter, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(counter, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), "1460");
+    clip->setText("12x");
+    QTest::keyClick(counter, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(counter->text(), "1460");
+    clip->setText("12");
+    QTest::keyClick(counter, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(counter->text(), "12");
+    EXPECT_EQ(list.GetCount(), 1) << "no line pasted by the dialog's keys";
 }

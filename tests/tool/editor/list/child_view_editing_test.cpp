@@ -176,6 +176,37 @@ TEST_F(ViewEditing, CopyDeletePasteRestoresAndBuffersKeepToTheirPartKind) {
     EXPECT_EQ(View()->SelectedLines(), std::vector<int>{1}) << "Ctrl+A did not select all";
 }
 
+// Ctrl+A pastes after only where the command list has the focus: inside a
+// command dialog over the list it selects the field's text.
+TEST_F(ViewEditing, CtrlAInACommandDialogSelectsTheFieldAndPastesNothing) {
+    for (const char* t : {"a", "b"}) View()->InsertLine(View()->CommandLineCount(), Comment(kSenderPart, t));
+    Select({0});
+    frame_->RunCommand(ID_EDIT_COPY);
+    Select({1});
+    bool ran = false;
+    CChildView::SetCommandDialogRunner([&](CEditCommand& d) {
+        ran = true;
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.Commands()->setCurrentIndex(4);
+        auto* page = dynamic_cast<CComRepeat*>(d.ParameterZone());
+        EXPECT_NE(page, nullptr);
+        if (!page) return false;
+        page->m_Counter->setFocus();
+        page->m_Counter->setText("15");
+        QTest::keyClick(page->m_Counter, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(page->m_Counter, "7");
+        EXPECT_EQ(page->m_Counter->text(), "7");
+        EXPECT_EQ(Comments(), "a,b,") << "nothing pasted into the list";
+        d.reject();
+        return false;
+    });
+    frame_->RunCommand(ID_INSERT_AFTER);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Comments(), "a,b,");
+}
+
 TEST_F(ViewEditing, LineLimitStopsPastes) {
     app_.CopyBufferOf(kSenderPart).clear();
     for (const char* t : {"p", "q", "r"}) app_.CopyBufferOf(kSenderPart).push_back(Comment(kSenderPart, t));
