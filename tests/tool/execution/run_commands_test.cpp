@@ -394,6 +394,7 @@ TEST_F(RunTest, EveryRunSaysRunningWhileItRuns) {
     EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
     EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    frame_->UpdateCommandUi();
     EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-second-run"));
     press(ID_STOP);
     // The stopped run's part threads end on their own.
