@@ -125,6 +125,13 @@ void WriteAutomatonPath() {
         key->SetString("AutomatonPath", exe);
 }
 
+void TraceSystemVersion() {
+    utsname u{};
+    int major = 0, minor = 0, build = 0;
+    if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build);
+    WriteTrace(TRACE_ERROR, "OS Major %d Minor %d Build %d-platform %d", major, minor, build, 2);
+}
+
 CAutomatonApp::CAutomatonApp() = default;
 
 CAutomatonApp::~CAutomatonApp() {
@@ -152,10 +159,6 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
     SetTraceEchoToDebugger(true);
     nv::SetEventSourceName("Aut_NVV2");
     nv::SetProgramTitle(QString::fromLatin1(kToolTitle));
-    utsname u{};
-    int major = 0, minor = 0, build = 0;
-    if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build);
-    WriteTrace(TRACE_ERROR, "OS Major %d Minor %d Build %d-platform %d", major, minor, build, 2);
     OsVersionCode = 8;  // every Linux counts as the newest supported system
     nv::GuiInvoker::Install();
 
@@ -173,6 +176,9 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
 
     CreatePublicFolders();
     LoadSettings(*this);
+    // The system's version is traced once the user's debug level is known,
+    // so that level 0 traces nothing.
+    TraceSystemVersion();
 
     auto handler = [this](nv::InstanceMessage m) { OnInstanceMessage(static_cast<int>(m)); };
     nv::InstanceMarker::ClaimResult claim;

@@ -51,6 +51,8 @@ private:
 void LoadSettings(CAutomatonAppData& app);
 // Writes "AutomatonPath" (the running program file) into the shared key.
 void WriteAutomatonPath();
+// Traces "OS Major ..." at level 1 (start-up, once the settings are read).
+void TraceSystemVersion();
 namespace nv {
 struct RegValue;
 // A DWORD setting: its value, or the first four bytes of a string's data

@@ -182,6 +182,27 @@ TEST_F(ToolProcess, AWrittenDebugLevelIsKeptAndAStopMessageIsServed) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Level 0 (also the level written when the value is missing) traces
+// nothing; the start-up line of the system's version shows only where the
+// level asks for it.
+TEST_F(ToolProcess, StartUpTracesOnlyWhatTheDebugLevelAsksFor) {
+    struct Case {
+        int level;  // -1: no value
+        bool traced;
+    };
+    for (const Case c : {Case{-1, false}, Case{0, false}, Case{0x1000, false}, Case{1, true}}) {
+        if (c.level >= 0) {
+            ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", c.level));
+        }
+        const int n = starts_ + 1;
+        pid_t tool = StartTool({});
+        ASSERT_TRUE(Ready(tool)) << c.level;
+        EXPECT_EQ(Err(n).find("OS Major") != std::string::npos, c.traced) << c.level << ": " << Err(n);
+        const int status = CloseTool(tool);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.level;
+    }
+}
+
 TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
     EXPECT_EQ(Run({"-STO"}), 1);
     EXPECT_EQ(Out(1), "Parameter [-STO] is invalid (size < 5 bytes)\n");

@@ -311,12 +311,14 @@ void RunController::RunScenario() {
     }
     if (!EnterScenarioMode(s)) return;
     app_.RunStateValue.store(RUN_RUNNING);
+    // The parts of this run have not finished: the titles say so only once
+    // the previous run's end is forgotten.
+    ResetRunWindows(true);
     SetTitles(kTitleRunning);
     for (CSplitterFrame* f : {sender, receiver}) {
         f->Results()->ClearResults();
         f->Results()->StartProgress();
     }
-    ResetRunWindows(true);
     if (sender->AutoSave) sender->StartAutoSaveTimer();
     StartThreads(s, false);
 }
@@ -355,9 +357,9 @@ void RunController::StepScenario() {
     }
     if (!EnterScenarioMode(s)) return;
     app_.RunStateValue.store(RUN_STEP_BY_STEP);
+    ResetRunWindows(true);  // before the titles, as in Run
     SetTitles(kTitleStepByStep);
     for (CSplitterFrame* f : {sender, receiver}) f->Results()->ClearResults();
-    ResetRunWindows(true);
     if (sender->AutoSave) sender->StartAutoSaveTimer();
     StartThreads(s, true);
 }

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
+#include <QToolBar>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -360,6 +361,51 @@ TEST_F(RunTest, TheGeneratorMenuFollowsTheGeneratorAndClosesIt) {
     controller_->GeneratorCommand(ID_GENERATOR_OPEN);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].toStdString().find("impossible to run the scenario"), std::string::npos);
+}
+
+// A second run, after a run that finished and Rewind, and a third after
+// Stop: while it runs, each part window says " [Running]", never the end of
+// the run before.
+TEST_F(RunTest, EveryRunSaysRunningWhileItRuns) {
+    StartGenerator();
+    CSplitterFrame* s = Scenario({Wait(S_WAIT, 2)}, {Wait(R_WAIT, 2)});
+    CSplitterFrame* r = s->OtherPart;
+    CMyListBox* list = s->View()->CommandList();
+    auto press = [&](int id) {
+        frame_->UpdateCommandUi();
+        QWidget* button = frame_->ToolBar()->widgetForAction(frame_->Action(id));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    auto titlesEnd = [&](const std::string& tail) { return EndsWith(Title(s), tail) && EndsWith(Title(r), tail); };
+
+    press(ID_RUN);
+    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    ASSERT_TRUE(Until([&] {
+        frame_->UpdateCommandUi();  // the end of a run is seen by the update of Stop
+        return Idle();
+    }));
+    EXPECT_TRUE(titlesEnd(" [Finished]")) << Title(s) << " / " << Title(r);
+    press(ID_REWIND);
+    EXPECT_TRUE(titlesEnd(" Part")) << Title(s) << " / " << Title(r);
+
+    press(ID_RUN);
+    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
+    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-second-run"));
+    press(ID_STOP);
+    // The stopped run's part threads end on their own.
+    ASSERT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }));
+
+    press(ID_RUN);
+    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
+    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    press(ID_STOP);
+    ASSERT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }));
 }
 
 TEST_F(RunTest, ClosingTheToolDuringARunEndsTheRunAndItsThreadsAtOnce) {

@@ -120,7 +120,8 @@ void CComSelectColumns::OnAdd() {
         delete m_Available->takeItem(m_Available->row(selected.first()));
     }
     m_Chosen->addItem(name);
-    m_Add->setEnabled(false);
+    // The list highlights the next name by itself: the buttons follow it.
+    FollowSelection();
     if (m_Chosen->count() > Limit())
         if (QAbstractButton* ok = HostOk(this)) ok->setEnabled(false);
     ApplyChosenColour();
@@ -134,11 +135,20 @@ void CComSelectColumns::OnRemove() {
         const QSignalBlocker block(m_Chosen);
         delete m_Chosen->takeItem(m_Chosen->row(selected.first()));
     }
-    m_Remove->setEnabled(false);
-    OnChosenSelChange();
+    FollowSelection();
     if (m_Chosen->count() <= Limit())
         if (QAbstractButton* ok = HostOk(this)) ok->setEnabled(true);
     ApplyChosenColour();
+}
+
+void CComSelectColumns::FollowSelection() {
+    const QList<QListWidgetItem*> available = m_Available->selectedItems();
+    const QList<QListWidgetItem*> chosen = m_Chosen->selectedItems();
+    m_Add->setEnabled(!available.isEmpty());
+    const int row = chosen.isEmpty() ? -1 : m_Chosen->row(chosen.first());
+    m_Remove->setEnabled(row >= 0);
+    m_MoveUp->setEnabled(row > 0);
+    m_MoveDown->setEnabled(row >= 0 && row < m_Chosen->count() - 1);
 }
 
 void CComSelectColumns::Move(int delta) {
@@ -186,6 +196,7 @@ void CComSelectColumns::LoadCommand(const ScenarioCommand& record) {
         delete m_Available->takeItem(m_Available->row(found.first()));
         m_Chosen->addItem(name);
     }
+    FollowSelection();
     m_SenderPart = record.Part != 0 ? 1 : 0;
 }
 

@@ -40,5 +40,7 @@ private:
     int Limit() const { return m_SenderPart ? 7 : 5; }
     int IndexOfName(const QString& name) const;
     void Move(int delta);
+    // Add, Remove, Move Up and Move Down as the highlighted names allow.
+    void FollowSelection();
     void ApplyChosenColour();
 };

@@ -255,16 +255,15 @@ void CMainFrame::CreateToolBar() {
                            ID_MODIFY_COMMAND, ID_INCREASE_INDENT, ID_DECREASE_INDENT, 0,
                            ID_REWIND,       ID_RUN,             ID_STEP,            ID_GO,
                            ID_PAUSE,        ID_STOP};
+    const bool themeIcons = PreferThemeToolbarIcons();
     for (int id : buttons) {
         if (id == 0) {
             toolBar_->addSeparator();
             continue;
         }
         QAction* a = Action(id);
-        a->setIcon(ToolbarIcon(id, style()));
-        QString tip = a->text();
-        tip.remove(QLatin1Char('&'));
-        a->setToolTip(tip.section(QLatin1Char('\t'), 0, 0));
+        a->setIcon(ToolbarIcon(id, themeIcons));
+        a->setToolTip(ToolbarTip(id));
         toolBar_->addAction(a);
     }
     addToolBar(Qt::TopToolBarArea, toolBar_);

@@ -32,6 +32,9 @@ QLabel* MakeClock(const char* name, QWidget* parent) {
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(Qt::AlignCenter);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Inside a toolbar a label would take the button text colour of its
+    // parent's role; the clocks draw theirs.
+    l->setForegroundRole(QPalette::WindowText);
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("Local Time: 00/00/0000 00:00:00")) + 16);
     return l;
 }

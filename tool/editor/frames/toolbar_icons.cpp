@@ -1,54 +1,68 @@
 #include "tool/editor/frames/toolbar_icons.h"
 
-#include <QPainter>
-#include <QPixmap>
-#include <QStyle>
-
+#include "platform/settings/settings_store.h"
 #include "tool/resources/resource_ids.h"
+#include "tool/resources/string_table.h"
+
+static void InitToolbarPictures() { Q_INIT_RESOURCE(toolbar_icons); }
+
+const std::vector<ToolbarButton>& ToolbarButtons() {
+    static const std::vector<ToolbarButton> buttons = {
+        {ID_FILE_NEW, "new", "document-new", "New"},
+        {ID_FILE_OPEN, "open", "document-open", "Open"},
+        {ID_FILE_SAVE, "save", "document-save", "Save"},
+        {ID_EDIT_CUT, "cut", "edit-cut", "Cut"},
+        {ID_EDIT_COPY, "copy", "edit-copy", "Copy"},
+        // The theme's paste picture cannot tell before from after.
+        {ID_PASTE_BEFORE, "paste_before", nullptr, "Paste Before"},
+        {ID_PASTE_AFTER, "paste_after", nullptr, "Paste After"},
+        {ID_DELETE_LINES, "delete", "edit-delete", "Delete"},
+        {ID_INSERT_BEFORE, "insert_before", nullptr, "Insert Before"},
+        {ID_INSERT_AFTER, "insert_after", nullptr, "Insert After"},
+        {ID_MODIFY_COMMAND, "modify", nullptr, "Modify Command Parameters"},
+        {ID_INCREASE_INDENT, "indent_more", "format-indent-more", "Increase Indent"},
+        {ID_DECREASE_INDENT, "indent_less", "format-indent-less", "Decrease Indent"},
+        {ID_REWIND, "rewind", "media-skip-backward", "Rewind"},
+        {ID_RUN, "run", "media-playback-start", "Run"},
+        {ID_STEP, "step", nullptr, "Step by step"},
+        {ID_GO, "go", "media-seek-forward", "Go"},
+        {ID_PAUSE, "pause", "media-playback-pause", "Pause"},
+        {ID_STOP, "stop", "media-playback-stop", "Stop"},
+    };
+    return buttons;
+}
 
 namespace {
 
-// A small picture with a short text, for commands without a standard one.
-QIcon Lettered(const QString& text, QColor colour) {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 2));
-    p.setBrush(QColor(255, 255, 255));
-    p.drawRoundedRect(QRectF(2, 4, 28, 24), 4, 4);
-    QFont f = p.font();
-    f.setPixelSize(text.size() > 2 ? 11 : 14);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 4, 32, 24), Qt::AlignCenter, text);
-    return QIcon(pm);
+const ToolbarButton* Find(int commandId) {
+    for (const ToolbarButton& b : ToolbarButtons())
+        if (b.id == commandId) return &b;
+    return nullptr;
 }
 
 }  // namespace
 
-QIcon ToolbarIcon(int commandId, const QStyle* style) {
-    const QColor edit(0, 0, 128);
-    switch (commandId) {
-        case ID_FILE_NEW: return style->standardIcon(QStyle::SP_FileIcon);
-        case ID_FILE_OPEN: return style->standardIcon(QStyle::SP_DialogOpenButton);
-        case ID_FILE_SAVE: return style->standardIcon(QStyle::SP_DialogSaveButton);
-        case ID_EDIT_CUT: return Lettered(QStringLiteral("Cut"), edit);
-        case ID_EDIT_COPY: return Lettered(QStringLiteral("Cpy"), edit);
-        case ID_PASTE_BEFORE: return Lettered(QStringLiteral("P\u2191"), edit);
-        case ID_PASTE_AFTER: return Lettered(QStringLiteral("P\u2193"), edit);
-        case ID_DELETE_LINES: return style->standardIcon(QStyle::SP_TrashIcon);
-        case ID_INSERT_BEFORE: return Lettered(QStringLiteral("I\u2191"), edit);
-        case ID_INSERT_AFTER: return Lettered(QStringLiteral("I\u2193"), edit);
-        case ID_MODIFY_COMMAND: return Lettered(QStringLiteral("M"), edit);
-        case ID_INCREASE_INDENT: return Lettered(QStringLiteral("\u2192"), edit);
-        case ID_DECREASE_INDENT: return Lettered(QStringLiteral("\u2190"), edit);
-        case ID_REWIND: return style->standardIcon(QStyle::SP_MediaSkipBackward);
-        case ID_RUN: return style->standardIcon(QStyle::SP_MediaPlay);
-        case ID_STEP: return style->standardIcon(QStyle::SP_MediaSeekForward);
-        case ID_GO: return style->standardIcon(QStyle::SP_MediaSkipForward);
-        case ID_PAUSE: return style->standardIcon(QStyle::SP_MediaPause);
-        case ID_STOP: return style->standardIcon(QStyle::SP_MediaStop);
-        default: return QIcon();
-    }
+QIcon DrawnToolbarIcon(int commandId) {
+    InitToolbarPictures();
+    const ToolbarButton* b = Find(commandId);
+    if (!b) return {};
+    return QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(b->picture)));
+}
+
+QIcon ToolbarIcon(int commandId, bool preferTheme) {
+    const ToolbarButton* b = Find(commandId);
+    if (b && preferTheme && b->themeName && QIcon::hasThemeIcon(QLatin1String(b->themeName)))
+        return QIcon::fromTheme(QLatin1String(b->themeName));
+    return DrawnToolbarIcon(commandId);
+}
+
+QString ToolbarTip(int commandId) {
+    const ToolbarButton* b = Find(commandId);
+    return b ? QString::fromLatin1(b->tip) : QString();
+}
+
+bool PreferThemeToolbarIcons() {
+    const nv::Profile own("Korvex", ToolString(IDS_APP_PROFILE_NAME));
+    return QString::fromStdString(own.GetString("Settings", "ToolbarIcons", "")).trimmed().compare(
+               QLatin1String("theme"), Qt::CaseInsensitive) == 0;
 }

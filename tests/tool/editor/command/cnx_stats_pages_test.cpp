@@ -732,6 +732,59 @@ TEST_F(ToolPagesTest, ColumnLimitsGreyOkAndDrawTheListRed) {
     EXPECT_FALSE(rok->isEnabled());
 }
 
+// The user clicks names and buttons only: whatever name a list highlights,
+// after a click, an Add or a Remove, the buttons act on that name.
+TEST_F(ToolPagesTest, ColumnButtonsFollowTheHighlightedNameAfterAddAndRemove) {
+    PageHost h(kSenderPart, kColumns);
+    auto* p = h.page<CComSelectColumns>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.dlg.get()));
+    auto click = [](QListWidget* list, QListWidgetItem* item) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    };
+    auto highlighted = [](QListWidget* list) -> QListWidgetItem* {
+        const QList<QListWidgetItem*> s = list->selectedItems();
+        return s.isEmpty() ? nullptr : s.first();
+    };
+    auto buttonsFollow = [&](const char* when) {
+        QListWidgetItem* chosen = highlighted(p->m_Chosen);
+        const int row = chosen ? p->m_Chosen->row(chosen) : -1;
+        EXPECT_EQ(p->m_Add->isEnabled(), highlighted(p->m_Available) != nullptr) << when;
+        EXPECT_EQ(p->m_Remove->isEnabled(), chosen != nullptr) << when;
+        EXPECT_EQ(p->m_MoveUp->isEnabled(), chosen && row > 0) << when;
+        EXPECT_EQ(p->m_MoveDown->isEnabled(), chosen && row < p->m_Chosen->count() - 1) << when;
+    };
+    click(p->m_Available, p->m_Available->findItems("RTT", Qt::MatchExactly).value(0));
+    buttonsFollow("RTT clicked");
+    QTest::mouseClick(p->m_Add, Qt::LeftButton);
+    buttonsFollow("after the first Add");
+    // Add after Add: the name left highlighted, clicked again, is added.
+    QListWidgetItem* next = highlighted(p->m_Available);
+    if (!next) next = p->m_Available->item(0);
+    const QString second = next->text();
+    click(p->m_Available, next);
+    buttonsFollow("the highlighted name clicked");
+    ASSERT_TRUE(p->m_Add->isEnabled());
+    QTest::mouseClick(p->m_Add, Qt::LeftButton);
+    ASSERT_EQ(p->m_Chosen->count(), 2);
+    EXPECT_EQ(p->m_Chosen->item(0)->text(), "RTT");
+    EXPECT_EQ(p->m_Chosen->item(1)->text(), second);
+    buttonsFollow("after the second Add");
+    // Remove after Remove, the same way.
+    click(p->m_Chosen, p->m_Chosen->item(0));
+    buttonsFollow("RTT clicked in the chosen list");
+    QTest::mouseClick(p->m_Remove, Qt::LeftButton);
+    buttonsFollow("after the first Remove");
+    QListWidgetItem* left = highlighted(p->m_Chosen);
+    if (!left) left = p->m_Chosen->item(0);
+    click(p->m_Chosen, left);
+    ASSERT_TRUE(p->m_Remove->isEnabled());
+    QTest::mouseClick(p->m_Remove, Qt::LeftButton);
+    EXPECT_EQ(p->m_Chosen->count(), 0);
+    EXPECT_EQ(p->m_Available->count(), kStatisticsColumns);
+    buttonsFollow("after the second Remove");
+}
+
 TEST_F(ToolPagesTest, StoredColumnsLoadInOrderAndOddEntriesAreSkipped) {
     ScenarioCommand line = edtest::Cmd(S_SELECT_COLUMNS, kSenderPart);
     const int32_t cols[7] = {0, 2, 3, 4, 6, 7, 11};
