@@ -172,7 +172,7 @@ void GuideDocument::MarkPageBreaks() {
         } else {
             f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 2));
         }
-        f.setLineHeight(112, QTextBlockFormat::ProportionalHeight);
+        if (!b.textList()) f.setLineHeight(112, QTextBlockFormat::ProportionalHeight);
         QTextCursor(b).setBlockFormat(f);
     }
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
@@ -196,7 +196,8 @@ void GuideDocument::MarkPageBreaks() {
         auto* table = qobject_cast<QTextTable*>(frame);
         if (!table) continue;
         QTextTableFormat t = table->format();
-        t.setBorder(0.6);
+        t.setBorder(1);
+        t.setBorderBrush(QColor(150, 150, 150));
         t.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         t.setBorderCollapse(true);
         t.setCellPadding(3);

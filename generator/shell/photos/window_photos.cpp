@@ -23,13 +23,14 @@
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/download/file_transfer_dlg.h"
-#include "generator/engine/interfaces.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/engine/receiving/rx_threads.h"
 #include "generator/format/value_text.h"
 #include "generator/pages/connection/config_cnx.h"
 #include "generator/pages/connection/ipv6_packet_size.h"
 #include "generator/pages/export/export_sender_stats.h"
+#include "generator/pages/receiver/receiver.h"
+#include "generator/pages/sender/sender_parameters.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/parameters/law_editor.h"
 #include "generator/parameters/parameter_automatic.h"
@@ -193,6 +194,31 @@ struct GeneratorStudio::World {
         SpinFor(6000);
     }
 
+    // The address and interface dialog, opened by the row's interface button
+    // on its page.
+    QImage AddressDialog(bool receiver, int row) {
+        dlg->tabControl()->setCurrentIndex(receiver ? 2 : 0);
+        Spin();
+        QImage img;
+        auto shoot = [&img](CConfigCnx& d) {
+            d.show();
+            Spin();
+            img = d.grab().toImage();
+            return int(QDialog::Rejected);
+        };
+        if (receiver) {
+            CReceiver::s_RunConfigCnx = shoot;
+            if (CReceiver* page = pages->Receiver()) page->InterfaceButton(row)->click();
+            CReceiver::s_RunConfigCnx = {};
+        } else {
+            CSenderParameters::s_RunConfigCnx = shoot;
+            if (CSenderParameters* page = pages->SenderParameters()) page->InterfaceButton(row)->click();
+            CSenderParameters::s_RunConfigCnx = {};
+        }
+        Spin();
+        return img;
+    }
+
     QImage Assistant(int step) {
         auto* run = new CGettingStarted(*dlg, [] {});
         run->Run();
@@ -241,19 +267,8 @@ const std::vector<Scene>& AllScenes() {
     static const std::vector<Scene> scenes = {
         {{"Gen-SenderParameters", "CSenderParameters"}, [](W& w) { return w.Tab(0); }},
         {{"Gen-ReceiverRows", "CReceiver"}, [](W& w) { return w.Tab(2); }},
-        {{"Gen-ConfigCnx", "CConfigCnx"},
-         [](W&) {
-             CConfigCnx dlg(0);
-             dlg.m_pRow = &g_Context.SenderCnx[0];
-             dlg.m_bRowAddressInvalid = 0;
-             dlg.m_pRowState = &g_SenderInterfaces[0];
-             dlg.OnInitDialog();
-             dlg.show();
-             Spin();
-             QImage img = Grab(dlg);
-             static_cast<QDialog&>(dlg).reject();
-             return img;
-         }},
+        {{"Gen-ConfigCnx", "CConfigCnx"}, [](W& w) { return w.AddressDialog(false, 0); }},
+        {{"Gen-ConfigCnx-Receiver", "CConfigCnx"}, [](W& w) { return w.AddressDialog(true, 1); }},
         {{"Gen-IPv6PacketSize", "CIPv6PacketSizeDlg"},
          [](W&) {
              g_IPv6PromptCnx = 2;
