@@ -16,6 +16,8 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <QTextLayout>
@@ -132,6 +134,7 @@ void GuideDocument::ScalePictures() {
     const QSizeF page = doc_->pageSize();
     const qreal maxWidth = page.width() - 2 * kMarginSide;
     const qreal maxHeight = (page.height() - kMarginTop - kMarginBottom) * 0.8;
+    std::vector<std::pair<QTextBlock, QString>> captions;
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
@@ -154,8 +157,25 @@ void GuideDocument::ScalePictures() {
             QTextBlockFormat centred = b.blockFormat();
             centred.setAlignment(Qt::AlignHCenter);
             centred.setTopMargin(6);
+            centred.setBottomMargin(2);
             QTextCursor(b).setBlockFormat(centred);
+            const QString alt = image.stringProperty(QTextFormat::ImageAltText);
+            if (!alt.isEmpty()) captions.emplace_back(b, alt);
         }
+    }
+    // The picture's text below it, as its caption.
+    for (const auto& [block, text] : captions) {
+        QTextCursor c(block);
+        c.movePosition(QTextCursor::EndOfBlock);
+        QTextBlockFormat f;
+        f.setAlignment(Qt::AlignHCenter);
+        f.setBottomMargin(10);
+        QTextCharFormat italic;
+        italic.setFontItalic(true);
+        italic.setFontPointSize(9.5);
+        italic.setForeground(QColor(70, 70, 70));
+        c.insertBlock(f, italic);
+        c.insertText(text);
     }
 }
 
