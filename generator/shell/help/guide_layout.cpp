@@ -19,8 +19,6 @@
 #include <utility>
 #include <vector>
 #include <cmath>
-#include <cstdio>
-#include <QTextLayout>
 
 namespace nv::guide {
 
@@ -352,12 +350,6 @@ bool GuideDocument::WritePdf(const QString& path) {
     Relayout();
     const QSizeF page = doc_->pageSize();
     const int pages = doc_->pageCount();
-    if (qEnvironmentVariableIsSet("NV_GUIDE_DUMP"))
-        for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
-            const QRectF r = doc_->documentLayout()->blockBoundingRect(b);
-            std::fprintf(stderr, "%d y=%.0f h=%.0f w=%.0f lines=%d %s\n", b.blockNumber(), r.top(), r.height(), r.width(),
-                         b.layout() ? b.layout()->lineCount() : -1, qPrintable(b.text().left(40)));
-        }
     QFont footer = BodyFont();
     footer.setPointSizeF(8.5);
     for (int i = 0; i < pages; ++i) {
