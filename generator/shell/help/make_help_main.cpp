@@ -1,9 +1,13 @@
-// Build step: writes the program's own short user guide (one page per help
-// topic) beside the program, and the machine settings an installation
-// provides for it: the guide's certifying date, the viewer's time-out and the
-// page of each topic.
-//   nv_make_help <guide.pdf> <machine settings file>
+// Build step: writes the user guide beside the program from its Markdown
+// text and the pictures the build took of the windows, and the machine
+// settings an installation provides for it: the guide's certifying date, the
+// viewer's time-out and the page of each help topic, as the guide is laid out.
+//   nv_make_help <guide.pdf> <machine settings file> <guide.md> <pictures folder>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,76 +17,9 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "generator/shell/help/guide_layout.h"
+
 namespace {
-
-struct Topic {
-    const char* name;
-    const char* title;
-    const char* text;
-};
-
-// In page order: the topic of page n is entry n - 1.
-constexpr Topic kTopics[] = {
-    {"HELP-MENU", "Netvolley V2 Zentrel",
-     "A traffic generator: up to 16 sender and 16 receiver connections of TCP, UDP and ICMP echo traffic over "
-     "IPv4 and IPv6. The Sender Parameters tab sets each sender connection; the Receiver tab sets and starts "
-     "the receivers; the Sender Statistics and Throughput tabs follow the traffic. Start and Stop below the tabs "
-     "start and stop everything that is ready."},
-    {"HELP-EXPORTSTATS-SENDER", "Exporting sender statistics",
-     "Choose the export file, the connections and the columns to write. While the export runs, every refresh "
-     "of the statistics adds one line per selected connection. The file stops growing at its maximum size."},
-    {"HELP-EXPORTSTATS-RECEIVER", "Exporting receiver statistics",
-     "Choose the export file, the connections and the columns to write for the receiver connections."},
-    {"HELP-THROUGHPUT", "Throughput graph",
-     "The graph shows the last 329 points of the sending or receiving throughput, totals or chosen "
-     "connections. Each point is the mean of the samples of one unit of time; choose the scale and the "
-     "refresh time below the graph."},
-    {"HELP-PARAMCNX-SENDER", "Address and interface of a sender connection",
-     "Choose the IP version, the local interface and address the connection leaves from, and a fixed source "
-     "port if needed."},
-    {"HELP-PARAMCNX-RECEIVER", "Address and interface of a receiver connection",
-     "Choose the IP version and the local interface and address the connection listens on."},
-    {"HELP-UNITARYPARAM", "Traffic parameters of a connection",
-     "Sizes, delays and volumes come from fixed values, patterns, laws or a file. The regulator keeps a "
-     "chosen throughput."},
-    {"HELP-AUTOMATICPARAM", "Automatic mode",
-     "In the automatic mode connections start one after another at delays drawn from a law, each with a "
-     "volume drawn from a law."},
-    {"HELP-EDIT-LAWS-AUTOMATIC-STARTING", "Start-time laws",
-     "Edit the laws that draw the delay between two connection starts of the automatic mode."},
-    {"HELP-EDIT-LAWS-UNITARY-VOLUME", "Volume laws",
-     "Edit the laws that draw the packet sizes of a connection."},
-    {"HELP-EDIT-LAWS-AUTOMATIC-VOLUME", "Volume laws of the automatic mode",
-     "Edit the laws that draw the volume of each connection of the automatic mode."},
-    {"HELP-FILEDOWNLOADING", "File downloading",
-     "Download a file from another Netvolley V2 Zentrel: give its host, its port and the file's name in its "
-     "public folder \"Netvolley V2 Files\", and where to store it here."},
-};
-
-bool WriteGuide(const QString& path) {
-    QPdfWriter pdf(path);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setTitle("Netvolley V2 Zentrel - User Guide");
-    pdf.setCreator("Netvolley V2 Zentrel");
-    QPainter painter;
-    if (!painter.begin(&pdf)) return false;
-    const QRect page = painter.viewport();
-    bool first = true;
-    for (const Topic& t : kTopics) {
-        if (!first) pdf.newPage();
-        first = false;
-        QFont title("Sans", 18, QFont::Bold);
-        painter.setFont(title);
-        const int margin = page.width() / 12;
-        QRect area = page.adjusted(margin, margin, -margin, -margin);
-        QRect used;
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t.title, &used);
-        area.setTop(used.bottom() + margin / 2);
-        painter.setFont(QFont("Sans", 11));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t.text);
-    }
-    return painter.end();
-}
 
 std::string UtcDate(const std::string& path) {
     struct stat st{};
@@ -94,32 +31,45 @@ std::string UtcDate(const std::string& path) {
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: nv_make_help <guide.pdf> <machine settings file>\n");
-        return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const std::string guide = argv[1];
-    if (!WriteGuide(QString::fromLocal8Bit(guide.c_str()))) {
-        std::fprintf(stderr, "nv_make_help: cannot write %s\n", guide.c_str());
-        return 1;
-    }
-    const std::filesystem::path settings = argv[2];
+bool WriteSettings(const std::filesystem::path& settings, const std::string& guide,
+                   const std::vector<nv::guide::TopicPage>& topics) {
     std::filesystem::create_directories(settings.parent_path());
     std::ofstream out(settings, std::ios::binary | std::ios::trunc);
     out << "; Written by the build: what an installation provides for the user guide.\n";
     out << "AcroReadInfo=\"" << UtcDate(guide) << "\"\n";
     out << "AcroReadTimer=dword:00000005\n";
-    int pageNumber = 1;
-    for (const Topic& t : kTopics) {
+    for (const auto& t : topics) {
         char line[128];
-        std::snprintf(line, sizeof line, "%s=dword:%08x\n", t.name, pageNumber++);
+        std::snprintf(line, sizeof line, "%s=dword:%08x\n", t.topic.c_str(), t.page);
         out << line;
     }
     out.close();
-    return out ? 0 : 1;
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: nv_make_help <guide.pdf> <machine settings file> <guide.md> <pictures folder>\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const std::string guide = argv[1];
+    QFile source(QString::fromLocal8Bit(argv[3]));
+    if (!source.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "nv_make_help: cannot read %s\n", argv[3]);
+        return 1;
+    }
+    nv::guide::GuideDocument doc(QString::fromUtf8(source.readAll()), QString::fromLocal8Bit(argv[4]));
+    if (!doc.error().isEmpty()) {
+        std::fprintf(stderr, "nv_make_help: %s\n", doc.error().toLocal8Bit().constData());
+        return 1;
+    }
+    if (!doc.WritePdf(QString::fromLocal8Bit(guide.c_str()))) {
+        std::fprintf(stderr, "nv_make_help: cannot write %s\n", guide.c_str());
+        return 1;
+    }
+    return WriteSettings(argv[2], guide, doc.TopicPages()) ? 0 : 1;
 }

@@ -190,14 +190,21 @@ TEST(BuiltUserGuide, EveryTopicOpensItsPageOfTheBuiltGuide) {
     nv::RecordingMessageSink boxes;
     nv::SetMessageSink(&boxes);
     g_ProgramFolder = std::string(NV_BINARY_DIR) + "/bin/";
+    // The pages are those of the guide as laid out: read them from the file.
+    const std::string settings =
+        nvtest::ReadFileBytes(fs::path(NV_BINARY_DIR) / "etc-xdg" / "Korvex" / "NetvolleyV2Zentrel.conf");
     const char* topics[] = {"HELP-MENU", "HELP-THROUGHPUT", "HELP-FILEDOWNLOADING"};
-    const char* pages[] = {"page=1", "page=4", "page=12"};
-    for (int i = 0; i < 3; ++i) {
+    for (const char* topic : topics) {
+        const std::string key = std::string(topic) + "=dword:";
+        const std::size_t at = settings.find(key);
+        ASSERT_NE(at, std::string::npos) << topic;
+        const int page = std::stoi(settings.substr(at + key.size(), 8), nullptr, 16);
+        EXPECT_GT(page, 1) << topic;
         viewer.opened.clear();
-        ShowHelpPage(topics[i]);
+        ShowHelpPage(topic);
         for (int k = 0; k < 500 && HelpWait().m_hHelpWaitWnd; ++k) QTest::qWait(10);
-        ASSERT_EQ(viewer.opened.size(), 1u) << topics[i];
-        EXPECT_EQ(viewer.opened[0].fragment(), pages[i]);
+        ASSERT_EQ(viewer.opened.size(), 1u) << topic;
+        EXPECT_EQ(viewer.opened[0].fragment(), QStringLiteral("page=%1").arg(page));
     }
     EXPECT_TRUE(boxes.shown().empty());
     SetHelpViewer(nullptr);

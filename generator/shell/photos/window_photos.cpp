@@ -1,0 +1,393 @@
+// The generator's windows for the user guide: one world (a context with a
+// UDP and a TCP connection on loopback, the main dialog with its real pages)
+// in which each scene opens its window as a person would, and a picture of
+// it. The statistics scenes run real traffic between the two parts of the
+// one instance for a few seconds.
+#include "generator/shell/photos/window_photos.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <functional>
+#include <map>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_record.h"
+#include "generator/controls/app_state.h"
+#include "generator/controls/skin_button.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/download/file_transfer_dlg.h"
+#include "generator/engine/sending/send_thread.h"
+#include "generator/engine/receiving/rx_threads.h"
+#include "generator/format/value_text.h"
+#include "generator/pages/connection/config_cnx.h"
+#include "generator/pages/connection/ipv6_packet_size.h"
+#include "generator/pages/export/export_sender_stats.h"
+#include "generator/pages/receiver/receiver.h"
+#include "generator/pages/sender/sender_parameters.h"
+#include "generator/pages/sender/sender_statistics.h"
+#include "generator/parameters/law_editor.h"
+#include "generator/parameters/parameter_automatic.h"
+#include "generator/parameters/parameter_unitary.h"
+#include "generator/parameters/traffic_dialogs_install.h"
+#include "generator/settings/app_data.h"
+#include "generator/shell/assistant/assistant_dialogs.h"
+#include "generator/shell/assistant/assistant_flow.h"
+#include "generator/shell/assistant/fore_warnings.h"
+#include "generator/shell/dialogs/config_autocomplete.h"
+#include "generator/shell/dialogs/config_display.h"
+#include "generator/shell/dialogs/config_tcpip.h"
+#include "generator/shell/netvolley_dlg.h"
+#include "generator/shell/shell_pages.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/text/fixed_text.h"
+#include "platform/ui/gui_invoker.h"
+#include "platform/ui/message_sink.h"
+
+namespace nv::photos {
+
+namespace {
+
+void Spin(int turns = 10) {
+    for (int i = 0; i < turns; ++i) QApplication::processEvents();
+}
+
+// Keeps the event loop turning for ms milliseconds (timers, threads' posts).
+void SpinFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+QImage Grab(QWidget& w) {
+    Spin();
+    return w.grab().toImage();
+}
+
+// A loopback port free for both TCP and UDP at the moment.
+int BoundPort(int type, int port) {
+    const int fd = ::socket(AF_INET, type, 0);
+    if (fd < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t len = sizeof a;
+    int result = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        result = ntohs(a.sin_port);
+    ::close(fd);
+    return result;
+}
+
+int FreeLoopbackPort() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int port = BoundPort(SOCK_STREAM, 0);
+        if (port > 0 && BoundPort(SOCK_DGRAM, port) == port) return port;
+    }
+    return 42009;
+}
+
+// The rows the guide's first test uses: UDP on row #01 and TCP on row #02
+// from the sender part to the receiver part of the same instance.
+void PrepareContext(int port) {
+    SetContextDefaults();
+    for (int i = 0; i < 16; ++i) g_Context.ReceiverCnx[i].WorkingMode = kModeDisable;
+    const int32_t protocols[2] = {kProtocolUdp, kProtocolTcp};
+    for (int i = 0; i < 2; ++i) {
+        CnxParameters& tx = g_Context.SenderCnx[i];
+        CopyToField(tx.Address, "127.0.0.1");
+        tx.Port = port;
+        tx.Protocol = protocols[i];
+        tx.Generator.DelayFixed = 1 + i;
+        CnxParameters& rx = g_Context.ReceiverCnx[i];
+        CopyToField(rx.Address, "ANY_ADDRESS");
+        rx.Port = port;
+        rx.Protocol = protocols[i];
+        rx.WorkingMode = kModeAbsorber;
+    }
+    // The graph: a point per second, a scale that holds both connections.
+    g_Context.GraphRefreshTime = 1;
+    g_Context.GraphScale = kGraphScaleUser;
+    g_Context.GraphUserMin = 0;
+    g_Context.GraphUserMax = 20000;
+}
+
+template <class Dialog>
+QImage OpenAndGrab(Dialog& dlg) {
+    dlg.open();
+    Spin();
+    QImage img = Grab(dlg);
+    static_cast<QDialog&>(dlg).reject();  // Cancel: nothing changes
+    Spin();
+    return img;
+}
+
+}  // namespace
+
+struct GeneratorStudio::World {
+    CNetvolleyAppData app;
+    RecordingMessageSink boxes;
+    std::unique_ptr<ShellPages> pages;
+    std::unique_ptr<CNetvolleyDlg> dlg;
+    bool trafficRan = false;
+
+    World() {
+        GuiInvoker::Install();
+        SetMessageSink(&boxes);
+        controls::SetHelpPageShower([](const char*) { return 0; });
+        params::InstallTrafficParameterDialogs();
+        PrepareContext(FreeLoopbackPort());
+        pages = std::make_unique<ShellPages>();
+        dlg = std::make_unique<CNetvolleyDlg>();
+        pages->Install(*dlg);
+        dlg->show();
+        dlg->activateWindow();
+        for (int i = 0; i < 3000 && !app.m_bStartupFinished.load(); ++i) QApplication::processEvents();
+        Spin();
+    }
+    ~World() {
+        if (trafficRan) {
+            pages->OnStopAllConnections();
+            pages->ReceiverStopReceiving();
+            StopAllSendCnxAndWait(5000);
+            StopReceiving();
+            Spin();
+        }
+        dlg.reset();
+        pages.reset();
+        Spin();
+        controls::SetHelpPageShower({});
+        SetMessageSink(nullptr);
+    }
+
+    QImage Tab(int tab) {
+        dlg->tabControl()->setCurrentIndex(tab);
+        Spin();
+        return Grab(*dlg);
+    }
+
+    // The receiver part started, then connection #01, and #02 a few seconds
+    // later, with their Start buttons, so that the statistics and the graph
+    // have something to show.
+    void RunTraffic() {
+        if (trafficRan) return;
+        trafficRan = true;
+        dlg->tabControl()->setCurrentIndex(1);
+        Spin();
+        pages->ReceiverStartReceiving();
+        SpinFor(500);
+        if (CSenderStatistics* stats = pages->SenderStatistics()) {
+            stats->StartButton(0)->click();
+            SpinFor(5000);
+            stats->StartButton(1)->click();
+        }
+        SpinFor(6000);
+    }
+
+    // The address and interface dialog, opened by the row's interface button
+    // on its page.
+    QImage AddressDialog(bool receiver, int row) {
+        dlg->tabControl()->setCurrentIndex(receiver ? 2 : 0);
+        Spin();
+        QImage img;
+        auto shoot = [&img](CConfigCnx& d) {
+            d.show();
+            Spin();
+            img = d.grab().toImage();
+            return int(QDialog::Rejected);
+        };
+        if (receiver) {
+            CReceiver::s_RunConfigCnx = shoot;
+            if (CReceiver* page = pages->Receiver()) page->InterfaceButton(row)->click();
+            CReceiver::s_RunConfigCnx = {};
+        } else {
+            CSenderParameters::s_RunConfigCnx = shoot;
+            if (CSenderParameters* page = pages->SenderParameters()) page->InterfaceButton(row)->click();
+            CSenderParameters::s_RunConfigCnx = {};
+        }
+        Spin();
+        return img;
+    }
+
+    QImage Assistant(int step) {
+        auto* run = new CGettingStarted(*dlg, [] {});
+        run->Run();
+        Spin();
+        QDialog* shown = run->Offer();
+        auto click = [](QWidget* d, const char* name) {
+            if (auto* b = d ? d->findChild<QAbstractButton*>(name) : nullptr) b->click();
+            Spin();
+        };
+        if (step >= 1) {
+            click(run->Offer(), "IDOK");
+            shown = run->Step1();
+        }
+        if (step == 2) {
+            click(run->Step1(), "IDC_GS1_TWO_PCS");
+            Spin();
+        }
+        if (step >= 3) {
+            click(run->Step1(), "IDC_GS1_TWO_PCS");
+            click(run->Step1(), "IDOK");
+            shown = run->Step2();
+        }
+        if (step >= 4) {
+            click(run->Step2(), step == 4 ? "IDC_GS2_SENDER" : "IDC_GS2_RECEIVER");
+            click(run->Step2(), "IDOK");
+            shown = step == 4 ? static_cast<QDialog*>(run->Sending()) : static_cast<QDialog*>(run->Receiving());
+        }
+        QImage img = shown ? Grab(*shown) : QImage();
+        if (shown) shown->reject();  // Quit: the run ends and changes nothing
+        Spin();
+        return img;
+    }
+};
+
+namespace {
+
+using Shot = std::function<QImage(GeneratorStudio::World&)>;
+
+struct Scene {
+    SceneInfo info;
+    Shot shoot;
+};
+
+const std::vector<Scene>& AllScenes() {
+    using W = GeneratorStudio::World;
+    static const std::vector<Scene> scenes = {
+        {{"Gen-SenderParameters", "CSenderParameters"}, [](W& w) { return w.Tab(0); }},
+        {{"Gen-ReceiverRows", "CReceiver"}, [](W& w) { return w.Tab(2); }},
+        {{"Gen-ConfigCnx", "CConfigCnx"}, [](W& w) { return w.AddressDialog(false, 0); }},
+        {{"Gen-ConfigCnx-Receiver", "CConfigCnx"}, [](W& w) { return w.AddressDialog(true, 1); }},
+        {{"Gen-IPv6PacketSize", "CIPv6PacketSizeDlg"},
+         [](W&) {
+             g_IPv6PromptCnx = 2;
+             CIPv6PacketSizeDlg dlg;
+             dlg.show();
+             return Grab(dlg);
+         }},
+        {{"Gen-ParameterUnitary", "CParameterUnitary"},
+         [](W&) {
+             CParameterUnitary dlg(0, true);
+             return OpenAndGrab(dlg);
+         }},
+        {{"Gen-ParameterUnitary-Receiver", "CParameterUnitary"},
+         [](W&) {
+             CParameterUnitary dlg(1, false);
+             return OpenAndGrab(dlg);
+         }},
+        {{"Gen-ParameterAutomatic", "CParameterAutomatic"},
+         [](W&) {
+             CParameterAutomatic dlg;
+             return OpenAndGrab(dlg);
+         }},
+        {{"Gen-LawEditor", "CSaisieLoiSecondEd"},
+         [](W&) {
+             CSaisieLoiSecondEd ed;
+             ed.m_nSelectedLaw = 1;
+             ed.m_nTableKind = LAW_TABLE_VOLUME;
+             std::memcpy(ed.m_WorkingLaws, g_Context.VolumeLaws, sizeof ed.m_WorkingLaws);
+             return OpenAndGrab(ed);
+         }},
+        {{"Gen-LawEditor-Theory", "CSaisieLoiSecondEd"},
+         [](W&) {
+             CSaisieLoiSecondEd ed;
+             ed.m_nSelectedLaw = 0;
+             ed.m_nTableKind = LAW_TABLE_START_TIME;
+             std::memcpy(ed.m_WorkingLaws, g_Context.StartTimeLaws, sizeof ed.m_WorkingLaws);
+             ed.open();
+             Spin();
+             ed.tabControl()->setCurrentIndex(1);
+             Spin();
+             QImage img = Grab(ed);
+             static_cast<QDialog&>(ed).reject();
+             return img;
+         }},
+        {{"Gen-ExportStatistics", "CExportSenderStats"},
+         [](W&) {
+             g_SenderExport.IsReceiver = 0;
+             CExportSenderStats dlg;
+             dlg.SetBlock(&g_SenderExport);
+             dlg.OnInitDialog();
+             return OpenAndGrab(dlg);
+         }},
+        {{"Gen-GeneralParameters", "CConfigDisplay"},
+         [](W&) {
+             CConfigDisplay dlg;
+             return OpenAndGrab(dlg);
+         }},
+        {{"Gen-StackParameters", "CConfigTcpip"},
+         [](W&) {
+             CConfigTcpip dlg;
+             return OpenAndGrab(dlg);
+         }},
+        {{"Gen-AutoComplete", "CConfigAutoComplete"},
+         [](W& w) {
+             AutoCompleteTargets targets;
+             w.pages->FillAutoCompleteTargets(targets);
+             CConfigAutoComplete dlg(targets);
+             return OpenAndGrab(dlg);
+         }},
+        {{"Gen-FileDownloading", "CFileTransfer"},
+         [](W&) {
+             CFileTransfer dlg;
+             return OpenAndGrab(dlg);
+         }},
+        {{"Gen-Assistant-Offer", "StartingModeSelection"}, [](W& w) { return w.Assistant(0); }},
+        {{"Gen-Assistant-OneOrTwo", "CMonoOrMulti"}, [](W& w) { return w.Assistant(2); }},
+        {{"Gen-Assistant-Role", "RoleSelection"}, [](W& w) { return w.Assistant(3); }},
+        {{"Gen-Assistant-Sending", "StartConnection"}, [](W& w) { return w.Assistant(4); }},
+        {{"Gen-Assistant-Receiving", "ReceiveConnection"}, [](W& w) { return w.Assistant(5); }},
+        {{"Gen-Forewarnings", "CForeWarnings"},
+         [](W&) {
+             CForeWarnings dlg;
+             return OpenAndGrab(dlg);
+         }},
+        // With traffic from here on.
+        {{"Gen-SenderStatistics", "CSenderStatistics"},
+         [](W& w) {
+             w.RunTraffic();
+             return w.Tab(1);
+         }},
+        {{"Gen-Receiver", "CReceiver"},
+         [](W& w) {
+             w.RunTraffic();
+             return w.Tab(2);
+         }},
+        {{"Gen-Throughput", "CThroughput"},
+         [](W& w) {
+             w.RunTraffic();
+             return w.Tab(3);
+         }},
+    };
+    return scenes;
+}
+
+}  // namespace
+
+GeneratorStudio::GeneratorStudio() : world_(std::make_unique<World>()) {}
+GeneratorStudio::~GeneratorStudio() = default;
+
+std::vector<SceneInfo> GeneratorStudio::Scenes() {
+    std::vector<SceneInfo> out;
+    for (const Scene& s : AllScenes()) out.push_back(s.info);
+    return out;
+}
+
+QImage GeneratorStudio::Shoot(const std::string& scene) {
+    for (const Scene& s : AllScenes())
+        if (s.info.name == scene) return s.shoot(*world_);
+    return {};
+}
+
+}  // namespace nv::photos

@@ -1,0 +1,41 @@
+#pragma once
+// The generator's windows in named states, opened the way a person meets
+// them and photographed offscreen. The user guide's build step and the
+// guide's tests take their pictures through this one studio, so the guide
+// never shows a window that the program no longer has.
+//
+// Needs a QApplication (Fusion style) and a private HOME and XDG folders:
+// the main dialog reads and writes the user's settings.
+#include <QImage>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nv::photos {
+
+struct SceneInfo {
+    std::string name;         // file name of the picture, without ".png"
+    std::string windowClass;  // the class of the window it shows
+};
+
+class GeneratorStudio {
+public:
+    GeneratorStudio();
+    ~GeneratorStudio();
+    GeneratorStudio(const GeneratorStudio&) = delete;
+    GeneratorStudio& operator=(const GeneratorStudio&) = delete;
+
+    // Every scene, in the order a person meets them (the pages before the
+    // traffic, the statistics while it runs).
+    static std::vector<SceneInfo> Scenes();
+    // The picture of one scene; a null image when the window did not open.
+    QImage Shoot(const std::string& scene);
+
+    // The program's state the scenes open their windows in.
+    struct World;
+
+private:
+    std::unique_ptr<World> world_;
+};
+
+}  // namespace nv::photos

@@ -1,0 +1,40 @@
+// The automation tool's windows as the user guide shows them: every scene
+// opens its window through the studio the build photographs with. The
+// pictures land in <build>/screenshots/ as Guide-<scene>.png.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <set>
+
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_env.h"
+#include "tool/photos/window_photos.h"
+
+namespace {
+
+TEST(ToolStudio, EveryScenePhotographsItsWindow) {
+    nvtest::PrivateHome home;
+    static int argc = 1;
+    static char name[] = "tool_photos_tests";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QApplication::setStyle("Fusion");
+    std::set<std::string> classes;
+    {
+        nv::photos::ToolStudio studio;
+        for (const auto& scene : nv::photos::ToolStudio::Scenes()) {
+            SCOPED_TRACE(scene.name);
+            const QImage img = studio.Shoot(scene.name);
+            ASSERT_FALSE(img.isNull());
+            EXPECT_GE(img.width(), 300);
+            EXPECT_GE(img.height(), 200);
+            EXPECT_TRUE(img.save(nvtest::ScreenshotPath("Guide-" + scene.name)));
+            classes.insert(scene.windowClass);
+        }
+    }
+    EXPECT_TRUE(classes.count("CMainFrame"));
+    EXPECT_TRUE(classes.count("CEditCommand"));
+}
+
+}  // namespace
