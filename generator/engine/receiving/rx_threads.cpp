@@ -20,6 +20,15 @@ struct Worker {
 };
 
 std::atomic<RxGenerateFn> g_Generate{&::RxGenerate};
+// Acknowledges given per row, and the count when its thread was started.
+std::atomic<uint32_t> g_Acks[16];
+std::atomic<uint32_t> g_AcksAtStart[16];
+constexpr int kAckPollMs = 2;
+
+// Notes where the row's acknowledges stand before its thread starts.
+void NoteStart(int row) {
+    g_AcksAtStart[row].store(g_Acks[row].load(std::memory_order_acquire), std::memory_order_relaxed);
+}
 std::mutex g_WorkersLock;
 std::list<Worker> g_Workers;
 
@@ -100,13 +109,31 @@ bool StartReceiveThread(std::function<void()> fn) {
     return true;
 }
 
+void AcknowledgeRxStart(int row) {
+    if (row < 0 || row >= 16) return;
+    g_Acks[row].fetch_add(1, std::memory_order_release);
+}
+
+bool WaitRxStartAcknowledge(int row, int timeoutMs) {
+    if (row < 0 || row >= 16) return false;
+    const uint32_t before = g_AcksAtStart[row].load(std::memory_order_relaxed);
+    const uint64_t end = SteadyNowNs() + static_cast<uint64_t>(timeoutMs) * 1'000'000u;
+    for (;;) {
+        if (g_Acks[row].load(std::memory_order_acquire) != before) return true;
+        if (SteadyNowNs() >= end) return false;
+        SleepMs(kAckPollMs);
+    }
+}
+
 bool StartRcvUDP(int row) {
     if (row < 0 || row >= 16) return false;
+    NoteStart(row);
     return StartReceiveThread([row] { RcvUDP(row); });
 }
 
 bool StartRcvTCP(int row) {
     if (row < 0 || row >= 16) return false;
+    NoteStart(row);
     g_ListenerArgs[row].Row = row;
     ListenerArgs* args = &g_ListenerArgs[row];
     return StartReceiveThread([args] { RcvTCP(args); });
