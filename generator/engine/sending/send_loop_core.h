@@ -155,6 +155,10 @@ int GeneratorLoop(Side& s) {
     ThroughputRegulator reg;
     s.SetUpRegulator(reg);
     uint32_t packets = 0;
+    // The payload area already holds this many bytes of this character (only
+    // the header in front of it is rewritten between packets).
+    int filledChar = -1;
+    int32_t filledSize = 0;
     while (s.Running() && packets < count) {
         int64_t start = LoopNowMs();
         bool skip = false;
@@ -164,7 +168,11 @@ int GeneratorLoop(Side& s) {
         uint32_t events = 0;
         if (!skip) {
             uint8_t ch = s.NextFillChar();
-            std::memset(s.Buffer() + h, ch, static_cast<std::size_t>(size));
+            if (ch != filledChar || size > filledSize) {
+                std::memset(s.Buffer() + h, ch, static_cast<std::size_t>(size));
+                filledChar = ch;
+                filledSize = size;
+            }
             WriteTrace(TRACE_DETAIL, "NetVo:SendWithGenerator packet filled with char x%x (%c) for cnx %d", ch, ch, n);
             int r = s.Send(Loop::Generator, h, size, &events);
             if (r == 0) return 0;

@@ -152,10 +152,23 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
     if (h) HeadPacket(c, c.SendBuffer, size);
     std::size_t len = static_cast<std::size_t>(h + size);
     bool tcp = Row(i).Protocol == kProtocolTcp;
+    // A stream send that the system takes at once is complete: nothing to
+    // enumerate after it. Only a send that has to wait for room goes on
+    // below and collects the events.
+    std::size_t taken = 0;
+    if (tcp) {
+        const ssize_t n = send(c.Socket, c.SendBuffer, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n == static_cast<ssize_t>(len)) {
+            AddSenderTx(i, static_cast<int32_t>(len));
+            c.TotalSent.fetch_add(len, kRelaxed);
+            return 1;
+        }
+        if (n > 0) taken = static_cast<std::size_t>(n);
+    }
     for (;;) {
         int err;
         if (tcp) {
-            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs());
+            err = SendAll(c.Socket, c.SendBuffer + taken, len - taken, SendTimeoutMs());
         } else if (c.ResolvedDest.family == AF_INET6) {
             err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
                           reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6);
