@@ -58,6 +58,90 @@ void ReleaseChosen(int c) {
 
 }  // namespace
 
+namespace {
+
+// Whether free row j takes connections on port (TCP, not disabled, a file
+// name when its mode writes one).
+bool RowIsFree(int j, int32_t port) {
+    const nv::RxRowSetup& r = nv::g_RxRows[j];
+    const CnxParameters& p = r.Params;
+    if (!r.Prepared) return false;
+    if (g_RecvContexts[j].Socket.load(kRelaxed) >= 0 || g_RecvContexts[j].InUse.load(kRelaxed)) return false;
+    if (p.WorkingMode == nv::kModeDisable || p.Protocol != nv::kProtocolTcp || p.Port != port ||
+        g_RuntimeStatistics.RxCnx[j].Receiving.load(kRelaxed))
+        return false;
+    if ((p.WorkingMode == nv::kModeAbsorberFile || p.WorkingMode == nv::kModeEchoerFile) &&
+        nv::FieldText(p.DataFileName).empty()) {
+        WriteTrace(TRACE_ERROR, "NetVo:Rcv TCP missing file name %d", j + 1);
+        return false;
+    }
+    return true;
+}
+
+// Whether the caller is row j's own source (kept for the whole run); a row
+// with "ANY_ADDRESS" takes every caller.
+bool SourceMatches(int j, const sockaddr* caller, const std::string& callerText) {
+    const nv::RxSource& src = nv::g_RxRows[j].Source;
+    if (src.Any) return true;
+    bool match = false;
+    if (src.Resolved && src.Family == AF_INET6 && caller->sa_family == AF_INET6) {
+        match = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(caller)->sin6_addr, &src.V6, 16) == 0;
+        if (!match)
+            WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s", callerText.c_str(),
+                       j + 1, nv::Ipv6Text(src.V6).c_str());
+    } else if (src.Resolved && src.Family == AF_INET && caller->sa_family == AF_INET) {
+        match = reinterpret_cast<const sockaddr_in*>(caller)->sin_addr.s_addr == src.V4.s_addr;
+        if (!match)
+            WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s", callerText.c_str(),
+                       j + 1, nv::Ipv4Text(src.V4.s_addr).c_str());
+    }
+    return match;
+}
+
+// Whether the connection came to the address of row j's interface.
+bool CalleeIsInterface(int j, const sockaddr* callee) {
+    const nv::RxInterface& itf = nv::g_RxRows[j].Itf;
+    if (callee->sa_family == AF_INET6)
+        return std::memcmp(&reinterpret_cast<const sockaddr_in6*>(callee)->sin6_addr, &itf.Ipv6, 16) == 0;
+    return reinterpret_cast<const sockaddr_in*>(callee)->sin_addr.s_addr == itf.Ipv4;
+}
+
+// The row for the connection: the first free fitting row bound to the
+// interface it came to, else the first free fitting row without one; -1.
+int ChooseRow(int32_t port, const sockaddr* caller, const sockaddr* callee, bool listenerIsIPv6,
+              const std::string& callerText) {
+    int chosen = -1;
+    for (int j = 0; j < 16; ++j) {
+        if (!RowIsFree(j, port) || !SourceMatches(j, caller, callerText)) continue;
+        const nv::RxRowSetup& r = nv::g_RxRows[j];
+        if (listenerIsIPv6 != r.IsIPv6) continue;
+        if (r.Itf.Defined) {
+            if (!CalleeIsInterface(j, callee)) continue;
+            WriteTrace(TRACE_ERROR, "Cnx with adapter: %d", j);
+            return j;
+        }
+        if (chosen < 0) chosen = j;
+        WriteTrace(TRACE_ERROR, "First cnx without adapter: %d", chosen);
+    }
+    return chosen;
+}
+
+// Claims the chosen row for the connection: active and receiving.
+void ClaimChosenRow(int chosen, bool listenerIsIPv6) {
+    RecvContext& x = g_RecvContexts[chosen];
+    nv::ClaimRecvContext(x, chosen);
+    x.RecvBufCount = 1;
+    x.WorkingMode = nv::g_RxRows[chosen].Params.WorkingMode;
+    x.IsIPv6 = listenerIsIPv6 ? 1 : 0;
+    x.ResolvedSource = nv::g_RxRows[chosen].Source;
+    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[chosen];
+    nv::ClearRxCnxRuntime(rt, true);
+    rt.Active.store(1, kRelaxed);
+    rt.Receiving.store(1, kRelaxed);
+}
+
+}  // namespace
+
 int TCPFilterProc(const sockaddr* caller, const sockaddr* callee, bool listenerIsIPv6, int* row) {
     std::lock_guard<std::mutex> g(g_AcceptLock);
     if (!row) {
@@ -76,76 +160,18 @@ int TCPFilterProc(const sockaddr* caller, const sockaddr* callee, bool listenerI
     const std::string callerText = AddrText(caller);
     const int callerPort = PortOf(caller);
     if (listenerIsIPv6)
-        WriteTrace(TRACE_ERROR, "NetVo:Rcv TCP IPv6 incoming from %s port %d", callerText.c_str(),
-                   callerPort);
+        WriteTrace(TRACE_ERROR, "NetVo:Rcv TCP IPv6 incoming from %s port %d", callerText.c_str(), callerPort);
     else
-        WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP IPv4 incoming from %s port %d", callerText.c_str(),
-                   callerPort);
+        WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP IPv4 incoming from %s port %d", callerText.c_str(), callerPort);
     *row = -1;
     if (listening < 0 || listening >= 16) return CF_REJECT;
-    const int32_t port = nv::g_RxRows[listening].Params.Port;
-    int chosen = -1;
-    for (int j = 0; j < 16; ++j) {
-        const nv::RxRowSetup& r = nv::g_RxRows[j];
-        const CnxParameters& p = r.Params;
-        if (!r.Prepared) continue;
-        if (g_RecvContexts[j].Socket.load(kRelaxed) >= 0 || g_RecvContexts[j].InUse.load(kRelaxed)) continue;
-        if (p.WorkingMode == nv::kModeDisable || p.Protocol != nv::kProtocolTcp || p.Port != port ||
-            g_RuntimeStatistics.RxCnx[j].Receiving.load(kRelaxed))
-            continue;
-        if ((p.WorkingMode == nv::kModeAbsorberFile || p.WorkingMode == nv::kModeEchoerFile) &&
-            nv::FieldText(p.DataFileName).empty()) {
-            WriteTrace(TRACE_ERROR, "NetVo:Rcv TCP missing file name %d", j + 1);
-            continue;
-        }
-        if (!r.Source.Any) {
-            // The row's own source, kept for the whole run.
-            bool match = false;
-            if (r.Source.Resolved && r.Source.Family == AF_INET6 && caller->sa_family == AF_INET6) {
-                match = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(caller)->sin6_addr, &r.Source.V6,
-                                    16) == 0;
-                if (!match)
-                    WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s",
-                               callerText.c_str(), j + 1, nv::Ipv6Text(r.Source.V6).c_str());
-            } else if (r.Source.Resolved && r.Source.Family == AF_INET && caller->sa_family == AF_INET) {
-                match = reinterpret_cast<const sockaddr_in*>(caller)->sin_addr.s_addr == r.Source.V4.s_addr;
-                if (!match)
-                    WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s",
-                               callerText.c_str(), j + 1, nv::Ipv4Text(r.Source.V4.s_addr).c_str());
-            }
-            if (!match) continue;
-        }
-        if (listenerIsIPv6 != r.IsIPv6) continue;
-        if (r.Itf.Defined) {
-            bool same;
-            if (callee->sa_family == AF_INET6)
-                same = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(callee)->sin6_addr, &r.Itf.Ipv6,
-                                   16) == 0;
-            else
-                same = reinterpret_cast<const sockaddr_in*>(callee)->sin_addr.s_addr == r.Itf.Ipv4;
-            if (!same) continue;
-            chosen = j;
-            WriteTrace(TRACE_ERROR, "Cnx with adapter: %d", j);
-            break;
-        }
-        if (chosen < 0) chosen = j;
-        WriteTrace(TRACE_ERROR, "First cnx without adapter: %d", chosen);
-    }
+    const int chosen =
+        ChooseRow(nv::g_RxRows[listening].Params.Port, caller, callee, listenerIsIPv6, callerText);
     if (chosen < 0) {
-        WriteTrace(TRACE_ERROR, "NetVo:RTh TCP no room available for %s port %d", callerText.c_str(),
-                   callerPort);
+        WriteTrace(TRACE_ERROR, "NetVo:RTh TCP no room available for %s port %d", callerText.c_str(), callerPort);
         return CF_REJECT;
     }
-    RecvContext& x = g_RecvContexts[chosen];
-    nv::ClaimRecvContext(x, chosen);
-    x.RecvBufCount = 1;
-    x.WorkingMode = nv::g_RxRows[chosen].Params.WorkingMode;
-    x.IsIPv6 = listenerIsIPv6 ? 1 : 0;
-    x.ResolvedSource = nv::g_RxRows[chosen].Source;
-    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[chosen];
-    nv::ClearRxCnxRuntime(rt, true);
-    rt.Active.store(1, kRelaxed);
-    rt.Receiving.store(1, kRelaxed);
+    ClaimChosenRow(chosen, listenerIsIPv6);
     *row = chosen;
     return CF_ACCEPT;
 }
