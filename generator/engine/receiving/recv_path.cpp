@@ -148,6 +148,9 @@ ssize_t NextChunk(int c, RecvContext& x, int sock, const uint8_t** data) {
     return static_cast<ssize_t>(x.FetchedLength[k]);
 }
 
+// The largest receive size that is batched.
+constexpr std::size_t kBatchedReceiveMax = 16384;
+
 bool IsAbsorberMode(int32_t mode) {
     return mode == nv::kModeAbsorber || mode == nv::kModeAbsorberFile;
 }
@@ -170,9 +173,9 @@ RxOutcome RxReceiveOnce(int c, int* error) {
     ssize_t n;
     const uint8_t* data = x.RecvBuffers[0];
     if (tcp) {
-        // The Absorber modes only count and check what arrives: their
-        // receives are made in batches.
-        if (IsAbsorberMode(x.WorkingMode))
+        // The Absorber modes only count and check what arrives: their small
+        // receives are made in batches (a large one is worth its call).
+        if (IsAbsorberMode(x.WorkingMode) && x.RecvBufs[0].iov_len <= kBatchedReceiveMax)
             n = NextChunk(c, x, sock, &data);
         else
             n = recv(sock, x.RecvBufs[0].iov_base, x.RecvBufs[0].iov_len, MSG_DONTWAIT);
