@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "generator/config/context_record.h"
+#include "generator/engine/packet_header.h"
 #include "generator/engine/sending/pacing.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_thread.h"
@@ -35,7 +36,8 @@ constexpr uint64_t kMs = 1'000'000;
 
 // A played clock: each reading costs 2 us, every wait ends 0 to 0.6 ms late,
 // every 250th wait ends 30 ms late and every 1,500th reading (wherever the
-// thread is: sending, drawing, waiting) jumps 40 ms.
+// thread is: sending, drawing, waiting) jumps 40 ms. A regulated connection
+// is also held up for 500 ms between its set-up and its first packet.
 class StallingClock : public nv::Clock, public nv::PaceClock {
 public:
     struct Sample {
@@ -71,8 +73,13 @@ private:
     uint64_t Read() const {
         uint64_t step = 2'000;
         if (reads_++ % 1500 == 1499) step += 40 * kMs;
+        const CnxRuntime& r = g_RuntimeStatistics.Cnx[kCnx];
+        if (!startStalled_.load() && r.TxPackets.load() == 0 && r.Regulator().Active == 1 &&
+            !startStalled_.exchange(true))
+            step += 500 * kMs;
         return now_.fetch_add(step) + step;
     }
+    mutable std::atomic<bool> startStalled_{false};
     mutable std::atomic<uint64_t> now_{1'000'000 * kMs};
     mutable std::atomic<uint64_t> reads_{0};
     uint64_t waits_ = 0;
@@ -168,11 +175,17 @@ TEST_P(PacingRateTest, HoldsTheAskedRateThroughStallsAndLateWaits) {
     auto amount = [&k](const StallingClock::Sample& x) { return double(k.byBytes ? x.bytes : x.packets); };
     const double rate = (amount(b) - amount(a)) / (double(b.ns - a.ns) / 1e9);
     EXPECT_NEAR(rate / k.perSecond, 1.0, 0.005) << k.name << ": " << rate << " per second";
-    // Never ahead of the asked mean by more than two packets.
+    // Never ahead of the asked mean, counted from the first packet (its
+    // header's send time), by more than two packets.
+    uint8_t datagram[2048];
+    ASSERT_GE(recv(sink_, datagram, sizeof datagram, MSG_DONTWAIT), static_cast<ssize_t>(PACKET_HEADER_SIZE));
+    PacketHeader h;
+    nv::ReadPacketHeader(datagram, PACKET_HEADER_SIZE, &h);
+    const uint64_t firstNs = (static_cast<uint64_t>(h.SendTime) | (s.front().ns / kMs & ~0xFFFFFFFFull)) * kMs;
     const double slack = 2.0 * (k.byBytes ? k.size : 1);
     for (std::size_t n = 0; n < s.size(); ++n) {
-        const double allowed = double(s[n].ns - s[0].ns) / 1e9 * k.perSecond + amount(s[0]) + slack + 1e-6;
-        ASSERT_LE(amount(s[n]), allowed) << k.name << ": ahead at " << (s[n].ns - s[0].ns) / kMs << " ms";
+        const double allowed = double(s[n].ns + kMs - firstNs) / 1e9 * k.perSecond + slack;
+        ASSERT_LE(amount(s[n]), allowed) << k.name << ": ahead at " << (s[n].ns - firstNs) / kMs << " ms";
     }
 }
 
