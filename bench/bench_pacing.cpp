@@ -128,11 +128,12 @@ int main(int argc, char** argv) {
             Run b = IperfRun(rate, o.seconds);
             keep(e, a);
             keep(r, b);
-            std::printf("  run %d, %s: engine %.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f | iperf3 "
-                        "%.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f\n",
-                        k + 1, what.c_str(), a.gaps.withinShare * 100, a.gaps.p99Us, a.gaps.meanRate,
-                        100 * (a.gaps.meanRate - rate) / rate, a.cpuShare, b.gaps.withinShare * 100, b.gaps.p99Us,
-                        b.gaps.meanRate, 100 * (b.gaps.meanRate - rate) / rate, b.cpuShare);
+            std::printf(
+                "  run %d, %s: engine %.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f | "
+                "iperf3 %.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f\n",
+                k + 1, what.c_str(), a.gaps.withinShare * 100, a.gaps.p99Us, a.gaps.meanRate,
+                100 * (a.gaps.meanRate - rate) / rate, a.cpuShare, b.gaps.withinShare * 100, b.gaps.p99Us,
+                b.gaps.meanRate, 100 * (b.gaps.meanRate - rate) / rate, b.cpuShare);
             std::fflush(stdout);
         }
         struct FigureRow {
@@ -145,9 +146,14 @@ int main(int argc, char** argv) {
                       {"mean rate error", "%", "<= 0.1"},
                       {"send thread CPU", "core", rate == 1000 ? "< 0.25" : ""}};
         // Every run, not only the median, holds the asked rate.
-        auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
-        nvbench::Figure worstRun{what + ": rate error of the worst run", "%", worst(e[3]),
-                                 r[3].empty() ? std::nullopt : std::optional<double>(worst(r[3])), "<= 0.5",
+        auto worst = [](const std::vector<double>& v) {
+            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+        };
+        nvbench::Figure worstRun{what + ": rate error of the worst run",
+                                 "%",
+                                 worst(e[3]),
+                                 r[3].empty() ? std::nullopt : std::optional<double>(worst(r[3])),
+                                 "<= 0.5",
                                  std::nullopt};
         if (!e[3].empty()) worstRun.met = worstRun.engine <= 0.5 && static_cast<int>(e[3].size()) == o.runs;
         for (int m = 0; m < 5; ++m) {

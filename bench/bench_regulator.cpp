@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         std::optional<double> b = IperfRun(o.seconds);
         if (a) e.push_back(*a);
         if (b) r.push_back(*b);
-        std::printf("  run %d: engine %.6g bit/s (error %+.2f%%) | iperf3 %.6g bit/s (error %+.2f%%)\n", k + 1,
-                    a.value_or(0), 100 * (a.value_or(0) - kTarget) / kTarget, b.value_or(0),
+        std::printf("  run %d: engine %.6g bit/s (error %+.2f%%) | iperf3 %.6g bit/s (error %+.2f%%)\n",
+                    k + 1, a.value_or(0), 100 * (a.value_or(0) - kTarget) / kTarget, b.value_or(0),
                     100 * (b.value_or(0) - kTarget) / kTarget);
         std::fflush(stdout);
     }

@@ -198,7 +198,8 @@ TEST(ReceiverOfTheProgram, SecondInstanceCannotListenOnTheTcpPortOfTheFirst) {
     ASSERT_GT(second.pid(), 0);
     // The second one is refused its port at once ("Problem: the requested
     // port is already used."), without waiting for an acknowledge.
-    ASSERT_TRUE(WaitFor([&] { return second.Traced("NetVo:Rcv TCP IPv4 Can't bind socket"); })) << second.Trace();
+    ASSERT_TRUE(WaitFor([&] { return second.Traced("NetVo:Rcv TCP IPv4 Can't bind socket"); }))
+        << second.Trace();
     EXPECT_NE(second.Trace().find("port " + std::to_string(port) +
                                   " cause : Only one usage of each socket address"),
               std::string::npos)

@@ -278,8 +278,14 @@ constexpr int kGoOn = -1;
 // The wait of one RecvBis call.
 struct GeneratorWait {
     GeneratorWait(int row, int32_t delay)
-        : i(row), n(row + 1), tcp(nv::IsTcpRow(row)), x(g_RecvContexts[row]), rt(g_RuntimeStatistics.RxCnx[row]),
-          st(nv::g_RxGeneratorStates[row]), sock(x.Socket.load(std::memory_order_relaxed)), d(delay) {}
+        : i(row),
+          n(row + 1),
+          tcp(nv::IsTcpRow(row)),
+          x(g_RecvContexts[row]),
+          rt(g_RuntimeStatistics.RxCnx[row]),
+          st(nv::g_RxGeneratorStates[row]),
+          sock(x.Socket.load(std::memory_order_relaxed)),
+          d(delay) {}
     int i;
     int n;
     bool tcp;
@@ -289,7 +295,9 @@ struct GeneratorWait {
     int sock;
     int32_t d;
     int64_t start = static_cast<int64_t>(nv::MonotonicMs());
-    int64_t Left() const { return static_cast<int64_t>(d) - (static_cast<int64_t>(nv::MonotonicMs()) - start); }
+    int64_t Left() const {
+        return static_cast<int64_t>(d) - (static_cast<int64_t>(nv::MonotonicMs()) - start);
+    }
 };
 
 // The events of this cycle: the caller's, else what the socket reports
@@ -367,7 +375,8 @@ int ReceiveReported(GeneratorWait& w, uint32_t* events) {
             if (w.tcp) nv::EndTcpRow(w.i);
             nv::RxReportError(w.i, nv::Format(named, w.n));
         } else {
-            nv::RxReportError(w.i, nv::Format("NetVo:RecvBis - WaitForSingleObject err is %d for Cnx %d", err, w.n));
+            nv::RxReportError(
+                w.i, nv::Format("NetVo:RecvBis - WaitForSingleObject err is %d for Cnx %d", err, w.n));
         }
         return 0;
     }

@@ -106,7 +106,8 @@ bool RecordStreamParser::FeedUncopied(const uint8_t*& data, size_t& n, RecordSin
             sink.Record(pending_, nullptr);
         }
         if (n == 0) return true;
-        if (fill_ != head_ || n < kRecordHeaderSize || !IsAcceptedMagic(GetLe32(data), opt_.Magics)) return false;
+        if (fill_ != head_ || n < kRecordHeaderSize || !IsAcceptedMagic(GetLe32(data), opt_.Magics))
+            return false;
         const PacketHeader h = ReadHeaderAt(data);
         const size_t need = kRecordHeaderSize + h.Length;
         if (need > kReassemblySize) return false;

@@ -103,7 +103,8 @@ void ServeConnection(TcpConnection& t) {
         const int r = poll(fds, 2, TCP_RECEIVE_WAIT_MS);
         if (r < 0) {
             if (errno == EINTR) continue;
-            WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP error %d for cnx %d", nv::LastSocketError(), t.c + 1);
+            WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP error %d for cnx %d", nv::LastSocketError(),
+                       t.c + 1);
             return;
         }
         if (!Serving(x)) return;
@@ -111,8 +112,8 @@ void ServeConnection(TcpConnection& t) {
         if (ev == 0) {
             const uint64_t idle = nv::MonotonicMs() - lastActivity;
             if (idle > static_cast<uint64_t>(g_TcpInactivityMs.load(kRelaxed))) {
-                WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP Inactivity exceeded (%d ms) for cnx %d", int(idle),
-                           t.c + 1);
+                WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP Inactivity exceeded (%d ms) for cnx %d",
+                           int(idle), t.c + 1);
                 t.rt.Status.store(RX_STATUS_TCP_INACTIVITY, kRelaxed);
                 return;
             }

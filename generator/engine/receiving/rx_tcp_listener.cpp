@@ -87,13 +87,13 @@ bool SourceMatches(int j, const sockaddr* caller, const std::string& callerText)
     if (src.Resolved && src.Family == AF_INET6 && caller->sa_family == AF_INET6) {
         match = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(caller)->sin6_addr, &src.V6, 16) == 0;
         if (!match)
-            WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s", callerText.c_str(),
-                       j + 1, nv::Ipv6Text(src.V6).c_str());
+            WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s",
+                       callerText.c_str(), j + 1, nv::Ipv6Text(src.V6).c_str());
     } else if (src.Resolved && src.Family == AF_INET && caller->sa_family == AF_INET) {
         match = reinterpret_cast<const sockaddr_in*>(caller)->sin_addr.s_addr == src.V4.s_addr;
         if (!match)
-            WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s", callerText.c_str(),
-                       j + 1, nv::Ipv4Text(src.V4.s_addr).c_str());
+            WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP incoming from %s can't match cnx %d addr %s",
+                       callerText.c_str(), j + 1, nv::Ipv4Text(src.V4.s_addr).c_str());
     }
     return match;
 }
@@ -160,15 +160,18 @@ int TCPFilterProc(const sockaddr* caller, const sockaddr* callee, bool listenerI
     const std::string callerText = AddrText(caller);
     const int callerPort = PortOf(caller);
     if (listenerIsIPv6)
-        WriteTrace(TRACE_ERROR, "NetVo:Rcv TCP IPv6 incoming from %s port %d", callerText.c_str(), callerPort);
+        WriteTrace(TRACE_ERROR, "NetVo:Rcv TCP IPv6 incoming from %s port %d", callerText.c_str(),
+                   callerPort);
     else
-        WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP IPv4 incoming from %s port %d", callerText.c_str(), callerPort);
+        WriteTrace(TRACE_EVENT, "NetVo:Rcv TCP IPv4 incoming from %s port %d", callerText.c_str(),
+                   callerPort);
     *row = -1;
     if (listening < 0 || listening >= 16) return CF_REJECT;
     const int chosen =
         ChooseRow(nv::g_RxRows[listening].Params.Port, caller, callee, listenerIsIPv6, callerText);
     if (chosen < 0) {
-        WriteTrace(TRACE_ERROR, "NetVo:RTh TCP no room available for %s port %d", callerText.c_str(), callerPort);
+        WriteTrace(TRACE_ERROR, "NetVo:RTh TCP no room available for %s port %d", callerText.c_str(),
+                   callerPort);
         return CF_REJECT;
     }
     ClaimChosenRow(chosen, listenerIsIPv6);
@@ -287,12 +290,13 @@ bool CreateListenSocket(TcpListener& t) {
     t.lsock = nv::OpenSocket(Family(t), SOCK_STREAM, 0, &err);
     if (t.lsock < 0) {
         WriteTrace(TRACE_ERROR,
-                   t.v6 ? "NetVo:RcvTCP IPv6 Can't create socket cause %d" : "NetVo:RcvTCP IPv4 Can't create socket cause %d",
+                   t.v6 ? "NetVo:RcvTCP IPv6 Can't create socket cause %d"
+                        : "NetVo:RcvTCP IPv4 Can't create socket cause %d",
                    err);
         return false;
     }
-    WriteTrace(TRACE_DETAIL, t.v6 ? "NetVo:RcvTCP IPv6 Socket %d created" : "NetVo:RcvTCP IPv4 Socket %d created",
-               t.lsock);
+    WriteTrace(TRACE_DETAIL,
+               t.v6 ? "NetVo:RcvTCP IPv6 Socket %d created" : "NetVo:RcvTCP IPv4 Socket %d created", t.lsock);
     const nv::BufferOptionTexts texts =
         t.v6 ? nv::BufferOptionTexts{"NetVo:RcvTCP IPv6 setsockopt SO_SNDBUF for value %d failed (%d)",
                                      "NetVo:RcvTCP IPv6 setsockopt SO_RCVBUF for value %d failed (%d)",
@@ -319,10 +323,11 @@ bool BindListener(TcpListener& t) {
             a.sin6_scope_id = nv::ScopeFor(t.row.Source.Resolved ? t.row.Source.V6 : itf.Ipv6, itf, false);
         }
         if (bind(t.lsock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            nv::RxReportBindFailure(t.i,
-                                    nv::Format("NetVo:Rcv TCP IPv6 Can't bind socket %d for cnx %d to %s port %d",
-                                               t.lsock, t.i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), port),
-                                    nv::LastSocketError(), true);
+            nv::RxReportBindFailure(
+                t.i,
+                nv::Format("NetVo:Rcv TCP IPv6 Can't bind socket %d for cnx %d to %s port %d", t.lsock,
+                           t.i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), port),
+                nv::LastSocketError(), true);
             return false;
         }
         WriteTrace(TRACE_EVENT, "NetVo:Rcv bound TCP IPv6 to %s port %d done on socket %d",
@@ -335,14 +340,15 @@ bool BindListener(TcpListener& t) {
     a.sin_addr.s_addr = itf.Defined ? itf.Ipv4 : htonl(INADDR_ANY);
     const auto* b = reinterpret_cast<const uint8_t*>(&a.sin_addr.s_addr);
     if (bind(t.lsock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        nv::RxReportBindFailure(t.i,
-                                nv::Format("NetVo:Rcv TCP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d",
-                                           t.lsock, t.i + 1, b[0], b[1], b[2], b[3], port),
-                                nv::LastSocketError(), true);
+        nv::RxReportBindFailure(
+            t.i,
+            nv::Format("NetVo:Rcv TCP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d", t.lsock,
+                       t.i + 1, b[0], b[1], b[2], b[3], port),
+            nv::LastSocketError(), true);
         return false;
     }
-    WriteTrace(TRACE_EVENT, "NetVo:Rcv bound IPv4 TCP to %d.%d.%d.%d port %d done on socket %d", b[0], b[1], b[2],
-               b[3], port, t.lsock);
+    WriteTrace(TRACE_EVENT, "NetVo:Rcv bound IPv4 TCP to %d.%d.%d.%d port %d done on socket %d", b[0], b[1],
+               b[2], b[3], port, t.lsock);
     return true;
 }
 
@@ -351,7 +357,8 @@ bool BindListener(TcpListener& t) {
 bool AcceptOne(TcpListener& t) {
     sockaddr_storage caller{};
     socklen_t callerLen = sizeof caller;
-    const int fd = accept4(t.lsock, reinterpret_cast<sockaddr*>(&caller), &callerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd =
+        accept4(t.lsock, reinterpret_cast<sockaddr*>(&caller), &callerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
         // A connection that cannot be taken now (out of descriptors, say)
         // stays queued: do not spin on it.
@@ -361,13 +368,14 @@ bool AcceptOne(TcpListener& t) {
     sockaddr_storage callee{};
     socklen_t calleeLen = sizeof callee;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&callee), &calleeLen) != 0) {
-        WriteTrace(TRACE_ERROR, "NetVo:RTh getsockname unexpected error %d cnx %d", nv::LastSocketError(), t.i + 1);
+        WriteTrace(TRACE_ERROR, "NetVo:RTh getsockname unexpected error %d cnx %d", nv::LastSocketError(),
+                   t.i + 1);
         Refuse(fd);
         return true;
     }
     int chosen = t.i;
-    if (TCPFilterProc(reinterpret_cast<sockaddr*>(&caller), reinterpret_cast<sockaddr*>(&callee), t.v6, &chosen) !=
-            CF_ACCEPT ||
+    if (TCPFilterProc(reinterpret_cast<sockaddr*>(&caller), reinterpret_cast<sockaddr*>(&callee), t.v6,
+                      &chosen) != CF_ACCEPT ||
         chosen < 0) {
         Refuse(fd);
         return true;
@@ -404,17 +412,19 @@ bool AcceptOne(TcpListener& t) {
 // listener hands its port over to one on the unspecified address.
 void AcceptUntilStopped(TcpListener& t) {
     while (g_Receiving.load(kRelaxed)) {
-        pollfd fds[3] = {{t.lsock, POLLIN, 0}, {nv::ReceiverWakeFd(), POLLIN, 0}, {t.handOver->fd(), POLLIN, 0}};
+        pollfd fds[3] = {
+            {t.lsock, POLLIN, 0}, {nv::ReceiverWakeFd(), POLLIN, 0}, {t.handOver->fd(), POLLIN, 0}};
         const int r = poll(fds, 3, TCP_RECEIVE_WAIT_MS);
         if (r < 0) {
             if (errno == EINTR) continue;
-            WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d", nv::LastSocketError());
+            WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d",
+                       nv::LastSocketError());
             return;
         }
         if (!g_Receiving.load(kRelaxed)) return;
         if (fds[2].revents & POLLIN) {
-            WriteTrace(TRACE_DETAIL, "NetVo:RcvTCP cnx %d hands port %d to the listener on any address", t.i + 1,
-                       int(t.row.Params.Port));
+            WriteTrace(TRACE_DETAIL, "NetVo:RcvTCP cnx %d hands port %d to the listener on any address",
+                       t.i + 1, int(t.row.Params.Port));
             return;
         }
         if (r == 0 || !(fds[0].revents & POLLIN)) continue;
@@ -432,7 +442,8 @@ bool SetUpListener(TcpListener& t) {
     MarkRowListening(t);
     nv::SetNonBlocking(t.lsock, true);
     if (listen(t.lsock, LISTEN_BACKLOG) != 0) {
-        WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d", nv::LastSocketError());
+        WriteTrace(TRACE_ERROR, "NetVo: *** Recv TCP Thread WaitForSingleObject error %d",
+                   nv::LastSocketError());
         return false;
     }
     t.rt.Active.store(1, std::memory_order_release);
@@ -490,7 +501,8 @@ void RcvTCP(ListenerArgs* args) {
         std::lock_guard<std::mutex> g(g_AcceptLock);
         t.row = nv::g_RxRows[i];
     }
-    if (g_RecvContexts[i].InUse.load(kRelaxed)) WriteTrace(TRACE_ERROR, "NetVo:RcvTCP Context %d is already used", i);
+    if (g_RecvContexts[i].InUse.load(kRelaxed))
+        WriteTrace(TRACE_ERROR, "NetVo:RcvTCP Context %d is already used", i);
     nv::ClearRxCnxRuntime(t.rt, true);
     nv::SetRxNoValues(t.rt);
     t.v6 = t.row.IsIPv6;

@@ -103,13 +103,15 @@ bool CreateUdpSocket(UdpRow& u) {
     u.sock = nv::OpenSocket(u.v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0, &err);
     if (u.sock < 0) {
         WriteTrace(TRACE_ERROR,
-                   u.v6 ? "NetVo:RcvUDP IPv6 Can't create socket cause %d" : "NetVo:RcvUDP Can't create socket cause %d",
+                   u.v6 ? "NetVo:RcvUDP IPv6 Can't create socket cause %d"
+                        : "NetVo:RcvUDP Can't create socket cause %d",
                    err);
         return false;
     }
-    WriteTrace(TRACE_DETAIL,
-               u.v6 ? "NetVo:RcvUDP IPv6 Socket %d created for Cnx %d" : "NetVo:RcvUDP Socket %d created for Cnx %d",
-               u.sock, u.i + 1);
+    WriteTrace(
+        TRACE_DETAIL,
+        u.v6 ? "NetVo:RcvUDP IPv6 Socket %d created for Cnx %d" : "NetVo:RcvUDP Socket %d created for Cnx %d",
+        u.sock, u.i + 1);
     u.x.Socket.store(u.sock, kRelaxed);
     u.x.IsIPv6 = u.v6 ? 1 : 0;
     const nv::BufferOptionTexts texts =
@@ -136,7 +138,8 @@ void JoinGroup6(UdpRow& u) {
             WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)",
                        int(itf.Ipv6IfIndex), e);
         else
-            WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d", int(itf.Ipv6IfIndex));
+            WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d",
+                       int(itf.Ipv6IfIndex));
     }
     u.x.Membership6.ipv6mr_multiaddr = u.row.Source.V6;
     u.x.Membership6.ipv6mr_interface = itf.Ipv6IfIndex;
@@ -158,13 +161,14 @@ void JoinGroup4(UdpRow& u) {
             WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_MULTICAST_IF for value %s failed (%d)",
                        nv::Ipv4Text(itf.Ipv4).c_str(), nv::LastSocketError());
         else
-            WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_MULTICAST_IF for value %s", nv::Ipv4Text(itf.Ipv4).c_str());
+            WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_MULTICAST_IF for value %s",
+                       nv::Ipv4Text(itf.Ipv4).c_str());
     }
     u.x.Membership4.imr_multiaddr = u.row.Source.V4;
     u.x.Membership4.imr_interface.s_addr = itf.Defined ? itf.Ipv4 : htonl(INADDR_ANY);
     if (setsockopt(u.sock, IPPROTO_IP, IP_ADD_MEMBERSHIP, &u.x.Membership4, sizeof u.x.Membership4) != 0) {
-        WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_ADD_MEMBERSHIP to x%x failed (%d)", u.row.Source.V4.s_addr,
-                   nv::LastSocketError());
+        WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_ADD_MEMBERSHIP to x%x failed (%d)",
+                   u.row.Source.V4.s_addr, nv::LastSocketError());
     } else {
         WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_ADD_MEMBERSHIP");
         u.x.MulticastJoined = 1;
@@ -186,12 +190,13 @@ bool BindUdp6(UdpRow& u) {
     }
     if (bind(u.sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         nv::RxReportBindFailure(u.i,
-                                nv::Format("NetVo:Rcv UDP IPv6 Can't bind socket %d for cnx %d to %s port %d", u.sock,
-                                           u.i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), port),
+                                nv::Format("NetVo:Rcv UDP IPv6 Can't bind socket %d for cnx %d to %s port %d",
+                                           u.sock, u.i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), port),
                                 nv::LastSocketError(), true);
         return false;
     }
-    WriteTrace(TRACE_ERROR, "NetVo:Rcv UDP bind on port %d done on socket %d for cnx %d", port, u.sock, u.i + 1);
+    WriteTrace(TRACE_ERROR, "NetVo:Rcv UDP bind on port %d done on socket %d for cnx %d", port, u.sock,
+               u.i + 1);
     if (MulticastSource(u)) JoinGroup6(u);
     return true;
 }
@@ -209,14 +214,15 @@ bool BindUdp4(UdpRow& u) {
     const uint32_t ba = a.sin_addr.s_addr;
     const auto* b = reinterpret_cast<const uint8_t*>(&ba);
     if (bind(u.sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        nv::RxReportBindFailure(u.i,
-                                nv::Format("NetVo:Rcv UDP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d",
-                                           u.sock, u.i + 1, b[0], b[1], b[2], b[3], port),
-                                nv::LastSocketError(), true);
+        nv::RxReportBindFailure(
+            u.i,
+            nv::Format("NetVo:Rcv UDP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d", u.sock,
+                       u.i + 1, b[0], b[1], b[2], b[3], port),
+            nv::LastSocketError(), true);
         return false;
     }
-    WriteTrace(TRACE_DETAIL, "NetVo:Rcv UDP bind socket %d for cnx %d to %d.%d.%d.%d port %d", u.sock, u.i + 1, b[0],
-               b[1], b[2], b[3], port);
+    WriteTrace(TRACE_DETAIL, "NetVo:Rcv UDP bind socket %d for cnx %d to %d.%d.%d.%d port %d", u.sock,
+               u.i + 1, b[0], b[1], b[2], b[3], port);
     if (MulticastSource(u)) JoinGroup4(u);
     return true;
 }
@@ -287,7 +293,8 @@ void LeaveGroup(UdpRow& u) {
     if (!x.MulticastJoined) return;
     if (u.v6) {
         if (setsockopt(u.sock, IPPROTO_IPV6, IPV6_LEAVE_GROUP, &x.Membership6, sizeof x.Membership6) != 0)
-            WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_DROP_MEMBERSHIP failed (%d)", nv::LastSocketError());
+            WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_DROP_MEMBERSHIP failed (%d)",
+                       nv::LastSocketError());
         else
             WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_DROP_MEMBERSHIP");
     } else {

@@ -356,7 +356,8 @@ bool OpenFiles(Connection& k) {
         k.c.DestFile =
             open(nv::FileSystemName(dataFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (k.c.DestFile < 0) {
-            WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file '%s' (err %d)", dataFile.c_str(), errno);
+            WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file '%s' (err %d)", dataFile.c_str(),
+                       errno);
             ShowFailure(k.i, nv::FileStatusText(nv::kStrCantCreateReceivedFile, dataFile));
             return false;
         }
@@ -413,7 +414,8 @@ bool CreateRowSocket(Connection& k) {
             ShowFailure(k.i, nv::SendStatusText(nv::kStrCantCreateUdpSocket));
         } else {
             WriteTrace(TRACE_ERROR,
-                       k.v6 ? "NetVo:Can't create ICMPV6 socket cause %d" : "NetVo:Can't create ICMP socket cause %d",
+                       k.v6 ? "NetVo:Can't create ICMPV6 socket cause %d"
+                            : "NetVo:Can't create ICMP socket cause %d",
                        err);
             ShowFailure(k.i, icmpFailure);
         }
@@ -486,8 +488,8 @@ void SetUpMarking(Connection& k) {
     if (!k.chosen || !(k.v6 ? IsMulticast6(k.D6().sin6_addr) : IsMulticast4(k.D4().sin_addr.s_addr))) return;
     if (k.v6) {
         if (int e = nv::SetIntOption(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, k.sel.Ipv6IfIndex))
-            WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)", k.sel.Ipv6IfIndex,
-                       e);
+            WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)",
+                       k.sel.Ipv6IfIndex, e);
         else
             WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d", k.sel.Ipv6IfIndex);
         return;
@@ -497,7 +499,8 @@ void SetUpMarking(Connection& k) {
         WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_MULTICAST_IF for value %s failed (%d)",
                    IPv4ToText(k.sel.Ipv4Address), nv::LastSocketError());
     else
-        WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_MULTICAST_IF for value %s", IPv4ToText(k.sel.Ipv4Address));
+        WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_MULTICAST_IF for value %s",
+                   IPv4ToText(k.sel.Ipv4Address));
 }
 
 // The destination with the row's port (a link-local one with its scope).
@@ -545,8 +548,8 @@ bool ConnectTcp(Connection& k) {
         FailedConnect(k.i);
         return false;
     }
-    WriteTrace(TRACE_DETAIL, "NetVo:Sending connect TCP on socket %d for cnx %d to %d.%d.%d.%d port %d", k.c.Socket,
-               k.i + 1, b0, b1, b2, b3, k.row.Port);
+    WriteTrace(TRACE_DETAIL, "NetVo:Sending connect TCP on socket %d for cnx %d to %d.%d.%d.%d port %d",
+               k.c.Socket, k.i + 1, b0, b1, b2, b3, k.row.Port);
     const int32_t retries = g_TcpConnectRetryCounter.load(kRelaxed);
     for (int32_t n = 0;; ++n) {
         SetStatus(k.i, nv::kStrPending);
@@ -557,8 +560,8 @@ bool ConnectTcp(Connection& k) {
                                                     sizeof k.c.Dest4, kConnectTimeoutMs);
         if (e == 0) {
             SetState(k.i, CNX_CONNECTED);
-            WriteTrace(TRACE_DETAIL, "NetVo:Connect TCP to %d.%d.%d.%d port %d done on socket %d", b0, b1, b2, b3,
-                       k.row.Port, k.c.Socket);
+            WriteTrace(TRACE_DETAIL, "NetVo:Connect TCP to %d.%d.%d.%d port %d done on socket %d", b0, b1, b2,
+                       b3, k.row.Port, k.c.Socket);
             return true;
         }
         if (n >= retries) {
@@ -582,8 +585,8 @@ void MarkConnected(Connection& k) {
             WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv6 to %s port %d on socket %d",
                        IPv6ToText(k.c.Dest6.sin6_addr).c_str(), k.row.Port, k.c.Socket);
         else
-            WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv4 to %d.%d.%d.%d port %d on socket %d", db[0],
-                       db[1], db[2], db[3], k.row.Port, k.c.Socket);
+            WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv4 to %d.%d.%d.%d port %d on socket %d",
+                       db[0], db[1], db[2], db[3], k.row.Port, k.c.Socket);
     }
     SetState(k.i, CNX_CONNECTED);
 }
@@ -594,7 +597,8 @@ void JoinGroup(Connection& k) {
     if (k.v6) {
         k.c.Membership6.ipv6mr_multiaddr = k.c.Dest6.sin6_addr;
         k.c.Membership6.ipv6mr_interface = static_cast<unsigned>(k.sel.Ipv6IfIndex);
-        if (setsockopt(fd, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP, &k.c.Membership6, sizeof k.c.Membership6) != 0) {
+        if (setsockopt(fd, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP, &k.c.Membership6, sizeof k.c.Membership6) !=
+            0) {
             WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP to x%x failed (%d)", 0,
                        nv::LastSocketError());
             return;
@@ -626,7 +630,8 @@ void SetTtl(Connection& k) {
     if (int e = nv::SetIntOption(k.c.Socket, level, name, ttl))
         WriteTrace(TRACE_ERROR, "NetVo:setsockopt %s for value %d failed (%d)", what, ttl, e);
     else
-        WriteTrace(TRACE_SOCKOPT, m ? "NetVo:setsockopt %s value %d " : "NetVo:setsockopt %s value %d", what, ttl);
+        WriteTrace(TRACE_SOCKOPT, m ? "NetVo:setsockopt %s value %d " : "NetVo:setsockopt %s value %d", what,
+                   ttl);
 }
 
 // From here on the socket is non-blocking (sends wait for room themselves);
@@ -665,11 +670,13 @@ void WaitLastEchoes(Connection& k, int result) {
     SetState(k.i, CNX_VOLUME_DONE);
     if (k.unitary) nv::SendEvents().UpdateStopAllButton();
     if (k.protocol == nv::kProtocolTcp) {
-        const auto wait = static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.TcpEchoTimeout).load(kRelaxed));
+        const auto wait =
+            static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.TcpEchoTimeout).load(kRelaxed));
         WriteTrace(TRACE_DETAIL, "NetVo:TCP waiting echo %d ms", static_cast<int>(wait));
         RecvCb(k.i, wait, 0);
     } else {
-        const auto wait = static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.UdpEchoTimeout).load(kRelaxed));
+        const auto wait =
+            static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.UdpEchoTimeout).load(kRelaxed));
         WriteTrace(TRACE_DETAIL, "NetVo:UDP waiting echo %d ms", static_cast<int>(wait));
         k.c.BytesReceived.store(0, kRelaxed);
         RecvCb(k.i, wait, 0);

@@ -39,7 +39,8 @@ TEST(RxPortTaken, RowIsAnsweredAtOnceWithItsProblemAndTheOtherSocketKeepsThePort
         ASSERT_TRUE(tcp ? nv::StartRcvTCP(6) : nv::StartRcvUDP(6));
         EXPECT_TRUE(nv::WaitRxStartAcknowledge(6, 4000));
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << "answered at once";
-        EXPECT_TRUE(WaitFor([] { return Rt(6).Status.load() == RX_STATUS_PORT_USED && Rt(6).InUse.load() == 0; }));
+        EXPECT_TRUE(
+            WaitFor([] { return Rt(6).Status.load() == RX_STATUS_PORT_USED && Rt(6).InUse.load() == 0; }));
         EXPECT_STREQ(nv::RxCnxStatusText(Rt(6).Status.load(), protocol),
                      "Problem: the requested port is already used.");
         if (tcp) {
@@ -85,7 +86,8 @@ TEST(RxPortTaken, RowsOfOnePortOnAnAddressAndOnAnyAddressShareItInEitherOrder) {
         ASSERT_TRUE(WaitFor([&] { return Rt(onAddress).Receiving.load() == 1; }));
         ASSERT_EQ(nv::SendAll(mine, "abc", 3, 5000), 0);
         ASSERT_EQ(nv::SendAll(other, "de", 2, 5000), 0);
-        EXPECT_TRUE(WaitFor([&] { return Rt(onAddress).RxBytes.load() == 3 && Rt(onAny).RxBytes.load() == 2; }));
+        EXPECT_TRUE(
+            WaitFor([&] { return Rt(onAddress).RxBytes.load() == 3 && Rt(onAny).RxBytes.load() == 2; }));
         nv::CloseSocket(mine);
         nv::CloseSocket(other);
     }

@@ -245,7 +245,9 @@ TEST(RecordStreamParser, PayloadsPassedOverReportTheSameRecordsAsPayloadsKept) {
     std::mt19937 rng(7);
     std::vector<uint8_t> stream;
     for (uint32_t seq = 0; seq < 200; ++seq) {
-        const size_t len = seq % 17 == 0 ? 0 : seq % 5 == 0 ? kReassemblySize - kRecordHeaderSize : rng() % 3000;
+        const size_t len = seq % 17 == 0  ? 0
+                           : seq % 5 == 0 ? kReassemblySize - kRecordHeaderSize
+                                          : rng() % 3000;
         std::vector<uint8_t> r = Record(SENDER_MAGIC, seq, seq * 3, Payload(len, uint8_t(seq)));
         stream.insert(stream.end(), r.begin(), r.end());
         if (seq % 50 == 49) stream.insert(stream.end(), {0x10, 0x11, 0x12});

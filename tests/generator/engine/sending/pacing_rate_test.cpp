@@ -181,7 +181,8 @@ TEST_P(PacingRateTest, HoldsTheAskedRateThroughStallsAndLateWaits) {
     ASSERT_GE(recv(sink_, datagram, sizeof datagram, MSG_DONTWAIT), static_cast<ssize_t>(PACKET_HEADER_SIZE));
     PacketHeader h;
     nv::ReadPacketHeader(datagram, PACKET_HEADER_SIZE, &h);
-    const uint64_t firstNs = (static_cast<uint64_t>(h.SendTime) | (s.front().ns / kMs & ~0xFFFFFFFFull)) * kMs;
+    const uint64_t firstNs =
+        (static_cast<uint64_t>(h.SendTime) | (s.front().ns / kMs & ~0xFFFFFFFFull)) * kMs;
     const double slack = 2.0 * (k.byBytes ? k.size : 1);
     for (std::size_t n = 0; n < s.size(); ++n) {
         const double allowed = double(s[n].ns + kMs - firstNs) / 1e9 * k.perSecond + slack;
@@ -195,12 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
         PacedCase{"law loop, fixed 1 ms", GENERATOR_LAW, MODE_FIXED, 1, 0, 0, 0, 64, 1000, false},
         PacedCase{"packet generator, fixed 1 ms", GENERATOR_PACKETS, MODE_FIXED, 1, 0, 0, 0, 64, 1000, false},
         PacedCase{"law loop, law delay 3 ms", GENERATOR_LAW, MODE_LAW, 3, 0, 0, 0, 64, 1000.0 / 3, false},
-        PacedCase{"packet generator, law delay 2 ms", GENERATOR_PACKETS, MODE_LAW, 2, 0, 0, 0, 64, 500, false},
+        PacedCase{"packet generator, law delay 2 ms", GENERATOR_PACKETS, MODE_LAW, 2, 0, 0, 0, 64, 500,
+                  false},
         PacedCase{"packet rate 2,000/s", GENERATOR_PACKETS, MODE_FIXED, 0, 2000, 0, 1, 64, 2000, false},
-        PacedCase{"regulator by delay, law loop", GENERATOR_LAW, MODE_FIXED, 0, 0, 4000, 1, 500, 500'000, true},
+        PacedCase{"regulator by delay, law loop", GENERATOR_LAW, MODE_FIXED, 0, 0, 4000, 1, 500, 500'000,
+                  true},
         PacedCase{"regulator by delay, packet generator", GENERATOR_PACKETS, MODE_FIXED, 0, 0, 4000, 1, 500,
                   500'000, true},
-        PacedCase{"regulator by size, law loop", GENERATOR_LAW, MODE_FIXED, 1, 0, 4000, 0, 500, 500'000, true}),
+        PacedCase{"regulator by size, law loop", GENERATOR_LAW, MODE_FIXED, 1, 0, 4000, 0, 500, 500'000,
+                  true}),
     [](const ::testing::TestParamInfo<PacedCase>& info) {
         std::string n = info.param.name;
         for (char& ch : n)
