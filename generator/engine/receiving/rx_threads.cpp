@@ -9,6 +9,7 @@
 
 #include "generator/engine/receiving/rx_context.h"
 #include "generator/engine/receiving/rx_generate.h"
+#include "platform/time/clock.h"
 #include "platform/time/wait.h"
 
 namespace nv {
@@ -117,12 +118,11 @@ void AcknowledgeRxStart(int row) {
 bool WaitRxStartAcknowledge(int row, int timeoutMs) {
     if (row < 0 || row >= 16) return false;
     const uint32_t before = g_AcksAtStart[row].load(std::memory_order_relaxed);
-    const uint64_t end = SteadyNowNs() + static_cast<uint64_t>(timeoutMs) * 1'000'000u;
-    for (;;) {
-        if (g_Acks[row].load(std::memory_order_acquire) != before) return true;
-        if (SteadyNowNs() >= end) return false;
-        SleepMs(kAckPollMs);
-    }
+    // On the program's clock, as every time-out the user sees.
+    const uint64_t limit = static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
+    const uint64_t t0 = MonotonicMs();
+    while (g_Acks[row].load(std::memory_order_acquire) == before && MonotonicMs() - t0 < limit) SleepMs(kAckPollMs);
+    return MonotonicMs() - t0 < limit;
 }
 
 bool StartRcvUDP(int row) {
