@@ -2,6 +2,7 @@
 // regulator's packet rate at 10,000 packets per second, measured from the
 // receive timestamps of a plain socket, against iperf3 sending the same
 // datagrams at the same rate.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -127,10 +128,12 @@ int main(int argc, char** argv) {
             Run b = IperfRun(rate, o.seconds);
             keep(e, a);
             keep(r, b);
-            std::printf("  run %d, %s: engine %.2f%% within, p99 %.0f us, rate %.1f/s, cpu %.3f | iperf3 %.2f%% within, "
-                        "p99 %.0f us, rate %.1f/s, cpu %.3f\n",
-                        k + 1, what.c_str(), a.gaps.withinShare * 100, a.gaps.p99Us, a.gaps.meanRate, a.cpuShare,
-                        b.gaps.withinShare * 100, b.gaps.p99Us, b.gaps.meanRate, b.cpuShare);
+            std::printf(
+                "  run %d, %s: engine %.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f | "
+                "iperf3 %.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f\n",
+                k + 1, what.c_str(), a.gaps.withinShare * 100, a.gaps.p99Us, a.gaps.meanRate,
+                100 * (a.gaps.meanRate - rate) / rate, a.cpuShare, b.gaps.withinShare * 100, b.gaps.p99Us,
+                b.gaps.meanRate, 100 * (b.gaps.meanRate - rate) / rate, b.cpuShare);
             std::fflush(stdout);
         }
         struct FigureRow {
@@ -142,6 +145,17 @@ int main(int argc, char** argv) {
                       {"gap p99.9", "us", ""},
                       {"mean rate error", "%", "<= 0.1"},
                       {"send thread CPU", "core", rate == 1000 ? "< 0.25" : ""}};
+        // Every run, not only the median, holds the asked rate.
+        auto worst = [](const std::vector<double>& v) {
+            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+        };
+        nvbench::Figure worstRun{what + ": rate error of the worst run",
+                                 "%",
+                                 worst(e[3]),
+                                 r[3].empty() ? std::nullopt : std::optional<double>(worst(r[3])),
+                                 "<= 0.5",
+                                 std::nullopt};
+        if (!e[3].empty()) worstRun.met = worstRun.engine <= 0.5 && static_cast<int>(e[3].size()) == o.runs;
         for (int m = 0; m < 5; ++m) {
             nvbench::Figure f{what + ": " + rows[m].name, rows[m].unit, nvbench::Median(e[m]),
                               nvbench::MedianOrNone(r[m]), rows[m].goal, std::nullopt};
@@ -151,6 +165,7 @@ int main(int argc, char** argv) {
                 if (m == 4 && rate == 1000) f.met = f.engine < 0.25;
             }
             figures.push_back(f);
+            if (m == 3) figures.push_back(worstRun);
         }
     }
     nvbench::PrintFigures("UDP pacing (iperf3 column: iperf3 -u -b at the same rate; its CPU is its whole process)",

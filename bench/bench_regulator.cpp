@@ -1,6 +1,7 @@
 // The throughput regulator holding a mean of 10 Mb/s: the mean achieved over
 // the run, measured from the receive timestamps of a plain socket, against
 // iperf3 -u -b 10M with the same datagrams.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -73,7 +74,9 @@ int main(int argc, char** argv) {
         std::optional<double> b = IperfRun(o.seconds);
         if (a) e.push_back(*a);
         if (b) r.push_back(*b);
-        std::printf("  run %d: engine %.6g bit/s | iperf3 %.6g bit/s\n", k + 1, a.value_or(0), b.value_or(0));
+        std::printf("  run %d: engine %.6g bit/s (error %+.2f%%) | iperf3 %.6g bit/s (error %+.2f%%)\n",
+                    k + 1, a.value_or(0), 100 * (a.value_or(0) - kTarget) / kTarget, b.value_or(0),
+                    100 * (b.value_or(0) - kTarget) / kTarget);
         std::fflush(stdout);
     }
     std::vector<nvbench::Figure> figures;
@@ -85,6 +88,16 @@ int main(int argc, char** argv) {
     if (!r.empty()) err.reference = 100 * std::fabs(nvbench::Median(r) - kTarget) / kTarget;
     if (!e.empty()) err.met = err.engine <= 0.5;
     figures.push_back(err);
+    // Every run, not only the median, holds the asked mean.
+    auto worst = [](const std::vector<double>& v) {
+        double w = 0;
+        for (double x : v) w = std::max(w, 100 * std::fabs(x - kTarget) / kTarget);
+        return w;
+    };
+    nvbench::Figure worstRun{"error of the worst run", "%", worst(e), std::nullopt, "<= 0.5", std::nullopt};
+    if (!r.empty()) worstRun.reference = worst(r);
+    if (!e.empty()) worstRun.met = worstRun.engine <= 0.5 && static_cast<int>(e.size()) == o.runs;
+    figures.push_back(worstRun);
     nvbench::PrintFigures("Regulator, 10 Mb/s mean", figures);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The receiver part of the real program: "-R" over a context made by the test
 // (row #01 UDP on a free port, the automatic export), datagrams of the test
 // counted in the export file, and a second invocation with "-STOP" that ends
-// the receiving.
+// the receiving; and two instances whose TCP rows ask for one port.
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/wait.h>
@@ -151,6 +151,76 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
     const std::regex sample("\r\nConnection #01 \\(UDP\\)\t" + date + "\t" + time + "(\t[^\t\r\n]+){13}\r\n");
     EXPECT_GE(std::distance(std::sregex_iterator(text.begin(), text.end(), sample), std::sregex_iterator()), 1);
     EXPECT_EQ(LastSampleRxPackets(text), 300);
+}
+
+// An instance in a home of its own, receiving with row #01 a TCP Absorber on
+// port, its trace in its home.
+class ReceivingInstance {
+public:
+    explicit ReceivingInstance(int port) {
+        nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+        settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+        settings.WriteInt("Settings", "StartingMode", 1);
+        settings.WriteInt("Settings", "DebugLevel", 0x11003);
+        settings.WriteString("Settings", "DebugFileName", trace_.string());
+        SetContextDefaults();
+        g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+        for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+        CnxParameters& row = g_Context.ReceiverCnx[0];
+        row.Protocol = nv::kProtocolTcp;
+        row.Port = port;
+        row.WorkingMode = nv::kModeAbsorber;
+        const std::string context = (home_.home() / "tcp.ctx").string();
+        EXPECT_TRUE(nv::WriteContextFile(context, g_Context));
+        pid_ = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-R"});
+    }
+    pid_t pid() const { return pid_; }
+    std::string Trace() const { return nvtest::ReadFileBytes(trace_); }
+    bool Traced(const std::string& line) const { return Trace().find(line) != std::string::npos; }
+
+private:
+    nvtest::PrivateHome home_;
+    nvtest::ScopedEnv boxes_{"NV_MESSAGE_CAPTURE_FILE", (home_.home() / "boxes.log").string()};
+    nvtest::ScopedEnv events_{"NV_EVENTLOG_FILE", (home_.home() / "events.log").string()};
+    nvtest::ScopedEnv qpa_{"QT_QPA_PLATFORM", "offscreen"};
+    std::filesystem::path trace_ = home_.home() / "trace.log";
+    nvtest::ChildProcesses children_{home_.home()};
+    pid_t pid_ = -1;
+};
+
+TEST(ReceiverOfTheProgram, SecondInstanceCannotListenOnTheTcpPortOfTheFirst) {
+    const int port = nvtest::FreeLoopbackPort();
+    const std::string bound = "NetVo:Rcv bound IPv4 TCP to 0.0.0.0 port " + std::to_string(port);
+    ReceivingInstance first(port);
+    ASSERT_GT(first.pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return first.Traced(bound); })) << first.Trace();
+    ReceivingInstance second(port);
+    ASSERT_GT(second.pid(), 0);
+    // The second one is refused its port at once ("Problem: the requested
+    // port is already used."), without waiting for an acknowledge.
+    ASSERT_TRUE(WaitFor([&] { return second.Traced("NetVo:Rcv TCP IPv4 Can't bind socket"); }))
+        << second.Trace();
+    EXPECT_NE(second.Trace().find("port " + std::to_string(port) +
+                                  " cause : Only one usage of each socket address"),
+              std::string::npos)
+        << second.Trace();
+    EXPECT_FALSE(second.Traced(bound));
+    // Connections all reach the first instance; its one row takes the first.
+    for (int k = 0; k < 5; ++k) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        std::this_thread::sleep_for(100ms);
+        close(s);
+    }
+    EXPECT_TRUE(WaitFor([&] { return first.Traced("NetVo:RTh Cnx TCP/IPv4 1 connected with 127.0.0.1"); }))
+        << first.Trace();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(second.Traced("connected with")) << second.Trace();
+    EXPECT_FALSE(second.Traced("Start acknowledge timeout")) << second.Trace();
 }
 
 }  // namespace

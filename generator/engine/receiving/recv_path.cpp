@@ -112,6 +112,49 @@ ssize_t NextDatagram(int c, RecvContext& x, int sock, sockaddr_storage* from) {
     return static_cast<ssize_t>(n);
 }
 
+// The next receive of a TCP row in an Absorber mode, of at most the row's
+// receive size (its length, 0 at the peer's close, or -1 with errno set),
+// and where it is. One recvmmsg call makes up to ten such receives, each into
+// its own receive buffer; the following calls hand them on one by one.
+ssize_t NextChunk(int c, RecvContext& x, int sock, const uint8_t** data) {
+    if (x.FetchedNext >= x.FetchedCount) {
+        WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecv called on socket %d for cnx %d", sock, c + 1);
+        const std::size_t size = x.RecvBufs[0].iov_len;
+        mmsghdr msgs[ECHO_SLOTS];
+        iovec iov[ECHO_SLOTS];
+        for (int k = 0; k < ECHO_SLOTS; ++k) {
+            iov[k] = {x.RecvBuffers[k], size};
+            msgs[k].msg_hdr = msghdr{};
+            msgs[k].msg_hdr.msg_iov = &iov[k];
+            msgs[k].msg_hdr.msg_iovlen = 1;
+            msgs[k].msg_len = 0;
+        }
+        const int got = recvmmsg(sock, msgs, ECHO_SLOTS, MSG_DONTWAIT, nullptr);
+        x.FetchedCount = 0;
+        x.FetchedNext = 0;
+        if (got <= 0) {
+            if (got == 0) errno = EAGAIN;
+            return -1;
+        }
+        uint32_t kept = 0;
+        while (kept < static_cast<uint32_t>(got)) {
+            x.FetchedLength[kept] = msgs[kept].msg_len;
+            if (msgs[kept++].msg_len == 0) break;  // the peer's close ends the stream
+        }
+        x.FetchedCount = kept;
+    }
+    const uint32_t k = x.FetchedNext++;
+    *data = x.RecvBuffers[k];
+    return static_cast<ssize_t>(x.FetchedLength[k]);
+}
+
+// The largest receive size that is batched.
+constexpr std::size_t kBatchedReceiveMax = 16384;
+
+bool IsAbsorberMode(int32_t mode) {
+    return mode == nv::kModeAbsorber || mode == nv::kModeAbsorberFile;
+}
+
 }  // namespace
 
 namespace nv {
@@ -128,8 +171,14 @@ RxOutcome RxReceiveOnce(int c, int* error) {
     const int sock = x.Socket.load(std::memory_order_relaxed);
     const bool tcp = row.Params.Protocol == kProtocolTcp;
     ssize_t n;
+    const uint8_t* data = x.RecvBuffers[0];
     if (tcp) {
-        n = recv(sock, x.RecvBufs[0].iov_base, x.RecvBufs[0].iov_len, MSG_DONTWAIT);
+        // The Absorber modes only count and check what arrives: their small
+        // receives are made in batches (a large one is worth its call).
+        if (IsAbsorberMode(x.WorkingMode) && x.RecvBufs[0].iov_len <= kBatchedReceiveMax)
+            n = NextChunk(c, x, sock, &data);
+        else
+            n = recv(sock, x.RecvBufs[0].iov_base, x.RecvBufs[0].iov_len, MSG_DONTWAIT);
         if (n == 0) return RxOutcome::Closed;
     } else {
         sockaddr_storage from{};
@@ -155,13 +204,19 @@ RxOutcome RxReceiveOnce(int c, int* error) {
     if (x.WorkingMode == kModeEchoer || x.WorkingMode == kModeEchoerFile) QueueEcho(c, x.BytesReceived, !tcp);
     WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecvXX %d bytes on socket %d for cnx %d", int(n), sock, c + 1);
     if (tcp) {
-        ParseTcpStream(c, x.BytesReceived);
+        nv::ParseTcpChunk(c, data, x.BytesReceived);
     } else {
         ParseUdpHeader(c, x.BytesReceived);
         AddReceiverRx(c, static_cast<int32_t>(x.BytesReceived));
     }
     x.BytesReceived = 0;
     return RxOutcome::Accounted;
+}
+
+bool RxReceivesPending(int c) {
+    if (c < 0 || c >= 16) return false;
+    const RecvContext& x = g_RecvContexts[c];
+    return x.FetchedNext < x.FetchedCount;
 }
 
 void FlushTcpStream(int c) {
@@ -192,11 +247,18 @@ void ParseUdpHeader(int c, uint32_t n) {
 }
 
 void ParseTcpStream(int c, uint32_t n) {
+    nv::ParseTcpChunk(c, g_RecvContexts[c].RecvBuffers[0], n);
+}
+
+namespace nv {
+void ParseTcpChunk(int c, const uint8_t* data, uint32_t n) {
     RecvContext& x = g_RecvContexts[c];
     RowStreamSink sink(c, x);
-    x.Stream.Feed(x.RecvBuffers[0], n, sink);
+    // Only the File modes keep the payloads (to write them).
+    x.Stream.Feed(data, n, sink, IsFileMode(x.WorkingMode));
     AddReceiverRx(c, static_cast<int32_t>(x.BytesReceived));
 }
+}  // namespace nv
 
 void AccountTransit(int c, const PacketHeader& header, uint32_t /*payloadLength*/) {
     RecvContext& x = g_RecvContexts[c];

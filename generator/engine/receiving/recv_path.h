@@ -21,6 +21,12 @@ enum class RxOutcome {
 // One receive on row c's socket and everything that follows it.
 RxOutcome RxReceiveOnce(int c, int* error);
 
+// A chunk of n bytes of row c's TCP stream at data: records, accounting.
+void ParseTcpChunk(int c, const uint8_t* data, uint32_t n);
+
+// Whether receives of row c wait in its batch (made, not yet handed on).
+bool RxReceivesPending(int c);
+
 // End of a TCP stream: bytes of a record that never completed go to the
 // received-data file as they are.
 void FlushTcpStream(int c);

@@ -270,103 +270,143 @@ int RxPollNetworkEvents(int i, uint32_t* events) {
     return 1;
 }
 
+namespace {
+
+// A step of the generator's wait that does not end it.
+constexpr int kGoOn = -1;
+
+// The wait of one RecvBis call.
+struct GeneratorWait {
+    GeneratorWait(int row, int32_t delay)
+        : i(row),
+          n(row + 1),
+          tcp(nv::IsTcpRow(row)),
+          x(g_RecvContexts[row]),
+          rt(g_RuntimeStatistics.RxCnx[row]),
+          st(nv::g_RxGeneratorStates[row]),
+          sock(x.Socket.load(std::memory_order_relaxed)),
+          d(delay) {}
+    int i;
+    int n;
+    bool tcp;
+    RecvContext& x;
+    RxCnxRuntime& rt;
+    nv::RxGeneratorState& st;
+    int sock;
+    int32_t d;
+    int64_t start = static_cast<int64_t>(nv::MonotonicMs());
+    int64_t Left() const {
+        return static_cast<int64_t>(d) - (static_cast<int64_t>(nv::MonotonicMs()) - start);
+    }
+};
+
+// The events of this cycle: the caller's, else what the socket reports
+// before the delay runs out. kGoOn (events may stay empty), or the result.
+int WaitCycleEvents(GeneratorWait& w, uint32_t* events) {
+    while (*events == 0 && w.Left() > 0) {
+        if (!g_Receiving.load(std::memory_order_relaxed) || !w.rt.Active.load(std::memory_order_relaxed) ||
+            !w.x.InUse.load(std::memory_order_relaxed))
+            return 1;
+        int64_t wait = w.Left();
+        if (wait > nv::kWaitSliceMs) wait = nv::kWaitSliceMs;
+        const int32_t inactivity = g_UdpInactivityMs.load(std::memory_order_relaxed);
+        if (!w.tcp) {
+            // Checked before every wait, so that datagrams of other sources
+            // cannot keep the generation alive.
+            const uint32_t now = nv::TickMs32();
+            const uint32_t quiet = now - w.st.PeerSeen;
+            if (quiet > static_cast<uint32_t>(inactivity)) {
+                WriteTrace(TRACE_ERROR, "RxGen:UDP Delay expired (last packet %d , delay %d) cur %ld",
+                           static_cast<int>(w.st.PeerSeen), inactivity, static_cast<long>(now));
+                return 0;
+            }
+            const int64_t untilSilent = static_cast<int64_t>(inactivity) - quiet + 1;
+            if (untilSilent < wait) wait = untilSilent;
+        }
+        pollfd fds[2] = {{w.sock, static_cast<short>(POLLIN | (w.tcp ? POLLRDHUP : 0)), 0},
+                         {nv::ReceiverWakeFd(), POLLIN, 0}};
+        const int r = poll(fds, 2, static_cast<int>(wait));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            WriteTrace(TRACE_EVENT, "NetVo:RTh Recv WaitForSingleOject ret %d for Cnx %d", r, w.n);
+            const int err = nv::LastSocketError();
+            if (err) {
+                WriteTrace(TRACE_ERROR, "NetVo:RTh Recv WaitForSingleOject err is %d for Cnx %d", err, w.n);
+                return 1;
+            }
+            continue;
+        }
+        if (fds[1].revents) return 1;  // the receiver stops
+        const short rev = fds[0].revents;
+        if (rev == 0) continue;
+        nv::NetworkEvents ev;
+        if (rev & (POLLIN | POLLERR)) ev.events |= nv::kFdRead;
+        if (w.tcp && (rev & (POLLRDHUP | POLLHUP))) ev.events |= nv::kFdClose;
+        if (rev & POLLERR) ev.readError = nv::PendingSocketError(w.sock);
+        if (ev.readError) LogNetworkEventErrors(ev);
+        *events = ev.events;
+    }
+    return kGoOn;
+}
+
+// The receive of an FD_READ report. kGoOn (a close the receive found is
+// added to events), or the result when the receive failed.
+int ReceiveReported(GeneratorWait& w, uint32_t* events) {
+    int err = 0;
+    WriteTrace(TRACE_DETAIL,
+               w.tcp ? "NetVo:RTh (in Recv) WSARecv called on socket %d for cnx %d"
+                     : "NetVo:RTh (in Recv) WSARecvFrom called on socket %d for cnx %d",
+               w.sock, w.n);
+    const uint64_t before = w.rt.RxBytes.load(std::memory_order_relaxed);
+    const nv::RxOutcome o = nv::RxReceiveOnce(w.i, &err);
+    if (o == nv::RxOutcome::Accounted) {
+        WriteTrace(TRACE_PACKET, "NetVo:RTh (in Recv) Cnx %d Err %d received %d bytes", w.n, 0,
+                   static_cast<int>(w.rt.RxBytes.load(std::memory_order_relaxed) - before));
+        // Only the sender this generation answers keeps it alive.
+        w.x.FirstReceiveTime = nv::TickMs32();
+        if (!w.tcp && nv::SamePeer(w.st, w.x)) w.st.PeerSeen = w.x.FirstReceiveTime;
+    } else if (o == nv::RxOutcome::NothingYet) {
+        WriteTrace(TRACE_PACKET, "NetVo:RTh (in Recv) nothing received on cnx %d ", w.n);
+    } else if (o == nv::RxOutcome::Closed) {
+        *events |= nv::kFdClose;
+    } else if (o == nv::RxOutcome::Failed && !(!w.tcp && err == nv::WSAECONNREFUSED)) {
+        WriteTrace(TRACE_ERROR, "NetVo:RTh (in Recv) failed cause %d on cnx %d ", err, w.n);
+        if (const char* named = nv::NamedErrorText(err, true)) {
+            if (w.tcp) nv::EndTcpRow(w.i);
+            nv::RxReportError(w.i, nv::Format(named, w.n));
+        } else {
+            nv::RxReportError(
+                w.i, nv::Format("NetVo:RecvBis - WaitForSingleObject err is %d for Cnx %d", err, w.n));
+        }
+        return 0;
+    }
+    return kGoOn;
+}
+
+}  // namespace
+
 int RecvBis(int i, int32_t d, uint32_t e) {
     if (i < 0 || i >= 16) {
         WriteTrace(TRACE_ERROR, "NetVo:RecvCb with invalid cnx %d", i);
         return 1;
     }
     RecvContext& x = g_RecvContexts[i];
-    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[i];
-    nv::RxGeneratorState& st = nv::g_RxGeneratorStates[i];
-    const bool tcp = nv::IsTcpRow(i);
-    const int n = i + 1;
     if (nv::SpendDelayCredit(&x.DelayCredit, &d, (e & nv::kFdRead) != 0)) return 1;
     const int32_t saved = x.DelayCredit;
     if (d <= 0 && !(e & nv::kFdRead)) {
         nv::YieldThread();
         return 1;
     }
-    const int sock = x.Socket.load(std::memory_order_relaxed);
-    const int64_t start = static_cast<int64_t>(nv::MonotonicMs());
-    auto left = [&] { return static_cast<int64_t>(d) - (static_cast<int64_t>(nv::MonotonicMs()) - start); };
+    GeneratorWait w(i, d);
     uint32_t events = e;
     for (;;) {
-        // Events of this cycle: the caller's, else what the socket reports
-        // before the delay runs out.
-        while (events == 0 && left() > 0) {
-            if (!g_Receiving.load(std::memory_order_relaxed) || !rt.Active.load(std::memory_order_relaxed) ||
-                !x.InUse.load(std::memory_order_relaxed))
-                return 1;
-            int64_t wait = left();
-            if (wait > nv::kWaitSliceMs) wait = nv::kWaitSliceMs;
-            const int32_t inactivity = g_UdpInactivityMs.load(std::memory_order_relaxed);
-            if (!tcp) {
-                // Checked before every wait, so that datagrams of other
-                // sources cannot keep the generation alive.
-                const uint32_t now = nv::TickMs32();
-                const uint32_t quiet = now - st.PeerSeen;
-                if (quiet > static_cast<uint32_t>(inactivity)) {
-                    WriteTrace(TRACE_ERROR, "RxGen:UDP Delay expired (last packet %d , delay %d) cur %ld",
-                               static_cast<int>(st.PeerSeen), inactivity, static_cast<long>(now));
-                    return 0;
-                }
-                const int64_t untilSilent = static_cast<int64_t>(inactivity) - quiet + 1;
-                if (untilSilent < wait) wait = untilSilent;
-            }
-            pollfd fds[2] = {{sock, static_cast<short>(POLLIN | (tcp ? POLLRDHUP : 0)), 0},
-                             {nv::ReceiverWakeFd(), POLLIN, 0}};
-            const int r = poll(fds, 2, static_cast<int>(wait));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                WriteTrace(TRACE_EVENT, "NetVo:RTh Recv WaitForSingleOject ret %d for Cnx %d", r, n);
-                const int err = nv::LastSocketError();
-                if (err) {
-                    WriteTrace(TRACE_ERROR, "NetVo:RTh Recv WaitForSingleOject err is %d for Cnx %d", err, n);
-                    return 1;
-                }
-                continue;
-            }
-            if (fds[1].revents) return 1;  // the receiver stops
-            const short rev = fds[0].revents;
-            if (rev == 0) continue;
-            nv::NetworkEvents ev;
-            if (rev & (POLLIN | POLLERR)) ev.events |= nv::kFdRead;
-            if (tcp && (rev & (POLLRDHUP | POLLHUP))) ev.events |= nv::kFdClose;
-            if (rev & POLLERR) ev.readError = nv::PendingSocketError(sock);
-            if (ev.readError) LogNetworkEventErrors(ev);
-            events = ev.events;
-        }
+        int r = WaitCycleEvents(w, &events);
+        if (r != kGoOn) return r;
         if (events & nv::kFdRead) {
-            int err = 0;
-            WriteTrace(TRACE_DETAIL,
-                       tcp ? "NetVo:RTh (in Recv) WSARecv called on socket %d for cnx %d"
-                           : "NetVo:RTh (in Recv) WSARecvFrom called on socket %d for cnx %d",
-                       sock, n);
-            const uint64_t before = rt.RxBytes.load(std::memory_order_relaxed);
-            const nv::RxOutcome o = nv::RxReceiveOnce(i, &err);
-            if (o == nv::RxOutcome::Accounted) {
-                WriteTrace(TRACE_PACKET, "NetVo:RTh (in Recv) Cnx %d Err %d received %d bytes", n, 0,
-                           static_cast<int>(rt.RxBytes.load(std::memory_order_relaxed) - before));
-                // Only the sender this generation answers keeps it alive.
-                x.FirstReceiveTime = nv::TickMs32();
-                if (!tcp && nv::SamePeer(st, x)) st.PeerSeen = x.FirstReceiveTime;
-            } else if (o == nv::RxOutcome::NothingYet) {
-                WriteTrace(TRACE_PACKET, "NetVo:RTh (in Recv) nothing received on cnx %d ", n);
-            } else if (o == nv::RxOutcome::Closed) {
-                events |= nv::kFdClose;
-            } else if (o == nv::RxOutcome::Failed && !(!tcp && err == nv::WSAECONNREFUSED)) {
-                WriteTrace(TRACE_ERROR, "NetVo:RTh (in Recv) failed cause %d on cnx %d ", err, n);
-                if (const char* named = nv::NamedErrorText(err, true)) {
-                    if (tcp) nv::EndTcpRow(i);
-                    nv::RxReportError(i, nv::Format(named, n));
-                } else {
-                    nv::RxReportError(
-                        i, nv::Format("NetVo:RecvBis - WaitForSingleObject err is %d for Cnx %d", err, n));
-                }
-                return 0;
-            }
+            r = ReceiveReported(w, &events);
+            if (r != kGoOn) return r;
         } else if (events) {
-            WriteTrace(TRACE_EVENT, "NetVo:RTh (in Recv) Event x%x res %d for cnx %d", events, 0, n);
+            WriteTrace(TRACE_EVENT, "NetVo:RTh (in Recv) Event x%x res %d for cnx %d", events, 0, w.n);
             if ((events & nv::kFdClose) && !(events & nv::kFdWrite)) return 0;
         }
         if (events & nv::kFdClose) {
@@ -375,9 +415,9 @@ int RecvBis(int i, int32_t d, uint32_t e) {
             return 1;
         }
         events = 0;
-        if (left() <= 0) break;
+        if (w.Left() <= 0) break;
     }
-    x.DelayCredit = nv::CreditAfterWait(saved, d, static_cast<int64_t>(nv::MonotonicMs()) - start);
+    x.DelayCredit = nv::CreditAfterWait(saved, d, static_cast<int64_t>(nv::MonotonicMs()) - w.start);
     return 1;
 }
 

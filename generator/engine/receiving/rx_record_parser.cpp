@@ -44,6 +44,7 @@ void RecordStreamParser::Reset() {
     head_ = fill_ = 0;
     framing_ = Framing::Undecided;
     oversized_ = false;
+    skip_ = 0;
 }
 
 void RecordStreamParser::Compact() {
@@ -91,12 +92,45 @@ bool RecordStreamParser::Step(RecordSink& sink) {
     return true;
 }
 
-void RecordStreamParser::Feed(const uint8_t* data, size_t n, RecordSink& sink) {
+bool RecordStreamParser::FeedUncopied(const uint8_t*& data, size_t& n, RecordSink& sink) {
+    for (;;) {
+        if (skip_) {
+            const size_t take = std::min(skip_, n);
+            data += take;
+            n -= take;
+            skip_ -= take;
+            if (skip_) {
+                sink.Incomplete(pendingNeed_ - skip_, pendingNeed_);
+                return true;
+            }
+            sink.Record(pending_, nullptr);
+        }
+        if (n == 0) return true;
+        if (fill_ != head_ || n < kRecordHeaderSize || !IsAcceptedMagic(GetLe32(data), opt_.Magics))
+            return false;
+        const PacketHeader h = ReadHeaderAt(data);
+        const size_t need = kRecordHeaderSize + h.Length;
+        if (need > kReassemblySize) return false;
+        framing_ = Framing::Headed;
+        if (n >= need) {
+            sink.Record(h, data + kRecordHeaderSize);
+            data += need;
+            n -= need;
+            continue;
+        }
+        pending_ = h;
+        pendingNeed_ = need;
+        skip_ = need;  // taken from data at the top of the loop
+    }
+}
+
+void RecordStreamParser::Feed(const uint8_t* data, size_t n, RecordSink& sink, bool keepPayload) {
     auto rawForGood = [&] { return oversized_ || (opt_.LockRawOnFirstNoMagic && framing_ == Framing::Raw); };
     if (rawForGood()) {
         if (n) sink.RawData(data, n);
         return;
     }
+    if (!keepPayload && FeedUncopied(data, n, sink)) return;
     for (;;) {
         if (fill_ + n > kReassemblySize) Compact();
         const size_t take = std::min(kReassemblySize - fill_, n);
@@ -120,6 +154,7 @@ void RecordStreamParser::Flush(RecordSink& sink) {
     const size_t held = fill_ - head_;
     if (held) sink.RawData(buf_ + head_, held);
     head_ = fill_ = 0;
+    skip_ = 0;  // a record passed over: nobody keeps its bytes
 }
 
 int32_t TransitJitter(uint32_t recvNow, uint32_t sendTime, uint32_t prevRecv, uint32_t prevSend) {

@@ -62,12 +62,14 @@ public:
 
     // Restart on a fresh stream.
     void Reset();
-    // Handles n received bytes.
-    void Feed(const uint8_t* data, size_t n, RecordSink& sink);
+    // Handles n received bytes. Without keepPayload nobody reads the records'
+    // payloads (Record gets none): they are counted where they arrive
+    // instead of being copied into the buffer.
+    void Feed(const uint8_t* data, size_t n, RecordSink& sink, bool keepPayload = true);
     // End of the stream: held bytes that never completed a record go out raw.
     void Flush(RecordSink& sink);
 
-    size_t Held() const { return fill_ - head_; }
+    size_t Held() const { return fill_ - head_ + (skip_ ? pendingNeed_ - skip_ : 0); }
     Framing framing() const { return framing_; }
     bool oversized() const { return oversized_; }
 
@@ -75,6 +77,9 @@ private:
     void Compact();
     // Works on the held bytes; false when more bytes are needed.
     bool Step(RecordSink& sink);
+    // The records of data that start at a record boundary, their payloads
+    // not copied. False when the general path must take the rest.
+    bool FeedUncopied(const uint8_t*& data, size_t& n, RecordSink& sink);
 
     uint8_t* buf_;
     Options opt_;
@@ -82,6 +87,11 @@ private:
     size_t fill_ = 0;  // one past the last held byte
     Framing framing_ = Framing::Undecided;
     bool oversized_ = false;
+    // A record whose payload is passed over: its header and the bytes of it
+    // still to come.
+    PacketHeader pending_{};
+    size_t pendingNeed_ = 0;
+    size_t skip_ = 0;
 };
 
 // Jitter sample between two headed packets: |(R - prevR) - (S - prevS)| with

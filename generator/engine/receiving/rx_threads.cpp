@@ -9,6 +9,7 @@
 
 #include "generator/engine/receiving/rx_context.h"
 #include "generator/engine/receiving/rx_generate.h"
+#include "platform/time/clock.h"
 #include "platform/time/wait.h"
 
 namespace nv {
@@ -20,6 +21,15 @@ struct Worker {
 };
 
 std::atomic<RxGenerateFn> g_Generate{&::RxGenerate};
+// Acknowledges given per row, and the count when its thread was started.
+std::atomic<uint32_t> g_Acks[16];
+std::atomic<uint32_t> g_AcksAtStart[16];
+constexpr int kAckPollMs = 2;
+
+// Notes where the row's acknowledges stand before its thread starts.
+void NoteStart(int row) {
+    g_AcksAtStart[row].store(g_Acks[row].load(std::memory_order_acquire), std::memory_order_relaxed);
+}
 std::mutex g_WorkersLock;
 std::list<Worker> g_Workers;
 
@@ -100,13 +110,30 @@ bool StartReceiveThread(std::function<void()> fn) {
     return true;
 }
 
+void AcknowledgeRxStart(int row) {
+    if (row < 0 || row >= 16) return;
+    g_Acks[row].fetch_add(1, std::memory_order_release);
+}
+
+bool WaitRxStartAcknowledge(int row, int timeoutMs) {
+    if (row < 0 || row >= 16) return false;
+    const uint32_t before = g_AcksAtStart[row].load(std::memory_order_relaxed);
+    // On the program's clock, as every time-out the user sees.
+    const uint64_t limit = static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
+    const uint64_t t0 = MonotonicMs();
+    while (g_Acks[row].load(std::memory_order_acquire) == before && MonotonicMs() - t0 < limit) SleepMs(kAckPollMs);
+    return MonotonicMs() - t0 < limit;
+}
+
 bool StartRcvUDP(int row) {
     if (row < 0 || row >= 16) return false;
+    NoteStart(row);
     return StartReceiveThread([row] { RcvUDP(row); });
 }
 
 bool StartRcvTCP(int row) {
     if (row < 0 || row >= 16) return false;
+    NoteStart(row);
     g_ListenerArgs[row].Row = row;
     ListenerArgs* args = &g_ListenerArgs[row];
     return StartReceiveThread([args] { RcvTCP(args); });

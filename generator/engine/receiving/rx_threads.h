@@ -25,6 +25,13 @@ bool StartRcvUDP(int row);
 // Starts the TCP listener of a row (its g_ListenerArgs record names the row).
 bool StartRcvTCP(int row);
 
+// The start acknowledge of a row's receive thread. It is counted, so that the
+// starter sees it even when the thread has already ended again (a bind that
+// failed): WaitRxStartAcknowledge waits at most timeoutMs for an acknowledge
+// of the thread that StartRcvUDP or StartRcvTCP started last for the row.
+void AcknowledgeRxStart(int row);
+bool WaitRxStartAcknowledge(int row, int timeoutMs);
+
 // Runs fn on a new receive thread that StopReceiving joins. False when the
 // thread could not be made.
 bool StartReceiveThread(std::function<void()> fn);

@@ -46,7 +46,8 @@ void ClearSendContext(SendContext& c) {
     c.Membership6 = ipv6_mreq{};
     c.MulticastJoined = 0;
     c.DelayCredit = 0;
-    c.WaitDueEndMs = 0;
+    c.DelayCreditRestNs = 0;
+    c.PaceMarkNs = 0;
     c.Timer = DeadlineTimer{};
     c.IcmpSequence = 0;
     c.ResolvedDest = ResolvedAddress{};

@@ -54,8 +54,9 @@ struct SendContext {
     ip_mreq Membership4{};
     ipv6_mreq Membership6{};
     uint8_t MulticastJoined = 0;
-    int32_t DelayCredit = 0;  // ms of over- and undershoot between packets
-    int64_t WaitDueEndMs = 0; // the millisecond the last full wait was due to end; 0 none
+    int32_t DelayCredit = 0;        // whole ms the packets are behind their schedule
+    int32_t DelayCreditRestNs = 0;  // and the part of a millisecond beyond them
+    uint64_t PaceMarkNs = 0;        // where the next delay counts from; 0 from its call
     nv::DeadlineTimer Timer;  // this thread's own pacing timer
     uint32_t IcmpSequence = 0;
     ResolvedAddress ResolvedDest;

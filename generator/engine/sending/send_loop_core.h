@@ -80,6 +80,15 @@ int32_t NextPayloadSize(Side& s, const ThroughputRegulator& reg, int32_t h, bool
     return size;
 }
 
+// The regulator's schedule starts with the first packet: a thread held up
+// between the set-up and its first send does not make it up with a burst
+// that no receiver would see as part of the run.
+inline void StartRegulatorClock(ThroughputRegulator& reg, int64_t start, bool* begun) {
+    if (*begun) return;
+    *begun = true;
+    if (IsRegulatorActive(reg, 1)) reg.WindowStart = start;
+}
+
 // The delay after an iteration.
 template <class Side>
 int32_t DelayStep(Side& s, ThroughputRegulator& reg, int64_t start, int32_t bytes) {
@@ -116,9 +125,11 @@ int LawLoop(Side& s) {
     s.SetVolume(volume);
     ThroughputRegulator reg;
     s.SetUpRegulator(reg);
+    bool begun = false;
     uint64_t sent = 0;
     while (s.Running() && sent < volume) {
         int64_t start = LoopNowMs();
+        StartRegulatorClock(reg, start, &begun);
         bool skip = false;
         int32_t size = NextPayloadSize(s, reg, h, &skip);
         if (size < 0) return 0;
@@ -154,9 +165,15 @@ int GeneratorLoop(Side& s) {
     s.SetVolume(UINT64_MAX);
     ThroughputRegulator reg;
     s.SetUpRegulator(reg);
+    bool begun = false;
     uint32_t packets = 0;
+    // The payload area already holds this many bytes of this character (only
+    // the header in front of it is rewritten between packets).
+    int filledChar = -1;
+    int32_t filledSize = 0;
     while (s.Running() && packets < count) {
         int64_t start = LoopNowMs();
+        StartRegulatorClock(reg, start, &begun);
         bool skip = false;
         int32_t size = NextPayloadSize(s, reg, h, &skip);
         if (size < 0) return 0;
@@ -164,7 +181,11 @@ int GeneratorLoop(Side& s) {
         uint32_t events = 0;
         if (!skip) {
             uint8_t ch = s.NextFillChar();
-            std::memset(s.Buffer() + h, ch, static_cast<std::size_t>(size));
+            if (ch != filledChar || size > filledSize) {
+                std::memset(s.Buffer() + h, ch, static_cast<std::size_t>(size));
+                filledChar = ch;
+                filledSize = size;
+            }
             WriteTrace(TRACE_DETAIL, "NetVo:SendWithGenerator packet filled with char x%x (%c) for cnx %d", ch, ch, n);
             int r = s.Send(Loop::Generator, h, size, &events);
             if (r == 0) return 0;
@@ -197,9 +218,11 @@ int FileLoop(Side& s) {
     const int32_t h = g.RttOption ? static_cast<int32_t>(PACKET_HEADER_SIZE) : 0;
     ThroughputRegulator reg;
     s.SetUpRegulator(reg);
+    bool begun = false;
     bool endOfFile = false;
     while (s.Running() && !endOfFile) {
         int64_t start = LoopNowMs();
+        StartRegulatorClock(reg, start, &begun);
         bool skip = false;
         int32_t size = NextPayloadSize(s, reg, h, &skip);
         if (size < 0) return 0;

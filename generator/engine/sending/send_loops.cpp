@@ -152,10 +152,23 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
     if (h) HeadPacket(c, c.SendBuffer, size);
     std::size_t len = static_cast<std::size_t>(h + size);
     bool tcp = Row(i).Protocol == kProtocolTcp;
+    // A stream send that the system takes at once is complete: nothing to
+    // enumerate after it. Only a send that has to wait for room goes on
+    // below and collects the events.
+    std::size_t taken = 0;
+    if (tcp) {
+        const ssize_t n = send(c.Socket, c.SendBuffer, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n == static_cast<ssize_t>(len)) {
+            AddSenderTx(i, static_cast<int32_t>(len));
+            c.TotalSent.fetch_add(len, kRelaxed);
+            return 1;
+        }
+        if (n > 0) taken = static_cast<std::size_t>(n);
+    }
     for (;;) {
         int err;
         if (tcp) {
-            err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs());
+            err = SendAll(c.Socket, c.SendBuffer + taken, len - taken, SendTimeoutMs());
         } else if (c.ResolvedDest.family == AF_INET6) {
             err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
                           reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6);
@@ -192,13 +205,68 @@ struct SendBatch {
     iovec iov[kBatchPackets];
 };
 
-int64_t NowMs() {
-    return static_cast<int64_t>(MonotonicMs());
+// Network events collected for a packet or during its wait: FD_WRITE allows
+// sending; true when they hold the peer's close (the wait ends at once).
+bool HandleWaitEvents(int i, SendContext& c, uint32_t ev) {
+    if (!ev) return false;
+    WriteTrace(TRACE_DETAIL, "NetVo:RTh (in Recv) Event x%x res %d for cnx %d", ev, 0, i + 1);
+    if (ev & kFdWrite) c.FdWriteSeen = 1;
+    return (ev & kFdClose) != 0;
 }
 
-// A packet-generator wait that comes this far behind its schedule starts the
-// schedule anew instead of catching up.
-constexpr uint64_t kScheduleResyncNs = 1'000'000'000;
+// Waits until deadlineNs of the pacing time line. False when a stop request
+// or, with watchSocket, the peer's close ended the wait.
+bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket) {
+    for (;;) {
+        if (c.StopEvent.IsSet()) return false;
+        if (PaceNowNs() >= deadlineNs) return true;
+        pollfd fds[2] = {{watchSocket && !c.CloseSeen ? c.Socket : -1, POLLRDHUP, 0},
+                         {c.StopEvent.fd(), POLLIN, 0}};
+        const bool socketEvent =
+            PaceWaitUntil(c.Timer, deadlineNs, fds, 2) == WaitResult::Other && fds[0].revents != 0;
+        if (!watchSocket) continue;
+        const uint32_t ev = socketEvent || !c.CloseSeen ? CollectNetworkEvents(i) : 0;
+        if (HandleWaitEvents(i, c, ev)) return false;
+    }
+}
+
+// The wait between packets of a delay of delayMs, with the connection's
+// delay credit (see CreditState). events were collected with the packet.
+void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool watchSocket) {
+    CreditState credit{static_cast<int64_t>(c.DelayCredit) * 1'000'000 + c.DelayCreditRestNs, c.PaceMarkNs};
+    const CreditStep step = BeginDelay(credit, delayMs, PaceNowNs());
+    auto keep = [&c, &credit] {
+        c.DelayCredit = static_cast<int32_t>(credit.creditNs / 1'000'000);
+        c.DelayCreditRestNs = static_cast<int32_t>(credit.creditNs % 1'000'000);
+        c.PaceMarkNs = credit.markNs;
+    };
+    keep();
+    if (!step.wait) {
+        if (step.yield) YieldThread();
+        return;
+    }
+    if (HandleWaitEvents(i, c, events)) return;
+    if (!WaitDeadline(i, c, step.deadlineNs, watchSocket)) return;
+    EndDelay(credit, step, PaceNowNs());
+    keep();
+}
+
+// With the regulator pacing by delay the next packet is due when the
+// regulator's schedule reaches what was sent, to the fraction of a
+// millisecond. The regulator makes good a late packet itself: no credit.
+void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, bool watchSocket,
+                      uint32_t events) {
+    c.DelayCredit = 0;
+    c.DelayCreditRestNs = 0;
+    c.PaceMarkNs = 0;
+    if (HandleWaitEvents(i, c, events)) return;
+    const uint64_t due = static_cast<uint64_t>(GetDueMs(reg) * 1e6);
+    if (due <= PaceNowNs()) {
+        YieldThread();
+        return;
+    }
+    WaitDeadline(i, c, due, watchSocket);
+}
 
 // A sender connection as the shared loops see it.
 struct SenderSide {
@@ -206,7 +274,6 @@ struct SenderSide {
     int i;
     SendContext& c;
     const ThroughputRegulator* reg = nullptr;  // the loop's regulator
-    uint64_t nextDueNs = 0;                    // due time of the next packet; 0 none
     bool batching = false;                     // unpaced UDP packets may be batched
     SendBatch batch;
 
@@ -280,28 +347,6 @@ struct SenderSide {
         return 1;
     }
 
-    // The packet generator's wait between packets: to absolute due times, so
-    // that the lateness of one wait is not added to the next. With the
-    // regulator pacing by delay (and the system clock) the due time is the
-    // regulator's own, to the fraction of a millisecond; otherwise it is the
-    // previous due time plus the delay.
-    void WaitDue(int32_t delay) {
-        const uint64_t now = SteadyNowNs();
-        if (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg) && UsingSystemClock()) {
-            nextDueNs = static_cast<uint64_t>(GetDueMs(*reg) * 1e6);
-        } else {
-            if (nextDueNs == 0 || now > nextDueNs + kScheduleResyncNs) nextDueNs = now;
-            nextDueNs += static_cast<uint64_t>(delay) * 1'000'000u;
-        }
-        if (nextDueNs <= now) {
-            YieldThread();
-            return;
-        }
-        c.Timer.ArmAtNs(nextDueNs);
-        pollfd stop{c.StopEvent.fd(), POLLIN, 0};
-        c.Timer.WaitWithFds(&stop, 1);
-    }
-
     int Index() const { return i; }
     GeneratorParameters& Params() { return Row(i).Generator; }
     bool Running() { return nv::Running(i); }
@@ -333,14 +378,13 @@ struct SenderSide {
             if (delay <= 0 && batch.count < kBatchPackets) return true;
             if (!Flush(loop)) return false;
         }
-        if (loop != Loop::Generator) {
-            RecvCb(i, delay, events);
-        } else if (delay > 0 || (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg))) {
-            WaitDue(delay);
-        } else {
-            nextDueNs = 0;
-            YieldThread();
-        }
+        // The law and file loops watch the socket for the peer's close while
+        // they wait; the packet generator's echo reader does that beside it.
+        const bool watch = loop != Loop::Generator;
+        if (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg))
+            WaitRegulatorDue(i, c, *reg, watch, events);
+        else
+            PaceDelay(i, c, delay, events, watch);
         return true;
     }
     bool BeginGeneratorLoop() {
@@ -353,7 +397,10 @@ struct SenderSide {
     int& SourceFile() { return c.SourceFile; }
     int32_t& FileLoopsLeft() { return c.FileLoopsLeft; }
     int32_t& FileLoopIdle() { return c.FileLoopIdle; }
-    void IdleWait(int32_t ms) { PacedWait(ms, c.Timer, -1, c.StopEvent.fd()); }
+    void IdleWait(int32_t ms) {
+        PacedWait(ms, c.Timer, -1, c.StopEvent.fd());
+        c.PaceMarkNs = 0;  // the idle time between passes is not sending late
+    }
     int FileLoopResult() { return Running() ? 1 : 0; }
 };
 
@@ -426,62 +473,7 @@ void RecvCb(int i, int32_t delay, uint32_t events) {
         WriteTrace(TRACE_ERROR, "NetVo:RecvCb with invalid cnx %d", i);
         return;
     }
-    SendContext& c = g_SendContexts[i];
-    // Only a full wait right before this one lends it its due end (below).
-    const int64_t dueEnd = c.WaitDueEndMs;
-    c.WaitDueEndMs = 0;
-    int32_t reduced = delay;
-    if (c.DelayCredit > 0 && delay > 0) {
-        if (c.DelayCredit >= delay) {
-            c.DelayCredit -= delay;
-            return;
-        }
-        reduced = delay - c.DelayCredit;
-        c.DelayCredit = 0;
-    }
-    if (reduced <= 0) {
-        nv::YieldThread();
-        return;
-    }
-    const int32_t saved = c.DelayCredit;
-    // A wait that follows a full wait by less than one delay counts from the
-    // millisecond that wait was due to end, not from now: the time spent
-    // waking and sending in between is then not added to the schedule.
-    const int64_t now = nv::NowMs();
-    const int64_t start =
-        nv::UsingSystemClock() && dueEnd != 0 && now >= dueEnd && now - dueEnd < delay ? dueEnd : now;
-    auto handle = [&](uint32_t ev, int result) -> bool {  // true: return at once
-        if (!ev) return false;
-        WriteTrace(TRACE_DETAIL, "NetVo:RTh (in Recv) Event x%x res %d for cnx %d", ev, result, i + 1);
-        if (ev & nv::kFdWrite) c.FdWriteSeen = 1;
-        return (ev & nv::kFdClose) != 0;
-    };
-    if (handle(events, 0)) return;
-    for (;;) {
-        if (c.StopEvent.IsSet()) return;
-        int64_t elapsed = nv::NowMs() - start;
-        if (elapsed >= delay) break;
-        int64_t left = reduced - elapsed;
-        bool socketEvent = false;
-        if (nv::UsingSystemClock()) {
-            // The wait ends when the millisecond clock reaches start + delay;
-            // on the system clock that instant is known to the nanosecond, so
-            // it is waited for (sleep, then a short spin) instead of polled.
-            c.Timer.ArmAtNs(static_cast<uint64_t>(start + delay) * 1'000'000u);
-            pollfd fds[2] = {{c.CloseSeen ? -1 : c.Socket, POLLRDHUP, 0}, {c.StopEvent.fd(), POLLIN, 0}};
-            socketEvent = c.Timer.WaitWithFds(fds, 2) == nv::WaitResult::Other && fds[0].revents != 0;
-        } else if (left > 0) {
-            socketEvent =
-                PacedWait(static_cast<int32_t>(left), c.Timer, c.CloseSeen ? -1 : c.Socket, c.StopEvent.fd());
-        } else {
-            nv::YieldThread();
-        }
-        uint32_t ev = socketEvent || !c.CloseSeen ? nv::CollectNetworkEvents(i) : 0;
-        if (handle(ev, 0)) return;
-    }
-    c.WaitDueEndMs = start + delay;
-    int64_t credit = saved + (nv::NowMs() - start - reduced);
-    c.DelayCredit = credit < 0 ? 0 : (credit > 2147483647 ? 2147483647 : static_cast<int32_t>(credit));
+    nv::PaceDelay(i, g_SendContexts[i], delay, events, true);
 }
 
 namespace {

@@ -118,12 +118,17 @@ const char* BindCause(int err) {
     }
 }
 
-// The failed-connect path: state 3 with string 113 for 2 seconds, then 0.
-void FailedConnect(int i) {
+// A connection that cannot go on: state "failed", its status shown with text.
+void ShowFailure(int i, std::string_view text) {
     CnxRuntime& r = Rec(i);
     r.State.store(CNX_FAILED, kRelaxed);
     r.StatusShown.store(1, kRelaxed);
-    SetStatus(i, nv::kStrNoResponse);
+    r.SetStatusText(text);
+}
+
+// The failed-connect path: state 3 with string 113 for 2 seconds, then 0.
+void FailedConnect(int i) {
+    ShowFailure(i, nv::SendStatusText(nv::kStrNoResponse));
     nv::SendEvents().RefreshCnx(i);
     uint64_t start = nv::SystemMonotonicMs();
     while (nv::SystemMonotonicMs() - start < 2000) nv::SleepMs(100);
@@ -323,336 +328,385 @@ void ReportConnectFailure(int i, int e) {
     }
 }
 
-// Steps from the files to the send loop; returns when the thread must clean up.
-void RunConnection(int i, SendContext& c) {
-    CnxRuntime& r = Rec(i);
-    CnxParameters& row = Row(i);
-    GeneratorParameters& g = row.Generator;
-    const int32_t protocol = row.Protocol;
-    const bool unitary = g_Context.UnitaryMode != 0;
-    InterfaceSelection sel = g_SenderInterfaces[i];
+// One connection from its files to its send loop, as the steps share it.
+struct Connection {
+    Connection(int index, SendContext& context)
+        : i(index), c(context), r(Rec(index)), row(Row(index)), g(row.Generator) {}
+    int i;
+    SendContext& c;
+    CnxRuntime& r;
+    CnxParameters& row;
+    GeneratorParameters& g;
+    int32_t protocol = 0;
+    bool unitary = false;
+    bool v6 = false;
+    bool multicast = false;  // a UDP row to a group
+    bool chosen = false;     // an interface is chosen
+    InterfaceSelection sel{};
+    int sndBuf = 0;
+    int rcvBuf = 0;
+    sockaddr_in6& D6() { return reinterpret_cast<sockaddr_in6&>(c.ResolvedDest.addr); }
+    sockaddr_in& D4() { return reinterpret_cast<sockaddr_in&>(c.ResolvedDest.addr); }
+};
 
-    // Received-data file.
-    std::string dataFile(nv::FieldText(row.DataFileName));
+// Opens the received-data file and the file to send. False after the failure.
+bool OpenFiles(Connection& k) {
+    std::string dataFile(nv::FieldText(k.row.DataFileName));
     if (!dataFile.empty()) {
-        c.DestFile = open(nv::FileSystemName(dataFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (c.DestFile < 0) {
+        k.c.DestFile =
+            open(nv::FileSystemName(dataFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (k.c.DestFile < 0) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file '%s' (err %d)", dataFile.c_str(),
                        errno);
-            r.State.store(CNX_FAILED, kRelaxed);
-            r.StatusShown.store(1, kRelaxed);
-            r.SetStatusText(nv::FileStatusText(nv::kStrCantCreateReceivedFile, dataFile));
-            return;
+            ShowFailure(k.i, nv::FileStatusText(nv::kStrCantCreateReceivedFile, dataFile));
+            return false;
         }
         WriteTrace(TRACE_DETAIL, "NetVo:Destination file '%s' has been opened", dataFile.c_str());
     }
-    // File to send.
-    if (unitary && g.GeneratorType == GENERATOR_FILE && protocol != nv::kProtocolIcmp) {
-        std::string src(nv::FieldText(g.FileToSend));
-        c.SourceFile = src.empty() ? -1 : open(nv::FileSystemName(src).c_str(), O_RDONLY | O_CLOEXEC);
-        if (c.SourceFile < 0) {
+    if (k.unitary && k.g.GeneratorType == GENERATOR_FILE && k.protocol != nv::kProtocolIcmp) {
+        std::string src(nv::FieldText(k.g.FileToSend));
+        k.c.SourceFile = src.empty() ? -1 : open(nv::FileSystemName(src).c_str(), O_RDONLY | O_CLOEXEC);
+        if (k.c.SourceFile < 0) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't open source file '%s' (err %d)", src.c_str(), errno);
-            r.State.store(CNX_FAILED, kRelaxed);
-            r.StatusShown.store(1, kRelaxed);
-            r.SetStatusText(nv::FileStatusText(nv::kStrCantOpenFileToSend, src));
-            return;
+            ShowFailure(k.i, nv::FileStatusText(nv::kStrCantOpenFileToSend, src));
+            return false;
         }
         WriteTrace(TRACE_DETAIL, "NetVo:Source file '%s' has been opened", src.c_str());
     }
-    // Volume law: -1 says that none is selected; nothing outside the table is read.
-    if (protocol != nv::kProtocolIcmp && (!unitary || g.GeneratorType == GENERATOR_LAW)) {
-        const int32_t law = unitary ? g.VolumeLawIndex : g_Context.AutoVolumeLawIndex;
+    return true;
+}
+
+// The volume law (-1 says that none is selected; nothing outside the table
+// is read) and the protocol (only a context file can hold another value).
+bool CheckLawAndProtocol(Connection& k) {
+    if (k.protocol != nv::kProtocolIcmp && (!k.unitary || k.g.GeneratorType == GENERATOR_LAW)) {
+        const int32_t law = k.unitary ? k.g.VolumeLawIndex : g_Context.AutoVolumeLawIndex;
         if (law < 0 || law >= nv::kLawCount) {
-            WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d invalid for cnx %d", law, i + 1);
-            r.State.store(CNX_FAILED, kRelaxed);
-            r.StatusShown.store(1, kRelaxed);
-            SetStatus(i, nv::kStrNoVolumeLaw);
-            return;
+            WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d invalid for cnx %d", law, k.i + 1);
+            ShowFailure(k.i, nv::SendStatusText(nv::kStrNoVolumeLaw));
+            return false;
         }
     }
-
-    const bool v6 = c.ResolvedDest.family == AF_INET6;
-    auto& d6 = reinterpret_cast<sockaddr_in6&>(c.ResolvedDest.addr);
-    auto& d4 = reinterpret_cast<sockaddr_in&>(c.ResolvedDest.addr);
-    if (protocol == nv::kProtocolUdp) {
-        row.MulticastDestination =
-            (v6 ? IsMulticast6(d6.sin6_addr) : IsMulticast4(d4.sin_addr.s_addr)) ? 1 : 0;
+    if (k.protocol == nv::kProtocolUdp) {
+        const bool group = k.v6 ? IsMulticast6(k.D6().sin6_addr) : IsMulticast4(k.D4().sin_addr.s_addr);
+        k.row.MulticastDestination = group ? 1 : 0;
     }
-    const bool multicast = protocol == nv::kProtocolUdp && row.MulticastDestination;
-
-    if (protocol != nv::kProtocolTcp && protocol != nv::kProtocolUdp && protocol != nv::kProtocolIcmp) {
-        // Only a context file can hold another value: the row cannot be sent.
-        WriteTrace(TRACE_ERROR, "NetVo:Protocol %d invalid for cnx %d", protocol, i + 1);
-        r.State.store(CNX_FAILED, kRelaxed);
-        r.StatusShown.store(1, kRelaxed);
-        SetStatus(i, nv::kStrNoResponse);
-        return;
+    k.multicast = k.protocol == nv::kProtocolUdp && k.row.MulticastDestination;
+    if (k.protocol != nv::kProtocolTcp && k.protocol != nv::kProtocolUdp && k.protocol != nv::kProtocolIcmp) {
+        WriteTrace(TRACE_ERROR, "NetVo:Protocol %d invalid for cnx %d", k.protocol, k.i + 1);
+        ShowFailure(k.i, nv::SendStatusText(nv::kStrNoResponse));
+        return false;
     }
+    return true;
+}
 
-    // Socket.
+// Creates the socket of the row's protocol and family.
+bool CreateRowSocket(Connection& k) {
     int err = 0;
     std::string icmpFailure;
-    int fd = CreateSocket(v6 ? AF_INET6 : AF_INET, protocol, &err, &icmpFailure);
+    const int fd = CreateSocket(k.v6 ? AF_INET6 : AF_INET, k.protocol, &err, &icmpFailure);
     if (fd < 0) {
-        if (protocol == nv::kProtocolTcp) {
+        if (k.protocol == nv::kProtocolTcp) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create TCP socket cause %d", err);
-            SetStatus(i, nv::kStrCantCreateTcpSocket);
-        } else if (protocol == nv::kProtocolUdp) {
+            ShowFailure(k.i, nv::SendStatusText(nv::kStrCantCreateTcpSocket));
+        } else if (k.protocol == nv::kProtocolUdp) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create UDP socket cause %d", err);
-            SetStatus(i, nv::kStrCantCreateUdpSocket);
+            ShowFailure(k.i, nv::SendStatusText(nv::kStrCantCreateUdpSocket));
         } else {
-            WriteTrace(
-                TRACE_ERROR,
-                v6 ? "NetVo:Can't create ICMPV6 socket cause %d" : "NetVo:Can't create ICMP socket cause %d",
-                err);
-            r.SetStatusText(icmpFailure);
+            WriteTrace(TRACE_ERROR,
+                       k.v6 ? "NetVo:Can't create ICMPV6 socket cause %d"
+                            : "NetVo:Can't create ICMP socket cause %d",
+                       err);
+            ShowFailure(k.i, icmpFailure);
         }
-        r.State.store(CNX_FAILED, kRelaxed);
-        r.StatusShown.store(1, kRelaxed);
-        return;
+        return false;
     }
-    c.Socket = fd;
+    k.c.Socket = fd;
     WriteTrace(TRACE_DETAIL,
-               protocol == nv::kProtocolTcp   ? "NetVo:TCP Socket %d created"
-               : protocol == nv::kProtocolUdp ? "NetVo:UDP Socket %d created"
-               : v6                           ? "NetVo:ICMPV6 Socket %d created"
-                                              : "NetVo:ICMP Socket %d created",
+               k.protocol == nv::kProtocolTcp   ? "NetVo:TCP Socket %d created"
+               : k.protocol == nv::kProtocolUdp ? "NetVo:UDP Socket %d created"
+               : k.v6                           ? "NetVo:ICMPV6 Socket %d created"
+                                                : "NetVo:ICMP Socket %d created",
                fd);
+    return true;
+}
 
-    if (protocol == nv::kProtocolTcp && g_TcpNoDelay.load(kRelaxed) != 0) {
-        int e = nv::SetIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
-        if (e) {
-            nv::ReportSendError(i, "NetVo:setsockopt TCP_NODELAY failed (%d)", e);
-            return;
+// TCP_NODELAY, SO_REUSEADDR for a source port, the bind, the buffer sizes.
+// False after the report.
+bool SetUpSocket(Connection& k) {
+    const int fd = k.c.Socket;
+    if (k.protocol == nv::kProtocolTcp && g_TcpNoDelay.load(kRelaxed) != 0) {
+        if (int e = nv::SetIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1)) {
+            nv::ReportSendError(k.i, "NetVo:setsockopt TCP_NODELAY failed (%d)", e);
+            return false;
         }
         WriteTrace(TRACE_EVENT, "NetVo:setsockopt TCP_NODELAY done for %d", fd);
     }
-    if (row.UseSourcePort) {
+    if (k.row.UseSourcePort) {
         // Set before the bind so that a source port can be taken again at once.
-        int e = nv::SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
-        if (e) {
-            nv::ReportSendError(i, "NetVo:setsockopt SO_REUSEADDR failed (%d)", e);
-            return;
+        if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1)) {
+            nv::ReportSendError(k.i, "NetVo:setsockopt SO_REUSEADDR failed (%d)", e);
+            return false;
         }
-        WriteTrace(TRACE_EVENT, "NetVo:setsockopt SO_REUSEADDR done for Sender cnx %d", i + 1);
+        WriteTrace(TRACE_EVENT, "NetVo:setsockopt SO_REUSEADDR done for Sender cnx %d", k.i + 1);
     }
-    if (!BindSocket(i, fd, v6, c.ResolvedDest, sel)) return;
-
+    if (!BindSocket(k.i, fd, k.v6, k.c.ResolvedDest, k.sel)) return false;
     // The settings dialog may rewrite these words while the thread reads them.
-    int sndBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(kRelaxed));
-    int rcvBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(kRelaxed));
-    if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, sndBuf)) {
-        nv::ReportSendError(i, "NetVo:setsockopt SO_SNDBUF for value %d failed (%d)", sndBuf, e);
-        return;
+    k.sndBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(kRelaxed));
+    k.rcvBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(kRelaxed));
+    if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, k.sndBuf)) {
+        nv::ReportSendError(k.i, "NetVo:setsockopt SO_SNDBUF for value %d failed (%d)", k.sndBuf, e);
+        return false;
     }
-    if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, rcvBuf)) {
-        nv::ReportSendError(i, "NetVo:setsockopt SO_RCVBUF for value %d failed (%d)", rcvBuf, e);
-        return;
+    if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, k.rcvBuf)) {
+        nv::ReportSendError(k.i, "NetVo:setsockopt SO_RCVBUF for value %d failed (%d)", k.rcvBuf, e);
+        return false;
     }
-    WriteTrace(TRACE_DETAIL, "NetVo:SO options rcv %d snd %d applied on socket %d", rcvBuf, sndBuf, fd);
+    WriteTrace(TRACE_DETAIL, "NetVo:SO options rcv %d snd %d applied on socket %d", k.rcvBuf, k.sndBuf, fd);
+    return true;
+}
 
-    // Type of service.
-    if (v6) {
+// Type of service, broadcast and the outgoing multicast interface.
+void SetUpMarking(Connection& k) {
+    const int fd = k.c.Socket;
+    if (k.v6) {
         WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_TOS (flow label) not available for IPv6");
-    } else if (g.Dscp != 0) {
+    } else if (k.g.Dscp != 0) {
         sockaddr_in local{};
         socklen_t len = sizeof local;
         getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
-        AddDSCPValue(fd, d4.sin_addr.s_addr, local.sin_port, row.Port, protocol, g.Dscp, &c.DscpHandles,
-                     false);
+        AddDSCPValue(fd, k.D4().sin_addr.s_addr, local.sin_port, k.row.Port, k.protocol, k.g.Dscp,
+                     &k.c.DscpHandles, false);
     }
-
-    // Broadcast and the outgoing multicast interface.
-    if (protocol == nv::kProtocolUdp) {
-        if (v6) {
+    if (k.protocol == nv::kProtocolUdp) {
+        if (k.v6) {
             WriteTrace(TRACE_ERROR, "NetVo:setsockopt SO_BROADCAST not available anymore for IPv6");
         } else if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1)) {
             WriteTrace(TRACE_ERROR, "NetVo:setsockopt SO_BROADCAST failed (%d)", e);
         }
     }
-    const bool chosen = nv::FieldText(row.Interface) != "Undefined" && row.Interface[0] != '\0';
-    if (chosen && (v6 ? IsMulticast6(d6.sin6_addr) : IsMulticast4(d4.sin_addr.s_addr))) {
-        if (v6) {
-            int e = nv::SetIntOption(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, sel.Ipv6IfIndex);
-            if (e)
-                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)",
-                           sel.Ipv6IfIndex, e);
-            else
-                WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d", sel.Ipv6IfIndex);
-        } else {
-            in_addr ifAddr{sel.Ipv4Address};
-            if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &ifAddr, sizeof ifAddr) != 0)
-                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_MULTICAST_IF for value %s failed (%d)",
-                           IPv4ToText(sel.Ipv4Address), nv::LastSocketError());
-            else
-                WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_MULTICAST_IF for value %s",
-                           IPv4ToText(sel.Ipv4Address));
-        }
-    }
-
-    // Destination.
-    const uint16_t port = htons(static_cast<uint16_t>(row.Port));
-    if (v6) {
-        c.Dest6 = d6;
-        c.Dest6.sin6_port = port;
-        // A link-local destination needs its scope to be reachable.
-        if (c.Dest6.sin6_scope_id == 0 && IsLinkLocal6(c.Dest6.sin6_addr))
-            c.Dest6.sin6_scope_id = sel.ZoneIndices[2];
-    } else {
-        c.Dest4 = d4;
-        c.Dest4.sin_port = port;
-        WriteTrace(TRACE_EVENT, "Adresse IPv4 : %s\n\r", IPv4ToText(c.Dest4.sin_addr.s_addr));
-    }
-    const auto* db = reinterpret_cast<const uint8_t*>(&c.Dest4.sin_addr.s_addr);
-
-    if (protocol == nv::kProtocolTcp) {
-        nv::SendEvents().EnableStartStopButton(i, false);
-        SetState(i, CNX_PENDING);
-        if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1)) {
-            WriteTrace(TRACE_ERROR, "NetVo:SO_KEEPALIVE returns error %d on socket %d", e, fd);
-            FailedConnect(i);
-            return;
-        }
-        WriteTrace(TRACE_DETAIL, "NetVo:Sending connect TCP on socket %d for cnx %d to %d.%d.%d.%d port %d",
-                   fd, i + 1, v6 ? 0 : db[0], v6 ? 0 : db[1], v6 ? 0 : db[2], v6 ? 0 : db[3], row.Port);
-        const int32_t retries = g_TcpConnectRetryCounter.load(kRelaxed);
-        for (int32_t k = 0;; ++k) {
-            SetStatus(i, nv::kStrPending);
-            r.StatusShown.store(0, kRelaxed);
-            int e = v6 ? nv::ConnectWithTimeout(fd, reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6,
-                                                kConnectTimeoutMs)
-                       : nv::ConnectWithTimeout(fd, reinterpret_cast<sockaddr*>(&c.Dest4), sizeof c.Dest4,
-                                                kConnectTimeoutMs);
-            if (e == 0) {
-                SetState(i, CNX_CONNECTED);
-                WriteTrace(TRACE_DETAIL, "NetVo:Connect TCP to %d.%d.%d.%d port %d done on socket %d",
-                           v6 ? 0 : db[0], v6 ? 0 : db[1], v6 ? 0 : db[2], v6 ? 0 : db[3], row.Port, fd);
-                break;
-            }
-            if (k < retries) {
-                WriteTrace(TRACE_ERROR, "NetVo:%d connect TCP failed cnx %d cause %d ", k + 1, i + 1, e);
-                SetStatus(i, nv::kStrNoResponse);
-                r.StatusShown.store(1, kRelaxed);
-                nv::SleepMs(100);
-                // A failed connect leaves the socket unusable for another try.
-                int fresh = CreateSocket(v6 ? AF_INET6 : AF_INET, protocol, &err);
-                if (fresh >= 0) {
-                    nv::SetIntOption(fresh, SOL_SOCKET, SO_KEEPALIVE, 1);
-                    if (row.UseSourcePort) nv::SetIntOption(fresh, SOL_SOCKET, SO_REUSEADDR, 1);
-                    if (g_TcpNoDelay.load(kRelaxed) != 0)
-                        nv::SetIntOption(fresh, IPPROTO_TCP, TCP_NODELAY, 1);
-                    nv::SetIntOption(fresh, SOL_SOCKET, SO_SNDBUF, sndBuf);
-                    nv::SetIntOption(fresh, SOL_SOCKET, SO_RCVBUF, rcvBuf);
-                    if (!v6 && g.Dscp != 0) nv::SetIntOption(fresh, IPPROTO_IP, IP_TOS, (g.Dscp & 0x3F) << 2);
-                    nv::CloseSocket(fd);
-                    fd = fresh;
-                    c.Socket = fd;
-                    if (!BindSocket(i, fd, v6, c.ResolvedDest, sel)) return;
-                }
-                continue;
-            }
-            ReportConnectFailure(i, e);
-            FailedConnect(i);
-            return;
-        }
-    } else {
-        if (protocol == nv::kProtocolUdp && !multicast) {
-            if (v6)
-                WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv6 to %s port %d on socket %d",
-                           IPv6ToText(c.Dest6.sin6_addr).c_str(), row.Port, fd);
-            else
-                WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv4 to %d.%d.%d.%d port %d on socket %d",
-                           db[0], db[1], db[2], db[3], row.Port, fd);
-        }
-        SetState(i, CNX_CONNECTED);
-    }
-
-    if (ExportSelected(i)) nv::SendEvents().SetExportStatus(2);
-
-    // From here on the socket is non-blocking; sends wait for room themselves.
-    c.BytesReceived.store(0, kRelaxed);
-    c.RecvFlags = 0;
-    nv::SetNonBlocking(fd, true);
-    c.FdWriteSeen = protocol == nv::kProtocolTcp ? 0 : 1;
-    if (protocol == nv::kProtocolTcp) {
-        uint32_t ev = 0;
-        if (!WaitForStateSend(i, &ev)) return;
-    }
-
-    // Multicast membership.
-    if (multicast) {
-        if (v6) {
-            c.Membership6.ipv6mr_multiaddr = c.Dest6.sin6_addr;
-            c.Membership6.ipv6mr_interface = static_cast<unsigned>(sel.Ipv6IfIndex);
-            if (setsockopt(fd, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP, &c.Membership6, sizeof c.Membership6) !=
-                0) {
-                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP to x%x failed (%d)", 0,
-                           nv::LastSocketError());
-            } else {
-                WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP");
-                c.MulticastJoined = 1;
-            }
-        } else {
-            c.Membership4.imr_multiaddr = c.Dest4.sin_addr;
-            c.Membership4.imr_interface.s_addr = chosen ? sel.Ipv4Address : htonl(INADDR_ANY);
-            if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &c.Membership4, sizeof c.Membership4) != 0) {
-                WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_ADD_MEMBERSHIP to x%x failed (%d)",
-                           ntohl(c.Dest4.sin_addr.s_addr), nv::LastSocketError());
-            } else {
-                WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_ADD_MEMBERSHIP");
-                c.MulticastJoined = 1;
-            }
-        }
-    }
-
-    // Hop limit or TTL.
-    if (g.Ttl != 0) {
-        int level = v6 ? IPPROTO_IPV6 : IPPROTO_IP;
-        int name = v6 ? (multicast ? IPV6_MULTICAST_HOPS : IPV6_UNICAST_HOPS)
-                      : (multicast ? IP_MULTICAST_TTL : IP_TTL);
-        const char* what = v6 ? (multicast ? "IPV6_MULTICAST_HOPS" : "IPV6_UNICAST_HOPS")
-                              : (multicast ? "IP_MULTICAST_TTL" : "IP_TTL");
-        if (int e = nv::SetIntOption(fd, level, name, g.Ttl))
-            WriteTrace(TRACE_ERROR, "NetVo:setsockopt %s for value %d failed (%d)", what, g.Ttl, e);
+    if (!k.chosen || !(k.v6 ? IsMulticast6(k.D6().sin6_addr) : IsMulticast4(k.D4().sin_addr.s_addr))) return;
+    if (k.v6) {
+        if (int e = nv::SetIntOption(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, k.sel.Ipv6IfIndex))
+            WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)",
+                       k.sel.Ipv6IfIndex, e);
         else
-            WriteTrace(TRACE_SOCKOPT,
-                       multicast ? "NetVo:setsockopt %s value %d " : "NetVo:setsockopt %s value %d", what,
-                       g.Ttl);
+            WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_MULTICAST_IF for value %d", k.sel.Ipv6IfIndex);
+        return;
     }
+    in_addr ifAddr{k.sel.Ipv4Address};
+    if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &ifAddr, sizeof ifAddr) != 0)
+        WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_MULTICAST_IF for value %s failed (%d)",
+                   IPv4ToText(k.sel.Ipv4Address), nv::LastSocketError());
+    else
+        WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_MULTICAST_IF for value %s",
+                   IPv4ToText(k.sel.Ipv4Address));
+}
 
-    // The send loop.
-    g_SendLoopCount.fetch_add(1, kRelaxed);
-    int result = 0;
-    if (protocol == nv::kProtocolIcmp) {
-        result = SendWithICMP(fd, i);
+// The destination with the row's port (a link-local one with its scope).
+void SetDestination(Connection& k) {
+    const uint16_t port = htons(static_cast<uint16_t>(k.row.Port));
+    if (k.v6) {
+        k.c.Dest6 = k.D6();
+        k.c.Dest6.sin6_port = port;
+        // A link-local destination needs its scope to be reachable.
+        if (k.c.Dest6.sin6_scope_id == 0 && IsLinkLocal6(k.c.Dest6.sin6_addr))
+            k.c.Dest6.sin6_scope_id = k.sel.ZoneIndices[2];
     } else {
-        c.DelayCredit = 0;
-        int32_t type = unitary ? g.GeneratorType : GENERATOR_LAW;
-        if (type == GENERATOR_LAW)
-            result = SendWithLaw(fd, i);
-        else if (type == GENERATOR_PACKETS)
-            result = SendWithGenerator(fd, i);
-        else if (type == GENERATOR_FILE)
-            result = SendWithFile(fd, i);
+        k.c.Dest4 = k.D4();
+        k.c.Dest4.sin_port = port;
+        WriteTrace(TRACE_EVENT, "Adresse IPv4 : %s\n\r", IPv4ToText(k.c.Dest4.sin_addr.s_addr));
     }
-    if ((result == 1 && r.RxBytes.load(kRelaxed) != 0) ||
-        (protocol == nv::kProtocolUdp && r.State.load(kRelaxed) != CNX_RESET)) {
-        SetState(i, CNX_VOLUME_DONE);
-        if (unitary) nv::SendEvents().UpdateStopAllButton();
-        if (protocol == nv::kProtocolTcp) {
-            const auto wait = static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.TcpEchoTimeout).load(kRelaxed));
-            WriteTrace(TRACE_DETAIL, "NetVo:TCP waiting echo %d ms", static_cast<int>(wait));
-            RecvCb(i, wait, 0);
-        } else {
-            const auto wait = static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.UdpEchoTimeout).load(kRelaxed));
-            WriteTrace(TRACE_DETAIL, "NetVo:UDP waiting echo %d ms", static_cast<int>(wait));
-            c.BytesReceived.store(0, kRelaxed);
-            RecvCb(i, wait, 0);
-            uint32_t late = c.BytesReceived.load(kRelaxed);
-            if (late != 0) AddSenderRx(i, static_cast<int32_t>(late));
+}
+
+// A failed connect leaves the socket unusable for another try: a fresh one
+// with the same options and bind. False when its bind failed.
+bool RenewTcpSocket(Connection& k) {
+    int err = 0;
+    const int fresh = CreateSocket(k.v6 ? AF_INET6 : AF_INET, k.protocol, &err);
+    if (fresh < 0) return true;
+    nv::SetIntOption(fresh, SOL_SOCKET, SO_KEEPALIVE, 1);
+    if (k.row.UseSourcePort) nv::SetIntOption(fresh, SOL_SOCKET, SO_REUSEADDR, 1);
+    if (g_TcpNoDelay.load(kRelaxed) != 0) nv::SetIntOption(fresh, IPPROTO_TCP, TCP_NODELAY, 1);
+    nv::SetIntOption(fresh, SOL_SOCKET, SO_SNDBUF, k.sndBuf);
+    nv::SetIntOption(fresh, SOL_SOCKET, SO_RCVBUF, k.rcvBuf);
+    if (!k.v6 && k.g.Dscp != 0) nv::SetIntOption(fresh, IPPROTO_IP, IP_TOS, (k.g.Dscp & 0x3F) << 2);
+    nv::CloseSocket(k.c.Socket);
+    k.c.Socket = fresh;
+    return BindSocket(k.i, fresh, k.v6, k.c.ResolvedDest, k.sel);
+}
+
+// TCP: connects, with the configured number of retries. False when the
+// connection failed (the row shows it) or a renewed socket could not be bound.
+bool ConnectTcp(Connection& k) {
+    const auto* db = reinterpret_cast<const uint8_t*>(&k.c.Dest4.sin_addr.s_addr);
+    const uint8_t b0 = k.v6 ? 0 : db[0], b1 = k.v6 ? 0 : db[1], b2 = k.v6 ? 0 : db[2], b3 = k.v6 ? 0 : db[3];
+    nv::SendEvents().EnableStartStopButton(k.i, false);
+    SetState(k.i, CNX_PENDING);
+    if (int e = nv::SetIntOption(k.c.Socket, SOL_SOCKET, SO_KEEPALIVE, 1)) {
+        WriteTrace(TRACE_ERROR, "NetVo:SO_KEEPALIVE returns error %d on socket %d", e, k.c.Socket);
+        FailedConnect(k.i);
+        return false;
+    }
+    WriteTrace(TRACE_DETAIL, "NetVo:Sending connect TCP on socket %d for cnx %d to %d.%d.%d.%d port %d",
+               k.c.Socket, k.i + 1, b0, b1, b2, b3, k.row.Port);
+    const int32_t retries = g_TcpConnectRetryCounter.load(kRelaxed);
+    for (int32_t n = 0;; ++n) {
+        SetStatus(k.i, nv::kStrPending);
+        k.r.StatusShown.store(0, kRelaxed);
+        const int e = k.v6 ? nv::ConnectWithTimeout(k.c.Socket, reinterpret_cast<sockaddr*>(&k.c.Dest6),
+                                                    sizeof k.c.Dest6, kConnectTimeoutMs)
+                           : nv::ConnectWithTimeout(k.c.Socket, reinterpret_cast<sockaddr*>(&k.c.Dest4),
+                                                    sizeof k.c.Dest4, kConnectTimeoutMs);
+        if (e == 0) {
+            SetState(k.i, CNX_CONNECTED);
+            WriteTrace(TRACE_DETAIL, "NetVo:Connect TCP to %d.%d.%d.%d port %d done on socket %d", b0, b1, b2,
+                       b3, k.row.Port, k.c.Socket);
+            return true;
         }
-        nv::SendEvents().SetStartStopText(i, nv::StartButtonText(i));
+        if (n >= retries) {
+            ReportConnectFailure(k.i, e);
+            FailedConnect(k.i);
+            return false;
+        }
+        WriteTrace(TRACE_ERROR, "NetVo:%d connect TCP failed cnx %d cause %d ", n + 1, k.i + 1, e);
+        SetStatus(k.i, nv::kStrNoResponse);
+        k.r.StatusShown.store(1, kRelaxed);
+        nv::SleepMs(100);
+        if (!RenewTcpSocket(k)) return false;
     }
+}
+
+// UDP and ICMP have nothing to connect: the row is "connected" at once.
+void MarkConnected(Connection& k) {
+    if (k.protocol == nv::kProtocolUdp && !k.multicast) {
+        const auto* db = reinterpret_cast<const uint8_t*>(&k.c.Dest4.sin_addr.s_addr);
+        if (k.v6)
+            WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv6 to %s port %d on socket %d",
+                       IPv6ToText(k.c.Dest6.sin6_addr).c_str(), k.row.Port, k.c.Socket);
+        else
+            WriteTrace(TRACE_DETAIL, "NetVo:No Connect for UDP IPv4 to %d.%d.%d.%d port %d on socket %d",
+                       db[0], db[1], db[2], db[3], k.row.Port, k.c.Socket);
+    }
+    SetState(k.i, CNX_CONNECTED);
+}
+
+// Joins the destination group of a multicast row.
+void JoinGroup(Connection& k) {
+    const int fd = k.c.Socket;
+    if (k.v6) {
+        k.c.Membership6.ipv6mr_multiaddr = k.c.Dest6.sin6_addr;
+        k.c.Membership6.ipv6mr_interface = static_cast<unsigned>(k.sel.Ipv6IfIndex);
+        if (setsockopt(fd, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP, &k.c.Membership6, sizeof k.c.Membership6) !=
+            0) {
+            WriteTrace(TRACE_ERROR, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP to x%x failed (%d)", 0,
+                       nv::LastSocketError());
+            return;
+        }
+        WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IPV6_ADD_MEMBERSHIP");
+        k.c.MulticastJoined = 1;
+        return;
+    }
+    k.c.Membership4.imr_multiaddr = k.c.Dest4.sin_addr;
+    k.c.Membership4.imr_interface.s_addr = k.chosen ? k.sel.Ipv4Address : htonl(INADDR_ANY);
+    if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &k.c.Membership4, sizeof k.c.Membership4) != 0) {
+        WriteTrace(TRACE_ERROR, "NetVo:setsockopt IP_ADD_MEMBERSHIP to x%x failed (%d)",
+                   ntohl(k.c.Dest4.sin_addr.s_addr), nv::LastSocketError());
+        return;
+    }
+    WriteTrace(TRACE_SOCKOPT, "NetVo:setsockopt IP_ADD_MEMBERSHIP");
+    k.c.MulticastJoined = 1;
+}
+
+// Hop limit or time to live of the row.
+void SetTtl(Connection& k) {
+    const int32_t ttl = k.g.Ttl;
+    if (ttl == 0) return;
+    const bool m = k.multicast;
+    const int level = k.v6 ? IPPROTO_IPV6 : IPPROTO_IP;
+    const int name = k.v6 ? (m ? IPV6_MULTICAST_HOPS : IPV6_UNICAST_HOPS) : (m ? IP_MULTICAST_TTL : IP_TTL);
+    const char* what =
+        k.v6 ? (m ? "IPV6_MULTICAST_HOPS" : "IPV6_UNICAST_HOPS") : (m ? "IP_MULTICAST_TTL" : "IP_TTL");
+    if (int e = nv::SetIntOption(k.c.Socket, level, name, ttl))
+        WriteTrace(TRACE_ERROR, "NetVo:setsockopt %s for value %d failed (%d)", what, ttl, e);
+    else
+        WriteTrace(TRACE_SOCKOPT, m ? "NetVo:setsockopt %s value %d " : "NetVo:setsockopt %s value %d", what,
+                   ttl);
+}
+
+// From here on the socket is non-blocking (sends wait for room themselves);
+// a TCP row waits until sending is allowed. Then the group and the TTL.
+bool PrepareSending(Connection& k) {
+    k.c.BytesReceived.store(0, kRelaxed);
+    k.c.RecvFlags = 0;
+    nv::SetNonBlocking(k.c.Socket, true);
+    k.c.FdWriteSeen = k.protocol == nv::kProtocolTcp ? 0 : 1;
+    if (k.protocol == nv::kProtocolTcp) {
+        uint32_t ev = 0;
+        if (!WaitForStateSend(k.i, &ev)) return false;
+    }
+    if (k.multicast) JoinGroup(k);
+    SetTtl(k);
+    return true;
+}
+
+// Runs the send loop of the row's protocol and generator type.
+int RunSendLoop(Connection& k) {
+    const int fd = k.c.Socket;
+    if (k.protocol == nv::kProtocolIcmp) return SendWithICMP(fd, k.i);
+    k.c.DelayCredit = 0;
+    const int32_t type = k.unitary ? k.g.GeneratorType : GENERATOR_LAW;
+    if (type == GENERATOR_LAW) return SendWithLaw(fd, k.i);
+    if (type == GENERATOR_PACKETS) return SendWithGenerator(fd, k.i);
+    if (type == GENERATOR_FILE) return SendWithFile(fd, k.i);
+    return 0;
+}
+
+// After a loop that sent its volume: the last echoes are waited for.
+void WaitLastEchoes(Connection& k, int result) {
+    const bool udp = k.protocol == nv::kProtocolUdp;
+    if (!((result == 1 && k.r.RxBytes.load(kRelaxed) != 0) || (udp && k.r.State.load(kRelaxed) != CNX_RESET)))
+        return;
+    SetState(k.i, CNX_VOLUME_DONE);
+    if (k.unitary) nv::SendEvents().UpdateStopAllButton();
+    if (k.protocol == nv::kProtocolTcp) {
+        const auto wait =
+            static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.TcpEchoTimeout).load(kRelaxed));
+        WriteTrace(TRACE_DETAIL, "NetVo:TCP waiting echo %d ms", static_cast<int>(wait));
+        RecvCb(k.i, wait, 0);
+    } else {
+        const auto wait =
+            static_cast<int32_t>(std::atomic_ref<uint32_t>(g_Context.UdpEchoTimeout).load(kRelaxed));
+        WriteTrace(TRACE_DETAIL, "NetVo:UDP waiting echo %d ms", static_cast<int>(wait));
+        k.c.BytesReceived.store(0, kRelaxed);
+        RecvCb(k.i, wait, 0);
+        const uint32_t late = k.c.BytesReceived.load(kRelaxed);
+        if (late != 0) AddSenderRx(k.i, static_cast<int32_t>(late));
+    }
+    nv::SendEvents().SetStartStopText(k.i, nv::StartButtonText(k.i));
+}
+
+// Steps from the files to the send loop; returns when the thread must clean up.
+void RunConnection(int i, SendContext& c) {
+    Connection k(i, c);
+    k.protocol = k.row.Protocol;
+    k.unitary = g_Context.UnitaryMode != 0;
+    k.sel = g_SenderInterfaces[i];
+    k.v6 = c.ResolvedDest.family == AF_INET6;
+    k.chosen = nv::FieldText(k.row.Interface) != "Undefined" && k.row.Interface[0] != '\0';
+    if (!OpenFiles(k) || !CheckLawAndProtocol(k)) return;
+    if (!CreateRowSocket(k) || !SetUpSocket(k)) return;
+    SetUpMarking(k);
+    SetDestination(k);
+    if (k.protocol == nv::kProtocolTcp) {
+        if (!ConnectTcp(k)) return;
+    } else {
+        MarkConnected(k);
+    }
+    if (ExportSelected(i)) nv::SendEvents().SetExportStatus(2);
+    if (!PrepareSending(k)) return;
+    g_SendLoopCount.fetch_add(1, kRelaxed);
+    WaitLastEchoes(k, RunSendLoop(k));
     g_SendLoopCount.fetch_sub(1, kRelaxed);
 }
 
@@ -702,9 +756,7 @@ void SendThread(int i) {
     if (!resolved) {
         // The destination no longer resolves: end the start like a failed socket.
         WriteTrace(TRACE_ERROR, "NetVo:Can't resolve destination '%s' for cnx %d", host.c_str(), i + 1);
-        r.State.store(CNX_FAILED, kRelaxed);
-        r.StatusShown.store(1, kRelaxed);
-        SetStatus(i, nv::kStrNoResponse);
+        ShowFailure(i, nv::SendStatusText(nv::kStrNoResponse));
     } else {
         RunConnection(i, c);
     }

@@ -30,8 +30,7 @@
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-constexpr uint64_t kStartAckTimeoutMs = 4000;
-constexpr int kStartAckPollMs = 10;
+constexpr int kStartAckTimeoutMs = 4000;
 constexpr int kStringNoReceiveResource = 170;
 
 RxCnxRuntime& Rt(int row) { return g_RuntimeStatistics.RxCnx[row]; }
@@ -187,10 +186,9 @@ void CReceiver::StartRowThread(int i) {
 bool CReceiver::WaitRecvStartAcknowledge(int row) {
     if (!Valid(row)) return false;
     RxCnxRuntime& rt = Rt(row);
-    const uint64_t t0 = nv::MonotonicMs();
-    while (rt.Active.load(std::memory_order_acquire) != 1 && nv::MonotonicMs() - t0 < kStartAckTimeoutMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStartAckPollMs));
-    if (nv::MonotonicMs() - t0 >= kStartAckTimeoutMs) {
+    // The thread's acknowledge is counted: a row whose bind failed has
+    // acknowledged and ended already, and is answered at once.
+    if (!nv::WaitRxStartAcknowledge(row, kStartAckTimeoutMs)) {
         WriteTrace(TRACE_ERROR, "Start acknowledge timeout for recv cnx %d", row + 1);
         return false;
     }

@@ -220,3 +220,52 @@ TEST(RxRecordParser, TransitJitterSamples) {
     };
     for (auto& c : cases) EXPECT_EQ(TransitJitter(c.r, c.s, c.pr, c.ps), c.expected) << c.r << " " << c.s;
 }
+
+namespace {
+
+// What a stream parser reported, payloads left aside.
+struct Headers : RecordSink {
+    std::vector<uint32_t> seqs;
+    std::vector<uint16_t> lengths;
+    std::vector<size_t> incomplete;  // held bytes of each report
+    size_t raw = 0;
+    void RawData(const uint8_t*, size_t n) override { raw += n; }
+    void Record(const PacketHeader& h, const uint8_t*) override {
+        seqs.push_back(h.Sequence);
+        lengths.push_back(h.Length);
+    }
+    void Incomplete(size_t held, size_t) override { incomplete.push_back(held); }
+};
+
+}  // namespace
+
+TEST(RecordStreamParser, PayloadsPassedOverReportTheSameRecordsAsPayloadsKept) {
+    // Records of every size class (empty, small, the largest a buffer
+    // holds), some raw bytes between them, cut at random points.
+    std::mt19937 rng(7);
+    std::vector<uint8_t> stream;
+    for (uint32_t seq = 0; seq < 200; ++seq) {
+        const size_t len = seq % 17 == 0  ? 0
+                           : seq % 5 == 0 ? kReassemblySize - kRecordHeaderSize
+                                          : rng() % 3000;
+        std::vector<uint8_t> r = Record(SENDER_MAGIC, seq, seq * 3, Payload(len, uint8_t(seq)));
+        stream.insert(stream.end(), r.begin(), r.end());
+        if (seq % 50 == 49) stream.insert(stream.end(), {0x10, 0x11, 0x12});
+    }
+    for (size_t chunkMax : {size_t(1), size_t(13), size_t(8192), size_t(65536)}) {
+        SCOPED_TRACE(chunkMax);
+        std::vector<uint8_t> a(kReassemblySize), b(kReassemblySize);
+        RecordStreamParser kept(a.data(), {}), passed(b.data(), {});
+        Headers hk, hp;
+        for (size_t pos = 0; pos < stream.size();) {
+            const size_t n = std::min(stream.size() - pos, 1 + rng() % chunkMax);
+            kept.Feed(stream.data() + pos, n, hk, true);
+            passed.Feed(stream.data() + pos, n, hp, false);
+            ASSERT_EQ(passed.Held(), kept.Held()) << "at " << pos;
+            pos += n;
+        }
+        EXPECT_EQ(hp.seqs, hk.seqs);
+        EXPECT_EQ(hp.lengths, hk.lengths);
+        EXPECT_EQ(hp.incomplete, hk.incomplete);
+    }
+}
