@@ -22,8 +22,7 @@
 namespace {
 
 const nv::DialogUnits& Du() {
-    static const nv::DialogUnits du("Arial", 9);
-    return du;
+    return nv::DialogUnits::Window();
 }
 
 template <class W>

@@ -129,8 +129,7 @@ const int kNavyIds[] = {1762, 1846, 15752, 15782, 15792, 15802, 15822, 15832, 15
 const int kBrownIds[] = {2013, 15322, 15332, 15342, 15812, 15813, 15862};
 
 const nv::DialogUnits& Du() {
-    static const nv::DialogUnits du("Arial", 9);
-    return du;
+    return nv::DialogUnits::Window();
 }
 
 bool AllDigits(const QString& t) {

@@ -137,7 +137,7 @@ CnxParameters& CReceiver::RowRecord(int row) const { return g_Context.ReceiverCn
 // --- Construction -----------------------------------------------------------
 
 void CReceiver::BuildControls() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     QFont font = du.font();
     font.setPointSize(8);
     setFont(font);
@@ -153,7 +153,7 @@ void CReceiver::BuildControls() {
 }
 
 void CReceiver::BuildHeader() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     titles_[0] = Place(new QLabel("Coming From ...", this), "IDC_RX_COMING_FROM_TITLE", IDC_RX_COMING_FROM_TITLE,
                        du.Rect(kAddressX, 2, 100, 10));
     titles_[1] = Place(new QLabel("Listening To ...", this), "IDC_RX_LISTENING_TITLE", IDC_RX_LISTENING_TITLE,
@@ -204,7 +204,7 @@ void CReceiver::BuildHeader() {
 }
 
 void CReceiver::BuildRow(int r) {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kRowTop + r * kRowHeight;
     Row& row = rows_[r];
     row.label = Place(new QLabel(QString("Connection #") + Nn(r), this), "IDC_RX_ROW_LABEL_" + Nn(r),
@@ -234,7 +234,7 @@ void CReceiver::BuildRow(int r) {
 }
 
 void CReceiver::BuildButtons() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kBelowRows;
     start_ = Place(new CxSkinButton("Start Receiving\nTraffic", this), "IDC_RX_START", IDC_RX_START,
                    du.Rect(kLabelX, y, 68, 26));
@@ -256,7 +256,7 @@ void CReceiver::BuildButtons() {
 }
 
 void CReceiver::BuildExportGroup() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kBelowRows - 4;
     exportGroup_ = Place(new QGroupBox("Export Statistics into a File", this), "IDC_RX_EXPORT_GROUP",
                          IDC_RX_EXPORT_GROUP, du.Rect(kListX, y, kListW, 36));

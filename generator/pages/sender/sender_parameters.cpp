@@ -136,7 +136,7 @@ bool CSenderParameters::Running(int row) const {
 // --- Construction -----------------------------------------------------------
 
 void CSenderParameters::BuildControls() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     // The rows are laid out in the main dialog's units; their texts take a
     // point less so that the row numbers and button captions fit.
     QFont font = du.font();
@@ -154,7 +154,7 @@ void CSenderParameters::BuildControls() {
 }
 
 void CSenderParameters::BuildHeader() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     titles_[0] = Place(new QLabel("Destination Parameters", this), "IDC_SP_DESTINATION_TITLE",
                        IDC_SP_DESTINATION_TITLE, du.Rect(kDestX, 2, 160, 10));
     titles_[1] = Place(new QLabel("Save the Received Data", this), "IDC_SP_SAVE_TITLE", IDC_SP_SAVE_TITLE,
@@ -192,7 +192,7 @@ void CSenderParameters::BuildHeader() {
 }
 
 void CSenderParameters::BuildRow(int r) {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kRowTop + r * kRowHeight;
     Row& row = rows_[r];
     row.label = Place(new QLabel(QString("Connection #") + Nn(r), this), "IDC_SP_ROW_LABEL_" + Nn(r),
@@ -231,7 +231,7 @@ void CSenderParameters::BuildRow(int r) {
 }
 
 void CSenderParameters::BuildModeControls() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kRowTop + kRows * kRowHeight + 6;
     unitary_ = Place(new CMyButton("Unitary Mode", this), "IDC_SP_UNITARY_MODE", IDC_SP_UNITARY_MODE,
                      du.Rect(kFileX + 60, y, 70, 12));
@@ -291,7 +291,6 @@ void CSenderParameters::OnInitDialog() {
     m_DragSource = -1;
     m_hCopyCursor = QCursor(QIcon(":/pages/copy_cnx.svg").pixmap(32, 32), 1, 1);
     m_hSelectionCursor = QCursor(QIcon(":/pages/selection.svg").pixmap(32, 32), 1, 1);
-    const nv::DialogUnits du("Arial", 9);
     brace_->m_rcWindow = QRect(QPoint(0, 0), brace_->size());
     for (CArrow* a : arrows_) a->m_bWhite = 0;
     for (CMyListCtrl2* s : stripes_) {
