@@ -361,7 +361,9 @@ void CParameterUnitary::CreateStep2() {
           IDC_UNI_SIZE_GROUP, Du().Rect(8, 160, 218, 108), c);
     auto* sizes = new QButtonGroup(this);
     BuildModeRows(this, 1,
-                  {12, 172, 90, 16, 22, {{nullptr}, {"min", "max"}, {"size-1", "size-2"}, {"min", "max", "step"}},
+                  // Labels as narrow as the delays' so that the step field
+                  // stays inside the group's frame.
+                  {12, 172, 90, 15, 22, {{nullptr}, {"min", "max"}, {"size-1", "size-2"}, {"min", "max", "step"}},
                    {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"}},
                   sizes, c);
     connect(sizes, &QButtonGroup::idClicked, this, [this](int mode) {

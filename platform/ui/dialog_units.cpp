@@ -37,6 +37,15 @@ DialogUnits::DialogUnits(const QFont& font) : font_(font) {
     baseY_ = std::max(1, fm.height());
 }
 
+QRect WidenToFit(const QRect& r, int needed, int right) {
+    if (needed <= r.width()) return r;
+    QRect out = r;
+    out.setWidth(needed);
+    const int over = out.x() + out.width() - std::max(right, r.x() + r.width());
+    if (over > 0) out.translate(-over, 0);
+    return out;
+}
+
 void FitToWidth(QWidget* window, int width) {
     window->setFixedWidth(width);
     QLayout* layout = window->layout();

@@ -34,6 +34,11 @@ private:
     int baseY_;
 };
 
+// A template's rectangle widened to the width its text needs: first to the
+// right up to the x "right" (exclusive), then by moving it left. Never
+// narrower than the template.
+QRect WidenToFit(const QRect& r, int needed, int right);
+
 // Gives a window laid out with wrapped texts a fixed width and the height
 // its layout needs at that width.
 void FitToWidth(class QWidget* window, int width);

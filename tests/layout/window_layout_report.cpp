@@ -25,7 +25,7 @@ struct Picture {
 
 const nvlayout::Allowed* AllowedEntry(const QString& picture, const QString& line) {
     for (const nvlayout::Allowed& a : nvlayout::kAllowed) {
-        if (picture == QLatin1String(a.picture) && line.contains(QLatin1String(a.control)) &&
+        if (picture.startsWith(QLatin1String(a.picture)) && line.contains(QLatin1String(a.control)) &&
             line.contains(QLatin1String(a.problem)))
             return &a;
     }

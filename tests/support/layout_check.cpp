@@ -141,26 +141,54 @@ private:
         if (g->title().isEmpty()) return;
         const QRect title = TitleRect(g);
         Add(g, QStringLiteral("title wider than the group"), title.right() + 2 - g->width());
+        // Against the top edge of a dialog or window (a page sits inside
+        // its dialog's frame).
         auto* holder = g->parentWidget();
-        if (holder && !qobject_cast<QGroupBox*>(holder)) {
+        if (holder && holder->isWindow() && holder->windowType() != Qt::Widget)
             Add(g, QStringLiteral("title touches the top edge"), kTitleTopGap - (g->y() + title.top()));
-        }
     }
 
-    // The group's title as drawn: its own caption font where the group
-    // has one, with one space either side.
+    // The group's title as drawn: a group with its own caption font draws
+    // it over the frame's top line with one space either side; any other
+    // as its style does.
     static QFont TitleFont(const QGroupBox* g) {
         const QVariant f = g->property("captionFont");
         return f.isValid() ? f.value<QFont>() : g->font();
     }
 
+    static QStyleOptionGroupBox GroupOption(const QGroupBox* g) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.midLineWidth = 0;
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | (g->title().isEmpty() ? QStyle::SC_None : QStyle::SC_GroupBoxLabel);
+        if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (g->isFlat()) opt.features |= QStyleOptionFrame::Flat;
+        return opt;
+    }
+
+    static bool OwnCaption(const QGroupBox* g) { return g->property("captionFont").isValid(); }
+
     static QRect TitleRect(const QGroupBox* g) {
+        if (!OwnCaption(g)) {
+            const QStyleOptionGroupBox opt = GroupOption(g);
+            return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        }
         const QFontMetrics fm(TitleFont(g));
         const int w = fm.horizontalAdvance(QStringLiteral(" %1 ").arg(Plain(g->title())));
         const int x = g->alignment() & Qt::AlignHCenter ? (g->width() - w) / 2 : 8;
         // The frame's top line runs through the middle of the title.
         const int line = QFontMetrics(g->font()).height() / 2 - 1;
         return QRect(x, line - fm.height() / 2, w, fm.height());
+    }
+
+    // The top line of the group's frame.
+    static int FrameTop(const QGroupBox* g) {
+        if (OwnCaption(g)) return QFontMetrics(g->font()).height() / 2 - 1;
+        const QStyleOptionGroupBox opt = GroupOption(g);
+        return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g).top();
     }
 
     void CheckIndicatorButton(QAbstractButton* b, QStyle::SubElement contents) {
@@ -310,27 +338,39 @@ private:
         auto* g = qobject_cast<const QGroupBox*>(w);
         if (!g) return w->rect();
         const QRect title = g->title().isEmpty() ? QRect() : TitleRect(g);
-        const int line = QFontMetrics(g->font()).height() / 2 - 1;
         // Below the title where the child stands under it, below the
         // frame's top line elsewhere.
-        int top = line + 2;
-        if (!title.isNull() && childRect.left() < title.right() && childRect.right() > title.left()) top = title.bottom() + 1;
-        return QRect(QPoint(2, top), QPoint(g->width() - 3, g->height() - 3));
+        int top = FrameTop(g) + 1;
+        if (OwnCaption(g) && !title.isNull() && childRect.left() < title.right() && childRect.right() > title.left())
+            top = std::max(top, title.bottom() + 1);
+        // Within the frame's lines.
+        return QRect(QPoint(1, top), QPoint(g->width() - 2, g->height() - 2));
     }
 
     static int Beyond(const QRect& r, const QRect& inner) {
         return std::max({inner.left() - r.left(), inner.top() - r.top(), r.right() - inner.right(), r.bottom() - inner.bottom()});
     }
 
+    // How far the control at local (group coordinates) pokes out of the
+    // group's inside. A check box or radio button standing on the top line
+    // of a group without a title is that group's caption.
+    static int OutOfGroup(const QGroupBox* g, const QWidget* control, const QRect& local) {
+        const QRect inner = Inside(g, local);
+        if (g->title().isEmpty() && qobject_cast<const QAbstractButton*>(control) && local.top() <= FrameTop(g) &&
+            local.bottom() >= FrameTop(g)) {
+            return std::max({inner.left() - local.left(), local.right() - inner.right(), local.bottom() - inner.bottom()});
+        }
+        return Beyond(local, inner);
+    }
+
     void CheckInsideParent(QWidget* w) {
         QWidget* p = w->parentWidget();
         if (!p) return;
         const QRect r = w->geometry();
-        const QRect inner = Inside(p, QRect(QPoint(0, 0), r.size()).translated(r.topLeft()));
-        if (qobject_cast<QGroupBox*>(p))
-            Add(w, QStringLiteral("crosses the frame of its group %1").arg(Name(p)), Beyond(r, inner));
+        if (auto* g = qobject_cast<QGroupBox*>(p))
+            Add(w, QStringLiteral("crosses the frame of its group %1").arg(Name(p)), OutOfGroup(g, w, r));
         else
-            Add(w, QStringLiteral("lies outside its parent %1").arg(Name(p)), Beyond(r, inner));
+            Add(w, QStringLiteral("lies outside its parent %1").arg(Name(p)), Beyond(r, p->rect()));
     }
 
     void CheckSiblings(const std::vector<QWidget*>& shown) {
@@ -347,7 +387,7 @@ private:
                     if (auto* g = qobject_cast<QGroupBox*>(ra.contains(rb) ? a : b)) {
                         QWidget* inner = g == a ? b : a;
                         const QRect local = inner->geometry().translated(-g->pos());
-                        Add(inner, QStringLiteral("crosses the frame of group %1").arg(Name(g)), Beyond(local, Inside(g, local)));
+                        Add(inner, QStringLiteral("crosses the frame of group %1").arg(Name(g)), OutOfGroup(g, inner, local));
                     }
                     continue;
                 }
@@ -360,7 +400,7 @@ private:
                     const QRect ro = other->geometry();
                     if (2 * both.width() * both.height() >= ro.width() * ro.height() && !(ga && gb)) {
                         const QRect local = ro.translated(-g->pos());
-                        Add(other, QStringLiteral("crosses the frame of group %1").arg(Name(g)), Beyond(local, Inside(g, local)));
+                        Add(other, QStringLiteral("crosses the frame of group %1").arg(Name(g)), OutOfGroup(g, other, local));
                     } else {
                         Add(other, QStringLiteral("overlaps group %1").arg(Name(g)), std::min(both.width(), both.height()));
                     }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,6 +243,15 @@ void CConfigCnx::BuildControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{versionValue_, resolvedValue_, interfaceValue_, portValue_,
                                                       hostValue_, addressValue_})
         w->setFont(bold);
+    // The default interface's text is longer than the template's field in
+    // this font: the field grows to the group's frame, then to the left.
+    const int margins = 8;
+    interfaceValue_->setGeometry(nv::WidenToFit(interfaceValue_->geometry(),
+                                                QFontMetrics(bold).horizontalAdvance(QLatin1String(kDefaultDual)) + margins,
+                                                du.X(7 + 346) - 4));
+    // Its label keeps the room its text needs.
+    if (auto* label = findChild<QLabel*>(QStringLiteral("IDC_CC_INTERFACE_LABEL")))
+        label->resize(std::min(label->width(), interfaceValue_->x() - label->x() - 2), label->height());
 
     connect(interfaces_, &QComboBox::activated, this, [this] { OnInterfaceChange(); });
     connect(radios_[0], &QRadioButton::clicked, this, [this] { OnIPv4Only(); });

@@ -107,6 +107,12 @@ CExportSenderStats::CExportSenderStats(QWidget* parent) : QDialog(parent) {
     BuildConnectionBoxes();
     BuildColumnBoxes();
     BuildButtons();
+    // The template's frame starts on the dialog's top edge, where its title
+    // would touch it: everything moves down a little, the dialog grows as
+    // much.
+    const int down = du.Y(3);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->move(w->x(), w->y() + down);
+    setFixedSize(width(), height() + down);
 }
 
 void CExportSenderStats::BuildFrame() {

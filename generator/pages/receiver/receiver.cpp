@@ -56,6 +56,7 @@ constexpr int kRowHeight = 12;
 constexpr int kLabelX = 2, kLabelW = 62;
 constexpr int kInterfaceX = 65;
 constexpr int kAddressX = 80, kAddressW = 112;
+constexpr int kArrowW = 10;  // a header's drop-down arrow, in pixels
 constexpr int kPortX = 194, kPortW = 30;
 constexpr int kProtoX = 226, kProtoW = 38;
 constexpr int kModeX = 266, kModeW = 58;
@@ -170,17 +171,22 @@ void CReceiver::BuildHeader() {
         int arrowId;
         int x, w;
     } heads[3] = {{"Remote IP Address or Host Name", "IDC_RX_ADDRESS_HEADER", IDC_RX_ADDRESS_HEADER,
-                   "IDC_RX_ADDRESS_ARROW", IDC_RX_ADDRESS_ARROW, kAddressX, kAddressW - 9},
+                   "IDC_RX_ADDRESS_ARROW", IDC_RX_ADDRESS_ARROW, kAddressX, kAddressW},
                   {"Port", "IDC_RX_PORT_HEADER", IDC_RX_PORT_HEADER, "IDC_RX_PORT_ARROW", IDC_RX_PORT_ARROW, kPortX,
-                   kPortW - 9},
+                   kPortW},
                   {"Protocol", "IDC_RX_PROTOCOL_HEADER", IDC_RX_PROTOCOL_HEADER, "IDC_RX_PROTOCOL_ARROW",
-                   IDC_RX_PROTOCOL_ARROW, kProtoX, kProtoW - 8}};
+                   IDC_RX_PROTOCOL_ARROW, kProtoX, kProtoW}};
     for (int k = 0; k < 3; ++k) {
-        headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, du.Rect(heads[k].x, 13, heads[k].w, 11));
+        // The header's box spans its column; its drop-down arrow stands inside
+        // it at the right end, the arrow's triangle (its rows 8 to 11) on the
+        // box's middle, and the text keeps clear of it.
+        const QRect box = du.Rect(heads[k].x, 13, heads[k].w, 11);
+        headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, box);
+        headers_[k]->setTextMargins(0, 0, kArrowW, 0);
         headers_[k]->setReadOnly(true);
         headers_[k]->setFocusPolicy(Qt::NoFocus);
         arrows_[k] = Place(new CArrow(this), heads[k].arrowName, heads[k].arrowId,
-                           du.Rect(heads[k].x + heads[k].w, 15, 8, 7));
+                           QRect(box.right() - kArrowW, box.center().y() - 9, kArrowW, 12));
         headers_[k]->setProperty("headerText", QString::fromLatin1(heads[k].text));
     }
     // The five column headings of the list (two more slots stay unbound).

@@ -41,4 +41,5 @@ private:
     int IndexOfName(const QString& name) const;
     void Move(int delta);
     void ApplyChosenColour();
+    void FitTexts(QGroupBox* chosen, QGroupBox* noteGroup);
 };
