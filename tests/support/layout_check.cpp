@@ -20,10 +20,9 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTextStream>
-#include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace nvtest {
