@@ -94,8 +94,13 @@ function(nv_test)
     target_compile_definitions(${A_NAME} PRIVATE NV_EXE_${exe}="$<TARGET_FILE:${exe}>")
   endforeach()
   set(labels ${A_LABELS})
+  # Window tests photograph their windows and run the layout check on each
+  # picture; the WindowLayout test gathers the findings once they all ran.
+  set(fixture "")
   if(A_GUI)
     list(APPEND labels gui)
+    target_link_libraries(${A_NAME} PRIVATE nv_test_layout)
+    set(fixture window_pictures)
   endif()
   if(NOT labels)
     set(labels plain)
@@ -114,6 +119,7 @@ function(nv_test)
     PROPERTIES
       LABELS "${labels}"
       TIMEOUT ${A_TIMEOUT}
+      FIXTURES_SETUP "${fixture}"
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "generator/controls/choose_columns.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -90,6 +91,9 @@ void CChooseColumns::BuildLayout() {
     row->addWidget(availableGroup, 3);
 
     auto* buttonGroup = nv::controls::ColouredGroup("IDC_GROUP_ADD_REMOVE", "Add or Remove the selected column", kNavy, false, this);
+    // At least as wide as its caption, with the caption's margin either side.
+    buttonGroup->setMinimumWidth(QFontMetrics(buttonGroup->m_CaptionFont).horizontalAdvance(QStringLiteral(" %1 ").arg(buttonGroup->title())) +
+                                 2 * buttonGroup->m_nCaptionMargin);
     auto* buttonBox = new QVBoxLayout(buttonGroup);
     add_ = new QPushButton("Add >>", buttonGroup);
     add_->setObjectName("IDC_ADD");

@@ -29,7 +29,8 @@ void SetTextColour(QWidget* w, std::uint32_t colour) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, nv::ToQColor(colour));
     p.setColor(QPalette::ButtonText, nv::ToQColor(colour));
-    p.setColor(QPalette::Text, nv::ToQColor(colour));
+    // A disabled input keeps the grey text.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) p.setColor(g, QPalette::Text, nv::ToQColor(colour));
     w->setPalette(p);
 }
 

@@ -4,6 +4,7 @@
 
 #include "generator/controls/syscolor.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/dialog_units.h"
 
 CSxGroupBox::CSxGroupBox(QWidget* parent) : CSxGroupBox(QString(), parent) {}
 
@@ -13,7 +14,7 @@ CSxGroupBox::CSxGroupBox(const QString& title, QWidget* parent)
       m_crHighlight(nv::GetSysColor(nv::SysColor::BtnHighlight)),
       m_crDefaultShadow(m_crShadow),
       m_crDefaultHighlight(m_crHighlight),
-      m_CaptionFont(QStringLiteral("MS Sans Serif")) {
+      m_CaptionFont(nv::WindowFont()) {
     // 9.6 points at 96 dots per inch.
     m_CaptionFont.setPixelSize(13);
     m_CaptionFont.setWeight(QFont::Normal);

@@ -9,6 +9,8 @@
 
 class CSxGroupBox : public QGroupBox {
     Q_OBJECT
+    // The caption's font, for whoever measures the caption.
+    Q_PROPERTY(QFont captionFont MEMBER m_CaptionFont)
 public:
     static constexpr int kAlignLeft = 0x100;
     static constexpr int kAlignRight = 0x200;

@@ -55,8 +55,9 @@ constexpr nv::COLORREF kSaveFace = nv::Rgb(248, 252, 252);
 constexpr nv::COLORREF kSaveText = nv::Rgb(0, 0, 128);
 constexpr nv::COLORREF kTabBackColor = 0xA08000;
 constexpr int kTabLook = 23;
-// OK and Cancel move right when Help is hidden.
-constexpr int kHelpShift = 48;
+// OK and Cancel move right when Help is hidden, by half a button's pitch
+// (61 units), so that the two stand centred as the three do.
+constexpr int kHelpShiftDu = 61;
 // Where the drag picture sits relative to the cursor (hot spot -10, -14).
 const QPoint kDragImageOffset(10, 14);
 
@@ -200,6 +201,9 @@ void CSaisieLoiSecondEd::OnInitDialog() {
     // 2. Fresh panes, hidden at the origin.
     m_pParametersPane = new CSL2Parameters(this);
     m_pTheoryPane = new CSL2Theory(this);
+    // The tab area holds the panes at their origin, in this font too.
+    for (QWidget* pane : {static_cast<QWidget*>(m_pParametersPane), static_cast<QWidget*>(m_pTheoryPane)})
+        tabArea_->setGeometry(tabArea_->geometry().united(QRect(g_LawPaneOrigin, pane->size())));
     // 3. The tab control's look.
     CEnTabCtrl::SetCustomLook(true, kTabLook);
     tab_->PreSubclassWindow();
@@ -219,7 +223,7 @@ void CSaisieLoiSecondEd::OnInitDialog() {
     FillLawTypeCombo();
     setWindowTitle(QString::fromLatin1(Table(m_nTableKind).caption));
     // 7. No Help for the delay table.
-    const int shift = m_nTableKind == LAW_TABLE_DELAY ? kHelpShift : 0;
+    const int shift = m_nTableKind == LAW_TABLE_DELAY ? nv::params::DluX(kHelpShiftDu) / 2 : 0;
     ok_->setGeometry(DluRect(78, 407, 50, 14).translated(shift, 0));
     cancel_->setGeometry(DluRect(139, 407, 50, 14).translated(shift, 0));
     help_->setVisible(m_nTableKind != LAW_TABLE_DELAY);

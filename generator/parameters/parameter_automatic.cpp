@@ -22,8 +22,7 @@
 namespace {
 
 const nv::DialogUnits& Du() {
-    static const nv::DialogUnits du("Arial", 9);
-    return du;
+    return nv::DialogUnits::Window();
 }
 
 template <class W>
@@ -78,8 +77,10 @@ void CParameterAutomatic::CreateControls() {
           IDC_AUTO_START_GROUP, Du().Rect(13, 32, 155, 90), kNavy);
     Place(new QGroupBox(QStringLiteral("Data Volume to send per Connection"), this), "IDC_AUTO_VOLUME_GROUP",
           IDC_AUTO_VOLUME_GROUP, Du().Rect(172, 32, 155, 90), kNavy);
-    startLaws_ = Place(new QComboBox(this), "IDC_AUTO_START_LAW", IDC_AUTO_START_LAW, Du().Rect(19, 43, 94, 60));
-    volumeLaws_ = Place(new QComboBox(this), "IDC_AUTO_VOLUME_LAW", IDC_AUTO_VOLUME_LAW, Du().Rect(178, 43, 94, 60));
+    // A drop-down list is one line high; the template's 60 units are the
+    // height of its open list.
+    startLaws_ = Place(new QComboBox(this), "IDC_AUTO_START_LAW", IDC_AUTO_START_LAW, Du().Rect(19, 43, 94, 12));
+    volumeLaws_ = Place(new QComboBox(this), "IDC_AUTO_VOLUME_LAW", IDC_AUTO_VOLUME_LAW, Du().Rect(178, 43, 94, 12));
     auto* editStart = Place(new QPushButton(QStringLiteral("Edit ..."), this), "IDC_AUTO_EDIT_START_LAWS",
                             IDC_AUTO_EDIT_START_LAWS, Du().Rect(117, 42, 46, 13));
     auto* editVolume = Place(new QPushButton(QStringLiteral("Edit ..."), this), "IDC_AUTO_EDIT_VOLUME_LAWS",

@@ -130,8 +130,7 @@ const int kNavyIds[] = {1762, 1846, 15752, 15782, 15792, 15802, 15822, 15832, 15
 const int kBrownIds[] = {2013, 15322, 15332, 15342, 15812, 15813, 15862};
 
 const nv::DialogUnits& Du() {
-    static const nv::DialogUnits du("Arial", 9);
-    return du;
+    return nv::DialogUnits::Window();
 }
 
 bool AllDigits(const QString& t) {
@@ -363,7 +362,9 @@ void CParameterUnitary::CreateStep2() {
           IDC_UNI_SIZE_GROUP, Du().Rect(8, 160, 218, 108), c);
     auto* sizes = new QButtonGroup(this);
     BuildModeRows(this, 1,
-                  {12, 172, 90, 16, 22, {{nullptr}, {"min", "max"}, {"size-1", "size-2"}, {"min", "max", "step"}},
+                  // Labels as narrow as the delays' so that the step field
+                  // stays inside the group's frame.
+                  {12, 172, 90, 15, 22, {{nullptr}, {"min", "max"}, {"size-1", "size-2"}, {"min", "max", "step"}},
                    {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"}},
                   sizes, c);
     connect(sizes, &QButtonGroup::idClicked, this, [this](int mode) {

@@ -1,6 +1,7 @@
 // The main dialog: construction, tabs, the page chain and the start-up
 // sequence. Timer and groups: netvolley_dlg_stats.cpp; menus: main_menu.cpp;
 // commands, buttons, scenario mode and closing: netvolley_dlg_commands.cpp.
+#include "platform/ui/dialog_units.h"
 #include "generator/shell/netvolley_dlg.h"
 
 #include <QCloseEvent>
@@ -57,12 +58,7 @@ CNetvolleyDlg::CNetvolleyDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_NETVOLLEY_DIALOG");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font("Arial");
-    font.setPointSize(9);
-    setFont(font);
-    QFontMetrics fm(font);
-    baseX_ = std::max(1, fm.averageCharWidth());
-    baseY_ = std::max(1, fm.height());
+    setFont(nv::WindowFont());
     InitShellPictures();
     setWindowIcon(QIcon(QStringLiteral(":/shell/279.svg")));
     g_LastRefreshTick = 0;
@@ -85,9 +81,7 @@ CNetvolleyDlg::~CNetvolleyDlg() {
 }
 
 QRect CNetvolleyDlg::DluRect(int x, int y, int w, int h) const {
-    auto px = [this](int v) { return v * baseX_ / 4; };
-    auto py = [this](int v) { return v * baseY_ / 8; };
-    return QRect(px(x), py(y) + kMenuHeight, px(w), py(h));
+    return nv::DialogUnits::Window().Rect(x, y, w, h).translated(0, kMenuHeight);
 }
 
 QLabel* CNetvolleyDlg::AddText(QWidget* parent, int id, const char* name, const QString& text, QRect r,

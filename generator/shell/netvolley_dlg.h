@@ -245,8 +245,6 @@ private:
     bool contextStartupRan_ = false;
     MainPageLinks* links_ = nullptr;
     std::function<uint32_t()> clock_;
-    int baseX_ = 6;
-    int baseY_ = 15;
 };
 
 // The main dialog (null before it is built and after it ends).

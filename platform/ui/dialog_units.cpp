@@ -1,5 +1,6 @@
 #include "platform/ui/dialog_units.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QWidget>
@@ -7,17 +8,43 @@
 
 namespace nv {
 
+QFont WindowFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
+    f.setPointSize(9);
+    return f;
+}
+
+void UseWindowFont() {
+    // Templates and parts of the windows name the faces of the original
+    // platform; they all draw with the one face.
+    for (const char* face : {"Arial", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"})
+        QFont::insertSubstitutions(QString::fromLatin1(face), WindowFont().families());
+    QApplication::setFont(WindowFont());
+}
+
+const DialogUnits& DialogUnits::Window() {
+    static const DialogUnits units(WindowFont());
+    return units;
+}
+
 DialogUnits::DialogUnits(const QFont& font) : font_(font) {
-    QFontMetrics fm(font_);
-    baseX_ = std::max(1, fm.averageCharWidth());
+    // The average width of the 52 letters, rounded, as the dialog manager
+    // of the templates' platform measures it.
+    const QFontMetrics fm(font_);
+    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    baseX_ = std::max(1, (letters / 26 + 1) / 2);
     baseY_ = std::max(1, fm.height());
 }
 
-DialogUnits::DialogUnits(const char* family, int pointSize) : DialogUnits([&] {
-    QFont f(family);
-    f.setPointSize(pointSize);
-    return f;
-}()) {}
+QRect WidenToFit(const QRect& r, int needed, int right) {
+    if (needed <= r.width()) return r;
+    QRect out = r;
+    out.setWidth(needed);
+    const int over = out.x() + out.width() - std::max(right, r.x() + r.width());
+    if (over > 0) out.translate(-over, 0);
+    return out;
+}
 
 void FitToWidth(QWidget* window, int width) {
     window->setFixedWidth(width);

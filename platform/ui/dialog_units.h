@@ -1,19 +1,26 @@
 #pragma once
-// Dialog templates give sizes in dialog units: a quarter of the font's
-// average character width across, an eighth of its height down. Windows are
-// laid out from those rectangles with the font the template names.
+// The windows' font and dialog units. Both programs draw every window with
+// one font, chosen here, and lay out their dialog templates in dialog units
+// of that font: a quarter of its average character width across, an eighth
+// of its height down. This is the one place that turns dialog units into
+// pixels.
 #include <QFont>
 #include <QRect>
 #include <QSize>
 
 namespace nv {
 
+// Liberation Sans 9 points (the metric twin of the face the templates name),
+// for every window of both programs.
+QFont WindowFont();
+// Makes WindowFont() the application's font (before any window is built).
+void UseWindowFont();
+
 class DialogUnits {
 public:
+    // The dialog units of WindowFont().
+    static const DialogUnits& Window();
     explicit DialogUnits(const QFont& font);
-    // A template font, "Arial" 9 points for example (a metric-compatible
-    // sans where the family is missing).
-    DialogUnits(const char* family, int pointSize);
 
     int X(int du) const { return du * baseX_ / 4; }
     int Y(int du) const { return du * baseY_ / 8; }
@@ -26,6 +33,11 @@ private:
     int baseX_;
     int baseY_;
 };
+
+// A template's rectangle widened to the width its text needs: first to the
+// right up to the x "right" (exclusive), then by moving it left. Never
+// narrower than the template.
+QRect WidenToFit(const QRect& r, int needed, int right);
 
 // Gives a window laid out with wrapped texts a fixed width and the height
 // its layout needs at that width.

@@ -1,7 +1,9 @@
 // One QApplication for every test of the executable, made before the first
-// test runs.
+// test runs, with the programs' style and font.
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include "platform/ui/dialog_units.h"
 
 namespace {
 
@@ -13,6 +15,7 @@ public:
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = new QApplication(argc, argv);
         QApplication::setStyle(QStringLiteral("Fusion"));
+        nv::UseWindowFont();
     }
     void TearDown() override {
         delete app_;

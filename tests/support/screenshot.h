@@ -1,11 +1,16 @@
 #pragma once
 // Writes a picture of a window into <build>/screenshots/<name>.png, so that
 // anyone can look at the whole interface after the tests ran. Name it after
-// the window's class and state: "CThroughput-live".
+// the window's class and state: "CThroughput-live". The window layout check
+// runs on every picture; its findings go beside it (<name>.layout.txt) and
+// the WindowLayout test gathers them.
 #include <QDir>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <string>
+
+#include "tests/support/layout_check.h"
 
 namespace nvtest {
 
@@ -17,7 +22,10 @@ inline QString ScreenshotPath(const std::string& name) {
 
 // True when the file was written.
 inline bool SaveScreenshot(QWidget& window, const std::string& name) {
-    return window.grab().save(ScreenshotPath(name));
+    const QImage picture = window.grab().toImage();
+    const QString path = ScreenshotPath(name);
+    WriteLayoutFindings(path, QString::fromStdString(name), CheckLayout(window));
+    return picture.save(path);
 }
 
 }  // namespace nvtest

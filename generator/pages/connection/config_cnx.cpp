@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +44,8 @@ W* Place(W* w, const char* name, int id, const QRect& r) {
 void SetTextColor(QWidget* w, nv::COLORREF c) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, nv::ToQColor(c));
-    pal.setColor(QPalette::Text, nv::ToQColor(c));
+    // A disabled input keeps the grey text.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) pal.setColor(g, QPalette::Text, nv::ToQColor(c));
     w->setPalette(pal);
 }
 
@@ -60,7 +62,9 @@ std::string NamePart(const char* text, std::size_t n) {
 // A check box whose long text wraps over several lines.
 class WrapCheckBox : public QCheckBox {
 public:
-    WrapCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+    WrapCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+        setProperty("wordWrap", true);  // for whoever measures the text
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -87,7 +91,7 @@ CSelect_IPAddr::CSelect_IPAddr(InterfaceEntry* entry, bool ipv6, QWidget* parent
     : QDialog(parent), m_pInterface(entry), m_bIPv6(ipv6 ? 1 : 0) {
     setObjectName("IDD_SELECT_IPADDR");
     nv::SetCtrlId(this, IDD_SELECT_IPADDR);
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     setFont(du.font());
     setFixedSize(du.Size(200, 76));
     auto* group = Place(new QGroupBox(ipv6 ? "Select an IPv6 Address" : "Select an IPv4 Address", this), "IDC_SA_GROUP",
@@ -141,7 +145,7 @@ CConfigCnx::CConfigCnx(int row, QWidget* parent) : QDialog(parent), m_nRow(row) 
 CConfigCnx::~CConfigCnx() = default;
 
 void CConfigCnx::BuildControls() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     QFont small = du.font();
     small.setPointSize(8);
     setFont(small);
@@ -239,6 +243,15 @@ void CConfigCnx::BuildControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{versionValue_, resolvedValue_, interfaceValue_, portValue_,
                                                       hostValue_, addressValue_})
         w->setFont(bold);
+    // The default interface's text is longer than the template's field in
+    // this font: the field grows to the group's frame, then to the left.
+    const int margins = 8;
+    interfaceValue_->setGeometry(nv::WidenToFit(interfaceValue_->geometry(),
+                                                QFontMetrics(bold).horizontalAdvance(QLatin1String(kDefaultDual)) + margins,
+                                                du.X(7 + 346) - 4));
+    // Its label keeps the room its text needs.
+    if (auto* label = findChild<QLabel*>(QStringLiteral("IDC_CC_INTERFACE_LABEL")))
+        label->resize(std::min(label->width(), interfaceValue_->x() - label->x() - 2), label->height());
 
     connect(interfaces_, &QComboBox::activated, this, [this] { OnInterfaceChange(); });
     connect(radios_[0], &QRadioButton::clicked, this, [this] { OnIPv4Only(); });

@@ -107,7 +107,7 @@ CIPv6PacketSizeDlg::CIPv6PacketSizeDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     setObjectName("IDD_IPV6_PACKET_SIZE");
     nv::SetCtrlId(this, IDD_IPV6_PACKET_SIZE);
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     setFont(du.font());
     setFixedSize(du.Size(300, 86));
     setWindowTitle(Caption(g_IPv6PromptCnx));

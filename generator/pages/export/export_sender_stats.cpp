@@ -63,7 +63,8 @@ void SetTextColor(QWidget* w, nv::COLORREF c) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, nv::ToQColor(c));
     p.setColor(QPalette::ButtonText, nv::ToQColor(c));
-    p.setColor(QPalette::Text, nv::ToQColor(c));
+    // A disabled input keeps the grey text.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) p.setColor(g, QPalette::Text, nv::ToQColor(c));
     w->setPalette(p);
 }
 
@@ -98,18 +99,24 @@ bool SameExportFile(const std::string& a, const std::string& b) {
 
 CExportSenderStats::CExportSenderStats(QWidget* parent) : QDialog(parent) {
     nv::SetCtrlId(this, kIdd);
-    const nv::DialogUnits du("Arial", 9);
-    setFont(QFont("Arial", 9));
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
+    setFont(nv::WindowFont());
     setFixedSize(du.X(387), du.Y(229));
     setWindowTitle(QStringLiteral("Netvolley V2 Zentrel - Export Sender Statistics"));
     BuildFrame();
     BuildConnectionBoxes();
     BuildColumnBoxes();
     BuildButtons();
+    // The template's frame starts on the dialog's top edge, where its title
+    // would touch it: everything moves down a little, the dialog grows as
+    // much.
+    const int down = du.Y(3);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->move(w->x(), w->y() + down);
+    setFixedSize(width(), height() + down);
 }
 
 void CExportSenderStats::BuildFrame() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     frame_ = Group(this, du, 2004, "Export Statistics", QRect(4, 0, 378, 203), kNavy);
     description_ = Place(new QLabel(this), du, 2008, 10, 9, 367, 32);
     description_->setWordWrap(true);
@@ -132,7 +139,7 @@ void CExportSenderStats::BuildFrame() {
 }
 
 void CExportSenderStats::BuildConnectionBoxes() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     cnxGroup_ = Group(this, du, 1916, "Connections to export", QRect(9, 100, 120, 97), kNavy);
     all_ = Place(new QPushButton(QStringLiteral("All"), this), du, 4, 30, 110, 32, 14);
     none_ = Place(new QPushButton(QStringLiteral("None"), this), du, 5, 74, 110, 32, 14);
@@ -150,7 +157,7 @@ void CExportSenderStats::BuildConnectionBoxes() {
 }
 
 void CExportSenderStats::BuildColumnBoxes() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     paramsGroup_ = Group(this, du, 1917, "Parameters to export", QRect(143, 72, 234, 125), kNavy);
     statGroups_[0] = Group(this, du, 1983, "Sending Statistics", QRect(146, 82, 111, 59), kBrown);
     statGroups_[1] = Group(this, du, 1984, "Receiving Statistics", QRect(262, 82, 111, 59), kBrown);
@@ -164,7 +171,7 @@ void CExportSenderStats::BuildColumnBoxes() {
 }
 
 void CExportSenderStats::BuildButtons() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     ok_ = Place(new QPushButton(QStringLiteral("OK"), this), du, 1, 111, 209, 50, 14);
     ok_->setDefault(true);
     cancel_ = Place(new QPushButton(QStringLiteral("Cancel"), this), du, 2, 168, 209, 50, 14);

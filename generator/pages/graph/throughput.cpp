@@ -26,6 +26,7 @@
 #include "generator/settings/app_data.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/dialog_units.h"
 
 CThroughput* pCThroughput = nullptr;
 
@@ -112,9 +113,7 @@ CThroughput::CThroughput(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_THROUGHPUT");
     nv::SetCtrlId(this, IDD_THROUGHPUT);
     setWindowFlags(Qt::Widget);
-    QFont font("Arial");
-    font.setPointSize(9);
-    setFont(font);
+    setFont(nv::WindowFont());
     resize(kPageSize);
     CreateControls();
     ConnectHandlers();

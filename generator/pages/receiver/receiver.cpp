@@ -56,6 +56,7 @@ constexpr int kRowHeight = 12;
 constexpr int kLabelX = 2, kLabelW = 62;
 constexpr int kInterfaceX = 65;
 constexpr int kAddressX = 80, kAddressW = 112;
+constexpr int kArrowW = 10;  // a header's drop-down arrow, in pixels
 constexpr int kPortX = 194, kPortW = 30;
 constexpr int kProtoX = 226, kProtoW = 38;
 constexpr int kModeX = 266, kModeW = 58;
@@ -137,7 +138,7 @@ CnxParameters& CReceiver::RowRecord(int row) const { return g_Context.ReceiverCn
 // --- Construction -----------------------------------------------------------
 
 void CReceiver::BuildControls() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     QFont font = du.font();
     font.setPointSize(8);
     setFont(font);
@@ -153,7 +154,7 @@ void CReceiver::BuildControls() {
 }
 
 void CReceiver::BuildHeader() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     titles_[0] = Place(new QLabel("Coming From ...", this), "IDC_RX_COMING_FROM_TITLE", IDC_RX_COMING_FROM_TITLE,
                        du.Rect(kAddressX, 2, 100, 10));
     titles_[1] = Place(new QLabel("Listening To ...", this), "IDC_RX_LISTENING_TITLE", IDC_RX_LISTENING_TITLE,
@@ -170,17 +171,22 @@ void CReceiver::BuildHeader() {
         int arrowId;
         int x, w;
     } heads[3] = {{"Remote IP Address or Host Name", "IDC_RX_ADDRESS_HEADER", IDC_RX_ADDRESS_HEADER,
-                   "IDC_RX_ADDRESS_ARROW", IDC_RX_ADDRESS_ARROW, kAddressX, kAddressW - 9},
+                   "IDC_RX_ADDRESS_ARROW", IDC_RX_ADDRESS_ARROW, kAddressX, kAddressW},
                   {"Port", "IDC_RX_PORT_HEADER", IDC_RX_PORT_HEADER, "IDC_RX_PORT_ARROW", IDC_RX_PORT_ARROW, kPortX,
-                   kPortW - 9},
+                   kPortW},
                   {"Protocol", "IDC_RX_PROTOCOL_HEADER", IDC_RX_PROTOCOL_HEADER, "IDC_RX_PROTOCOL_ARROW",
-                   IDC_RX_PROTOCOL_ARROW, kProtoX, kProtoW - 8}};
+                   IDC_RX_PROTOCOL_ARROW, kProtoX, kProtoW}};
     for (int k = 0; k < 3; ++k) {
-        headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, du.Rect(heads[k].x, 13, heads[k].w, 11));
+        // The header's box spans its column; its drop-down arrow stands inside
+        // it at the right end, the arrow's triangle (its rows 8 to 11) on the
+        // box's middle, and the text keeps clear of it.
+        const QRect box = du.Rect(heads[k].x, 13, heads[k].w, 11);
+        headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, box);
+        headers_[k]->setTextMargins(0, 0, kArrowW, 0);
         headers_[k]->setReadOnly(true);
         headers_[k]->setFocusPolicy(Qt::NoFocus);
         arrows_[k] = Place(new CArrow(this), heads[k].arrowName, heads[k].arrowId,
-                           du.Rect(heads[k].x + heads[k].w, 15, 8, 7));
+                           QRect(box.right() - kArrowW, box.center().y() - 9, kArrowW, 12));
         headers_[k]->setProperty("headerText", QString::fromLatin1(heads[k].text));
     }
     // The five column headings of the list (two more slots stay unbound).
@@ -204,7 +210,7 @@ void CReceiver::BuildHeader() {
 }
 
 void CReceiver::BuildRow(int r) {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kRowTop + r * kRowHeight;
     Row& row = rows_[r];
     row.label = Place(new QLabel(QString("Connection #") + Nn(r), this), "IDC_RX_ROW_LABEL_" + Nn(r),
@@ -234,7 +240,7 @@ void CReceiver::BuildRow(int r) {
 }
 
 void CReceiver::BuildButtons() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kBelowRows;
     start_ = Place(new CxSkinButton("Start Receiving\nTraffic", this), "IDC_RX_START", IDC_RX_START,
                    du.Rect(kLabelX, y, 68, 26));
@@ -256,7 +262,7 @@ void CReceiver::BuildButtons() {
 }
 
 void CReceiver::BuildExportGroup() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kBelowRows - 4;
     exportGroup_ = Place(new QGroupBox("Export Statistics into a File", this), "IDC_RX_EXPORT_GROUP",
                          IDC_RX_EXPORT_GROUP, du.Rect(kListX, y, kListW, 36));

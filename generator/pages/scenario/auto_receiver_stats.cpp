@@ -14,8 +14,9 @@
 namespace {
 
 // Columns of the rows, in pixels from the left of the separator list 1979,
-// whose lines stand at 49 and 273.
-constexpr int kPortW = 47;
+// whose lines stand at 49 and 273. The port column stays inside the frame
+// of "Listening To ...".
+constexpr int kPortW = 44;
 constexpr int kAddressX = 51, kAddressW = 220;
 constexpr int kProtocolX = 275, kProtocolW = 48;
 constexpr int kSeparatorListW = 325;

@@ -50,7 +50,7 @@ QString Numbered(const char* prefix, int n) {
 }  // namespace
 
 AutoStatsPage::AutoStatsPage(int dialogId, const char* name, QWidget* parent)
-    : QDialog(parent), du_("Arial", 9) {
+    : QDialog(parent), du_(nv::DialogUnits::Window()) {
     setWindowFlags(Qt::Widget);
     setObjectName(QString::fromLatin1(name));
     nv::SetCtrlId(this, dialogId);

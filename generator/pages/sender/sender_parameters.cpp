@@ -54,6 +54,7 @@ constexpr int kLabelX = 2, kLabelW = 60;
 constexpr int kInterfaceX = 63;
 constexpr int kDestX = 78, kDestW = 112;
 constexpr int kProtoX = 192, kProtoW = 36;
+constexpr int kArrowW = 10;  // a header's drop-down arrow, in pixels
 constexpr int kPortX = 230, kPortW = 30;
 constexpr int kFileX = 264, kFileW = 100;
 constexpr int kBrowseX = 366, kBrowseW = 52;
@@ -136,7 +137,7 @@ bool CSenderParameters::Running(int row) const {
 // --- Construction -----------------------------------------------------------
 
 void CSenderParameters::BuildControls() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     // The rows are laid out in the main dialog's units; their texts take a
     // point less so that the row numbers and button captions fit.
     QFont font = du.font();
@@ -154,7 +155,7 @@ void CSenderParameters::BuildControls() {
 }
 
 void CSenderParameters::BuildHeader() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     titles_[0] = Place(new QLabel("Destination Parameters", this), "IDC_SP_DESTINATION_TITLE",
                        IDC_SP_DESTINATION_TITLE, du.Rect(kDestX, 2, 160, 10));
     titles_[1] = Place(new QLabel("Save the Received Data", this), "IDC_SP_SAVE_TITLE", IDC_SP_SAVE_TITLE,
@@ -171,13 +172,18 @@ void CSenderParameters::BuildHeader() {
         int arrowId;
         int x, w;
     } heads[3] = {{"IP Address or Host Name", "IDC_SP_ADDRESS_HEADER", IDC_SP_ADDRESS_HEADER, "IDC_SP_ADDRESS_ARROW",
-                   IDC_SP_ADDRESS_ARROW, kDestX, kDestW - 9},
+                   IDC_SP_ADDRESS_ARROW, kDestX, kDestW},
                   {"Port", "IDC_SP_PORT_HEADER", IDC_SP_PORT_HEADER, "IDC_SP_PORT_ARROW", IDC_SP_PORT_ARROW, kPortX,
-                   kPortW - 9},
+                   kPortW},
                   {"Protocol", "IDC_SP_PROTOCOL_HEADER", IDC_SP_PROTOCOL_HEADER, "IDC_SP_PROTOCOL_ARROW",
-                   IDC_SP_PROTOCOL_ARROW, kProtoX, kProtoW - 3}};
+                   IDC_SP_PROTOCOL_ARROW, kProtoX, kProtoW}};
     for (int k = 0; k < 3; ++k) {
-        headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, du.Rect(heads[k].x, 13, heads[k].w, 11));
+        // The header's box spans its column; its drop-down arrow stands inside
+        // it at the right end, the arrow's triangle (its rows 8 to 11) on the
+        // box's middle, and the text keeps clear of it.
+        const QRect box = du.Rect(heads[k].x, 13, heads[k].w, 11);
+        headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, box);
+        headers_[k]->setTextMargins(0, 0, kArrowW, 0);
         headers_[k]->setText(heads[k].text);
         headers_[k]->setReadOnly(true);
         headers_[k]->m_bArrowCursor = 1;
@@ -187,12 +193,12 @@ void CSenderParameters::BuildHeader() {
         headers_[k]->m_bContextMenu = 0;
         headers_[k]->setFocusPolicy(Qt::NoFocus);
         arrows_[k] = Place(new CArrow(this), heads[k].arrowName, heads[k].arrowId,
-                           du.Rect(heads[k].x + heads[k].w, 15, 8, 7));
+                           QRect(box.right() - kArrowW, box.center().y() - 9, kArrowW, 12));
     }
 }
 
 void CSenderParameters::BuildRow(int r) {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kRowTop + r * kRowHeight;
     Row& row = rows_[r];
     row.label = Place(new QLabel(QString("Connection #") + Nn(r), this), "IDC_SP_ROW_LABEL_" + Nn(r),
@@ -231,7 +237,7 @@ void CSenderParameters::BuildRow(int r) {
 }
 
 void CSenderParameters::BuildModeControls() {
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     const int y = kRowTop + kRows * kRowHeight + 6;
     unitary_ = Place(new CMyButton("Unitary Mode", this), "IDC_SP_UNITARY_MODE", IDC_SP_UNITARY_MODE,
                      du.Rect(kFileX + 60, y, 70, 12));
@@ -293,7 +299,6 @@ void CSenderParameters::OnInitDialog() {
     m_DragSource = -1;
     m_hCopyCursor = QCursor(QIcon(":/pages/copy_cnx.svg").pixmap(32, 32), 1, 1);
     m_hSelectionCursor = QCursor(QIcon(":/pages/selection.svg").pixmap(32, 32), 1, 1);
-    const nv::DialogUnits du("Arial", 9);
     brace_->m_rcWindow = QRect(QPoint(0, 0), brace_->size());
     for (CArrow* a : arrows_) a->m_bWhite = 0;
     for (CMyListCtrl2* s : stripes_) {

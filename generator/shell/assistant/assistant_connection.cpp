@@ -138,7 +138,8 @@ void StartConnection::OnInitDialog() {
         destination_->setText("192.168.0.1");
         pcsText_->SetWindowText(kTwoPcsSendingText);
         startText_->SetWindowText(kTwoPcsStartText);
-        startText_->move(140, 430);
+        // At 140, 430, narrowed to end inside the dialog.
+        startText_->setGeometry(QRect(QPoint(140, 430), QSize(width() - 140 - Du(7, 0, 0, 0).x(), startTextRect_.height())));
     }
     SetUpAssistantPort(port_, kDefaultPort);
     m_bBack = 0;

@@ -21,7 +21,7 @@ void SetStaticColour(QWidget* w, COLORREF colour) {
 }
 
 UnitDialog::UnitDialog(QWidget* parent, int dialogId, const char* name, const QString& title, int cx, int cy)
-    : QDialog(parent), du_("MS Shell Dlg", 8) {
+    : QDialog(parent), du_(nv::DialogUnits::Window()) {
     setObjectName(name);
     nv::SetCtrlId(this, dialogId);
     setWindowTitle(title);

@@ -75,7 +75,7 @@ CInfo::CInfo(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setSizeGripEnabled(true);
-    const nv::DialogUnits du("MS Sans Serif", 8);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     resize(du.Size(538, 356));
     if (!QApplication::windowIcon().isNull()) setWindowIcon(QApplication::windowIcon());
     view_ = new CMyVw(this);

@@ -208,7 +208,7 @@ CHelpWaitWindow::CHelpWaitWindow(QWidget* parent)
     setObjectName("IDD_HELP_WAIT");
     setWindowTitle("Netvolley V2 Zentrel - Help");
     setAttribute(Qt::WA_DeleteOnClose, false);
-    const nv::DialogUnits du("Arial", 9);
+    const nv::DialogUnits& du = nv::DialogUnits::Window();
     setFont(du.font());
     setFixedSize(du.Size(187, 40));
     text_ = new QLabel("Please wait while Netvolley V2 is loading\nAdobe Reader to display the help...", this);

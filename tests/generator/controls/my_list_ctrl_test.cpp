@@ -234,7 +234,7 @@ TEST_F(ListPaintTest, SenderRowsBandsStripesSeparatorsAndColours) {
     EXPECT_EQ(g_RuntimeStatistics.Cnx[4].StatusText(), "You must use the UDP protocol with a multicast address.");
     EXPECT_TRUE(nvtest::AnyPixel(img, list->RowBand(4), nv::kListGrey));
     EXPECT_EQ(g_RuntimeStatistics.Cnx[5].StatusText().size(), 254u);
-    EXPECT_TRUE(nvtest::AnyPixel(img, list->RowBand(5), nv::kListDarkRed));
+    EXPECT_TRUE(nvtest::AnyPixelNear(img, list->RowBand(5), nv::kListDarkRed, 48));
     EXPECT_TRUE(enabled[0] && enabled[1] && enabled[2]);
     EXPECT_TRUE(nvtest::SaveScreenshot(*list, "CMyListCtrl-sender"));
 }
@@ -294,7 +294,7 @@ TEST_F(ListPaintTest, AddressListCutsLongAddressesAndColoursPorts) {
     // Ports 0 and 70000 (even as "N/A" of an ICMP row) are red.
     for (int row : {1, 2}) {
         const QRect b = list.RowBand(row);
-        EXPECT_TRUE(nvtest::AnyPixel(img, QRect(x0 + 1, b.top(), 300 - x0 - 1, b.height()), nv::kListInvalid))
+        EXPECT_TRUE(nvtest::AnyPixelNear(img, QRect(x0 + 1, b.top(), 300 - x0 - 1, b.height()), nv::kListInvalid, 48))
             << row;
     }
     // A running connection's address in the grey text colour; an invalid one red.

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/ui/colorref.h"
 
@@ -18,6 +19,21 @@ inline bool AnyPixel(const QImage& img, const QRect& r, std::uint32_t colorref) 
     for (int y = c.top(); y <= c.bottom(); ++y)
         for (int x = c.left(); x <= c.right(); ++x)
             if (PixelRef(img, x, y) == colorref) return true;
+    return false;
+}
+
+// Whether any pixel of the rectangle is within tolerance of the colour in
+// each channel (an anti-aliased text may never reach its exact colour).
+inline bool AnyPixelNear(const QImage& img, const QRect& r, std::uint32_t colorref, int tolerance) {
+    const QColor want = nv::ToQColor(colorref);
+    const QRect c = r.intersected(img.rect());
+    for (int y = c.top(); y <= c.bottom(); ++y)
+        for (int x = c.left(); x <= c.right(); ++x) {
+            const QColor got(img.pixel(x, y));
+            if (std::abs(got.red() - want.red()) <= tolerance && std::abs(got.green() - want.green()) <= tolerance &&
+                std::abs(got.blue() - want.blue()) <= tolerance)
+                return true;
+        }
     return false;
 }
 

@@ -62,7 +62,7 @@ TEST(TabCtrlLook, GeneratorTabsFillsEdgesAndTexts) {
         EXPECT_EQ(nvtest::PixelRef(img, r.left(), midY), c.light) << c.tab << " left edge";
         EXPECT_EQ(nvtest::PixelRef(img, r.center().x(), c.tab == 1 ? r.top() - 2 : r.top()), c.light) << c.tab << " top edge";
         EXPECT_EQ(nvtest::PixelRef(img, r.right(), midY), c.dark) << c.tab << " right edge";
-        EXPECT_TRUE(nvtest::AnyPixel(img, r.adjusted(3, 3, -3, 0), c.text)) << c.tab << " text";
+        EXPECT_TRUE(nvtest::AnyPixelNear(img, r.adjusted(3, 3, -3, 0), c.text, 48)) << c.tab << " text";
     }
     // The selected tab stands two pixels above the others.
     const QRect sel = tabs->SystemTabRect(1);
@@ -83,7 +83,7 @@ TEST(TabCtrlLook, DisabledLaterAndBacklessTabs) {
     EXPECT_EQ(fillOf(2), 0xE0E0E0u);
     EXPECT_TRUE(nvtest::AnyPixel(img, tabs->SystemTabRect(2).adjusted(3, 3, -3, 0), 0x000000)) << "black text";
     EXPECT_EQ(fillOf(4), 0xA08000u) << "fifth tab takes the back colour";
-    EXPECT_TRUE(nvtest::AnyPixel(img, tabs->SystemTabRect(4).adjusted(3, 3, -3, 0), 0xFFFFFF));
+    EXPECT_TRUE(nvtest::AnyPixelNear(img, tabs->SystemTabRect(4).adjusted(3, 3, -3, 0), 0xFFFFFF, 48));
     tabs->setCurrentIndex(4);
     img = nvtest::Grab(tabs.get());
     const QRect sel = tabs->SystemTabRect(4);

@@ -17,6 +17,7 @@
 
 #include "generator/download/file_receiving_thread.h"
 #include "generator/settings/app_data.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/gui_invoker.h"
 #include "tests/support/screenshot.h"
 
@@ -29,6 +30,7 @@ inline QApplication& App() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setStyle("Fusion");
+        nv::UseWindowFont();
         nv::GuiInvoker::Install();
         return a;
     }();

@@ -63,8 +63,11 @@ TEST_F(LawEditorTest, EachTableOpensWithItsCaptionKindsAndButtons) {
             ASSERT_FALSE(topics_.empty());
             EXPECT_EQ(topics_.back(), c.topic);
         } else {
-            EXPECT_EQ(okX, okXWithHelp + 48);
-            EXPECT_EQ(cancelX, cancelXWithHelp + 48);
+            // Without Help, OK and Cancel stand centred in the dialog.
+            EXPECT_GT(okX, okXWithHelp);
+            EXPECT_EQ(cancelX - okX, cancelXWithHelp - okXWithHelp);
+            const QWidget* cancel = Find(ed.get(), "IDCANCEL");
+            EXPECT_NEAR(okX + (cancel->geometry().right() - okX) / 2, ed->width() / 2, 4);
         }
         if (c.picture) lawtest::Screenshot(ed.get(), c.picture);
         Click(ed.get(), "IDCANCEL");

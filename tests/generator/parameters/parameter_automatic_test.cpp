@@ -145,3 +145,16 @@ TEST_F(ParameterDialogTest, EditorAnswersDecideTheUnitarySelection) {
     EXPECT_FALSE(OkOn(*d));
     d->reject();
 }
+
+// Each law list is a one-line drop-down box; its law's description is
+// written below it, not over its text.
+TEST_F(ParameterDialogTest, AutomaticLawListsStandAboveTheirDescriptions) {
+    auto d = OpenAutomatic();
+    const std::pair<QComboBox*, QLabel*> pairs[] = {{d->startLaws(), d->startText()}, {d->volumeLaws(), d->volumeText()}};
+    for (const auto& [list, description] : pairs) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        EXPECT_LE(list->height(), list->sizeHint().height() + 4);
+        EXPECT_LE(list->geometry().bottom(), description->geometry().top());
+        EXPECT_FALSE(description->text().isEmpty());
+    }
+}

@@ -22,6 +22,7 @@
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/shell/shell_pages.h"
 #include "generator/statistics/runtime_statistics.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "tests/support/qt_wait.h"
@@ -38,6 +39,7 @@ inline QApplication& App() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setStyle("Fusion");
+        nv::UseWindowFont();
         nv::GuiInvoker::Install();
         return a;
     }();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "platform/ui/dialog_units.h"
 #include "tool/editor/frames/splitter_frame.h"
 
 namespace nvtest {
@@ -14,6 +15,7 @@ QApplication& ToolApp() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setStyle("Fusion");
+        nv::UseWindowFont();
         return a;
     }();
     return *app;

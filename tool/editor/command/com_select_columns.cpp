@@ -1,6 +1,7 @@
 #include "tool/editor/command/com_select_columns.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +47,7 @@ CComSelectColumns::CComSelectColumns(QWidget* host, uint8_t senderPart)
     m_Note->setWordWrap(true);
     for (QWidget* w : std::initializer_list<QWidget*>{noteGroup, available, chosen, m_Note})
         nv::editor::ColorText(w, kStaticColor);
+    FitTexts(chosen, noteGroup);
     for (QPushButton* b : {m_Add, m_Remove, m_MoveUp, m_MoveDown}) {
         b->setAutoDefault(false);
         b->setEnabled(false);
@@ -73,6 +75,25 @@ CComSelectColumns::CComSelectColumns(QWidget* host, uint8_t senderPart)
     connect(m_Remove, &QPushButton::clicked, this, &CComSelectColumns::OnRemove);
     connect(m_MoveUp, &QPushButton::clicked, this, &CComSelectColumns::OnMoveUp);
     connect(m_MoveDown, &QPushButton::clicked, this, &CComSelectColumns::OnMoveDown);
+}
+
+// The template's Add and Remove buttons and the chosen columns' group are
+// narrower than their texts in the windows' font: each grows to its text,
+// and what stands right of it moves right as much; the page grows with them.
+void CComSelectColumns::FitTexts(QGroupBox* chosen, QGroupBox* noteGroup) {
+    const QFontMetrics fm(font());
+    int buttons = 0;
+    for (QPushButton* b : {m_Add, m_Remove}) buttons = std::max(buttons, fm.horizontalAdvance(b->text()) + 12 - b->width());
+    buttons = std::max(buttons, 0);
+    const int title = std::max(0, fm.horizontalAdvance(QStringLiteral(" %1 ").arg(chosen->title())) + 20 - chosen->width());
+    if (buttons == 0 && title == 0) return;
+    for (QPushButton* b : {m_Add, m_Remove}) b->resize(b->width() + buttons, b->height());
+    chosen->setGeometry(chosen->x() + buttons, chosen->y(), chosen->width() + title, chosen->height());
+    m_Chosen->resize(m_Chosen->width() + title, m_Chosen->height());
+    for (QPushButton* b : {m_MoveUp, m_MoveDown}) b->move(b->x() + buttons + title, b->y());
+    noteGroup->resize(noteGroup->width() + buttons + title, noteGroup->height());
+    m_Note->resize(m_Note->width() + buttons + title, m_Note->height());
+    setFixedSize(width() + buttons + title, height());
 }
 
 void CComSelectColumns::keyPressEvent(QKeyEvent* e) {

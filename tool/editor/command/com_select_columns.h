@@ -43,4 +43,5 @@ private:
     // Add, Remove, Move Up and Move Down as the highlighted names allow.
     void FollowSelection();
     void ApplyChosenColour();
+    void FitTexts(QGroupBox* chosen, QGroupBox* noteGroup);
 };

@@ -36,7 +36,7 @@ CComSetDelay::CComSetDelay(QWidget* host) : CParameterPage(host, IDD_COM_SET_DEL
     first->setGeometry(Du().Rect(7, 7, 202, 36));
     m_RefreshRadio = new QRadioButton(QStringLiteral("Refresh time for the GUI display (1 to 60 seconds)"), this);
     m_RefreshRadio->setObjectName(QStringLiteral("IDC_REFRESH_RADIO"));
-    m_RefreshRadio->setGeometry(Du().Rect(10, 4, 204, 10));
+    m_RefreshRadio->setGeometry(Du().Rect(10, 4, 196, 10));  // ends inside its group
     m_RefreshTime = SecondsField(first, "IDC_REFRESH_TIME");
     m_RefreshTime->setGeometry(Du().Rect(12, 16, 30, 13));
 
@@ -44,7 +44,7 @@ CComSetDelay::CComSetDelay(QWidget* host) : CParameterPage(host, IDD_COM_SET_DEL
     second->setGeometry(Du().Rect(7, 52, 202, 36));
     m_SamplingRadio = new QRadioButton(QStringLiteral("Throughput sampling period (1 to 60 seconds)"), this);
     m_SamplingRadio->setObjectName(QStringLiteral("IDC_SAMPLING_RADIO"));
-    m_SamplingRadio->setGeometry(Du().Rect(10, 49, 204, 10));
+    m_SamplingRadio->setGeometry(Du().Rect(10, 49, 196, 10));  // ends inside its group
     m_SamplingPeriod = SecondsField(second, "IDC_SAMPLING_PERIOD");
     m_SamplingPeriod->setGeometry(Du().Rect(12, 16, 30, 13));
 

@@ -155,8 +155,20 @@ void CEditCommand::CreateParameterZone() {
     if (Mode == EDIT_MODIFY && CommandRecord && page->HasParameters()) page->LoadCommand(*CommandRecord);
     zone_ = page;
     page->move(kZoneOrigin);
+    FitZone(page->width());
     page->raise();
     page->show();
+}
+
+// A page that its texts made wider than the template widens the dialog, its
+// groups and the comment field as much; the buttons stay centred.
+void CEditCommand::FitZone(int pageWidth) {
+    const int grow = kZoneOrigin.x() * 2 + pageWidth - width();
+    if (grow <= 0) return;
+    for (QWidget* w : std::initializer_list<QWidget*>{commandGroup_, parameterGroup_, commentGroup_, comment_})
+        w->resize(w->width() + grow, w->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{ok_, cancel_}) w->move(w->x() + grow / 2, w->y());
+    setFixedSize(width() + grow, height());
 }
 
 void CEditCommand::OnInitDialog() {

@@ -54,6 +54,7 @@ protected:
 
 private:
     void CreateParameterZone();
+    void FitZone(int pageWidth);
     CParameterPage* MakePage(int position);
     void BuildLayout();
 

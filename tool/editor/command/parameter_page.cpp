@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "generator/controls/control_id.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/message_sink.h"
 #include "tool/editor/automaton_app_data.h"
@@ -11,17 +12,7 @@
 
 namespace nv::editor {
 
-QFont TemplateFont() {
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("Arial"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Helvetica")});
-        return true;
-    }();
-    (void)substituted;
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(9);
-    return font;
-}
+QFont TemplateFont() { return nv::WindowFont(); }
 
 bool CommandLineMode() {
     const CAutomatonAppData* app = TheAutomatonApp();

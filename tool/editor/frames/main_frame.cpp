@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -295,7 +296,13 @@ void CMainFrame::CreateScenarioList() {
     tree_->setFrameShadow(QFrame::Sunken);
     scenarioBar_->setWidget(tree_);
     addDockWidget(Qt::LeftDockWidgetArea, scenarioBar_);
-    resizeDocks({scenarioBar_}, {200}, Qt::Horizontal);
+    // Wide enough for a scenario's name marked active, in bold, under its
+    // root's branch.
+    QFont bold = tree_->font();
+    bold.setBold(true);
+    const int marked = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Scenario10") + QLatin1String(kActiveSuffix));
+    resizeDocks({scenarioBar_}, {std::max(200, marked + tree_->indentation() + 2 * tree_->frameWidth() + 12)},
+                Qt::Horizontal);
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OnTreeClicked(item); });
 }
 
@@ -371,6 +378,8 @@ void CMainFrame::ShowSinglePane() { modePane_->hide(); }
 
 void CMainFrame::ShowModePane(const QString& text) {
     modePane_->setText(text);
+    // The pane's 60 pixels, or what its text needs in its font.
+    modePane_->setFixedWidth(std::max(60, modePane_->sizeHint().width()));
     modePane_->show();
 }
 

@@ -88,6 +88,7 @@ TEST_F(ExportDialogTest, FreshContextShowsDisabledParametersAndGreyOk) {
         // Column labels in their one-line form.
         EXPECT_EQ(dlg->ColumnBox(1)->text(), "Tx Pkts Throughput");
         EXPECT_EQ(dlg->ColumnBox(10)->text(), receiver ? "Volume To Send" : "RTT");
+        nvtest::SaveScreenshot(*dlg, unit ? "CExportSenderStats-receiver-off" : "CExportSenderStats-sender-off");
         QTest::mouseClick(dlg->EnableBox(), Qt::LeftButton);
         EXPECT_TRUE(dlg->CnxBox(0)->isEnabled());
         EXPECT_TRUE(dlg->MaxSizeEdit()->isEnabled());

@@ -606,6 +606,9 @@ TEST_F(ToolPagesTest, StartPageEnablingRules) {
     EXPECT_TRUE(p->m_DelayAdjustable->isChecked());
     // ICMP greys the port, the volume and the throughput and names the time-out.
     Check(p->m_VolumeBox);
+    p->m_Port->setText("2009");
+    p->m_MeanThroughput->setText("100");
+    p->m_Volume->setText("10");
     p->m_Protocol->setCurrentText("ICMP");
     for (QWidget* w : std::initializer_list<QWidget*>{p->m_Port, p->m_PortLabel, p->m_MeanThroughputBox,
                                                       p->m_MeanThroughput, p->m_VolumeBox, p->m_Volume,
@@ -614,6 +617,7 @@ TEST_F(ToolPagesTest, StartPageEnablingRules) {
     EXPECT_TRUE(p->m_VolumeBox->isChecked());
     EXPECT_EQ(p->m_DelayLabel->text(), "RT (in ms):");
     EXPECT_EQ(p->m_SizeGroup->title(), "Data Size and Reply Timeout(RT)");
+    edtest::SaveScreenshot(h.dlg.get(), "CComStartCnx-icmp");  // the greyed fields keep their values, grey
     p->m_Protocol->setCurrentText("None");
     EXPECT_TRUE(p->m_Port->isEnabled());
     EXPECT_TRUE(p->m_Volume->isEnabled());

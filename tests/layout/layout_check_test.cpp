@@ -1,0 +1,112 @@
+// The layout check on a small dialog: clean, it finds nothing; each planted
+// fault is found, named and measured.
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <functional>
+
+#include "tests/support/layout_check.h"
+
+namespace {
+
+struct Dialog {
+    QDialog window;
+    QLabel* label;
+    QGroupBox* group;
+    QPushButton* button;
+    QLineEdit* field;
+
+    Dialog() {
+        window.resize(400, 200);
+        label = new QLabel(QStringLiteral("Destination address:"), &window);
+        label->setObjectName(QStringLiteral("IDC_LABEL"));
+        label->setGeometry(10, 10, label->sizeHint().width(), label->sizeHint().height());
+        group = new QGroupBox(QStringLiteral("Options"), &window);
+        group->setObjectName(QStringLiteral("IDC_GROUP"));
+        group->setGeometry(10, 40, 250, 120);
+        button = new QPushButton(QStringLiteral("Apply"), &window);
+        button->setObjectName(QStringLiteral("IDC_APPLY"));
+        button->setGeometry(30, 80, 80, 26);
+        field = new QLineEdit(QStringLiteral("1460"), &window);
+        field->setObjectName(QStringLiteral("IDC_FIELD"));
+        field->setGeometry(300, 80, 80, 22);
+        field->setEnabled(false);
+        window.show();
+    }
+
+    std::vector<nvtest::LayoutFinding> Check() { return nvtest::CheckLayout(window); }
+};
+
+QString Lines(const std::vector<nvtest::LayoutFinding>& findings) {
+    QString all;
+    for (const auto& f : findings) all += nvtest::FormatFinding(QStringLiteral("dialog"), f) + QLatin1Char('\n');
+    return all;
+}
+
+TEST(WindowLayoutCheck, FindsEachPlantedFault) {
+    struct Case {
+        const char* name;
+        std::function<void(Dialog&)> plant;
+        const char* control;
+        const char* problem;
+        int pixels;
+    };
+    const Case cases[] = {
+        {"label 10 px too narrow", [](Dialog& d) { d.label->resize(d.label->width() - 10, d.label->height()); },
+         "IDC_LABEL", "text wider than the label", 10},
+        {"button across its group's right border",
+         [](Dialog& d) { d.button->move(d.group->geometry().right() - 40, d.button->y()); }, "IDC_APPLY",
+         "crosses the frame of group IDC_GROUP", 0},
+        {"disabled field with black text",
+         [](Dialog& d) {
+             QPalette p = d.field->palette();
+             p.setColor(QPalette::Text, Qt::black);  // every colour group
+             d.field->setPalette(p);
+         },
+         "IDC_FIELD", "disabled but its text is drawn dark", 0},
+        {"group title on the top edge",
+         [](Dialog& d) {
+             d.label->move(270, 150);
+             d.group->move(d.group->x(), 0);
+         },
+         "IDC_GROUP",
+         "title touches the top edge", 0},
+    };
+    {
+        Dialog clean;
+        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog d;
+        c.plant(d);
+        const auto findings = d.Check();
+        ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
+        EXPECT_EQ(findings[0].control, QLatin1String(c.control));
+        EXPECT_TRUE(findings[0].problem.contains(QLatin1String(c.problem))) << findings[0].problem.toStdString();
+        if (c.pixels) {
+            EXPECT_EQ(findings[0].pixels, c.pixels);
+        }
+        EXPECT_GT(findings[0].pixels, 0);
+    }
+}
+
+TEST(WindowLayoutCheck, OverlappingSiblingsAreFoundAndNestingIsNot) {
+    Dialog d;
+    auto* frame = new QLabel(&d.window);  // a frame drawn around the field
+    frame->setFrameStyle(QFrame::Box);
+    frame->setGeometry(d.field->geometry().adjusted(-4, -4, 4, 4));
+    frame->show();
+    EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
+    d.label->move(d.label->x(), 45);  // on the group's title
+    d.field->move(d.field->x() - 50, d.field->y());
+    const QString found = Lines(d.Check());
+    EXPECT_TRUE(found.contains(QLatin1String("IDC_LABEL: crosses the frame of group IDC_GROUP"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("overlaps IDC_FIELD"))) << found.toStdString();
+}
+
+}  // namespace
