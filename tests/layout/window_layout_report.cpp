@@ -41,7 +41,8 @@ Picture Read(const QDir& dir, const QString& png) {
     QTextStream in(&f);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
-        if (!line.isEmpty()) p.findings.push_back({line, AllowedEntry(p.name, line)});
+        // "#" lines are notes, such as what a picture that is no window shows.
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) p.findings.push_back({line, AllowedEntry(p.name, line)});
     }
     return p;
 }

@@ -5,6 +5,8 @@
 // runs on every picture; its findings go beside it (<name>.layout.txt) and
 // the WindowLayout test gathers them.
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -25,6 +27,23 @@ inline bool SaveScreenshot(QWidget& window, const std::string& name) {
     const QImage picture = window.grab().toImage();
     const QString path = ScreenshotPath(name);
     WriteLayoutFindings(path, QString::fromStdString(name), CheckLayout(window));
+    return picture.save(path);
+}
+
+// A picture that is not a window in one state (a sheet of icons, a window
+// drawn at another scale, a page of the guide): there is nothing for the
+// layout check to measure, and the line beside it says what it shows.
+inline void MarkNotAWindow(const QString& pngPath, const std::string& what) {
+    QFile out(QFileInfo(pngPath).path() + QLatin1Char('/') + QFileInfo(pngPath).completeBaseName() +
+              QStringLiteral(".layout.txt"));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        out.write(("# not a window: " + what + "\n").c_str());
+}
+
+// True when the file was written.
+inline bool SavePicture(const QImage& picture, const std::string& name, const std::string& what) {
+    const QString path = ScreenshotPath(name);
+    MarkNotAWindow(path, what);
     return picture.save(path);
 }
 

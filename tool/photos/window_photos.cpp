@@ -30,6 +30,17 @@ namespace nv::photos {
 
 namespace {
 
+std::function<void(QWidget&)>& Inspector() {
+    static std::function<void(QWidget&)> inspect;
+    return inspect;
+}
+
+// The picture of a window, shown to the inspector first.
+QImage Photograph(QWidget& w) {
+    if (Inspector()) Inspector()(w);
+    return w.grab().toImage();
+}
+
 void Spin(int turns = 10) {
     for (int i = 0; i < turns; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -152,7 +163,7 @@ struct ToolStudio::World {
             }
             d.show();
             Spin();
-            img = d.grab().toImage();
+            img = Photograph(d);
             return false;
         });
         frame->MdiArea()->setActiveSubWindow(sender);
@@ -179,7 +190,7 @@ const std::vector<Scene>& AllScenes() {
          [](W& w) {
              w.Fill();
              Spin();
-             return w.frame->grab().toImage();
+             return Photograph(*w.frame);
          }},
         {{"Tool-EditCommand-SetAndStart", "CEditCommand"}, [](W& w) { return w.EditCommand(kSenderSetAndStart); }},
         {{"Tool-EditCommand-Wait", "CEditCommand"}, [](W& w) { return w.EditCommand(kWait); }},
@@ -197,6 +208,8 @@ std::vector<ToolSceneInfo> ToolStudio::Scenes() {
     for (const Scene& s : AllScenes()) out.push_back(s.info);
     return out;
 }
+
+void ToolStudio::SetInspector(std::function<void(QWidget&)> inspect) { Inspector() = std::move(inspect); }
 
 QImage ToolStudio::Shoot(const std::string& scene) {
     for (const Scene& s : AllScenes())

@@ -54,6 +54,17 @@ namespace nv::photos {
 
 namespace {
 
+std::function<void(QWidget&)>& Inspector() {
+    static std::function<void(QWidget&)> inspect;
+    return inspect;
+}
+
+// The picture of a window, shown to the inspector first.
+QImage Photograph(QWidget& w) {
+    if (Inspector()) Inspector()(w);
+    return w.grab().toImage();
+}
+
 void Spin(int turns = 10) {
     for (int i = 0; i < turns; ++i) QApplication::processEvents();
 }
@@ -69,7 +80,7 @@ void SpinFor(int ms) {
 
 QImage Grab(QWidget& w) {
     Spin();
-    return w.grab().toImage();
+    return Photograph(w);
 }
 
 // A loopback port free for both TCP and UDP at the moment.
@@ -203,7 +214,7 @@ struct GeneratorStudio::World {
         auto shoot = [&img](CConfigCnx& d) {
             d.show();
             Spin();
-            img = d.grab().toImage();
+            img = Photograph(d);
             return int(QDialog::Rejected);
         };
         if (receiver) {
@@ -383,6 +394,8 @@ std::vector<SceneInfo> GeneratorStudio::Scenes() {
     for (const Scene& s : AllScenes()) out.push_back(s.info);
     return out;
 }
+
+void GeneratorStudio::SetInspector(std::function<void(QWidget&)> inspect) { Inspector() = std::move(inspect); }
 
 QImage GeneratorStudio::Shoot(const std::string& scene) {
     for (const Scene& s : AllScenes())

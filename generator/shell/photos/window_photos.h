@@ -7,9 +7,12 @@
 // Needs a QApplication (Fusion style) and a private HOME and XDG folders:
 // the main dialog reads and writes the user's settings.
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace nv::photos {
 
@@ -30,6 +33,9 @@ public:
     static std::vector<SceneInfo> Scenes();
     // The picture of one scene; a null image when the window did not open.
     QImage Shoot(const std::string& scene);
+    // Called with each window just before it is photographed (tests measure
+    // its layout there); none by default.
+    static void SetInspector(std::function<void(QWidget&)> inspect);
 
     // The program's state the scenes open their windows in.
     struct World;

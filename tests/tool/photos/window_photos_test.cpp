@@ -25,11 +25,17 @@ TEST(ToolStudio, EveryScenePhotographsItsWindow) {
         nv::photos::ToolStudio studio;
         for (const auto& scene : nv::photos::ToolStudio::Scenes()) {
             SCOPED_TRACE(scene.name);
+            // The layout check measures each window as it is photographed.
+            std::vector<nvtest::LayoutFinding> findings;
+            nv::photos::ToolStudio::SetInspector([&findings](QWidget& w) { findings = nvtest::CheckLayout(w); });
             const QImage img = studio.Shoot(scene.name);
+            nv::photos::ToolStudio::SetInspector({});
             ASSERT_FALSE(img.isNull());
             EXPECT_GE(img.width(), 300);
             EXPECT_GE(img.height(), 200);
-            EXPECT_TRUE(img.save(nvtest::ScreenshotPath("Guide-" + scene.name)));
+            const QString path = nvtest::ScreenshotPath("Guide-" + scene.name);
+            nvtest::WriteLayoutFindings(path, QString::fromStdString("Guide-" + scene.name), findings);
+            EXPECT_TRUE(img.save(path));
             classes.insert(scene.windowClass);
         }
     }

@@ -166,6 +166,13 @@ TEST_F(BuiltGuide, FirstPagesArePhotographed) {
         char name[40];
         std::snprintf(name, sizeof name, "UserGuide-page-%02d.png", page);
         EXPECT_TRUE(fs::exists(dir / name)) << name;
+        // A page, not a window: the window layout check has nothing to measure.
+        std::snprintf(name, sizeof name, "UserGuide-page-%02d.layout.txt", page);
+        std::FILE* note = std::fopen((dir / name).c_str(), "w");
+        if (note) {
+            std::fputs("# not a window: a page of the user guide\n", note);
+            std::fclose(note);
+        }
     }
 }
 

@@ -37,12 +37,18 @@ TEST(GeneratorStudio, EveryScenePhotographsItsWindow) {
         nv::photos::GeneratorStudio studio;
         for (const auto& scene : scenes) {
             SCOPED_TRACE(scene.name);
+            // The layout check measures each window as it is photographed.
+            std::vector<nvtest::LayoutFinding> findings;
+            nv::photos::GeneratorStudio::SetInspector([&findings](QWidget& w) { findings = nvtest::CheckLayout(w); });
             const QImage img = studio.Shoot(scene.name);
+            nv::photos::GeneratorStudio::SetInspector({});
             ASSERT_FALSE(img.isNull());
             EXPECT_GE(img.width(), 200);
             EXPECT_GE(img.height(), 60);
             EXPECT_GE(DistinctColours(img.convertToFormat(QImage::Format_RGB32)), 8);
-            EXPECT_TRUE(img.save(nvtest::ScreenshotPath("Guide-" + scene.name)));
+            const QString path = nvtest::ScreenshotPath("Guide-" + scene.name);
+            nvtest::WriteLayoutFindings(path, QString::fromStdString("Guide-" + scene.name), findings);
+            EXPECT_TRUE(img.save(path));
             classes.insert(scene.windowClass);
         }
         EXPECT_TRUE(studio.Shoot("no such scene").isNull());
