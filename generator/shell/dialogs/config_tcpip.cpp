@@ -1,4 +1,4 @@
-#include "generator/shell/config_tcpip.h"
+#include "generator/shell/dialogs/config_tcpip.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
