@@ -37,7 +37,7 @@ TEST_F(SettingsLoader, FreshStoreReceivesExactlyTheDefaults) {
         {"DebugLevel", 1},        {"TCPInactivity", 5},        {"SCTPInactivity", 5},
         {"SCTPMaxChunkInQueue", 50}, {"UDPInactivity", 5},     {"SendTimeout", 10},
         {"TCPReceiverPacketSize", 8192}, {"TCPConnectRetryCounter", 1}, {"TCPNoDelay", 0},
-        {"EnableMultipleInstance", 0}, {"RPCPort", 1003},     {"UsedUnit", 0}};
+        {"EnableMultipleInstance", 0}, {"RPCPort", 11003},     {"UsedUnit", 0}};
     nv::IniDocument doc = nv::ReadSettingsFile(UserFile());
     const nv::RegSection* s = doc.FindSection("Settings");
     ASSERT_NE(s, nullptr);
@@ -54,7 +54,7 @@ TEST_F(SettingsLoader, FreshStoreReceivesExactlyTheDefaults) {
     EXPECT_FALSE(got.count("StartingMode"));
     EXPECT_EQ(g_TcpInactivityMs.load(), 5000);
     EXPECT_EQ(g_SendTimeoutMs.load(), 10000);
-    EXPECT_EQ(app_.RPCPort, 1003);
+    EXPECT_EQ(app_.RPCPort, 11003);
     EXPECT_EQ(app_.AutomationToolPathFound, 0);
 }
 
@@ -121,7 +121,7 @@ TEST_F(SettingsLoader, UnusableValuesFallBackToDefaults) {
             EXPECT_EQ(v.type, nv::RegType::Dword) << c.stored;
             EXPECT_EQ(v.dword, 8192u) << c.stored;
         }
-        EXPECT_EQ(app.RPCPort, 1003);
+        EXPECT_EQ(app.RPCPort, 11003);
         EXPECT_EQ(g_TcpInactivityMs.load(), 5000);
         EXPECT_EQ(Stored("UsedUnit").dword, 0u);
         EXPECT_STREQ(g_VolumeUnitWords[0], "kB");
@@ -160,7 +160,7 @@ TEST_F(SettingsLoader, UnwritableStoreKeepsDefaultsAndReports) {
     LoadGeneratorSettings(app_, "/opt/nv/x");
     nv::SetEventLogSink(nullptr);
     EXPECT_EQ(g_TcpReceiverPacketSize.load(), 8192);
-    EXPECT_EQ(app_.RPCPort, 1003);
+    EXPECT_EQ(app_.RPCPort, 11003);
     EXPECT_EQ(log.entries().size(), 1u);
 }
 
