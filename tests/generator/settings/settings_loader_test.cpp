@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -162,6 +165,23 @@ TEST_F(SettingsLoader, UnwritableStoreKeepsDefaultsAndReports) {
     EXPECT_EQ(g_TcpReceiverPacketSize.load(), 8192);
     EXPECT_EQ(app_.RPCPort, 11003);
     EXPECT_EQ(log.entries().size(), 1u);
+}
+
+TEST_F(SettingsLoader, LaterStartsLeaveTheFileAlone) {
+    // The first start writes the defaults; a start that finds them all writes
+    // nothing (the open descriptor keeps the old inode from being reused).
+    LoadGeneratorSettings(app_, "/opt/nv/NetvolleyV2Zentrel");
+    const int fd = ::open(UserFile().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 3; ++i) {
+        GeneratorAppSettings again;
+        LoadGeneratorSettings(again, "/opt/nv/NetvolleyV2Zentrel");
+    }
+    struct stat open{}, now{};
+    ASSERT_EQ(::fstat(fd, &open), 0);
+    ASSERT_EQ(::stat(UserFile().c_str(), &now), 0);
+    EXPECT_EQ(open.st_ino, now.st_ino) << "a start rewrote unchanged settings";
+    ::close(fd);
 }
 
 TEST_F(SettingsLoader, StartingModeChoiceIsSaved) {
