@@ -328,6 +328,14 @@ TEST_F(ToolRunE2E, AnOrdinaryUserRunsTheScenarioOnTheDefaultPort) {
 
     const pid_t tool = StartTool(scenario.string(), user->prefix);
     const std::string results = FinalResults();
+    // The generator the tool started runs as that user too. Their instance
+    // markers answer that user only: both are ended here by their ids.
+    const std::vector<pid_t> generators = GeneratorsOf(user->uid);
+    kill(tool, SIGKILL);
+    waitpid(tool, nullptr, 0);
+    std::erase(tools_, tool);
+    for (pid_t pid : generators) kill(pid, SIGKILL);
+    EXPECT_EQ(generators.size(), 1u);
     const std::size_t receiverAt = results.find(kReceiverHead);
     ASSERT_NE(receiverAt, std::string::npos) << results << nvtest::ReadFileBytes(home_.home() / "boxes.log")
                                              << nvtest::ReadFileBytes(home_.home() / "tool0.log")
@@ -342,14 +350,6 @@ TEST_F(ToolRunE2E, AnOrdinaryUserRunsTheScenarioOnTheDefaultPort) {
     EXPECT_GT(received.back(), 0);
     EXPECT_TRUE(nvtest::ReadFileBytes(home_.home() / "boxes.log").empty())
         << nvtest::ReadFileBytes(home_.home() / "boxes.log");
-    // The generator the tool started runs as that user too. Their instance
-    // markers answer that user only: both are ended here by their ids.
-    const std::vector<pid_t> generators = GeneratorsOf(user->uid);
-    EXPECT_EQ(generators.size(), 1u);
-    kill(tool, SIGKILL);
-    waitpid(tool, nullptr, 0);
-    std::erase(tools_, tool);
-    for (pid_t pid : generators) kill(pid, SIGKILL);
 }
 
 }  // namespace
