@@ -228,7 +228,7 @@ void MarkContextSaved() {
 
 namespace {
 
-// Stands for a path that names a FIFO, a device, a socket or a folder.
+// Stands for a path that names a FIFO, a device or a socket.
 constexpr int kNotRegularFile = -1;
 
 // Reads a context file: 0, or errno (kNotRegularFile) when it cannot be read.
@@ -238,15 +238,15 @@ int ReadRegularFile(const std::string& name, std::vector<uint8_t>& buffer) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno ? errno : ENOENT;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
+    int err = ::fstat(fd, &st) != 0 ? (errno ? errno : EIO) : 0;
+    if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    if (err != 0) {
         ::close(fd);
-        return S_ISREG(st.st_mode) ? (err ? err : EIO) : kNotRegularFile;
+        return err;
     }
     // One byte more than accepted tells an over-long file from a full buffer.
     buffer.resize(nv::kContextFileMax + 1);
     std::size_t n = 0;
-    int err = 0;
     while (n < buffer.size()) {
         const ssize_t got = ::read(fd, buffer.data() + n, buffer.size() - n);
         if (got < 0 && errno == EINTR) continue;
