@@ -215,6 +215,8 @@ TEST_F(ReceiverExport, AFullDiskLosesBlocksButKeepsTheExportAndSaysSoOnce) {
     EXPECT_EQ(shown[0].text.toStdString(), "Netvolley V2 can't write to the export statistics file '/dev/full' (" +
                                                std::string(std::strerror(ENOSPC)) +
                                                "). The statistics of that moment are lost; the export goes on.");
+    page_->setFixedSize(page_->size());
+    nvtest::SaveScreenshot(*page_, "CReceiver-export-write-failed");
     QTest::mouseClick(page_->StopButton(), Qt::LeftButton);
 }
 
