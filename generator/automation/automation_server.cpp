@@ -2,19 +2,31 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "common/automation/automation_wire.h"
 #include "platform/log/trace.h"
 #include "generator/resources/string_table.h"
 #include "platform/rpc/rpc_status.h"
+#include "platform/settings/settings_store.h"
 
 namespace nv {
 
-std::string EndpointErrorText(const std::string& portText) {
+std::string EndpointErrorText(const std::string& portText, int32_t listenStatus) {
     const std::string format = LoadStringText(IDS_RPC_PORT_UNAVAILABLE);
     const std::size_t at = format.find("%s");
-    if (at == std::string::npos) return format;
-    return format.substr(0, at) + portText + format.substr(at + 2);
+    std::string text = at == std::string::npos ? format : format.substr(0, at) + portText + format.substr(at + 2);
+    std::string reason;
+    if (listenStatus == rpc::RPC_S_DUPLICATE_ENDPOINT)
+        reason = "Another program already listens on port " + portText + ".";
+    else if (listenStatus == rpc::RPC_S_ACCESS_DENIED)
+        reason = "This user may not listen on port " + portText + ": ports below 1024 need administrator rights.";
+    if (reason.empty()) return text;
+    std::string settings = "the settings file";
+    if (std::optional<KeyLocation> key = LocateKey(RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel"))
+        settings = key->file.string();
+    return text + "\n" + reason + "\nSet \"RPCPort\" in the [Settings] of " + settings +
+           " to a free port above 1023 (both programs read it), then start Netvolley V2 again.";
 }
 
 namespace {
@@ -103,7 +115,7 @@ std::string AutomationServer::Start(int port, const rpc::ServerOptions& options)
         st = server_.Listen(o);
     }
     if (st != rpc::RPC_S_OK) {
-        std::string text = EndpointErrorText(portText);
+        std::string text = EndpointErrorText(portText, st);
         WriteTrace(TRACE_ERROR, "%s", text.c_str());
         return text;
     }

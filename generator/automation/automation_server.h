@@ -14,8 +14,10 @@
 namespace nv {
 
 // "The dialog with Automation Tool is impossible. ... port %s ..." with the
-// port text: what the user is told when the endpoint cannot be created.
-std::string EndpointErrorText(const std::string& portText);
+// port text: what the user is told when the endpoint cannot be created,
+// followed by why when the listen status tells it (the port is in use, or
+// this user may not listen on it) and what to do.
+std::string EndpointErrorText(const std::string& portText, int32_t listenStatus = 0);
 
 // Turns one call of the automation interface into a call of dispatch and its
 // answer into the response stub (or a fault for a bad stub or opnum).

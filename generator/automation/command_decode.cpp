@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "generator/engine/packet_header.h"
 #include "platform/log/trace.h"
 
 namespace nv {
@@ -73,6 +74,7 @@ StartCnxValues StartCnxOf(const StartCnxParameters& p) {
     v.cnx = FlagsOf(p.ConnectionFlags);
     AddressOf(p.Address, v.address, v.addressTooLong);
     v.port = PortOf(p.Port);
+    v.portInvalid = p.Port > kMaxPort;
     v.protocol = std::string(ProtocolText(p));
     v.volume = std::max<int32_t>(p.Volume, 0);
     v.unit = UnitOf(p.VolumeUnit);
@@ -254,6 +256,18 @@ void ApplySenderCnx(CnxParameters& row, const StartCnxValues& v, bool binary) {
     if (v.duration > 0) g.PacketsNumber = 0;
     if (v.dscp >= 0) g.Dscp = v.dscp;
     ApplyRate(g, v.dataSize, v.delay, v.meanThroughput, v.adjustDelay);
+}
+
+bool SenderPacketSizeRefused(const CnxParameters& row, bool unitaryMode) {
+    const GeneratorParameters& g = row.Generator;
+    if (g.SizeMode != MODE_FIXED) return false;
+    if (g.UseMeanThroughput && !g.AdjustDelay) return false;  // the regulator sizes the packets
+    constexpr int64_t kLargestPacket = 65536;
+    const int64_t size = g.SizeFixed;
+    if (row.Protocol == 2) return size < 1 || size > kLargestPacket;  // ICMP: the echo data
+    const bool headed = g.RttOption && (unitaryMode || g.GeneratorType != GENERATOR_LAW);
+    const int64_t header = headed ? static_cast<int64_t>(PACKET_HEADER_SIZE) : 0;
+    return size - header < 1 || size > kLargestPacket;
 }
 
 void ApplyReceiverCnx(CnxParameters& row, const SetCnxValues& v) {

@@ -48,6 +48,7 @@ struct StartCnxValues {
     std::string address;        // empty = unchanged
     bool addressTooLong = false;  // does not fit CnxParameters::Address
     int32_t port = 0;           // 0 = unchanged, else 1..65535
+    bool portInvalid = false;   // above 65,535: the row keeps its port and must not start
     std::string protocol;       // empty = unchanged
     int32_t volume = 0;         // 0 = unchanged
     VolumeUnit unit = VolumeUnit::Packets;
@@ -97,6 +98,10 @@ int64_t VolumeInBytes(int32_t volume, VolumeUnit unit, bool binaryUnits);
 // port, protocol, volume, data size, delay, DSCP, mean throughput). The
 // duration goes to the statistics page, not into the row.
 void ApplySenderCnx(CnxParameters& row, const StartCnxValues& v, bool binaryUnits);
+// Whether the send loops would refuse every packet of the row: a fixed data
+// size (not left to the mean-throughput regulator) below one payload byte
+// after the packet header, or above the largest packet.
+bool SenderPacketSizeRefused(const CnxParameters& row, bool unitaryMode);
 // Writes the fields of a SET CONNECTION(S) line into a receiver row.
 void ApplyReceiverCnx(CnxParameters& row, const SetCnxValues& v);
 

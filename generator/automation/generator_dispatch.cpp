@@ -264,7 +264,13 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
         addressInvalid = true;
         return RES_OK;
     }
-    if (!v.dscpInvalid && host_.IsSenderCnxReady(i)) {
+    // A row the send loops would refuse, or one whose port was out of range,
+    // cannot start: it is reported as such, never started on an old port
+    // nor started to send nothing.
+    const bool refused = v.dscpInvalid || v.portInvalid ||
+                         SenderPacketSizeRefused(g_Context.SenderCnx[i], g_Context.UnitaryMode != 0);
+    if (refused) WriteTrace(TRACE_ERROR, "From Automation: connection %d can't be started with these values", i + 1);
+    if (!refused && host_.IsSenderCnxReady(i)) {
         const int32_t r = host_.StartSenderCnx(i);
         if (r != RES_OK) g_SenderCnxStatus[i] = 2;
         return r;

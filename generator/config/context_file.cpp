@@ -226,24 +226,50 @@ void MarkContextSaved() {
 
 }  // namespace nv
 
+namespace {
+
+// Stands for a path that names a FIFO, a device or a socket.
+constexpr int kNotRegularFile = -1;
+
+// Reads a context file: 0, or errno (kNotRegularFile) when it cannot be read.
+// Only a regular file is read: the open never waits (a FIFO without a writer
+// would block it) and the kind is taken from the open file itself.
+int ReadRegularFile(const std::string& name, std::vector<uint8_t>& buffer) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno ? errno : ENOENT;
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? (errno ? errno : EIO) : 0;
+    if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    if (err != 0) {
+        ::close(fd);
+        return err;
+    }
+    // One byte more than accepted tells an over-long file from a full buffer.
+    buffer.resize(nv::kContextFileMax + 1);
+    std::size_t n = 0;
+    while (n < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + n, buffer.size() - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) err = errno ? errno : EIO;
+        if (got <= 0) break;
+        n += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    buffer.resize(n);
+    return err;
+}
+
+}  // namespace
+
 void LoadContextFile(const char* path, bool interactive, bool partial, bool senderPart) {
     const std::string name = path ? path : "";
     std::vector<uint8_t> buffer;
-    int err = 0;
-    if (FILE* f = std::fopen(name.c_str(), "rb")) {
-        // One byte more than accepted tells an over-long file from a full buffer.
-        buffer.resize(nv::kContextFileMax + 1);
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
-        if (std::ferror(f)) err = errno ? errno : EIO;
-        std::fclose(f);
-        buffer.resize(n);
-    } else {
-        err = errno ? errno : ENOENT;
-    }
+    int err = ReadRegularFile(name, buffer);
     if (err) {
         nv::ContextHost& host = nv::CurrentContextHost();
         host.SetBusy(true);
-        const std::string text = Format(LoadStringText(IDS_CANNOT_READ_FILE), name, std::strerror(err));
+        const char* reason = err == kNotRegularFile ? "Not a regular file" : std::strerror(err);
+        const std::string text = Format(LoadStringText(IDS_CANNOT_READ_FILE), name, reason);
         ReportFailure(nv::ContextLoadError::Read, text, interactive, partial, senderPart);
         if (!partial) nv::SetContextPath("");
         host.UpdateWindowTitle();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/shared/automation_port.h"
+
 // Application object members, named as the application object's.
 class CNetvolleyAppData {
 public:
@@ -34,7 +36,7 @@ public:
     uint8_t m_bStopOption = 0;
     uint8_t m_bUnloadOption = 0;
     uint8_t m_bContextGiven = 0;
-    int32_t m_nRPCPort = 1003;
+    int32_t m_nRPCPort = nv::kDefaultRpcPort;
     std::string m_strBareContextPath;    // the command line taken as a context path
     std::string m_szCommandLineContext;  // context loaded at the end of start-up
     char m_szSenderLoadError[255] = {};

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/shared/automation_port.h"
+
 #include "platform/log/trace.h"  // g_GeneratorDebugLevel ("DebugLevel")
 
 // "TCPInactivity", seconds in the settings, held in ms. Default 5,000.
@@ -54,7 +56,7 @@ constexpr int32_t kTcpReceiverPacketSizeMax = 65536;
 constexpr int32_t kTcpConnectRetryCounter = 1;
 constexpr int32_t kTcpNoDelay = 0;
 constexpr int32_t kEnableMultipleInstance = 0;
-constexpr int32_t kRPCPort = 1003;
+constexpr int32_t kRPCPort = nv::kDefaultRpcPort;
 constexpr int32_t kUsedUnit = 0;
 }  // namespace nv::defaults
 

@@ -50,7 +50,8 @@ int32_t RpcServer::Listen(const ServerOptions& options) {
     if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         int err = errno;
         close(fd);
-        return err == EADDRINUSE ? RPC_S_DUPLICATE_ENDPOINT : RPC_S_CANT_CREATE_ENDPOINT;
+        if (err == EADDRINUSE) return RPC_S_DUPLICATE_ENDPOINT;
+        return err == EACCES || err == EPERM ? RPC_S_ACCESS_DENIED : RPC_S_CANT_CREATE_ENDPOINT;
     }
     socklen_t n = sizeof a;
     if (listen(fd, 32) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {

@@ -29,8 +29,9 @@ public:
     RpcServer& operator=(const RpcServer&) = delete;
 
     // Binds 127.0.0.1:port and starts serving. Returns RPC_S_OK,
-    // RPC_S_DUPLICATE_ENDPOINT when the port is in use, RPC_S_ALREADY_LISTENING,
-    // or RPC_S_CANT_CREATE_ENDPOINT.
+    // RPC_S_DUPLICATE_ENDPOINT when the port is in use, RPC_S_ACCESS_DENIED
+    // when this user may not listen on it (a port below 1024),
+    // RPC_S_ALREADY_LISTENING, or RPC_S_CANT_CREATE_ENDPOINT.
     int32_t Listen(const ServerOptions& options);
     // The port actually bound (useful with port 0), 0 when not listening.
     uint16_t Port() const { return port_.load(std::memory_order_relaxed); }

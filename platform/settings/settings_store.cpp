@@ -106,7 +106,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 std::mutex g_WriteLock;  // threads of this process; the file lock covers other processes
 
-// Re-reads the file, applies change, writes it back by temp + rename.
+// Re-reads the file, applies change, writes it back by temp + rename. A
+// change that leaves the values as they were writes nothing.
 template <class F>
 bool UpdateFile(const fs::path& file, F&& change) {
     std::lock_guard<std::mutex> guard(g_WriteLock);
@@ -121,8 +122,9 @@ bool UpdateFile(const fs::path& file, F&& change) {
     std::string bytes;
     ReadWhole(file, bytes);
     IniDocument doc = IniDocument::Parse(bytes);
+    const std::string before = doc.Serialize();
     bool ok = change(doc);
-    if (ok) {
+    if (ok && doc.Serialize() != before) {
         fs::path tmp = file;
         tmp += ".tmp." + std::to_string(::getpid());
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

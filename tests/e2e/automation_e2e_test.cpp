@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,6 +53,14 @@ protected:
         const std::string last = (home_.home() / "last.ctx").string();
         nv::WriteContextFile(last, *ctx);
         settings.WriteString("LastSession", "Context", last);
+    }
+    // Changes the context the program loads at its start.
+    void EditLastContext(const std::function<void(ContextRecord&)>& edit) {
+        auto ctx = std::make_unique<ContextRecord>();
+        nv::FillContextDefaults(*ctx);
+        ctx->FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+        edit(*ctx);
+        ASSERT_TRUE(nv::WriteContextFile((home_.home() / "last.ctx").string(), *ctx));
     }
 
     // Starts the program and waits (bounded) until its server answers and
@@ -253,6 +262,51 @@ TEST_F(AutomatedGenerator, TheReceiverCountsWhatTheSenderLineSends) {
     close(peer);
     a = Run(Line(R_STOP_RECEIVER), false);
     EXPECT_EQ(a.message, "Warning: The receiver is already stopped.");
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
+}
+
+// Lines whose row cannot start are answered with the warning that says so,
+// and nothing is sent: a data size of 0 that the line's volume keeps, and a
+// port beyond 65,535 (the row is never started on its earlier port).
+TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
+    EditLastContext([](ContextRecord& c) { c.SenderCnx[0].Generator.SizeFixed = 0; });
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    nvtest::UdpSink sink;
+    auto line = [&](int32_t port, int32_t volume, const char* unit, int32_t dataSize) {
+        CommandMessage start = Line(S_SET_AND_START_CNX);
+        StartCnxParameters& p = start.Parameters.StartCnx;
+        p.ConnectionFlags[0] = 1;
+        std::strcpy(p.Address, "127.0.0.1");
+        p.Port = port;
+        std::memcpy(p.Protocol, "UDP", 3);
+        p.Volume = volume;
+        std::strcpy(p.VolumeUnit, unit);
+        p.DataSize = dataSize;
+        p.InterPacketDelay = 1;
+        p.Dscp = -1;
+        return start;
+    };
+    const std::string cannot = "Warning: Connection #01: can't be started.";
+
+    Answer a = Run(line(sink.port(), 1, "MB", 0), true);  // data size 0 kept
+    EXPECT_EQ(a.status, "1") << a.message;
+    EXPECT_EQ(a.message, cannot);
+    EXPECT_EQ(sink.CountWithin(1000), 0);
+
+    a = Run(line(sink.port(), 5, "Pkt", 200), true);  // a size given: it runs
+    EXPECT_EQ(a.status, "0") << a.message;
+    EXPECT_EQ(sink.CountUntil(5, 30'000), 5);
+    for (const auto end = Clock::now() + 30s; Clock::now() < end;) {
+        if (Run(Line(S_STOP_ALL_CNX), true).value == RES_CNX_ALREADY_STOPPED) break;
+        std::this_thread::sleep_for(100ms);
+    }
+
+    a = Run(line(70000, 5, "Pkt", 0), true);
+    EXPECT_EQ(a.status, "1") << a.message;
+    EXPECT_EQ(a.message, cannot);
+    EXPECT_EQ(sink.CountWithin(1000), 0);  // not sent to the earlier port either
     ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/settings/settings_store.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -149,10 +151,40 @@ TEST_F(GeneratorProcess, AutomationPortInUseIsToldAndTheProgramRunsOn) {
     ASSERT_TRUE(Ready(pid));
     for (int i = 0; i < 500 && Boxes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(Boxes().find(std::to_string(rpcPort_)), std::string::npos) << Boxes();
+    // It says why, and what to do.
+    EXPECT_NE(Boxes().find("Another program already listens on port " + std::to_string(rpcPort_) + "."),
+              std::string::npos)
+        << Boxes();
+    EXPECT_NE(Boxes().find("Set \"RPCPort\" in the [Settings] of " + SettingsFile().string() +
+                           " to a free port above 1023"),
+              std::string::npos)
+        << Boxes();
     EXPECT_TRUE(nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(pid), nv::InstanceMessage::Close));
     int end = WaitEnd(pid);
     EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0);
     close(blocker);
+}
+
+// An ordinary user whose settings already hold a port below 1024 keeps it,
+// and is told that this user may not listen there, and what to do.
+TEST_F(GeneratorProcess, AnOrdinaryUserIsToldWhyAPrivilegedPortCannotServe) {
+    std::string why;
+    const std::optional<nvtest::OrdinaryUser> user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    if (!nvtest::LowPortsArePrivileged()) GTEST_SKIP() << "ports below 1024 are open to every user here";
+    ASSERT_TRUE(Settings().WriteInt("Settings", "RPCPort", 1003));
+    nvtest::HandOver(home_.home(), *user);
+    std::vector<std::string> args = user->prefix;
+    args.push_back(NV_EXE_NetvolleyV2Zentrel);
+    const pid_t pid = args.size() > 1 ? children_.Start(args[0], {args.begin() + 1, args.end()}) : Start({});
+    // Its instance marker answers its own user only: the box tells it is up.
+    ASSERT_TRUE(children_.WaitReady(pid, [&] { return !Boxes().empty(); })) << Boxes();
+    EXPECT_NE(Boxes().find("This user may not listen on port 1003: ports below 1024 need administrator rights."),
+              std::string::npos)
+        << Boxes();
+    EXPECT_NE(Boxes().find("to a free port above 1023"), std::string::npos) << Boxes();
+    EXPECT_EQ(Settings().GetInt("Settings", "RPCPort", 0), 1003);  // kept as written
+    EXPECT_TRUE(children_.Alive(pid));                              // the program runs on
 }
 
 TEST_F(GeneratorProcess, StopReachesTheRunningInstanceAndUnloadEndsIt) {

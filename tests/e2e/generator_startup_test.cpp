@@ -2,6 +2,7 @@
 // the test, sender rows aimed at the test's own UDP sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,14 @@ TEST_F(GeneratorStartup, BadContextIsLoggedWithoutABoxAndNothingStarts) {
     const auto bad = home_.home() / "bad.ctx";
     std::ofstream(bad, std::ios::binary) << std::string(10, '\x01');
     ExpectUnloadableContextStartsNothing(bad.string(), "Invalid context file size.");
+}
+
+TEST_F(GeneratorStartup, AContextThatIsNoRegularFileIsLoggedAtOnce) {
+    // A FIFO without a writer would hold an ordinary open for ever.
+    const std::string fifo = (home_.home() / "pipe.ctx").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ExpectUnloadableContextStartsNothing(fifo,
+                                         "Netvolley V2 can't read the file [" + fifo + "]. Returned error: [Not a regular file]");
 }
 
 TEST_F(GeneratorStartup, StartOptionStartsOnlyItsRow) {

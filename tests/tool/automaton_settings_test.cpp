@@ -51,7 +51,7 @@ TEST_F(ToolSettings, WithoutTheKeyEverythingKeepsItsDefault) {
     LoadSettings(app_);
     WriteAutomatonPath();
     EXPECT_EQ(g_DebugLevel.load(), 0x1101);
-    EXPECT_EQ(app_.RpcPort.load(), 1003);
+    EXPECT_EQ(app_.RpcPort.load(), 11003);
     EXPECT_EQ(g_UseLocalTime.load(), 0);
     EXPECT_FALSE(fs::exists(SettingsFile()));
 }
@@ -76,7 +76,7 @@ TEST_F(ToolSettings, WrongTypesAndEmptyValues) {
     ASSERT_TRUE(Shared().WriteString("Settings", "AutomatonDebugLevel", ""));  // empty: as if missing
     ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugFileName", 5));   // not a file name
     LoadSettings(app_);
-    EXPECT_EQ(app_.RpcPort.load(), 1003);
+    EXPECT_EQ(app_.RpcPort.load(), 11003);
     EXPECT_EQ(g_UseLocalTime.load(), 1);
     EXPECT_EQ(g_DebugLevel.load(), 0);
     EXPECT_EQ(Shared().GetInt("Settings", "AutomatonDebugLevel", -1), 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shared/automation_port.h"
 #include "platform/log/trace.h"
 #include "tool/scenario/run_state.h"
 #include "tool/scenario/scenario_command.h"
@@ -47,7 +48,7 @@ public:
     std::atomic<uint8_t> KeepRpcBound{0};
     std::atomic<uint8_t> EditMode{1};
     std::atomic<uint8_t> Closing{0};
-    std::atomic<int32_t> RpcPort{1003};
+    std::atomic<int32_t> RpcPort{nv::kDefaultRpcPort};
     uint8_t SessionEnding = 0;
     std::atomic<uint8_t> CommandLineMode{0};
     uint8_t StartRun = 0;

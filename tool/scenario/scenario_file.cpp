@@ -189,7 +189,9 @@ void ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
 
 // Reads a regular file whole; other kinds of file are refused.
 bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& out, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The open never waits, as it would on a FIFO; the kind is then taken
+    // from the open file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, ErrnoText("Cannot open", path));
         return false;
@@ -290,9 +292,19 @@ bool IsScenarioImage(std::span<const uint8_t> image) {
 }
 
 bool IsScenarioFile(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
     uint8_t head[sizeof(ScenarioFileHeader) + sizeof(ScenarioPartBlock)] = {};
-    f.read(reinterpret_cast<char*>(head), sizeof head);
-    return IsScenarioImage(std::span<const uint8_t>(head, static_cast<std::size_t>(f.gcount())));
+    std::size_t n = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (n < sizeof head) {
+            const ssize_t got = ::read(fd, head + n, sizeof head - n);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            n += static_cast<std::size_t>(got);
+        }
+    }
+    ::close(fd);
+    return n > 0 && IsScenarioImage(std::span<const uint8_t>(head, n));
 }

@@ -80,12 +80,16 @@ int BuildRequest(int socket, int i, bool v6) {
         // ICMPv6 socket with the source it really uses.
         nv::StoreIcmpChecksum(msg, Icmpv6Checksum(g_SenderInterfaces[i].Ipv6Address, c.Dest6.sin6_addr.s6_addr, msg,
                                                   length));
-        n = sendto(socket, msg, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&c.Dest6),
-                   sizeof c.Dest6);
+        // An echo request has no port: a raw ICMPv6 socket reads that field
+        // as a protocol number and refuses anything but 0 or its own.
+        sockaddr_in6 to = c.Dest6;
+        to.sin6_port = 0;
+        n = sendto(socket, msg, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     } else {
         nv::StoreIcmpChecksum(msg, IcmpChecksum(msg, length));
-        n = sendto(socket, msg, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&c.Dest4),
-                   sizeof c.Dest4);
+        sockaddr_in to = c.Dest4;
+        to.sin_port = 0;
+        n = sendto(socket, msg, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
     p.valid = false;
     if (n < 0) {

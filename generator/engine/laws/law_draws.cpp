@@ -77,9 +77,7 @@ public:
         engine_.seed(seq);
     }
     int Rand() override { return int(engine_() & 0x7FFF); }
-    uint32_t PerformanceCounter() override {
-        return uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
+    uint32_t Rand32() override { return uint32_t(engine_()); }
 
 private:
     std::mt19937 engine_;
@@ -155,7 +153,7 @@ int SeededRand() {
 }
 
 int32_t GaussDraw(double average, double deviation) {
-    uint32_t u = Source().PerformanceCounter();
+    uint32_t u = Source().Rand32();
     const bool below = u < 0x7FFFFFFFu;
     if (below) u = 0xFFFFFFFFu - u;
     const double z = GaussZ(u);

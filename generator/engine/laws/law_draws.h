@@ -16,8 +16,8 @@ public:
     virtual ~RandomSource() = default;
     // An integer 0 to 32,767.
     virtual int Rand() = 0;
-    // The low 32 bits of a fast-running high-resolution counter (the Gauss draw).
-    virtual uint32_t PerformanceCounter() = 0;
+    // A uniform 32-bit value (the Gauss draw's cumulative probability).
+    virtual uint32_t Rand32() = 0;
 };
 
 // Replaces the random source of every thread (nullptr: back to the per-thread

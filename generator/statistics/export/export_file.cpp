@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +60,7 @@ class ExportFileAccess {
 public:
     static std::mutex& Lock(ExportFile& f) { return f.lock_; }
     static int& Fd(ExportFile& f) { return f.fd_; }
+    static bool& WriteFailureShown(ExportFile& f) { return f.writeFailureShown_; }
 };
 
 ExportFile::~ExportFile() {
@@ -109,6 +111,11 @@ std::string ExportOpenErrorText(std::string_view fileName) {
 
 std::string ExportMaxSizeText(std::string_view fileName) { return StringWithName(kStringExportFileFull, fileName); }
 
+std::string ExportWriteErrorText(std::string_view fileName, int err) {
+    return "Netvolley V2 can't write to the export statistics file '" + std::string(fileName) + "' (" +
+           std::strerror(err) + "). The statistics of that moment are lost; the export goes on.";
+}
+
 bool ExportSizeOverLimit(uint64_t sizeBytes, int32_t maxSizeMB) {
     const double div = g_GeneratorUsedUnit.load(std::memory_order_relaxed) != 0 ? 1024.0 : 1000.0;
     const double q = static_cast<double>(sizeBytes) / div / div;
@@ -116,11 +123,12 @@ bool ExportSizeOverLimit(uint64_t sizeBytes, int32_t maxSizeMB) {
 }
 
 void ExportNotice::Deliver() const {
-    if (!stop) return;
     ExportPageEvents* ev = g_Events.load();
     if (ev == nullptr) return;
-    ev->OnStopExport(isReceiver);
-    ev->SetExportStatus(isReceiver, kExportStatusStopped);
+    if (stop) {
+        ev->OnStopExport(isReceiver);
+        ev->SetExportStatus(isReceiver, kExportStatusStopped);
+    }
     if (!message.empty() && !ev->IsScenarioMode()) ev->ShowExportMessage(message);
 }
 
@@ -165,7 +173,7 @@ bool WriteAll(int fd, const std::string& text, const struct stat& before, int& e
 }  // namespace
 
 WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxSizeMB, bool isReceiver,
-                         ExportNotice& notice, bool stopOnFullDisk) {
+                         ExportNotice& notice) {
     int& fd = ExportFileAccess::Fd(file);
     if (fd < 0) return WriteOutcome::Written;
     struct stat st {};
@@ -188,13 +196,13 @@ WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxS
     if (!WriteAll(fd, text, st, err)) {
         WriteTrace(TRACE_ERROR, "NetVo: fExportWrite %d bytes failed cause %d (x%x)", static_cast<int>(text.size()),
                    err, static_cast<unsigned>(err));
-        if (stopOnFullDisk && (err == ENOSPC || err == EDQUOT)) {
-            // A full disk or quota loses every later block too: the export
-            // stops and says so, instead of running on while nothing is kept.
-            CloseFd(fd);
-            notice.stop = true;
+        // The block is lost and the file stays open for the next one; the
+        // user learns of it once per open file, not once per block.
+        bool& shown = ExportFileAccess::WriteFailureShown(file);
+        if (!shown) {
+            shown = true;
             notice.isReceiver = isReceiver;
-            notice.message = ExportOpenErrorText(FieldText(SideBlock(isReceiver).FileName));
+            notice.message = ExportWriteErrorText(FieldText(SideBlock(isReceiver).FileName), err);
         }
         return WriteOutcome::Failed;
     }
@@ -226,6 +234,7 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
     enum class Result { Open, CannotOpen, OverLimit } result = Result::Open;
     int err = 0;
     ExportNotice notice;
+    ExportNotice writeNotice;  // a header write that failed
     {
         std::lock_guard<std::mutex> g(ExportFileAccess::Lock(file));
         int& fd = ExportFileAccess::Fd(file);
@@ -249,19 +258,22 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
                 result = Result::OverLimit;
             } else {
                 fd = newFd;
+                ExportFileAccess::WriteFailureShown(file) = false;
                 const ExportParameters& block = SideBlock(isReceiver);
                 ExportColumnFlags columns{};
                 for (int j = 0; j < kExportColumns; ++j) columns[static_cast<std::size_t>(j)] = block.ColumnSelected[j];
-                // The session header and the column header go out as one
-                // block behind one size test, so a file that was just under
-                // its maximum gets a whole session head. A failed write is not
-                // reported further.
+                // Two writes, each behind its own size test: a file the
+                // session header takes past its maximum gets no column
+                // header, and the export stops as over its size.
                 ExportNotice headerNotice;
-                const std::string head = FormatSessionHeader(isReceiver, ExportNow()) +
-                                         FormatColumnHeader(isReceiver, columns);
-                if (WriteLocked(file, head, maxSizeMB, isReceiver, headerNotice, false) == WriteOutcome::OverLimit)
-                    result = Result::OverLimit;  // grown by another writer meanwhile; the file is closed
-
+                for (const std::string& head :
+                     {FormatSessionHeader(isReceiver, ExportNow()), FormatColumnHeader(isReceiver, columns)}) {
+                    if (WriteLocked(file, head, maxSizeMB, isReceiver, headerNotice) == WriteOutcome::OverLimit) {
+                        result = Result::OverLimit;  // the file is closed
+                        break;
+                    }
+                }
+                writeNotice = headerNotice.stop ? ExportNotice{} : headerNotice;
             }
         }
     }
@@ -290,6 +302,7 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
         notice.Deliver();
         return 2;
     }
+    writeNotice.Deliver();
     return 1;
 }
 

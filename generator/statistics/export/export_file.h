@@ -34,6 +34,7 @@ private:
     friend class ExportFileAccess;
     mutable std::mutex lock_;
     int fd_ = -1;
+    bool writeFailureShown_ = false;  // this open's failed write was reported
 };
 
 // The sender and receiver files.
@@ -80,6 +81,9 @@ inline constexpr std::size_t kExportFileNameMax = 259;
 // Message texts (strings 181 and 182).
 std::string ExportOpenErrorText(std::string_view fileName);
 std::string ExportMaxSizeText(std::string_view fileName);
+// The message of a write that failed (errno err): the block is lost, the
+// export goes on.
+std::string ExportWriteErrorText(std::string_view fileName, int err);
 
 // Whether a file of sizeBytes is over maxSizeMB in the current unit system
 // (MB of 1,000,000 bytes, or MiB of 1,048,576 bytes in binary units).
@@ -102,7 +106,8 @@ int32_t OpenExportFile(ExportFile& file, const char (&fileName)[N], bool isRecei
 
 // Appends one block. True when written or when the file is closed; false
 // when the size limit stopped the export or the write failed (the export
-// then stays open and the block is lost).
+// then stays open and the block is lost; the first failure of an open file
+// shows one message).
 bool fExportWrite(const std::string& text, ExportFile& file, int32_t maxSizeMB, bool isReceiver);
 
 }  // namespace nv

@@ -12,18 +12,18 @@ namespace nv {
 struct ExportNotice {
     bool stop = false;  // the side's export was stopped: stop operation and "Export is stopped"
     bool isReceiver = false;
-    std::string message;  // shown unless a scenario runs
+    std::string message;  // shown unless a scenario runs (also without a stop)
     void Deliver() const;
 };
 
 enum class WriteOutcome { Written, OverLimit, Failed };
 
 // The write step of fExportWrite for a caller that holds the file's lock.
-// Over the limit, or on a full disk (unless told not to), it closes the file
-// and fills notice.
+// Over the limit it closes the file and fills notice with the stop. A failed
+// write loses the block and leaves the file open; the first failure of an
+// open file fills notice with a message that says so.
 WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxSizeMB, bool isReceiver,
-                         ExportNotice& notice,
-                         bool stopOnFullDisk = true);
+                         ExportNotice& notice);
 
 std::unique_lock<std::mutex> LockExportFile(ExportFile& file);
 

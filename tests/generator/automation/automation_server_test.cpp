@@ -1,8 +1,10 @@
 // The automation server and the tool's client over the real loopback wire.
 #include "generator/automation/automation_server.h"
+#include "platform/settings/settings_store.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,7 +268,10 @@ TEST(AutomationServer, PortInUseGivesTheEndpointTextAndTheProgramRunsOn) {
     EXPECT_EQ(text,
               "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work "
               "properly.\nPlease check if the TCP/IP port " +
-                  port + " is available (used by RPC Stack).");
+                  port + " is available (used by RPC Stack).\nAnother program already listens on port " + port +
+                  ".\nSet \"RPCPort\" in the [Settings] of " +
+                  nv::LocateKey(nv::RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel")->file.string() +
+                  " to a free port above 1023 (both programs read it), then start Netvolley V2 again.");
     EXPECT_EQ(second.Port(), 0);
     EXPECT_NE(second.Start(70000), "");
     second.Stop();

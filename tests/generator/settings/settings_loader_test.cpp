@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -37,7 +40,7 @@ TEST_F(SettingsLoader, FreshStoreReceivesExactlyTheDefaults) {
         {"DebugLevel", 1},        {"TCPInactivity", 5},        {"SCTPInactivity", 5},
         {"SCTPMaxChunkInQueue", 50}, {"UDPInactivity", 5},     {"SendTimeout", 10},
         {"TCPReceiverPacketSize", 8192}, {"TCPConnectRetryCounter", 1}, {"TCPNoDelay", 0},
-        {"EnableMultipleInstance", 0}, {"RPCPort", 1003},     {"UsedUnit", 0}};
+        {"EnableMultipleInstance", 0}, {"RPCPort", 11003},     {"UsedUnit", 0}};
     nv::IniDocument doc = nv::ReadSettingsFile(UserFile());
     const nv::RegSection* s = doc.FindSection("Settings");
     ASSERT_NE(s, nullptr);
@@ -54,7 +57,7 @@ TEST_F(SettingsLoader, FreshStoreReceivesExactlyTheDefaults) {
     EXPECT_FALSE(got.count("StartingMode"));
     EXPECT_EQ(g_TcpInactivityMs.load(), 5000);
     EXPECT_EQ(g_SendTimeoutMs.load(), 10000);
-    EXPECT_EQ(app_.RPCPort, 1003);
+    EXPECT_EQ(app_.RPCPort, 11003);
     EXPECT_EQ(app_.AutomationToolPathFound, 0);
 }
 
@@ -121,7 +124,7 @@ TEST_F(SettingsLoader, UnusableValuesFallBackToDefaults) {
             EXPECT_EQ(v.type, nv::RegType::Dword) << c.stored;
             EXPECT_EQ(v.dword, 8192u) << c.stored;
         }
-        EXPECT_EQ(app.RPCPort, 1003);
+        EXPECT_EQ(app.RPCPort, 11003);
         EXPECT_EQ(g_TcpInactivityMs.load(), 5000);
         EXPECT_EQ(Stored("UsedUnit").dword, 0u);
         EXPECT_STREQ(g_VolumeUnitWords[0], "kB");
@@ -160,8 +163,25 @@ TEST_F(SettingsLoader, UnwritableStoreKeepsDefaultsAndReports) {
     LoadGeneratorSettings(app_, "/opt/nv/x");
     nv::SetEventLogSink(nullptr);
     EXPECT_EQ(g_TcpReceiverPacketSize.load(), 8192);
-    EXPECT_EQ(app_.RPCPort, 1003);
+    EXPECT_EQ(app_.RPCPort, 11003);
     EXPECT_EQ(log.entries().size(), 1u);
+}
+
+TEST_F(SettingsLoader, LaterStartsLeaveTheFileAlone) {
+    // The first start writes the defaults; a start that finds them all writes
+    // nothing (the open descriptor keeps the old inode from being reused).
+    LoadGeneratorSettings(app_, "/opt/nv/NetvolleyV2Zentrel");
+    const int fd = ::open(UserFile().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 3; ++i) {
+        GeneratorAppSettings again;
+        LoadGeneratorSettings(again, "/opt/nv/NetvolleyV2Zentrel");
+    }
+    struct stat open{}, now{};
+    ASSERT_EQ(::fstat(fd, &open), 0);
+    ASSERT_EQ(::stat(UserFile().c_str(), &now), 0);
+    EXPECT_EQ(open.st_ino, now.st_ino) << "a start rewrote unchanged settings";
+    ::close(fd);
 }
 
 TEST_F(SettingsLoader, StartingModeChoiceIsSaved) {

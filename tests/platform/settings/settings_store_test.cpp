@@ -1,6 +1,8 @@
 #include "platform/settings/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +148,36 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(key->Values().size(), static_cast<std::size_t>((kProcs + kThreads) * kValues));
     for (int p = 0; p < kProcs; ++p)
         EXPECT_EQ(profile.GetInt("Settings", "P" + std::to_string(p) + "V9", -1), 9);
+}
+
+// Whether the file at path is still the one open on fd: every write of the
+// store replaces the file, and the open descriptor keeps the old inode from
+// being reused.
+bool SameFile(int fd, const std::filesystem::path& path) {
+    struct stat open{}, now{};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &now) == 0 && open.st_ino == now.st_ino &&
+           open.st_dev == now.st_dev;
+}
+
+TEST(SettingsStore, SettingAValueItAlreadyHasLeavesTheFileAlone) {
+    nvtest::PrivateHome home;
+    nv::Profile profile("Korvex", "NetvolleyV2Zentrel");
+    ASSERT_TRUE(profile.WriteInt("Settings", "UsedUnit", 2));
+    ASSERT_TRUE(profile.WriteString("Recent File List", "File1", "/data/a.nvc"));
+    const auto file = home.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(profile.WriteInt("Settings", "UsedUnit", 2));
+        EXPECT_TRUE(profile.WriteInt("SETTINGS", "usedunit", 2));
+        EXPECT_TRUE(profile.WriteString("Recent File List", "File1", "/data/a.nvc"));
+        EXPECT_TRUE(RegKey::Create("SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings"));
+    }
+    EXPECT_TRUE(SameFile(fd, file)) << "a same-value set rewrote the file";
+    ASSERT_TRUE(profile.WriteInt("Settings", "UsedUnit", 3));
+    EXPECT_FALSE(SameFile(fd, file)) << "a changed value was not written";
+    EXPECT_EQ(profile.GetInt("Settings", "UsedUnit", 0), 3);
+    ::close(fd);
 }
 
 TEST(SettingsStore, UnwritableFolderFailsCleanly) {

@@ -11,17 +11,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "generator_processes.h"
 #include "tests/support/free_port.h"
+#include "tests/support/ordinary_user.h"
+#include "common/shared/automation_port.h"
 #include "platform/instance/instance_marker.h"
 #include "tests/support/temp_env.h"
 #include "tool/scenario/command_names.h"
@@ -54,17 +58,21 @@ protected:
         nvtest::EndGenerators();
     }
 
-    pid_t StartTool(const std::string& scenario) {
+    // prefix: words that run the tool as another user (empty: as this one).
+    pid_t StartTool(const std::string& scenario, const std::vector<std::string>& prefix = {}) {
         const std::string err = (home_.home() / ("tool" + std::to_string(tools_.size()) + ".log")).string();
+        std::vector<std::string> words = prefix;
+        words.push_back(NV_EXE_Aut_NVV2);
+        words.push_back("-START:\"" + scenario + "\"");
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(home_.home().c_str()) != 0) _exit(126);
             int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(e, 2);
-            std::string exe = NV_EXE_Aut_NVV2;
-            std::string arg = "-START:\"" + scenario + "\"";
-            char* argv[] = {exe.data(), arg.data(), nullptr};
-            execv(exe.c_str(), argv);
+            std::vector<char*> argv;
+            for (std::string& w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
             _exit(127);
         }
         tools_.push_back(pid);
@@ -267,6 +275,81 @@ TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) 
     EXPECT_EQ(nvtest::RunningGenerators(), generators);
     EXPECT_TRUE(fs::exists(launched_));
     CloseTool(again);
+}
+
+// The processes of the built generator that run as uid.
+std::vector<pid_t> GeneratorsOf(uid_t uid) {
+    std::vector<pid_t> out;
+    const fs::path exe = fs::canonical(NV_EXE_NetvolleyV2Zentrel);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat owner{};
+        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != uid) continue;
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path() / "exe", linkError) == exe) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+// A new ordinary user, with the settings such a user starts with: no
+// "RPCPort", so both programs meet on the default port, which that user may
+// listen on. The tool starts the generator and the scenario runs to its end.
+TEST_F(ToolRunE2E, AnOrdinaryUserRunsTheScenarioOnTheDefaultPort) {
+    std::string why;
+    const std::optional<nvtest::OrdinaryUser> user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    {
+        // Another program on the default port would answer instead.
+        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(nv::kDefaultRpcPort));
+        const bool free = bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(probe);
+        if (!free) GTEST_SKIP() << "the default automation port is taken on this machine";
+    }
+    nvtest::WriteGeneratorSettings();
+    {
+        // Back to what a new user has: no port written.
+        const fs::path file = home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+        std::string text = nvtest::ReadFileBytes(file);
+        const std::size_t at = text.find("RPCPort=");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.erase(at, text.find('\n', at) + 1 - at);
+        nvtest::WriteFileBytes(file, text);
+    }
+    const int port = nvtest::FreeLoopbackPort();
+    const fs::path scenario = home_.home() / "ordinary user.scn";
+    WriteScenario(scenario, port);
+    nvtest::HandOver(home_.home(), *user);
+
+    const pid_t tool = StartTool(scenario.string(), user->prefix);
+    const std::string results = FinalResults();
+    // The generator the tool started runs as that user too. Their instance
+    // markers answer that user only: both are ended here by their ids.
+    const std::vector<pid_t> generators = GeneratorsOf(user->uid);
+    kill(tool, SIGKILL);
+    waitpid(tool, nullptr, 0);
+    std::erase(tools_, tool);
+    for (pid_t pid : generators) kill(pid, SIGKILL);
+    EXPECT_EQ(generators.size(), 1u);
+    const std::size_t receiverAt = results.find(kReceiverHead);
+    ASSERT_NE(receiverAt, std::string::npos) << results << nvtest::ReadFileBytes(home_.home() / "boxes.log")
+                                             << nvtest::ReadFileBytes(home_.home() / "tool0.log")
+                                             << nvtest::ReadFileBytes(home_.home() / "events.log");
+    const std::vector<std::string> sender = Texts(results.substr(0, receiverAt));
+    ASSERT_FALSE(sender.empty()) << results;
+    EXPECT_EQ(sender[3], Named(S_SET_AND_START_CNX, "Command successful")) << results;
+    EXPECT_EQ(sender.back(), "-- The scenario for the Sender Part is stopped");
+    EXPECT_EQ(Texts(results.substr(receiverAt))[4], Named(R_START_RECEIVER, "Command successful")) << results;
+    const std::vector<long> received = ReceivedPackets(nvtest::ReadFileBytes(receiverExport_));
+    ASSERT_FALSE(received.empty()) << nvtest::ReadFileBytes(receiverExport_);
+    EXPECT_GT(received.back(), 0);
+    EXPECT_TRUE(nvtest::ReadFileBytes(home_.home() / "boxes.log").empty())
+        << nvtest::ReadFileBytes(home_.home() / "boxes.log");
 }
 
 }  // namespace

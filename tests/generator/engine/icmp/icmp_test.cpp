@@ -352,7 +352,7 @@ TEST(IcmpEcho, ZeroWaitCountsEveryReplyAsLost) {
 
 // An ICMP row started as the sender page starts it: the send thread opens
 // the socket and runs the echo loop.
-void StartIcmpRow(int i, const char* address, uint32_t count) {
+void StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0) {
     std::memset(&g_Context, 0, sizeof g_Context);
     nv::ResetRuntimeStatistics(g_RuntimeStatistics);
     SetUpRow(i, count, 2000, 56);
@@ -362,6 +362,7 @@ void StartIcmpRow(int i, const char* address, uint32_t count) {
     nv::CopyToField(row.Address, address);
     nv::CopyToField(row.Interface, "Undefined");
     row.IpVersion = 2;
+    row.Port = port;
     ASSERT_EQ(nv::StartSendCnx(i), nv::kStartOk);
     ASSERT_TRUE(nv::WaitSendThreadEnd(i, 60'000));
 }
@@ -441,6 +442,45 @@ TEST(IcmpEcho, PingSocketPathWhereTheGroupRangeAllowsIt) {
         EXPECT_EQ(r.seqErrors, 0u) << dest;
         EXPECT_EQ(r.rttSamples, 30u) << dest;
     }
+}
+
+// A row keeps the port typed for other protocols: an echo request goes to
+// the address alone, on either socket kind and in both families.
+LoopResult RunRowWithPort(const char* dest, nv::IcmpSocketChoice choice) {
+    ChoiceGuard g(choice);
+    LoopResult out;
+    StartIcmpRow(7, dest, 20, 2009);
+    const CnxRuntime& r = g_RuntimeStatistics.Cnx[7];
+    out.tx = r.TxPackets.load();
+    out.rx = r.RxPackets.load();
+    out.opened = out.tx > 0 || r.StatusText().empty() ? 1 : -1;
+    std::snprintf(out.text, sizeof out.text, "%s", r.StatusText().c_str());
+    return out;
+}
+
+TEST(IcmpEcho, RowPortHasNoPartInTheDestination) {
+    int ran = 0;
+    for (const char* dest : {"127.0.0.1", "::1"}) {
+        SCOPED_TRACE(dest);
+        const nv::IcmpSocketResult raw = nv::OpenIcmpSocket(std::strchr(dest, ':') ? AF_INET6 : AF_INET);
+        if (raw.fd >= 0 && raw.kind == nv::IcmpSocketKind::Raw) {
+            close(raw.fd);
+            const LoopResult r = RunRowWithPort(dest, nv::IcmpSocketChoice::RawOnly);
+            EXPECT_EQ(r.tx, 20u) << r.text;
+            EXPECT_EQ(r.rx, 20u) << r.text;
+            ++ran;
+        } else if (raw.fd >= 0) {
+            close(raw.fd);
+        }
+        LoopResult r;
+        if (RunInNetns({{kPingRange, "0 2147483647"}},
+                       [&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::PingOnly); }, &r)) {
+            EXPECT_EQ(r.tx, 20u) << "ping socket: " << r.text;
+            EXPECT_EQ(r.rx, 20u) << "ping socket: " << r.text;
+            ++ran;
+        }
+    }
+    if (ran == 0) GTEST_SKIP() << "neither a raw socket nor a ping socket is permitted here";
 }
 
 TEST(IcmpEcho, PingSocketRefusedByTheGroupRange) {

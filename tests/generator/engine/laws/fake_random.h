@@ -10,9 +10,9 @@ namespace nvtest {
 class FakeRandom : public nv::RandomSource {
 public:
     std::deque<int> rands;
-    std::deque<uint32_t> counters;
+    std::deque<uint32_t> rand32s;
     int Rand() override { return Next(rands, lastRand_); }
-    uint32_t PerformanceCounter() override { return Next(counters, lastCounter_); }
+    uint32_t Rand32() override { return Next(rand32s, lastRand32_); }
 
 private:
     template <class T>
@@ -24,7 +24,7 @@ private:
         return last;
     }
     int lastRand_ = 0;
-    uint32_t lastCounter_ = 0x7FFFFFFF;
+    uint32_t lastRand32_ = 0x7FFFFFFF;
 };
 
 }  // namespace nvtest

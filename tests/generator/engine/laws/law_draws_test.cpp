@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "tests/generator/engine/laws/fake_random.h"
 
@@ -91,7 +92,7 @@ TEST(LawDraw, UnknownKindAndDegenerateParametersGiveFiniteValues) {
 }
 
 struct GaussCase {
-    uint32_t counter;
+    uint32_t u;
     int32_t expected;  // average 100, deviation 10
 };
 
@@ -108,8 +109,8 @@ TEST(GaussDraw, TableAndTailLookups) {
         {~0xD75F6FD1u, 90},  // mirrored table entry: 100.5 - 10
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.counter);
-        rnd.counters = {c.counter};
+        SCOPED_TRACE(testing::Message() << std::hex << c.u);
+        rnd.rand32s = {c.u};
         EXPECT_EQ(GaussDraw(100, 10), c.expected);
     }
 }
@@ -118,13 +119,13 @@ TEST(GaussDraw, InterpolatesBetweenEntries) {
     nvtest::FakeRandom rnd;
     nv::ScopedRandomSource scope(&rnd);
     // Halfway between entries 0 (0x7FFFFFFF) and 1 (0x810624DC): z = 0.005.
-    rnd.counters = {0x7FFFFFFFu + (0x810624DCu - 0x7FFFFFFFu) / 2};
+    rnd.rand32s = {0x7FFFFFFFu + (0x810624DCu - 0x7FFFFFFFu) / 2};
     EXPECT_EQ(GaussDraw(0, 1000), 5);
     // Halfway between the tail entries z 3.0 and 3.291.
-    rnd.counters = {0xFFAACD9Du + (0xFFDF3B63u - 0xFFAACD9Du) / 2};
+    rnd.rand32s = {0xFFAACD9Du + (0xFFDF3B63u - 0xFFAACD9Du) / 2};
     EXPECT_NEAR(GaussDraw(0, 1000), 3146, 1);
     // Above the main table's last entry the table is extrapolated up to 3.0.
-    rnd.counters = {0xFFAACD9Cu};
+    rnd.rand32s = {0xFFAACD9Cu};
     const int32_t v = GaussDraw(0, 1000);
     EXPECT_GE(v, 2990);
     EXPECT_LE(v, 3000);
@@ -133,11 +134,11 @@ TEST(GaussDraw, InterpolatesBetweenEntries) {
 TEST(LawDraw, GaussRetriesNegativesAndEndsOnHopelessLaws) {
     nvtest::FakeRandom rnd;
     nv::ScopedRandomSource scope(&rnd);
-    rnd.counters = {0x00000000u, 0xFFFFFFFFu};  // 5 - 70 < 0, then 5 + 70
+    rnd.rand32s = {0x00000000u, 0xFFFFFFFFu};  // 5 - 70 < 0, then 5 + 70
     EXPECT_DOUBLE_EQ(DrawLawValue(Law(LAW_GAUSS, 5, 10)), 75.5);
-    rnd.counters = {0xFFFFFFFFu};  // every draw is negative
+    rnd.rand32s = {0xFFFFFFFFu};  // every draw is negative
     EXPECT_DOUBLE_EQ(DrawLawValue(Law(LAW_GAUSS, -1000, 10)), 0.5);
-    rnd.counters = {0xFFFFFFFFu};  // out of the 32-bit range: no overflow
+    rnd.rand32s = {0xFFFFFFFFu};  // out of the 32-bit range: no overflow
     EXPECT_EQ(GaussDraw(1e300, 1), std::numeric_limits<int32_t>::max());
 }
 
@@ -168,6 +169,40 @@ TEST(LawDraw, DefaultSourceIsSeededOncePerThread) {
     for (int v : other) {
         EXPECT_GE(v, 0);
         EXPECT_LE(v, 32767);
+    }
+}
+
+struct SequenceCase {
+    LawGenerator law;
+    double mean, spread;
+};
+
+// Draws taken back to back, as a per-packet law does, are independent: no
+// ramp from a clock, and each law keeps its mean and spread.
+TEST(LawDraw, BackToBackDrawsAreUncorrelatedAndKeepTheirLaw) {
+    const SequenceCase cases[] = {
+        {Law(LAW_UNIFORM, 1000, 5000), 3000.5, 4000 / std::sqrt(12.0)},
+        {Law(LAW_EXPONENTIAL, 0.01, 0), 100.5, 100},
+        {Law(LAW_PARETO, 10, 5), 12.5 + 0.5, 10.0 / 4 * std::sqrt(5.0 / 3)},
+        {Law(LAW_GAUSS, 200000, 30000), 200001, 30000},
+    };
+    constexpr int kDraws = 2000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.law.Type);
+        std::vector<double> v(kDraws);
+        for (double& d : v) d = DrawLawValue(c.law);
+        double mean = 0;
+        for (double d : v) mean += d;
+        mean /= kDraws;
+        double var = 0, lag = 0;
+        for (int i = 0; i < kDraws; ++i) {
+            var += (v[i] - mean) * (v[i] - mean);
+            if (i + 1 < kDraws) lag += (v[i] - mean) * (v[i + 1] - mean);
+        }
+        const double spread = std::sqrt(var / (kDraws - 1));
+        EXPECT_NEAR(lag / var, 0.0, 0.1);
+        EXPECT_NEAR(mean, c.mean, 5 * c.spread / std::sqrt(double(kDraws)));
+        EXPECT_NEAR(spread, c.spread, 0.1 * c.spread);
     }
 }
 

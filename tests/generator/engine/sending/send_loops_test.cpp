@@ -26,7 +26,7 @@ class FixedRandom : public nv::RandomSource {
 public:
     explicit FixedRandom(std::vector<int> values) : values_(std::move(values)) {}
     int Rand() override { return values_[next_++ % values_.size()]; }
-    uint32_t PerformanceCounter() override { return 0; }
+    uint32_t Rand32() override { return 0; }
 
 private:
     std::vector<int> values_;

@@ -3,6 +3,7 @@
 // the start and the stop.
 #include <QPushButton>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +178,48 @@ TEST_F(ReceiverExport, StartExportAnswersForAFullFileAndAnUnopenableName) {
                                                "'. Export of Statistics has been aborted.");
 }
 
+TEST_F(ReceiverExport, AFileAtItsMaximumGetsTheSessionHeaderButNoColumnHeader) {
+    MakePage();
+    const fs::path file = dir_.path() / "at-limit.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << std::string(10'000'000, 'x');
+    }
+    ArmExport(file.string(), false);
+    EXPECT_EQ(page_->StartExport(), RES_RECEIVER_STATS_FILE_FULL);
+    EXPECT_EQ(page_->m_bExportOpen, 0);
+    EXPECT_EQ(Status(), "Export is stopped");
+    const std::string added = nvtest::ReadFileBytes(file).substr(10'000'000);
+    EXPECT_NE(added.find("Netvolley V2 Zentrel Receiver\r\n"), std::string::npos) << added;
+    EXPECT_EQ(added.find("Connection #i (Protocol)"), std::string::npos) << added;
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text.toStdString(),
+              "The export stats file " + file.string() + " has reached the maximum size defined.");
+}
+
+TEST_F(ReceiverExport, AFullDiskLosesBlocksButKeepsTheExportAndSaysSoOnce) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const int port = nvtest::FreeUdpLoopbackPort();
+    SetRow(0, "ANY_ADDRESS", port, nv::kProtocolUdp);
+    ArmExport("/dev/full", true);
+    MakePage();
+    QTest::mouseClick(page_->StartButton(), Qt::LeftButton);
+    ASSERT_EQ(page_->m_bExportOpen, 1);
+    SendHeadedDatagrams(port, 50);
+    for (int refresh = 0; refresh < 3; ++refresh) page_->RefreshAllCnx();  // three blocks, each lost
+    EXPECT_EQ(page_->m_bExportOpen, 1);
+    EXPECT_TRUE(nv::ReceiverExportFile().IsOpen());
+    EXPECT_EQ(Status(), "Export is running");
+    const auto shown = boxes_.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.toStdString(), "Netvolley V2 can't write to the export statistics file '/dev/full' (" +
+                                               std::string(std::strerror(ENOSPC)) +
+                                               "). The statistics of that moment are lost; the export goes on.");
+    page_->setFixedSize(page_->size());
+    nvtest::SaveScreenshot(*page_, "CReceiver-export-write-failed");
+    QTest::mouseClick(page_->StopButton(), Qt::LeftButton);
+}
+
 TEST_F(ReceiverExport, OddExportBlocksGiveTheirResultsWithoutACrash) {
     MakePage();
     const std::string fresh = (dir_.path() / "fresh.txt").string();
@@ -187,7 +230,7 @@ TEST_F(ReceiverExport, OddExportBlocksGiveTheirResultsWithoutACrash) {
         bool terminated;
         int result;
     } cases[] = {
-        {"maximum 0, new file", fresh, 0, true, 0},
+        {"maximum 0, new file: full once its session header is in", fresh, 0, true, RES_RECEIVER_STATS_FILE_FULL},
         {"maximum 5000", fresh, 5000, true, 0},
         {"a folder", dir_.path().string(), 10, true, RES_RECEIVER_STATS_FILE_ERROR},
         {"a name without terminator", std::string(260, 'n'), 10, false, RES_RECEIVER_STATS_FILE_ERROR},

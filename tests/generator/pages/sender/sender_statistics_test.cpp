@@ -114,7 +114,7 @@ class FixedRandom : public nv::RandomSource {
 public:
     explicit FixedRandom(int value) : value_(value) {}
     int Rand() override { return value_; }
-    uint32_t PerformanceCounter() override { return 0; }
+    uint32_t Rand32() override { return 0; }
 
 private:
     int value_;

@@ -1,6 +1,8 @@
 // Opening, size limits and failures of the export files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <csignal>
@@ -30,28 +32,35 @@ protected:
 };
 
 TEST_F(ExportFileTest, SizeLimitBoundariesInBothUnitSystems) {
+    // A file at its maximum still opens and takes the session header; the
+    // column header then finds it past the maximum and is not written.
+    enum Outcome { Open, StopsAfterSessionHeader, Refused };
     struct Case {
         int usedUnit;
         uint64_t size;
-        int32_t expected;
+        Outcome outcome;
     } cases[] = {
-        {1, 10'485'760, 1}, {1, 10'485'761, 2}, {0, 10'000'000, 1}, {0, 10'000'001, 2}, {0, 0, 1},
+        {1, 10'485'760, StopsAfterSessionHeader}, {1, 10'485'761, Refused}, {0, 10'000'000, StopsAfterSessionHeader},
+        {0, 10'000'001, Refused}, {0, 0, Open}, {0, 9'999'000, Open}, {0, 9'999'990, StopsAfterSessionHeader},
     };
+    const std::string sessionHeader = "\r\nStarting session 01/03/2026 at 08:05:09.007 (UTC Time)\r\n"
+                                      "Netvolley V2 Zentrel Sender\r\n";
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << c.usedUnit << " size " << c.size);
         SetUsedUnit(c.usedUnit);
-        EXPECT_EQ(nv::ExportSizeOverLimit(c.size, 10), c.expected == 2) << c.size;
+        EXPECT_EQ(nv::ExportSizeOverLimit(c.size, 10), c.outcome == Refused);
         const fs::path p = FileOfSize("limit.txt", c.size);
         SetExportName(g_SenderExport, p.string());
         nv::ExportFile& file = nv::SenderExportFile();
-        EXPECT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), c.expected)
-            << "unit " << c.usedUnit << " size " << c.size;
-        if (c.expected == 1) {
+        EXPECT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), c.outcome == Open ? 1 : 2);
+        const std::string added = ReadFileBytes(p).substr(c.size);
+        if (c.outcome == Open) {
             EXPECT_TRUE(file.IsOpen());
-            EXPECT_GT(fs::file_size(p), c.size);  // the session header went in
+            EXPECT_EQ(added.rfind(sessionHeader + "Connection #i (Protocol)\tDate\tTime", 0), 0u) << added;
             EXPECT_TRUE(events_.Take().empty());
         } else {
             EXPECT_FALSE(file.IsOpen());
-            EXPECT_EQ(fs::file_size(p), c.size);  // left as it was
+            EXPECT_EQ(added, c.outcome == Refused ? "" : sessionHeader);
             EXPECT_EQ(events_.Take(), (Calls{"stop sender", "status sender 3",
                                              "message The export stats file " + p.string() +
                                                  " has reached the maximum size defined."}));
@@ -171,19 +180,26 @@ TEST_F(ExportFileTest, OpenFailureMessageOncePerArming) {
     }
 }
 
-TEST_F(ExportFileTest, FullDiskStopsTheExportAndSaysSo) {
+TEST_F(ExportFileTest, FailedWritesLoseTheirBlockKeepTheExportAndSaySoOnce) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    SetExportName(g_SenderExport, "/dev/full");
-    nv::ExportFile& file = nv::SenderExportFile();
-    ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);  // header failures are not reported
-    EXPECT_TRUE(file.IsOpen());
-    events_.Take();
-    EXPECT_FALSE(nv::fExportWrite("block\r\n", file, 10, false));
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(events_.Take(), (Calls{"stop sender", "status sender 3",
-                                     "message Netvolley V2 can't open the export statistics file '/dev/full'. "
-                                     "Export of Statistics has been aborted."}));
-    EXPECT_TRUE(nv::fExportWrite("next block\r\n", file, 10, false));  // closed: nothing more is written
+    SetExportName(g_ReceiverExport, "/dev/full");
+    nv::ExportFile& file = nv::ReceiverExportFile();
+    const std::string message = "message Netvolley V2 can't write to the export statistics file '/dev/full' (" +
+                                std::string(std::strerror(ENOSPC)) +
+                                "). The statistics of that moment are lost; the export goes on.";
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        // The header writes fail: the file is open all the same and the
+        // first failure says so.
+        ASSERT_EQ(nv::OpenExportFile(file, g_ReceiverExport.FileName, true, 10), 1);
+        EXPECT_TRUE(file.IsOpen());
+        EXPECT_EQ(events_.Take(), Calls{message});
+        for (int block = 0; block < 3; ++block) {
+            EXPECT_FALSE(nv::fExportWrite("block\r\n", file, 10, true));
+            EXPECT_TRUE(file.IsOpen());
+        }
+        EXPECT_TRUE(events_.Take().empty());  // no stop, no second message
+    }
 }
 
 // A disk that fills in the middle of a block (here a file size limit of the

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QTreeWidget>
 #include <cerrno>
@@ -160,7 +161,11 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
     };
     const std::string missing = (home_.home() / "missing.scn").string();
     const std::string throughFile = (plain / "x.scn").string();
+    // A FIFO without a writer would hold an ordinary open for ever.
+    const fs::path fifo = home_.home() / "pipe.scn";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const Case cases[] = {
+        {fifo, "Error: can't open the scenario file. \nReturned error code: 1. \nReturned error text:Not a regular file"},
         {missing, QString("Error: can't open the scenario file. \nReturned error code: 2. \nReturned error text:%1")
                       .arg(QString::fromLocal8Bit(std::strerror(ENOENT)))},
         {throughFile, QString("Error: can't open the scenario file. \nReturned error code: 3. \nReturned error "
