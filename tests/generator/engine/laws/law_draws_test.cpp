@@ -175,16 +175,20 @@ TEST(LawDraw, DefaultSourceIsSeededOncePerThread) {
 struct SequenceCase {
     LawGenerator law;
     double mean, spread;
+    double spreadTolerance;  // relative; the sample spread of a heavy tail swings widely
+    double lagTolerance;     // one extreme pair moves a heavy tail's estimate; a clock ramp gives near 1
 };
 
 // Draws taken back to back, as a per-packet law does, are independent: no
 // ramp from a clock, and each law keeps its mean and spread.
 TEST(LawDraw, BackToBackDrawsAreUncorrelatedAndKeepTheirLaw) {
     const SequenceCase cases[] = {
-        {Law(LAW_UNIFORM, 1000, 5000), 3000.5, 4000 / std::sqrt(12.0)},
-        {Law(LAW_EXPONENTIAL, 0.01, 0), 100.5, 100},
-        {Law(LAW_PARETO, 10, 5), 12.5 + 0.5, 10.0 / 4 * std::sqrt(5.0 / 3)},
-        {Law(LAW_GAUSS, 200000, 30000), 200001, 30000},
+        {Law(LAW_UNIFORM, 1000, 5000), 3000.5, 4000 / std::sqrt(12.0), 0.1, 0.1},
+        // The sample spread of 2,000 draws of a long tail swings by about 3 %
+        // (exponential) and 10 % (Pareto of shape 5): only a gross error fails.
+        {Law(LAW_EXPONENTIAL, 0.01, 0), 100.5, 100, 0.15, 0.15},
+        {Law(LAW_PARETO, 10, 5), 12.5 + 0.5, 10.0 / 4 * std::sqrt(5.0 / 3), 0.45, 0.15},
+        {Law(LAW_GAUSS, 200000, 30000), 200001, 30000, 0.1, 0.1},
     };
     constexpr int kDraws = 2000;
     for (const auto& c : cases) {
@@ -200,9 +204,9 @@ TEST(LawDraw, BackToBackDrawsAreUncorrelatedAndKeepTheirLaw) {
             if (i + 1 < kDraws) lag += (v[i] - mean) * (v[i + 1] - mean);
         }
         const double spread = std::sqrt(var / (kDraws - 1));
-        EXPECT_NEAR(lag / var, 0.0, 0.1);
+        EXPECT_NEAR(lag / var, 0.0, c.lagTolerance);
         EXPECT_NEAR(mean, c.mean, 5 * c.spread / std::sqrt(double(kDraws)));
-        EXPECT_NEAR(spread, c.spread, 0.1 * c.spread);
+        EXPECT_NEAR(spread, c.spread, c.spreadTolerance * c.spread);
     }
 }
 
