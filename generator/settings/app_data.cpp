@@ -8,9 +8,6 @@
 std::atomic<int32_t> g_FileReceiverState{FR_IDLE};
 std::atomic<uint8_t> g_bStopFileReceiver{0};
 std::string g_ProgramFolder;
-std::string g_PublicDataFolder;
-std::string g_AutomationFilesFolder;
-std::string g_ContextFilesFolder;
 int32_t g_WindowsVersionClass = 8;
 
 namespace {
