@@ -273,6 +273,12 @@ void ReceiveUntilStopped(UdpRow& u) {
     u.x.BytesReceived = 0;
     nv::RxEvents().RefreshCnx(u.i);
     while (Keep(u.x)) {
+        // Datagrams already fetched in a batch are handed on before the
+        // socket is waited for again: the socket may hold nothing more.
+        if (nv::RxReceivesPending(u.i)) {
+            DrainDatagrams(u);
+            continue;
+        }
         pollfd fds[2] = {{u.sock, POLLIN, 0}, {nv::ReceiverWakeFd(), POLLIN, 0}};
         const int r = poll(fds, 2, UDP_RECEIVE_WAIT_MS);
         if (r < 0) {
