@@ -5,16 +5,57 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <random>
+
 namespace nvtest {
 
 namespace {
 
-int FreePort(int type) {
-    int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    const int port = BindLoopback(fd);
-    ::close(fd);
-    return port;
+// The lowest port the system hands out on its own (to connecting sockets and
+// to binds on port 0). A port below it is never taken for a moment by an
+// outgoing connection of another test between this choice and its use.
+int LowestEphemeralPort() {
+    std::ifstream f("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0, high = 0;
+    if (f >> low >> high && low > 2048) return low;
+    return 32768;
+}
+
+// Whether a socket of this type may bind the port on every address of both
+// families right now.
+bool FreeEverywhere(int type, int port) {
+    const int v4 = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    const int v6 = ::socket(AF_INET6, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in6 b{};
+    b.sin6_family = AF_INET6;
+    b.sin6_addr = in6addr_any;
+    b.sin6_port = htons(static_cast<uint16_t>(port));
+    const int one = 1;
+    if (v6 >= 0) ::setsockopt(v6, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    const bool free = v4 >= 0 && ::bind(v4, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                      (v6 < 0 || ::bind(v6, reinterpret_cast<sockaddr*>(&b), sizeof b) == 0);
+    if (v4 >= 0) ::close(v4);
+    if (v6 >= 0) ::close(v6);
+    return free;
+}
+
+// A port below the system's own range, drawn at random so that tests running
+// side by side rarely draw the same one, and free for both TCP and UDP.
+int FreePort() {
+    const int high = LowestEphemeralPort() - 1;
+    const int low = high > 22000 ? high - 12000 : 1024;
+    static std::mt19937 gen(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<int> pick(low, high);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = pick(gen);
+        if (FreeEverywhere(SOCK_STREAM, port) && FreeEverywhere(SOCK_DGRAM, port)) return port;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -30,8 +71,8 @@ int BindLoopback(int fd) {
     return ntohs(a.sin_port);
 }
 
-int FreeLoopbackPort() { return FreePort(SOCK_STREAM); }
+int FreeLoopbackPort() { return FreePort(); }
 
-int FreeUdpLoopbackPort() { return FreePort(SOCK_DGRAM); }
+int FreeUdpLoopbackPort() { return FreePort(); }
 
 }  // namespace nvtest

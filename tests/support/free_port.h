@@ -3,12 +3,13 @@
 
 namespace nvtest {
 
-// A TCP port of 127.0.0.1 that nothing listens on right now (bound to port 0,
-// read back, released). Between this call and its use another process may
-// take it; tests use it only where the port must be named ahead.
+// A port that nothing uses right now, for TCP and UDP on every address. It
+// lies below the system's ephemeral range, so no outgoing connection of
+// another test takes it for a moment; tests running side by side draw at
+// random. Tests use it only where the port must be named ahead.
 int FreeLoopbackPort();
 
-// The same for a UDP port of 127.0.0.1.
+// The same, for a test that names a UDP port.
 int FreeUdpLoopbackPort();
 
 // Binds an IPv4 socket to 127.0.0.1 on a port the system chooses; the port,

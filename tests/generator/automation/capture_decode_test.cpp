@@ -1,16 +1,20 @@
 // A capture of a real exchange on the loopback interface, decoded by
 // Wireshark's command-line dissector: what we put on the wire must read as
 // DCE/RPC bind, bind_ack, request, response and fault of our interface.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -96,6 +100,28 @@ struct Child {
     }
 };
 
+// Opens and closes a connection to the port until the capture file grows.
+bool KnockUntilCaptured(int port, const std::string& file) {
+    std::error_code ec;
+    const auto start = std::filesystem::file_size(file, ec);
+    const std::uintmax_t empty = ec ? 0 : start;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd >= 0) {
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto now = std::filesystem::file_size(file, ec);
+        if (!ec && now > empty) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(AutomationCapture, TsharkDecodesTheExchange) {
@@ -115,6 +141,9 @@ TEST(AutomationCapture, TsharkDecodesTheExchange) {
     std::string capErr;
     if (!cap.WaitFor("File:", capErr, 30))
         GTEST_SKIP() << "capturing on the loopback interface is not permitted here: " << capErr;
+    // The capture may start a moment after it names its file: knock on the
+    // port until the file holds a packet, so the exchange is taken whole.
+    ASSERT_TRUE(KnockUntilCaptured(server.Port(), file)) << "the capture never took a packet";
 
     nv::AutomationClient client;
     ASSERT_EQ(client.SetPort(server.Port()), 0);
