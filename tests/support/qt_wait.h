@@ -8,12 +8,17 @@
 
 namespace nvtest {
 
-// True once done() holds; false when ms passed first.
+// True once done() holds; false when ms passed first. done() is asked once
+// per turn and its first true is the answer: a condition that takes
+// something (a datagram read off a socket) is not asked again.
 template <class Pred>
 bool WaitFor(Pred done, int ms = 30'000) {
-    for (uint64_t t0 = nv::SystemMonotonicMs(); !done() && nv::SystemMonotonicMs() - t0 < static_cast<uint64_t>(ms);)
+    const uint64_t t0 = nv::SystemMonotonicMs();
+    for (;;) {
+        if (done()) return true;
+        if (nv::SystemMonotonicMs() - t0 >= static_cast<uint64_t>(ms)) return false;
         QTest::qWait(10);
-    return done();
+    }
 }
 
 }  // namespace nvtest
