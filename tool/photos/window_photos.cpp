@@ -30,24 +30,6 @@ namespace nv::photos {
 
 namespace {
 
-std::function<void(QWidget&)>& Inspector() {
-    static std::function<void(QWidget&)> inspect;
-    return inspect;
-}
-
-// The picture of a window, shown to the inspector first.
-QImage Photograph(QWidget& w) {
-    if (Inspector()) Inspector()(w);
-    return w.grab().toImage();
-}
-
-void Spin(int turns = 10) {
-    for (int i = 0; i < turns; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
-
 // Positions in the Edit Command dialog's list of commands, by part.
 constexpr int kComment = 0;
 constexpr int kRegisterStatistics = 3;
@@ -178,14 +160,9 @@ struct ToolStudio::World {
 
 namespace {
 
-struct Scene {
-    ToolSceneInfo info;
-    std::function<QImage(ToolStudio::World&)> shoot;
-};
-
-const std::vector<Scene>& AllScenes() {
+const std::vector<Scene<ToolStudio::World>>& AllScenes() {
     using W = ToolStudio::World;
-    static const std::vector<Scene> scenes = {
+    static const std::vector<Scene<W>> scenes = {
         {{"Tool-MainFrame", "CMainFrame"},
          [](W& w) {
              w.Fill();
@@ -203,18 +180,10 @@ const std::vector<Scene>& AllScenes() {
 ToolStudio::ToolStudio() : world_(std::make_unique<World>()) {}
 ToolStudio::~ToolStudio() = default;
 
-std::vector<ToolSceneInfo> ToolStudio::Scenes() {
-    std::vector<ToolSceneInfo> out;
-    for (const Scene& s : AllScenes()) out.push_back(s.info);
-    return out;
-}
+std::vector<SceneInfo> ToolStudio::Scenes() { return SceneInfos(AllScenes()); }
 
-void ToolStudio::SetInspector(std::function<void(QWidget&)> inspect) { Inspector() = std::move(inspect); }
+void ToolStudio::SetInspector(std::function<void(QWidget&)> inspect) { photos::SetInspector(std::move(inspect)); }
 
-QImage ToolStudio::Shoot(const std::string& scene) {
-    for (const Scene& s : AllScenes())
-        if (s.info.name == scene) return s.shoot(*world_);
-    return {};
-}
+QImage ToolStudio::Shoot(const std::string& scene) { return ShootScene(AllScenes(), scene, *world_); }
 
 }  // namespace nv::photos

@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/photo_studio.h"
+
 class QWidget;
 
 namespace nv::photos {
-
-struct ToolSceneInfo {
-    std::string name;         // file name of the picture, without ".png"
-    std::string windowClass;  // the class of the window it shows
-};
 
 class ToolStudio {
 public:
@@ -24,7 +21,7 @@ public:
     ToolStudio(const ToolStudio&) = delete;
     ToolStudio& operator=(const ToolStudio&) = delete;
 
-    static std::vector<ToolSceneInfo> Scenes();
+    static std::vector<SceneInfo> Scenes();
     // The picture of one scene; a null image when the window did not open.
     QImage Shoot(const std::string& scene);
     // Called with each window just before it is photographed (tests measure

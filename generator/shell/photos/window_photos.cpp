@@ -54,30 +54,6 @@ namespace nv::photos {
 
 namespace {
 
-std::function<void(QWidget&)>& Inspector() {
-    static std::function<void(QWidget&)> inspect;
-    return inspect;
-}
-
-// The picture of a window, shown to the inspector first.
-QImage Photograph(QWidget& w) {
-    if (Inspector()) Inspector()(w);
-    return w.grab().toImage();
-}
-
-void Spin(int turns = 10) {
-    for (int i = 0; i < turns; ++i) QApplication::processEvents();
-}
-
-// Keeps the event loop turning for ms milliseconds (timers, threads' posts).
-void SpinFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
-
 QImage Grab(QWidget& w) {
     Spin();
     return Photograph(w);
@@ -266,16 +242,9 @@ struct GeneratorStudio::World {
 
 namespace {
 
-using Shot = std::function<QImage(GeneratorStudio::World&)>;
-
-struct Scene {
-    SceneInfo info;
-    Shot shoot;
-};
-
-const std::vector<Scene>& AllScenes() {
+const std::vector<Scene<GeneratorStudio::World>>& AllScenes() {
     using W = GeneratorStudio::World;
-    static const std::vector<Scene> scenes = {
+    static const std::vector<Scene<W>> scenes = {
         {{"Gen-SenderParameters", "CSenderParameters"}, [](W& w) { return w.Tab(0); }},
         {{"Gen-ReceiverRows", "CReceiver"}, [](W& w) { return w.Tab(2); }},
         {{"Gen-ConfigCnx", "CConfigCnx"}, [](W& w) { return w.AddressDialog(false, 0); }},
@@ -389,18 +358,10 @@ const std::vector<Scene>& AllScenes() {
 GeneratorStudio::GeneratorStudio() : world_(std::make_unique<World>()) {}
 GeneratorStudio::~GeneratorStudio() = default;
 
-std::vector<SceneInfo> GeneratorStudio::Scenes() {
-    std::vector<SceneInfo> out;
-    for (const Scene& s : AllScenes()) out.push_back(s.info);
-    return out;
-}
+std::vector<SceneInfo> GeneratorStudio::Scenes() { return SceneInfos(AllScenes()); }
 
-void GeneratorStudio::SetInspector(std::function<void(QWidget&)> inspect) { Inspector() = std::move(inspect); }
+void GeneratorStudio::SetInspector(std::function<void(QWidget&)> inspect) { photos::SetInspector(std::move(inspect)); }
 
-QImage GeneratorStudio::Shoot(const std::string& scene) {
-    for (const Scene& s : AllScenes())
-        if (s.info.name == scene) return s.shoot(*world_);
-    return {};
-}
+QImage GeneratorStudio::Shoot(const std::string& scene) { return ShootScene(AllScenes(), scene, *world_); }
 
 }  // namespace nv::photos

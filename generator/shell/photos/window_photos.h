@@ -12,14 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/photo_studio.h"
+
 class QWidget;
 
 namespace nv::photos {
-
-struct SceneInfo {
-    std::string name;         // file name of the picture, without ".png"
-    std::string windowClass;  // the class of the window it shows
-};
 
 class GeneratorStudio {
 public:
