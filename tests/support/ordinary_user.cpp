@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -64,6 +65,19 @@ void HandOver(const std::filesystem::path& folder, const OrdinaryUser& user) {
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (lchown(it->path().c_str(), user.uid, user.gid) != 0) continue;
     }
+}
+
+ActingAs::ActingAs(const OrdinaryUser& user) {
+    if (geteuid() != 0 || user.uid == 0) return;
+    // Real and effective ids both (access() judges by the real ones); the
+    // saved ids stay root's, so that root can be taken back.
+    ok_ = setresgid(user.gid, user.gid, 0) == 0 && setresuid(user.uid, user.uid, 0) == 0;
+    changed_ = true;
+}
+
+ActingAs::~ActingAs() {
+    if (!changed_) return;
+    if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0) std::abort();  // the rest of the run would be someone else's
 }
 
 bool LowPortsArePrivileged() {

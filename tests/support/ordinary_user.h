@@ -29,6 +29,24 @@ std::optional<OrdinaryUser> TestUser(std::string* why);
 // as the user may write there.
 void HandOver(const std::filesystem::path& folder, const OrdinaryUser& user);
 
+// While it lives, this process acts with the user's real and effective ids (when the
+// tests run as root; as an ordinary user nothing changes): a file's access
+// rights are then judged as for anyone else. Every thread of the process
+// takes the ids; the destructor gives root back.
+class ActingAs {
+public:
+    explicit ActingAs(const OrdinaryUser& user);
+    ~ActingAs();
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+    // Whether the ids were taken (or needed no change).
+    bool ok() const { return ok_; }
+
+private:
+    bool changed_ = false;
+    bool ok_ = true;
+};
+
 // Whether this machine keeps ports below 1024 for privileged programs.
 bool LowPortsArePrivileged();
 

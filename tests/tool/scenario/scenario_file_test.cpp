@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_env.h"
 #include "tests/tool/scenario/scenario_test_support.h"
 #include "tool/scenario/command_names.h"
@@ -157,13 +158,21 @@ TEST(ScenarioFile, SaveReplacesTheOldFileAndLeavesNoTemporaryFile) {
 }
 
 TEST(ScenarioFile, ReadOnlyScenarioIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    // Root may write any file: the write is made as an ordinary user.
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
     nvtest::TempDir dir;
     const fs::path path = dir / "locked.scn";
     nvtest::WriteFileBytes(path, "old contents");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    nvtest::HandOver(dir.path(), *user);
     std::string error;
-    EXPECT_FALSE(WriteScenarioFile(path, SampleScenario(), &error));
+    {
+        nvtest::ActingAs as(*user);
+        ASSERT_TRUE(as.ok());
+        EXPECT_FALSE(WriteScenarioFile(path, SampleScenario(), &error));
+    }
     EXPECT_NE(error.find("locked.scn"), std::string::npos) << error;
     EXPECT_EQ(nvtest::ReadFileBytes(path), "old contents");
 }

@@ -20,6 +20,7 @@
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
 #include "tool/scenario/scenario_file.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -232,10 +233,18 @@ TEST_F(Documents, TheRecentListKeepsTheSixLatestNewestFirst) {
 }
 
 TEST_F(Documents, AFileThatMayNotBeReadIsRefusedWithAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    // Root reads every file: the file is opened as an ordinary user.
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
     const fs::path file = EmptyScenarioFile("locked.scn");
     fs::permissions(file, fs::perms::none);
-    EXPECT_FALSE(OpenScenarioPath(file.string()));
+    nvtest::HandOver(home_.home(), *user);
+    {
+        nvtest::ActingAs as(*user);
+        ASSERT_TRUE(as.ok());
+        EXPECT_FALSE(OpenScenarioPath(file.string()));
+    }
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_TRUE(Boxes()[0].contains("Returned error code: 5."));
     EXPECT_EQ(Roots(), 0);
