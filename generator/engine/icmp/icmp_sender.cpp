@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -173,34 +174,38 @@ int WaitIcmpReply(int socket, int32_t timeoutMs, uint64_t* start, int stopFd) {
     }
 }
 
-int64_t RecvIcmpReply(int socket, sockaddr_in* source, int* ttl, int i) {
+namespace {
+
+// Takes one message into source; the time stamp of the request it answers
+// (see Match), or -1. sameSource tells whether the message came from the
+// row's destination.
+template <class Address, class SameSource>
+int64_t RecvReply(int socket, Address* source, int* ttl, int i, size_t bufferSize, SameSource sameSource) {
     uint8_t buf[65828];
     *ttl = -1;
     std::memset(source, 0, sizeof *source);
-    const ssize_t n = ReceiveOne(socket, buf, sizeof buf, reinterpret_cast<sockaddr*>(source), sizeof *source, ttl);
+    const ssize_t n =
+        ReceiveOne(socket, buf, std::min(bufferSize, sizeof buf), reinterpret_cast<sockaddr*>(source), sizeof *source, ttl);
     if (n < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK) WriteTrace(TRACE_ERROR, "recvfrom()");
         return -1;
     }
     if (!ValidIndex(i)) return -1;
-    const bool same =
-        source->sin_family == AF_INET && source->sin_addr.s_addr == g_SendContexts[i].Dest4.sin_addr.s_addr;
-    return Match(i, buf, n, same, ttl);
+    return Match(i, buf, n, sameSource(*source, g_SendContexts[i]), ttl);
+}
+
+}  // namespace
+
+int64_t RecvIcmpReply(int socket, sockaddr_in* source, int* ttl, int i) {
+    return RecvReply(socket, source, ttl, i, 65828, [](const sockaddr_in& from, const SendContext& c) {
+        return from.sin_family == AF_INET && from.sin_addr.s_addr == c.Dest4.sin_addr.s_addr;
+    });
 }
 
 int64_t RecvIcmpv6Reply(int socket, sockaddr_in6* source, int* ttl, int i) {
-    uint8_t buf[65808];
-    *ttl = -1;
-    std::memset(source, 0, sizeof *source);
-    const ssize_t n = ReceiveOne(socket, buf, sizeof buf, reinterpret_cast<sockaddr*>(source), sizeof *source, ttl);
-    if (n < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK) WriteTrace(TRACE_ERROR, "recvfrom()");
-        return -1;
-    }
-    if (!ValidIndex(i)) return -1;
-    const bool same = source->sin6_family == AF_INET6 &&
-                      std::memcmp(&source->sin6_addr, &g_SendContexts[i].Dest6.sin6_addr, 16) == 0;
-    return Match(i, buf, n, same, ttl);
+    return RecvReply(socket, source, ttl, i, 65808, [](const sockaddr_in6& from, const SendContext& c) {
+        return from.sin6_family == AF_INET6 && std::memcmp(&from.sin6_addr, &c.Dest6.sin6_addr, 16) == 0;
+    });
 }
 
 int SendWithICMP(int socket, int i) {
