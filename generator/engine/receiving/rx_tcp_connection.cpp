@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/log/trace.h"
 #include "generator/engine/receiving/echo_mode.h"
 #include "generator/engine/receiving/recv_path.h"
@@ -23,6 +25,13 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 // Receives an Absorber connection makes at most per readiness report.
 constexpr int kTcpReceivesPerReport = 16;
+// While a stream comes in faster than an Absorber takes it, its thread is
+// woken only once this much waits (less when the receive buffer is small):
+// on a busy stream each wake-up costs the sending side more than the
+// receives it leads to. The short wait bounds how long the end of a burst
+// waits to be received.
+constexpr int kBurstWakeBytes = 256 * 1024;
+constexpr int kBurstWaitMs = 1;
 }
 
 namespace {
@@ -35,7 +44,9 @@ struct TcpConnection {
     RxCnxRuntime& rt;
     nv::RxRowSetup row;
     int sock = -1;
-    bool echo = false;  // an Echoer mode answers what it receives
+    bool echo = false;      // an Echoer mode answers what it receives
+    bool absorber = false;  // an Absorber mode only counts and checks
+    bool burst = false;     // woken only once a burst's worth waits
 };
 
 // The received-data file, the receive size, type of service and time to
@@ -57,6 +68,30 @@ bool SetUpConnection(TcpConnection& t) {
     return true;
 }
 
+// Wakes the thread only once a burst's worth of the stream waits (at most a
+// quarter of the receive buffer, so that the window never shrinks for it).
+void RaiseWakeThreshold(TcpConnection& t) {
+    int buffer = 0;
+    if (nv::GetIntOption(t.sock, SOL_SOCKET, SO_RCVBUF, &buffer) != 0) return;
+    const int bytes = std::min(kBurstWakeBytes, buffer / 4);
+    if (bytes <= static_cast<int>(t.x.RecvBufs[0].iov_len)) return;
+    t.burst = nv::SetIntOption(t.sock, SOL_SOCKET, SO_RCVLOWAT, bytes) == 0;
+}
+
+// Back to a wake-up for every byte: the burst is over.
+void LowerWakeThreshold(TcpConnection& t) {
+    nv::SetIntOption(t.sock, SOL_SOCKET, SO_RCVLOWAT, 1);
+    t.burst = false;
+}
+
+// A report whose receives took two full receives or more found the stream
+// queued: it comes faster than it is taken.
+void FollowStreamPace(TcpConnection& t, uint64_t bytesBefore) {
+    const uint64_t now = t.rt.RxBytes.load(kRelaxed);
+    const uint64_t taken = now > bytesBefore ? now - bytesBefore : 0;
+    if (t.absorber && !t.burst && taken >= 2 * t.x.RecvBufs[0].iov_len) RaiseWakeThreshold(t);
+}
+
 // What the receives of one readiness report led to.
 enum class Report { GoOn, Closed, End };
 
@@ -65,7 +100,7 @@ enum class Report { GoOn, Closed, End };
 // one packet); the modes that answer go back to their sends after one.
 Report ReceiveReported(TcpConnection& t, short ev) {
     RecvContext& x = t.x;
-    const bool absorber = x.WorkingMode == nv::kModeAbsorber || x.WorkingMode == nv::kModeAbsorberFile;
+    const bool absorber = t.absorber;
     // Receives already made in a batch are handed on before the next wait.
     for (int k = 0; (k < (absorber ? kTcpReceivesPerReport : 1) && (ev & (POLLIN | POLLERR | POLLHUP))) ||
                     nv::RxReceivesPending(t.c);
@@ -100,7 +135,7 @@ void ServeConnection(TcpConnection& t) {
         short want = POLLIN;
         if (t.echo && (!x.FdWriteSeen || nv::EchoInFlight(x) || x.EchoQueuedBytes != 0)) want |= POLLOUT;
         pollfd fds[2] = {{t.sock, want, 0}, {nv::ReceiverWakeFd(), POLLIN, 0}};
-        const int r = poll(fds, 2, TCP_RECEIVE_WAIT_MS);
+        const int r = poll(fds, 2, t.burst ? kBurstWaitMs : TCP_RECEIVE_WAIT_MS);
         if (r < 0) {
             if (errno == EINTR) continue;
             WriteTrace(TRACE_ERROR, "NetVo:Thrd Recv TCP error %d for cnx %d", nv::LastSocketError(),
@@ -109,6 +144,10 @@ void ServeConnection(TcpConnection& t) {
         }
         if (!Serving(x)) return;
         const short ev = fds[0].revents;
+        if (ev == 0 && t.burst) {
+            LowerWakeThreshold(t);  // what waits is received at once
+            continue;
+        }
         if (ev == 0) {
             const uint64_t idle = nv::MonotonicMs() - lastActivity;
             if (idle > static_cast<uint64_t>(g_TcpInactivityMs.load(kRelaxed))) {
@@ -120,8 +159,10 @@ void ServeConnection(TcpConnection& t) {
             continue;
         }
         lastActivity = nv::MonotonicMs();
+        const uint64_t bytesBefore = t.rt.RxBytes.load(kRelaxed);
         const Report got = ReceiveReported(t, ev);
         if (got == Report::End) return;
+        FollowStreamPace(t, bytesBefore);
         if (ev & POLLOUT) x.FdWriteSeen = 1;
         if (t.echo && x.FdWriteSeen && (x.EchoQueuedBytes != 0 || nv::EchoInFlight(x))) {
             if (!SendEcho(t.c))
@@ -188,6 +229,7 @@ void RcvTCPThrd(RecvContext* xp) {
     g_RecvThreadCount.fetch_add(1, kRelaxed);
     x.RecvBufCount = 1;
     t.echo = x.WorkingMode == nv::kModeEchoer || x.WorkingMode == nv::kModeEchoerFile;
+    t.absorber = x.WorkingMode == nv::kModeAbsorber || x.WorkingMode == nv::kModeAbsorberFile;
     if (SetUpConnection(t)) ServeConnection(t);
     EndConnection(t);
 }

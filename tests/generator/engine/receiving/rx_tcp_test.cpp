@@ -199,6 +199,61 @@ TEST(RxTcp, EchoToAPeerThatStopsReadingCountsWhatCouldNotBeQueued) {
     g_TcpReceiverPacketSize = nv::defaults::kTcpReceiverPacketSize;
 }
 
+namespace {
+// How much must wait on the engine's side of row's connection before its
+// thread is woken.
+int WakeThreshold(int row) {
+    int bytes = 0;
+    nv::GetIntOption(g_RecvContexts[row].Socket.load(), SOL_SOCKET, SO_RCVLOWAT, &bytes);
+    return bytes;
+}
+}  // namespace
+
+TEST(RxTcp, BusyAbsorberIsWokenPerBurstAndStillGetsTheEndOfTheStreamAtOnce) {
+    for (const int32_t size : {8192, 65536}) {
+        SCOPED_TRACE(size);
+        g_TcpReceiverPacketSize = size;
+        Receiver rx;
+        const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
+        ASSERT_TRUE(rx.StartTcp(3, Row("ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber)));
+        int s = TcpConnect("127.0.0.1", port);
+        ASSERT_GE(s, 0);
+        ASSERT_TRUE(WaitFor([] { return Rt(3).Receiving.load() == 1; }));
+        // Records of the largest send as fast as loopback takes them, until
+        // the thread waits for bursts (at most 3 s).
+        const std::vector<uint8_t> records = Records(0, 64, 65536 - 14);
+        std::atomic<bool> blasting{true};
+        uint64_t sent = 0;
+        std::thread blast([&] {
+            while (blasting.load()) {
+                size_t n = 0;
+                nv::SendAll(s, records.data(), records.size(), 5000, &n);
+                sent += n;
+            }
+        });
+        int highest = 1;
+        const uint64_t until = nv::MonotonicMs() + 3000;
+        while (highest <= 1 && nv::MonotonicMs() < until) {
+            highest = std::max(highest, WakeThreshold(3));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        blasting = false;
+        blast.join();
+        EXPECT_GT(highest, size) << "a busy stream wakes the thread once more than a receive waits";
+        // What is left of the last burst is received within the short wait,
+        // not at the next burst or the inactivity limit.
+        const uint64_t stopped = nv::MonotonicMs();
+        ASSERT_TRUE(WaitFor([&] { return Rt(3).RxBytes.load() == sent; }, 2000))
+            << Rt(3).RxBytes.load() << " of " << sent;
+        EXPECT_LT(nv::MonotonicMs() - stopped, 1000u);
+        EXPECT_TRUE(WaitFor([] { return WakeThreshold(3) == 1; }, 1000)) << "the burst is over";
+        EXPECT_EQ(Rt(3).Status.load(), RX_STATUS_OK);
+        nv::CloseSocket(s);
+        ASSERT_TRUE(WaitFor([] { return Rt(3).Receiving.load() == 0; }));
+    }
+    g_TcpReceiverPacketSize = nv::defaults::kTcpReceiverPacketSize;
+}
+
 TEST(RxTcp, PeerThatResetsOrClosesFreesTheRowWithoutAProblem) {
     Receiver rx;
     const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
