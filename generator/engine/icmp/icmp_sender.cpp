@@ -252,7 +252,7 @@ int SendWithICMP(int socket, int i) {
                 }
                 if (w == 0) {
                     // A stop during the wait is no lost reply.
-                    if (!r.Running.load(kRelaxed)) break;
+                    if (!r.Running.load(kRelaxed) || nv::StopAsked(i)) break;
                     AddSenderSeqError(i);
                     r.RttValid.store(1, kRelaxed);
                     WriteTrace(TRACE_ERROR, "Reply[%d] not received: request timeout", static_cast<int>(sent));
@@ -296,6 +296,7 @@ int SendWithICMP(int socket, int i) {
         if (IsRegulatorActive(reg, 1)) {
             AddVolume(reg, iterationStart, 0);
             PacedWait(GetDelay(reg), c.Timer, -1, stopFd);
+            nv::StopAsked(i);
         }
     }
     return 1;

@@ -218,7 +218,7 @@ bool HandleWaitEvents(int i, SendContext& c, uint32_t ev) {
 // or, with watchSocket, the peer's close ended the wait.
 bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket) {
     for (;;) {
-        if (c.StopEvent.IsSet()) return false;
+        if (StopAsked(i)) return false;
         if (PaceNowNs() >= deadlineNs) return true;
         pollfd fds[2] = {{watchSocket && !c.CloseSeen ? c.Socket : -1, POLLRDHUP, 0},
                          {c.StopEvent.fd(), POLLIN, 0}};
@@ -399,6 +399,7 @@ struct SenderSide {
     int32_t& FileLoopIdle() { return c.FileLoopIdle; }
     void IdleWait(int32_t ms) {
         PacedWait(ms, c.Timer, -1, c.StopEvent.fd());
+        StopAsked(i);
         c.PaceMarkNs = 0;  // the idle time between passes is not sending late
     }
     int FileLoopResult() { return Running() ? 1 : 0; }
@@ -414,6 +415,12 @@ void ReportSendError(int i, const char* format, ...) {
     va_end(ap);
     WriteTrace(TRACE_ERROR, "%s", text);
     SendEvents().WriteErrorLine(i, text);
+}
+
+bool StopAsked(int i) {
+    if (!g_SendContexts[i].StopEvent.IsSet()) return false;
+    Rec(i).Running.store(0, std::memory_order_seq_cst);
+    return true;
 }
 
 uint32_t CollectNetworkEvents(int i) {

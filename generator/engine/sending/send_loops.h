@@ -30,6 +30,12 @@ namespace nv {
 // Traces text at 0x1 and hands it to the sender export as an ERROR line.
 void ReportSendError(int i, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Whether a stop of connection i was asked (its stop event is set). The
+// stopper sets the event before it clears Running; the thread lowers Running
+// itself here, so that a wait cut short by the stop ends the loop instead of
+// sending the next packet at once.
+bool StopAsked(int i);
+
 // The network events of the connection's socket now: the peer's close (once)
 // and pending errors. Logs their error codes.
 uint32_t CollectNetworkEvents(int i);

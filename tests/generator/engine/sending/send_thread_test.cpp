@@ -308,6 +308,37 @@ TEST_F(SendThreadTest, PacketGeneratorSendsCountPacketsOfTheFillCharacter) {
     EXPECT_EQ(Rec(1).VolumeToSend.load(), UINT64_MAX);
 }
 
+// A stop whose event is set while Running is still raised (the stopper
+// between its two steps, or held up there on a busy machine): the wait it
+// cuts short ends the loop; no packet follows without its pause.
+TEST_F(SendThreadTest, AStopThatCutsAWaitEndsTheLoopBeforeRunningIsCleared) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    for (int32_t type : {GENERATOR_LAW, GENERATOR_PACKETS, GENERATOR_FILE}) {
+        SCOPED_TRACE(type);
+        CnxParameters& r = Row(2, "127.0.0.1", sink.port(), nv::kProtocolUdp, type);
+        r.Generator.SizeFixed = 100;
+        r.Generator.DelayFixed = 20;
+        VolumeLaw(r.Generator.VolumeLawIndex, 1e12);
+        nvtest::TempDir dir;
+        if (type == GENERATOR_FILE) {
+            nvtest::WriteFileBytes(dir / "data.bin", std::string(1'000'000, 'f'));
+            nv::CopyToField(r.Generator.FileToSend, (dir / "data.bin").string());
+            r.Generator.LoopCount = 1;
+        }
+        ASSERT_EQ(nv::StartSendCnx(2), nv::kStartOk);
+        for (uint64_t t0 = nv::SystemMonotonicMs();
+             Rec(2).TxPackets.load() < 3 && nv::SystemMonotonicMs() - t0 < 10'000;)
+            nv::SleepMs(1);
+        ASSERT_GE(Rec(2).TxPackets.load(), 3u);
+        g_SendContexts[2].StopEvent.Set();
+        const uint64_t sent = Rec(2).TxPackets.load();
+        EXPECT_TRUE(nv::WaitSendThreadEnd(2, 5'000)) << "the loop went on sending";
+        EXPECT_LE(Rec(2).TxPackets.load(), sent + 1);
+        nv::StopSendCnx(2);
+        ASSERT_TRUE(nv::WaitSendThreadEnd(2, 30'000));
+    }
+}
+
 TEST_F(SendThreadTest, PacketGeneratorReadsItsEchoes) {
     // A plain echo: every datagram goes back to where it came from.
     int echo = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
