@@ -99,6 +99,39 @@ int32_t DelayStep(Side& s, ThroughputRegulator& reg, int64_t start, int32_t byte
     return s.NextDelay();
 }
 
+// What a loop's own part of a turn did with its packet.
+struct TurnPacket {
+    bool failed = false;     // the send failed: the loop ends with 0
+    int32_t bytes = 0;       // what went out, header included; 0 when nothing did
+    bool endOfData = false;  // no data was left to send: no pause follows
+};
+
+// A turn's result: go on, end the loop with 0, or the data ran out.
+enum class TurnResult { GoOn, Failed, EndOfData };
+
+// One turn of a send loop: the time and the regulator's clock, the payload
+// size of the turn, the loop's own packet, then the pause after it.
+// packet(size, &events) makes and sends a packet of that payload size; it is
+// not called when the regulator has nothing due.
+template <class Side, class Packet>
+TurnResult SendTurn(Side& s, Loop loop, ThroughputRegulator& reg, bool* begun, int32_t h, Packet&& packet) {
+    const int64_t start = LoopNowMs();
+    StartRegulatorClock(reg, start, begun);
+    bool skip = false;
+    const int32_t size = NextPayloadSize(s, reg, h, &skip);
+    if (size < 0) return TurnResult::Failed;
+    uint32_t events = 0;
+    int32_t bytes = 0;
+    if (!skip) {
+        const TurnPacket sent = packet(size, &events);
+        if (sent.failed) return TurnResult::Failed;
+        if (sent.endOfData) return TurnResult::EndOfData;
+        bytes = sent.bytes;
+    }
+    const int32_t delay = DelayStep(s, reg, start, bytes);
+    return s.Pause(loop, delay, events) ? TurnResult::GoOn : TurnResult::Failed;
+}
+
 // Sends a volume drawn from the volume law. 1 at the end, 0 on an error.
 template <class Side>
 int LawLoop(Side& s) {
@@ -128,26 +161,20 @@ int LawLoop(Side& s) {
     bool begun = false;
     uint64_t sent = 0;
     while (s.Running() && sent < volume) {
-        int64_t start = LoopNowMs();
-        StartRegulatorClock(reg, start, &begun);
-        bool skip = false;
-        int32_t size = NextPayloadSize(s, reg, h, &skip);
-        if (size < 0) return 0;
-        uint32_t events = 0;
-        int32_t bytes = 0;
-        if (!skip) {
+        const TurnResult t = SendTurn(s, Loop::Law, reg, &begun, h, [&](int32_t size, uint32_t* events) {
+            TurnPacket p;
             if (static_cast<uint64_t>(size) > volume - sent) size = static_cast<int32_t>(volume - sent);
-            int r = s.Send(Loop::Law, h, size, &events);
-            if (r == 0) return 0;
+            const int r = s.Send(Loop::Law, h, size, events);
+            p.failed = r == 0;
             if (r == 1) {
                 s.VolumeSent(static_cast<uint64_t>(size));
                 sent += static_cast<uint64_t>(size);
-                bytes = size + h;
+                p.bytes = size + h;
                 WriteTrace(TRACE_PACKET, "NetVo:SendWithLaw %f bytes sent for cnx %d", static_cast<double>(sent), n);
             }
-        }
-        int32_t delay = DelayStep(s, reg, start, bytes);
-        if (!s.Pause(Loop::Law, delay, events)) return 0;
+            return p;
+        });
+        if (t == TurnResult::Failed) return 0;
     }
     return 1;
 }
@@ -172,14 +199,8 @@ int GeneratorLoop(Side& s) {
     int filledChar = -1;
     int32_t filledSize = 0;
     while (s.Running() && packets < count) {
-        int64_t start = LoopNowMs();
-        StartRegulatorClock(reg, start, &begun);
-        bool skip = false;
-        int32_t size = NextPayloadSize(s, reg, h, &skip);
-        if (size < 0) return 0;
-        int32_t bytes = 0;
-        uint32_t events = 0;
-        if (!skip) {
+        const TurnResult t = SendTurn(s, Loop::Generator, reg, &begun, h, [&](int32_t size, uint32_t* events) {
+            TurnPacket p;
             uint8_t ch = s.NextFillChar();
             if (ch != filledChar || size > filledSize) {
                 std::memset(s.Buffer() + h, ch, static_cast<std::size_t>(size));
@@ -187,17 +208,17 @@ int GeneratorLoop(Side& s) {
                 filledSize = size;
             }
             WriteTrace(TRACE_DETAIL, "NetVo:SendWithGenerator packet filled with char x%x (%c) for cnx %d", ch, ch, n);
-            int r = s.Send(Loop::Generator, h, size, &events);
-            if (r == 0) return 0;
+            const int r = s.Send(Loop::Generator, h, size, events);
+            p.failed = r == 0;
             if (r == 1) {
                 ++packets;
-                bytes = size + h;
+                p.bytes = size + h;
                 WriteTrace(TRACE_PACKET, "NetVo:SendWithGenerator %d packets sent for cnx %d",
                            static_cast<int32_t>(packets), n);
             }
-        }
-        int32_t delay = DelayStep(s, reg, start, bytes);
-        if (!s.Pause(Loop::Generator, delay, events)) return 0;
+            return p;
+        });
+        if (t == TurnResult::Failed) return 0;
     }
     return 1;
 }
@@ -219,38 +240,27 @@ int FileLoop(Side& s) {
     ThroughputRegulator reg;
     s.SetUpRegulator(reg);
     bool begun = false;
-    bool endOfFile = false;
-    while (s.Running() && !endOfFile) {
-        int64_t start = LoopNowMs();
-        StartRegulatorClock(reg, start, &begun);
-        bool skip = false;
-        int32_t size = NextPayloadSize(s, reg, h, &skip);
-        if (size < 0) return 0;
-        uint32_t events = 0;
-        int32_t bytes = 0;
-        if (!skip) {
-            ssize_t got = file >= 0 ? read(file, s.Buffer() + h, static_cast<std::size_t>(size)) : 0;
-            if (got < 0) {
-                WriteTrace(TRACE_ERROR, "NetVo:Read file cnx %d failed %d", n, errno);
-                endOfFile = true;
-            } else if (got == 0) {
-                endOfFile = true;
-            } else {
-                WriteTrace(TRACE_DETAIL, "NetVo:Read file %d bytes for cnx %d", static_cast<int>(got), n);
-                int32_t m = static_cast<int32_t>(got);
-                int r = s.Send(Loop::File, h, m, &events);
-                if (r == 0) return 0;
-                if (r == 1) {
-                    s.VolumeSent(static_cast<uint64_t>(m));
-                    bytes = m + h;
-                }
+    while (s.Running()) {
+        const TurnResult t = SendTurn(s, Loop::File, reg, &begun, h, [&](int32_t size, uint32_t* events) {
+            TurnPacket p;
+            const ssize_t got = file >= 0 ? read(file, s.Buffer() + h, static_cast<std::size_t>(size)) : 0;
+            if (got <= 0) {
+                if (got < 0) WriteTrace(TRACE_ERROR, "NetVo:Read file cnx %d failed %d", n, errno);
+                p.endOfData = true;
+                return p;
             }
-        }
-        if (!endOfFile) {
-            int32_t delay = DelayStep(s, reg, start, bytes);
-            if (!s.Pause(Loop::File, delay, events)) return 0;
-            continue;
-        }
+            WriteTrace(TRACE_DETAIL, "NetVo:Read file %d bytes for cnx %d", static_cast<int>(got), n);
+            const int32_t m = static_cast<int32_t>(got);
+            const int r = s.Send(Loop::File, h, m, events);
+            p.failed = r == 0;
+            if (r == 1) {
+                s.VolumeSent(static_cast<uint64_t>(m));
+                p.bytes = m + h;
+            }
+            return p;
+        });
+        if (t == TurnResult::Failed) return 0;
+        if (t == TurnResult::GoOn) continue;
         // End of one pass.
         s.FileLoopsLeft() -= 1;
         if (s.FileLoopsLeft() <= 0) break;
@@ -265,7 +275,6 @@ int FileLoop(Side& s) {
             WriteTrace(TRACE_ERROR, "NetVo:Read file cnx %d failed %d", n, errno);
             break;
         }
-        endOfFile = false;
     }
     return s.FileLoopResult();
 }
