@@ -190,13 +190,19 @@ private:
         return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g).top();
     }
 
-    void CheckIndicatorButton(QAbstractButton* b, QStyle::SubElement contents) {
-        if (b->text().isEmpty()) return;
+    // The style option a button is drawn with: its state, text and icon.
+    static QStyleOptionButton ButtonOption(QAbstractButton* b) {
         QStyleOptionButton opt;
         opt.initFrom(b);
         opt.text = b->text();
         opt.icon = b->icon();
         opt.iconSize = b->iconSize();
+        return opt;
+    }
+
+    void CheckIndicatorButton(QAbstractButton* b, QStyle::SubElement contents) {
+        if (b->text().isEmpty()) return;
+        const QStyleOptionButton opt = ButtonOption(b);
         const QRect r = b->style()->subElementRect(contents, &opt, b);
         const QFontMetrics fm(b->font());
         if (b->property("wordWrap").toBool()) {
@@ -214,11 +220,7 @@ private:
 
     void CheckPushButton(QPushButton* b) {
         if (b->text().isEmpty()) return;
-        QStyleOptionButton opt;
-        opt.initFrom(b);
-        opt.text = b->text();
-        opt.icon = b->icon();
-        opt.iconSize = b->iconSize();
+        QStyleOptionButton opt = ButtonOption(b);
         if (b->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
         const QRect r = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
         const QFontMetrics fm(b->font());

@@ -78,6 +78,32 @@ bool SameSource(const nv::RxSource& s, const sockaddr_storage& from) {
     return false;
 }
 
+// One recvmmsg call into the context's receive buffers, size bytes each (the
+// senders' addresses into FetchedFrom when asked). It starts a new batch: the
+// count fetched, or -1 with errno set (EAGAIN when nothing waits).
+int FetchBatch(RecvContext& x, int sock, std::size_t size, bool withSources, mmsghdr (&msgs)[ECHO_SLOTS]) {
+    iovec iov[ECHO_SLOTS];
+    for (int k = 0; k < ECHO_SLOTS; ++k) {
+        iov[k] = {x.RecvBuffers[k], size};
+        msgs[k].msg_hdr = msghdr{};
+        msgs[k].msg_hdr.msg_iov = &iov[k];
+        msgs[k].msg_hdr.msg_iovlen = 1;
+        if (withSources) {
+            msgs[k].msg_hdr.msg_name = &x.FetchedFrom[k];
+            msgs[k].msg_hdr.msg_namelen = sizeof x.FetchedFrom[k];
+        }
+        msgs[k].msg_len = 0;
+    }
+    const int got = recvmmsg(sock, msgs, ECHO_SLOTS, MSG_DONTWAIT, nullptr);
+    x.FetchedCount = 0;
+    x.FetchedNext = 0;
+    if (got <= 0) {
+        if (got == 0) errno = EAGAIN;
+        return -1;
+    }
+    return got;
+}
+
 // The next datagram in the first receive buffer (its length, or -1 with errno
 // set). One recvmmsg call fetches up to ten datagrams, each whole into its
 // own receive buffer; the following calls hand them on one by one.
@@ -85,23 +111,8 @@ ssize_t NextDatagram(int c, RecvContext& x, int sock, sockaddr_storage* from) {
     if (x.FetchedNext >= x.FetchedCount) {
         WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecvFrom called on socket %d for cnx %d", sock, c + 1);
         mmsghdr msgs[ECHO_SLOTS];
-        iovec iov[ECHO_SLOTS];
-        for (int k = 0; k < ECHO_SLOTS; ++k) {
-            iov[k] = {x.RecvBuffers[k], RX_BUFFER_SIZE};
-            msgs[k].msg_hdr = msghdr{};
-            msgs[k].msg_hdr.msg_iov = &iov[k];
-            msgs[k].msg_hdr.msg_iovlen = 1;
-            msgs[k].msg_hdr.msg_name = &x.FetchedFrom[k];
-            msgs[k].msg_hdr.msg_namelen = sizeof x.FetchedFrom[k];
-            msgs[k].msg_len = 0;
-        }
-        const int got = recvmmsg(sock, msgs, ECHO_SLOTS, MSG_DONTWAIT, nullptr);
-        x.FetchedCount = 0;
-        x.FetchedNext = 0;
-        if (got <= 0) {
-            if (got == 0) errno = EAGAIN;
-            return -1;
-        }
+        const int got = FetchBatch(x, sock, RX_BUFFER_SIZE, true, msgs);
+        if (got < 0) return -1;
         for (int k = 0; k < got; ++k) x.FetchedLength[k] = msgs[k].msg_len;
         x.FetchedCount = static_cast<uint32_t>(got);
     }
@@ -119,23 +130,9 @@ ssize_t NextDatagram(int c, RecvContext& x, int sock, sockaddr_storage* from) {
 ssize_t NextChunk(int c, RecvContext& x, int sock, const uint8_t** data) {
     if (x.FetchedNext >= x.FetchedCount) {
         WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecv called on socket %d for cnx %d", sock, c + 1);
-        const std::size_t size = x.RecvBufs[0].iov_len;
         mmsghdr msgs[ECHO_SLOTS];
-        iovec iov[ECHO_SLOTS];
-        for (int k = 0; k < ECHO_SLOTS; ++k) {
-            iov[k] = {x.RecvBuffers[k], size};
-            msgs[k].msg_hdr = msghdr{};
-            msgs[k].msg_hdr.msg_iov = &iov[k];
-            msgs[k].msg_hdr.msg_iovlen = 1;
-            msgs[k].msg_len = 0;
-        }
-        const int got = recvmmsg(sock, msgs, ECHO_SLOTS, MSG_DONTWAIT, nullptr);
-        x.FetchedCount = 0;
-        x.FetchedNext = 0;
-        if (got <= 0) {
-            if (got == 0) errno = EAGAIN;
-            return -1;
-        }
+        const int got = FetchBatch(x, sock, x.RecvBufs[0].iov_len, false, msgs);
+        if (got < 0) return -1;
         uint32_t kept = 0;
         while (kept < static_cast<uint32_t>(got)) {
             x.FetchedLength[kept] = msgs[kept].msg_len;
