@@ -7,7 +7,15 @@
 
 namespace nv {
 
+std::atomic<int> AutomationClient::controlTimeoutMs_{kControlCallTimeoutMs};
+std::atomic<int> AutomationClient::commandTimeoutMs_{kCommandCallTimeoutMs};
+
 AutomationClient::AutomationClient() : rpc_(AutomationInterfaceId()) {}
+
+void AutomationClient::SetCallTimeouts(int controlMs, int commandMs) {
+    controlTimeoutMs_.store(controlMs, std::memory_order_relaxed);
+    commandTimeoutMs_.store(commandMs, std::memory_order_relaxed);
+}
 
 int32_t AutomationClient::SetPort(int port) {
     return rpc_.SetBinding("ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]");
@@ -20,14 +28,14 @@ int32_t AutomationClient::SetBinding(std::string_view stringBinding) {
 int32_t AutomationClient::Execute(uint16_t opnum, const CommandMessage& message, CommandResult& result,
                                   int32_t& value) {
     std::vector<uint8_t> out;
-    int32_t st = rpc_.Call(opnum, EncodeCommandMessage(message), out);
+    int32_t st = rpc_.Call(opnum, EncodeCommandMessage(message), out, CommandTimeoutMs());
     if (st != rpc::RPC_S_OK) return st;
     return DecodeCommandResponse(out, result, value) ? rpc::RPC_S_OK : rpc::RPC_X_BAD_STUB_DATA;
 }
 
 int32_t AutomationClient::CallInt32(uint16_t opnum, std::initializer_list<int32_t> args, int32_t& value) {
     std::vector<uint8_t> out;
-    int32_t st = rpc_.Call(opnum, EncodeInt32s(args), out);
+    int32_t st = rpc_.Call(opnum, EncodeInt32s(args), out, ControlTimeoutMs());
     if (st != rpc::RPC_S_OK) return st;
     int32_t v[1];
     if (!DecodeInt32s(out, v)) return rpc::RPC_X_BAD_STUB_DATA;

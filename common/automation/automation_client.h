@@ -5,6 +5,11 @@
 // generator listens) and hands the procedure's results back through its
 // out-arguments. Calls from several threads at once are fine: each gets a
 // connection of its own.
+//
+// Every call has a time-out: a server that accepts and never answers (a
+// stuck or foreign program on the port) fails the call with
+// RPC_S_CALL_CANCELLED (1818) instead of holding its caller.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -13,9 +18,21 @@
 
 namespace nv {
 
+// The control procedures (version, readiness, scenario mode, keep-alive,
+// registration) answer at once; 10 s leaves a loaded machine ample room.
+inline constexpr int kControlCallTimeoutMs = 10000;
+// A sender or receiver command may start or stop all 16 connections, each
+// allowed 4 s to acknowledge (a START RECEIVER can take 64 s): 120 s.
+inline constexpr int kCommandCallTimeoutMs = 120000;
+
 class AutomationClient {
 public:
     AutomationClient();
+
+    // The time-outs of every client's calls (tests shorten them).
+    static void SetCallTimeouts(int controlMs, int commandMs);
+    static int ControlTimeoutMs() { return controlTimeoutMs_.load(std::memory_order_relaxed); }
+    static int CommandTimeoutMs() { return commandTimeoutMs_.load(std::memory_order_relaxed); }
 
     // Binds to "ncacn_ip_tcp:127.0.0.1[port]".
     int32_t SetPort(int port);
@@ -41,6 +58,8 @@ private:
     int32_t CallInt32(uint16_t opnum, std::initializer_list<int32_t> args, int32_t& value);
 
     rpc::RpcClient rpc_;
+    static std::atomic<int> controlTimeoutMs_;
+    static std::atomic<int> commandTimeoutMs_;
 };
 
 }  // namespace nv

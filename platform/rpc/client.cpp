@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/rpc/rpc_status.h"
 
@@ -29,38 +30,107 @@ namespace {
 
 constexpr uint16_t kContextId = 0;
 
-bool SendAll(int fd, std::span<const uint8_t> bytes) {
+enum class IoResult { Ok, Lost, TimedOut };
+
+// Waits until fd is ready for events or the deadline passes.
+IoResult WaitReady(int fd, short events, const RpcClient::Deadline& deadline);
+
+}  // namespace
+
+// The end of a call's time (none: no limit).
+struct RpcClient::Deadline {
+    bool limited = false;
+    std::chrono::steady_clock::time_point at;
+    static Deadline In(int timeoutMs) {
+        Deadline d;
+        d.limited = timeoutMs > 0;
+        if (d.limited) d.at = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        return d;
+    }
+    // Milliseconds for poll: -1 without a limit, 0 once it has passed.
+    int PollMs() const {
+        if (!limited) return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at - std::chrono::steady_clock::now());
+        return left.count() <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left.count() + 1, 1 << 30));
+    }
+};
+
+namespace {
+
+IoResult WaitReady(int fd, short events, const RpcClient::Deadline& deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ms = deadline.PollMs();
+        const int r = poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return IoResult::Lost;
+        if (r == 0) {
+            if (ms == 0) return IoResult::TimedOut;
+            continue;  // woke a little early: look at the clock again
+        }
+        // An error or a hang-up still lets recv report what is left to read.
+        return IoResult::Ok;
+    }
+}
+
+// The socket is non-blocking: every wait goes through WaitReady.
+IoResult SendAll(int fd, std::span<const uint8_t> bytes, const RpcClient::Deadline& deadline) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (IoResult w = WaitReady(fd, POLLOUT, deadline); w != IoResult::Ok) return w;
+            continue;
+        }
+        if (n <= 0) return IoResult::Lost;
         sent += static_cast<std::size_t>(n);
     }
-    return true;
+    return IoResult::Ok;
 }
 
-bool RecvAll(int fd, uint8_t* p, std::size_t n) {
+IoResult RecvAll(int fd, uint8_t* p, std::size_t n, const RpcClient::Deadline& deadline) {
     while (n) {
         ssize_t r = recv(fd, p, n, 0);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (IoResult w = WaitReady(fd, POLLIN, deadline); w != IoResult::Ok) return w;
+            continue;
+        }
+        if (r <= 0) return IoResult::Lost;
         p += r;
         n -= static_cast<std::size_t>(r);
     }
-    return true;
+    return IoResult::Ok;
 }
 
-enum class ReadResult { Ok, Lost, Bad };
+enum class ReadResult { Ok, Lost, Bad, TimedOut };
+
+ReadResult ReadOf(IoResult r) { return r == IoResult::TimedOut ? ReadResult::TimedOut : ReadResult::Lost; }
 
 // Reads one whole PDU.
-ReadResult ReadPdu(int fd, uint16_t maxFrag, std::vector<uint8_t>& pdu, Header& h) {
+ReadResult ReadPdu(int fd, uint16_t maxFrag, std::vector<uint8_t>& pdu, Header& h,
+                   const RpcClient::Deadline& deadline) {
     pdu.resize(kHeaderSize);
-    if (!RecvAll(fd, pdu.data(), kHeaderSize)) return ReadResult::Lost;
+    if (IoResult r = RecvAll(fd, pdu.data(), kHeaderSize, deadline); r != IoResult::Ok) return ReadOf(r);
     if (ReadHeader(pdu, maxFrag, h) != HeaderError::None) return ReadResult::Bad;
     pdu.resize(h.fragLength);
-    if (!RecvAll(fd, pdu.data() + kHeaderSize, h.fragLength - kHeaderSize)) return ReadResult::Lost;
+    if (IoResult r = RecvAll(fd, pdu.data() + kHeaderSize, h.fragLength - kHeaderSize, deadline); r != IoResult::Ok)
+        return ReadOf(r);
     return ReadResult::Ok;
+}
+
+// Connects the non-blocking socket within the deadline.
+bool ConnectWithin(int fd, const sockaddr_in& a, const RpcClient::Deadline& deadline) {
+    int r;
+    do r = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    while (r != 0 && errno == EINTR);
+    if (r == 0) return true;
+    if (errno != EINPROGRESS) return false;
+    if (WaitReady(fd, POLLOUT, deadline) != IoResult::Ok) return false;
+    int error = 0;
+    socklen_t len = sizeof error;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
 }
 
 bool IsDigits(std::string_view s) {
@@ -138,7 +208,7 @@ void RpcClient::Untrack(int fd) {
     std::erase(busy_, fd);
 }
 
-int32_t RpcClient::Open(std::unique_ptr<Connection>& out) {
+int32_t RpcClient::Open(std::unique_ptr<Connection>& out, const Deadline& deadline) {
     std::string host;
     uint16_t port;
     uint32_t generation;
@@ -156,7 +226,7 @@ int32_t RpcClient::Open(std::unique_ptr<Connection>& out) {
     if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) return RPC_S_SERVER_UNAVAILABLE;
     auto c = std::make_unique<Connection>();
     c->generation = generation;
-    c->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    c->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (c->fd < 0) return RPC_S_OUT_OF_RESOURCES;
     if (!Track(c->fd)) return RPC_S_CALL_CANCELLED;
     struct Untracker {
@@ -168,18 +238,20 @@ int32_t RpcClient::Open(std::unique_ptr<Connection>& out) {
     } untrack{this, c.get()};
     int one = 1;
     setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    int r;
-    do r = connect(c->fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) return RPC_S_SERVER_UNAVAILABLE;
+    if (!ConnectWithin(c->fd, a, deadline)) return RPC_S_SERVER_UNAVAILABLE;
 
     BindBody bind;
     bind.contexts.push_back({kContextId, iface_, {NdrSyntax()}});
     const uint32_t callId = c->nextCallId++;
-    if (!SendAll(c->fd, EncodeBind(PduType::Bind, callId, bind))) return RPC_S_SERVER_UNAVAILABLE;
+    if (IoResult r = SendAll(c->fd, EncodeBind(PduType::Bind, callId, bind), deadline); r != IoResult::Ok)
+        return r == IoResult::TimedOut ? RPC_S_CALL_CANCELLED : RPC_S_SERVER_UNAVAILABLE;
     std::vector<uint8_t> pdu;
     Header h;
-    if (ReadPdu(c->fd, kMaxFragmentSize, pdu, h) != ReadResult::Ok) return RPC_S_SERVER_UNAVAILABLE;
+    switch (ReadPdu(c->fd, kMaxFragmentSize, pdu, h, deadline)) {
+        case ReadResult::Ok: break;
+        case ReadResult::TimedOut: return RPC_S_CALL_CANCELLED;
+        default: return RPC_S_SERVER_UNAVAILABLE;
+    }
     if (h.type == PduType::BindNak) return RPC_S_SERVER_UNAVAILABLE;
     BindAckBody ack;
     if (h.type != PduType::BindAck || h.callId != callId || !DecodeBindAck(pdu, h, ack) ||
@@ -195,7 +267,8 @@ int32_t RpcClient::Open(std::unique_ptr<Connection>& out) {
     return RPC_S_OK;
 }
 
-int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out, int timeoutMs) {
+    const Deadline deadline = Deadline::In(timeoutMs);
     std::unique_ptr<Connection> c;
     {
         std::lock_guard lock(mutex_);
@@ -212,30 +285,35 @@ int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector
         if (c) busy_.push_back(c->fd);
     }
     if (!c) {
-        int32_t st = Open(c);
+        int32_t st = Open(c, deadline);
         if (st != RPC_S_OK) return st;
     }
-    int32_t st = CallOn(*c, opnum, in, out);
+    int32_t st = CallOn(*c, opnum, in, out, deadline);
     std::lock_guard lock(mutex_);
     std::erase(busy_, c->fd);
-    // Keep a connection whose call ended cleanly (a fault leaves it usable).
-    if (st != RPC_S_CALL_FAILED && st != RPC_S_PROTOCOL_ERROR && !cancelled_ && c->generation == generation_)
+    // Keep a connection whose call ended cleanly (a fault leaves it usable;
+    // after a time-out a late answer may still come: it is out of step).
+    if (st != RPC_S_CALL_FAILED && st != RPC_S_PROTOCOL_ERROR && st != RPC_S_CALL_CANCELLED && !cancelled_ &&
+        c->generation == generation_)
         idle_.push_back(std::move(c));
     return st;
 }
 
-int32_t RpcClient::CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t> in,
-                          std::vector<uint8_t>& out) {
+int32_t RpcClient::CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out,
+                          const Deadline& deadline) {
     const uint32_t callId = c.nextCallId++;
     for (const auto& frag : EncodeRequest(callId, kContextId, opnum, in, c.maxXmit))
-        if (!SendAll(c.fd, frag)) return RPC_S_CALL_FAILED;
+        if (IoResult r = SendAll(c.fd, frag, deadline); r != IoResult::Ok)
+            return r == IoResult::TimedOut ? RPC_S_CALL_CANCELLED : RPC_S_CALL_FAILED;
     out.clear();
     std::vector<uint8_t> pdu;
     for (bool first = true;; first = false) {
         Header h;
-        switch (ReadPdu(c.fd, c.maxRecv, pdu, h)) {
+        switch (ReadPdu(c.fd, c.maxRecv, pdu, h, deadline)) {
             case ReadResult::Ok:
                 break;
+            case ReadResult::TimedOut:
+                return RPC_S_CALL_CANCELLED;
             case ReadResult::Lost:
                 return RPC_S_CALL_FAILED;
             case ReadResult::Bad:

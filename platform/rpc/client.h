@@ -36,7 +36,11 @@ public:
     // interface), RPC_S_CALL_FAILED (connection lost during the call),
     // RPC_S_PROTOCOL_ERROR (a reply that makes no sense), or the status that a
     // fault PDU carried (RPC_S_PROCNUM_OUT_OF_RANGE, ...).
-    int32_t Call(uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out);
+    // timeoutMs above 0 bounds the whole call (connecting, binding, the
+    // request and the response): a server that does not answer in time
+    // gives RPC_S_CALL_CANCELLED (RPC_S_SERVER_UNAVAILABLE while still
+    // connecting), and the connection is dropped.
+    int32_t Call(uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out, int timeoutMs = 0);
 
     // Forgets every idle connection.
     void Reset();
@@ -47,12 +51,16 @@ public:
     // for a server that does not answer.
     void CancelCalls();
 
+    // The end of one call's time (the socket steps wait for it).
+    struct Deadline;
+
 private:
     struct Connection;
-    int32_t Open(std::unique_ptr<Connection>& out);
+    int32_t Open(std::unique_ptr<Connection>& out, const Deadline& deadline);
     bool Track(int fd);  // false when the client was cancelled
     void Untrack(int fd);
-    int32_t CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out);
+    int32_t CallOn(Connection& c, uint16_t opnum, std::span<const uint8_t> in, std::vector<uint8_t>& out,
+                   const Deadline& deadline);
 
     SyntaxId iface_;
     std::mutex mutex_;

@@ -309,3 +309,59 @@ TEST(RpcClientServer, CancelEndsACallThatIsNeverAnsweredAndLaterCallsFail) {
     close(s);
     close(l);
 }
+
+namespace {
+
+// A call with a time-out against a peer that never answers: one that
+// accepts and stays silent before the bind, and a server whose procedure
+// does not return. Both end at the time-out with RPC_S_CALL_CANCELLED; the
+// connection of the late answer is not used again.
+TEST(RpcClientServer, ACallThatIsNotAnsweredEndsAtItsTimeOut) {
+    int l = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(l, 4), 0);
+    ASSERT_EQ(getsockname(l, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::vector<uint8_t> out;
+    RpcClient silent(kIface);
+    ASSERT_EQ(silent.SetBinding(Binding(ntohs(a.sin_port))), RPC_S_OK);
+    auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(silent.Call(0, {}, out, 200), RPC_S_CALL_CANCELLED);  // the kernel accepted; nobody reads
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(190));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    close(l);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<int> calls{0};
+    RpcServer server({kIface, 1, [&](uint16_t, std::span<const uint8_t> stub) {
+                          CallOutcome r;
+                          if (++calls == 1) {
+                              std::unique_lock lock(m);
+                              cv.wait(lock, [&] { return release; });
+                          }
+                          r.stub.assign(stub.begin(), stub.end());
+                          return r;
+                      }});
+    ASSERT_EQ(server.Listen({}), RPC_S_OK);
+    RpcClient client(kIface);
+    ASSERT_EQ(client.SetBinding(Binding(server.Port())), RPC_S_OK);
+    begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Call(0, std::vector<uint8_t>{1}, out, 200), RPC_S_CALL_CANCELLED);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    // The next call gets its own answer, not the late one of the first.
+    ASSERT_EQ(client.Call(0, std::vector<uint8_t>{2}, out, 2000), RPC_S_OK);
+    EXPECT_EQ(out, std::vector<uint8_t>{2});
+    server.Stop();
+}
+
+}  // namespace
