@@ -22,6 +22,7 @@
 #include "tool/editor/results/results_saving.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/editor/tool_messages.h"
+#include "tool/execution/gui_wait.h"
 #include "tool/execution/run_commands.h"
 #include "tool/resources/string_table.h"
 
@@ -272,13 +273,15 @@ void CAutomatonApp::CreatePublicFolders() {
 
 void CAutomatonApp::OnInstanceMessage(int message) {
     // Runs on a marker's thread: the work goes to the GUI thread, in order.
-    nv::GuiInvoker::Post([this, message] {
-        CMainFrame* frame = frame_.get();
-        if (!frame) return;
-        switch (static_cast<nv::InstanceMessage>(message)) {
-            case nv::InstanceMessage::Stop: frame->OnStopRequested(); break;
-            case nv::InstanceMessage::Close: frame->close(); break;
-            case nv::InstanceMessage::BringToTop: frame->BringToTop(); break;
-        }
-    });
+    nv::GuiInvoker::Post([this, message] { nv::AfterGuiCalls([this, message] { OnInstanceRequest(message); }); });
+}
+
+void CAutomatonApp::OnInstanceRequest(int message) {
+    CMainFrame* frame = frame_.get();
+    if (!frame) return;
+    switch (static_cast<nv::InstanceMessage>(message)) {
+        case nv::InstanceMessage::Stop: frame->OnStopRequested(); break;
+        case nv::InstanceMessage::Close: frame->close(); break;
+        case nv::InstanceMessage::BringToTop: frame->BringToTop(); break;
+    }
 }

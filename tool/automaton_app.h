@@ -40,6 +40,8 @@ private:
     void RunStopOfOthers();
     void CreatePublicFolders();
     void OnInstanceMessage(int message);
+    // GUI thread: a request of another program, once no command waits.
+    void OnInstanceRequest(int message);
 
     std::unique_ptr<nv::InstanceMarker> pipe_;
     std::unique_ptr<nv::InstanceMarker> processMarker_;

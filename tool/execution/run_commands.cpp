@@ -18,6 +18,7 @@
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/editor/tool_messages.h"
+#include "tool/execution/gui_wait.h"
 #include "tool/execution/run_commands_views.h"
 #include "tool/resources/resource_ids.h"
 #include "tool/resources/string_table.h"
@@ -58,6 +59,22 @@ std::vector<ScenarioCommand> LinesOf(const CSplitterFrame& frame) {
 }
 
 RunController* g_Controller = nullptr;
+
+// The readiness check of Run and Step by step, made while the windows go on.
+int32_t CheckReadyTurningGui(nv::GeneratorLink& link, nv::AutomationClient& client) {
+    int32_t code = nv::READY_NOT_YET;
+    nv::WaitTurningGui([&] { code = link.CheckGeneratorReady(client); });
+    return code;
+}
+
+int32_t PrepareTurningGui(nv::AutomationClient& client, int32_t start, int32_t stopped) {
+    int32_t rpc = 0;
+    nv::WaitTurningGui([&] {
+        int32_t ignored = 0;
+        rpc = client.PrepareNVV2ForExecution(start, stopped, ignored);
+    });
+    return rpc;
+}
 
 }  // namespace
 
@@ -196,8 +213,7 @@ void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, in
 }
 
 bool RunController::EnterScenarioMode(RunSession& s) {
-    int32_t ignored = 0;
-    if (const int32_t rpc = s.client.PrepareNVV2ForExecution(1, 0, ignored); rpc != 0) {
+    if (const int32_t rpc = PrepareTurningGui(s.client, 1, 0); rpc != 0) {
         ShowError(nv::RpcErrorText(rpc, std::time(nullptr)));
         StopScenario();
         return false;
@@ -299,7 +315,7 @@ void RunController::RunScenario() {
     sender->View()->SetCurrentLine(0);
     receiver->View()->SetCurrentLine(0);
     RunSession& s = SessionForStart();
-    const int32_t code = link_.CheckGeneratorReady(s.client);
+    const int32_t code = CheckReadyTurningGui(link_, s.client);
     if (const char* refusal = RefusalText(code, false)) {
         ShowError(refusal);
         Refuse();
@@ -345,7 +361,7 @@ void RunController::StepScenario() {
     sender->View()->SetCurrentLine(0);
     receiver->View()->SetCurrentLine(0);
     RunSession& s = SessionForStart();
-    const int32_t code = link_.CheckGeneratorReady(s.client);
+    const int32_t code = CheckReadyTurningGui(link_, s.client);
     if (const char* refusal = RefusalText(code, true)) {
         ShowError(refusal);
         Refuse();
@@ -382,10 +398,7 @@ void RunController::LeaveRun(bool normalEnd) {
     RunSession* s = current_.get();
     if (s) s->control.RequestStop();
     int32_t rpc = 0;
-    if (s) {
-        int32_t ignored = 0;
-        rpc = s->client.PrepareNVV2ForExecution(0, normalEnd ? 0 : 1, ignored);
-    }
+    if (s) rpc = PrepareTurningGui(s->client, 0, normalEnd ? 0 : 1);
     const bool closing = app_.Closing.load() != 0;
     if (!(rpc != 0 && closing)) {
         if (!normalEnd) ResetRunWindows(true);
@@ -414,6 +427,8 @@ void RunController::StopScenario() { LeaveRun(false); }
 void RunController::EndScenarioRun() { LeaveRun(true); }
 
 void RunController::CheckEndOfRun() {
+    // A command waiting for the generator finishes first.
+    if (nv::GuiCallWaiting()) return;
     const int32_t state = app_.RunStateValue.load();
     if (state != RUN_RUNNING && state != RUN_STEP_BY_STEP) return;
     if (!senderRun_ || !receiverRun_) return;
@@ -566,9 +581,9 @@ RunController& InstallRunControl(CAutomatonAppData& app) {
     h.FindOrStartGenerator = [c](bool start, bool) { return c->Link().FindOrStartGenerator(start, false); };
     h.RegisterWithGenerator = [c] {
         nv::AutomationClient client;
-        if (c->Link().Bind(client)) c->Link().Register(client);
+        if (c->Link().Bind(client)) nv::WaitTurningGui([&] { c->Link().Register(client); });
     };
-    h.UnregisterFromGenerator = [c] { c->Link().Unregister(); };
+    h.UnregisterFromGenerator = [c] { nv::WaitTurningGui([c] { c->Link().Unregister(); }); };
     h.UnbindGenerator = [] {};  // every run releases its own binding
     h.StartWatchdog = [c] { c->Link().StartWatchdog(); };
     h.StopWatchdog = [c] { c->Link().StopWatchdog(); };

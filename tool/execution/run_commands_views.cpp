@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 
 #include "platform/ui/gui_invoker.h"
+#include "tool/execution/gui_wait.h"
 #include "tool/editor/list/child_view.h"
 #include "tool/editor/list/my_list_box.h"
 #include "tool/editor/results/results_pane.h"
@@ -18,8 +19,12 @@ void RunJobQueue::Push(std::function<void()> job) {
     // One drain on its way is enough for every job queued behind it.
     if (first) {
         std::weak_ptr<RunJobQueue> self = weak_from_this();
+        // A command waiting for the generator on the GUI thread ends before
+        // the run's jobs go on.
         nv::GuiInvoker::Post([self] {
-            if (auto q = self.lock()) q->Drain();
+            nv::AfterGuiCalls([self] {
+                if (auto q = self.lock()) q->Drain();
+            });
         });
     }
 }

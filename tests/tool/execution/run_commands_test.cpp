@@ -11,13 +11,20 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <poll.h>
 #include <chrono>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "../editor/editor_fixture.h"
 #include "common/automation/automation_client.h"
+#include "common/automation/automation_wire.h"
+#include "platform/rpc/rpc_status.h"
+#include "platform/rpc/server.h"
 #include "generator_processes.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
@@ -428,6 +435,210 @@ TEST_F(RunTest, ClosingTheToolDuringARunEndsTheRunAndItsThreadsAtOnce) {
     EXPECT_EQ(controller_->RunsAlive(), 0);
     ASSERT_EQ(seen.size(), 3u) << ::testing::PrintToString(seen);
     EXPECT_TRUE(EndsWith(seen[1], "Wait aborted")) << seen[1];
+}
+
+// --- a generator that does not answer ---------------------------------------------------
+
+// Another program on the automation port: it accepts every connection, then
+// stays silent (for a few seconds, so that a tool without time-outs fails
+// this test rather than hanging it) or closes the connection at once.
+class ForeignListener {
+public:
+    explicit ForeignListener(bool closeAtOnce) : closeAtOnce_(closeAtOnce) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            ADD_FAILURE() << "listener: " << std::strerror(errno);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~ForeignListener() {
+        stop_.store(true);
+        thread_.join();
+        for (const auto& [fd, at] : held_) close(fd);
+        close(fd_);
+    }
+    int port() const { return port_; }
+    int accepted() const { return accepted_.load(); }
+
+private:
+    void Loop() {
+        while (!stop_.load()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0) {
+                    ++accepted_;
+                    if (closeAtOnce_) close(c);
+                    else held_.push_back({c, std::chrono::steady_clock::now()});
+                }
+            }
+            std::erase_if(held_, [](const std::pair<int, std::chrono::steady_clock::time_point>& h) {
+                if (std::chrono::steady_clock::now() - h.second < 4s) return false;
+                close(h.first);
+                return true;
+            });
+        }
+    }
+    const bool closeAtOnce_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+    std::vector<std::pair<int, std::chrono::steady_clock::time_point>> held_;
+    std::thread thread_;
+};
+
+// Counts what the main window does while the GUI thread is inside a command:
+// the ticks of a timer that also asks for a repaint, and the paints.
+class WindowPulse : public QObject {
+public:
+    explicit WindowPulse(QWidget& window) : window_(window) {
+        window.installEventFilter(this);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            ++ticks;
+            window_.update();
+        });
+        timer_.start(20);
+    }
+    ~WindowPulse() override { window_.removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == &window_ && e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int ticks = 0, paints = 0;
+
+private:
+    QWidget& window_;
+    QTimer timer_;
+};
+
+class UnansweredRunTest : public RunTest {
+protected:
+    UnansweredRunTest() {
+        nv::AutomationClient::SetCallTimeouts(kTimeoutMs, kTimeoutMs);
+        controller_->Link().ReadinessLimitMs = 1000;
+        nv::InstanceMarker::ClaimResult claim;
+        // The generator runs (its marker is there), so Run starts none.
+        generatorMarker_ = nv::InstanceMarker::Claim(nv::kGeneratorRunningMarker, [](nv::InstanceMessage) {}, claim);
+        EXPECT_EQ(claim, nv::InstanceMarker::ClaimResult::Claimed);
+        nvtest::WriteGeneratorSettings();
+    }
+    ~UnansweredRunTest() override {
+        nv::AutomationClient::SetCallTimeouts(nv::kControlCallTimeoutMs, nv::kCommandCallTimeoutMs);
+    }
+    // The user presses a toolbar button; gives back how long the press held the GUI thread.
+    std::chrono::milliseconds Press(int id) {
+        frame_->UpdateCommandUi();
+        QWidget* button = frame_->ToolBar()->widgetForAction(frame_->Action(id));
+        EXPECT_TRUE(button && button->isEnabled()) << id;
+        const auto begun = std::chrono::steady_clock::now();
+        if (button) QTest::mouseClick(button, Qt::LeftButton);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    }
+    static constexpr int kTimeoutMs = 400;
+    std::unique_ptr<nv::InstanceMarker> generatorMarker_;
+};
+
+// A listener that keeps the connection and never answers ends every call at
+// its time-out (1818); one that closes at once fails it at once (1722).
+// Either way the registration comes back, Run waits for readiness and ends
+// with message 61247, and the window goes on painting meanwhile.
+TEST_F(UnansweredRunTest, AServerThatNeverAnswersOrClosesAtOnceEndsTheRunWith61247) {
+    struct Case {
+        bool closeAtOnce;
+        const char* code;
+    };
+    for (const Case& c : {Case{false, "1818"}, Case{true, "1722"}}) {
+        SCOPED_TRACE(c.closeAtOnce ? "closes at once" : "never answers");
+        boxes_.clear();
+        ForeignListener listener(c.closeAtOnce);
+        app_.RpcPort = listener.port();
+        CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT)}, {});
+        WindowPulse pulse(*frame_);
+        // The registration of the start-up.
+        const auto begun = std::chrono::steady_clock::now();
+        Hooks().RegisterWithGenerator();
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 3s);
+        EXPECT_EQ(app_.GeneratorWindow.load(), 0u);
+        const int ticksBefore = pulse.ticks, paintsBefore = pulse.paints;
+        const std::chrono::milliseconds held = Press(ID_RUN);
+        if (!c.closeAtOnce) {
+            // The press waited for the call's time-out, and the window answered.
+            EXPECT_GE(held.count(), kTimeoutMs - 50);
+            EXPECT_LT(held, 3s);
+            EXPECT_GE(pulse.ticks - ticksBefore, 5);
+            EXPECT_GE(pulse.paints - paintsBefore, 1);
+        }
+        EXPECT_EQ(app_.RunStateValue.load(), RUN_WAITING_TO_RUN);
+        ASSERT_TRUE(Until([&] {
+            frame_->UpdateCommandUi();
+            return Idle();
+        }, 30s));
+        ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+        EXPECT_EQ(Boxes()[0].toStdString(), "Can't connect to Netvolley V2 RPC Server on port " +
+                                                std::to_string(listener.port()) + ". Return error code: " + c.code);
+        EXPECT_GE(listener.accepted(), 2);  // the readiness wait asked again
+        EXPECT_TRUE(Results(s).lines.empty());
+        frame_->OnEditMode();
+        s->Modified = s->OtherPart->Modified = 0;
+        CloseAllScenarios();
+        Settle();
+    }
+}
+
+// A stand-in generator that answers the readiness check but not the entry
+// into scenario mode: Run reports 61246 with the time-out's code and stops;
+// the window paints during both waits (the entry and the Stop's exit).
+TEST_F(UnansweredRunTest, AnEntryIntoScenarioModeThatNeverAnswersGives61246AndStops) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<int> prepares{0};
+    nv::rpc::RpcServer server({nv::AutomationInterfaceId(), 7, [&](uint16_t op, std::span<const uint8_t>) {
+                                   nv::rpc::CallOutcome r;
+                                   switch (op) {
+                                       case nv::OP_VERSION_OF_NVV2:
+                                           r.stub = nv::EncodeInt32s({nv::kAcceptedGeneratorVersion});
+                                           break;
+                                       case nv::OP_PREPARE_NVV2_FOR_EXECUTION: {
+                                           ++prepares;
+                                           // Bounded, so that a tool without time-outs fails
+                                           // this test rather than hanging it.
+                                           std::unique_lock lock(m);
+                                           cv.wait_for(lock, 5s, [&] { return release; });
+                                           r.stub = nv::EncodeInt32s({0});
+                                           break;
+                                       }
+                                       default: r.stub = nv::EncodeInt32s({0}); break;
+                                   }
+                                   return r;
+                               }});
+    ASSERT_EQ(server.Listen({}), nv::rpc::RPC_S_OK);
+    app_.RpcPort = server.Port();
+    CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT)}, {});
+    WindowPulse pulse(*frame_);
+    const std::chrono::milliseconds held = Press(ID_RUN);
+    EXPECT_GE(held.count(), 2 * kTimeoutMs - 100);  // entry, then the Stop's exit
+    EXPECT_LT(held, 5s);
+    EXPECT_GE(pulse.ticks, 10);
+    EXPECT_GE(pulse.paints, 1);
+    EXPECT_EQ(prepares.load(), 2);
+    EXPECT_TRUE(Idle());
+    ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+    const std::string box = Boxes()[0].toStdString();
+    EXPECT_EQ(box.rfind("Data link failed with Netvolley V2.\n(RPC error code is 1818 at ", 0), 0u) << box;
+    EXPECT_TRUE(Results(s).lines.empty());
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    server.Stop();
 }
 
 }  // namespace
