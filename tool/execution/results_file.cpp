@@ -61,25 +61,32 @@ std::string FormatResultsFile(const std::vector<ResultLine>* sender, const std::
     return out;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* error) {
+    int failure = 0;
+    auto fail = [&failure](int e) {
+        if (failure == 0) failure = e != 0 ? e : EIO;
+    };
     std::string tmp = path + ".XXXXXX";
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
+    if (fd < 0) {
+        if (error) *error = errno != 0 ? errno : EIO;
+        return false;
+    }
     std::size_t done = 0;
-    while (ok && done < bytes.size()) {
+    while (failure == 0 && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
-            ok = false;
+            fail(n < 0 ? errno : ENOSPC);
         else
             done += static_cast<std::size_t>(n);
     }
-    if (ok) ok = ::fchmod(fd, 0644) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (failure == 0 && ::fchmod(fd, 0644) != 0) fail(errno);
+    if (::close(fd) != 0) fail(errno);
+    if (failure == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) fail(errno);
+    if (failure != 0) ::unlink(tmp.c_str());
+    if (error) *error = failure;
+    return failure == 0;
 }
 
 }  // namespace nv

@@ -24,7 +24,8 @@ std::string FormatResultsFile(const std::vector<ResultLine>* sender, const std::
                               bool useLocalTime);
 
 // Writes bytes to path through a temporary file in the same folder renamed
-// over the old file; false (nothing replaced) on any write or close error.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes);
+// over the old file; false (nothing replaced) on any write or close error,
+// whose errno goes into *error when given.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* error = nullptr);
 
 }  // namespace nv

@@ -19,22 +19,37 @@ std::string ProposedResultsName(const std::string& storedName, const std::string
                                 ResultsSelection which);
 
 // Where the automatic save writes; the names are record (Windows-1252) texts.
+// A name that is not a full path is taken in Folder (the scenario's folder,
+// in the file system's form).
 struct AutoSaveTarget {
     bool OneFile = true;
     std::string ResultsFile;
     std::string SenderResultsFile;
     std::string ReceiverResultsFile;
+    std::string Folder;
 };
+
+// A file that could not be written: its full path (file system's form) and
+// the system's reason (errno).
+struct SaveFailure {
+    std::string Path;
+    int Error = 0;
+};
+
+// The file a results name of a scenario stands for: the name itself when it
+// is a full path, else the name in folder.
+std::string ResultsPathIn(const std::string& recordName, const std::string& folder);
 
 // The automatic save: both parts into ResultsFile, or the sender part into
 // SenderResultsFile and then the receiver part into ReceiverResultsFile.
 // False at the first file that cannot be written (an earlier one stays
-// written); an empty name cannot be written.
+// written; *failure tells which and why); an empty name cannot be written.
 bool WriteAutoSave(const AutoSaveTarget& target, const std::vector<ResultLine>& sender,
-                   const std::vector<ResultLine>& receiver, bool useLocalTime);
+                   const std::vector<ResultLine>& receiver, bool useLocalTime, SaveFailure* failure = nullptr);
 
-// Writes the selected parts into a file named in the file system's form.
+// Writes the selected parts into a file named in the file system's form;
+// on failure *error gets the system's reason.
 bool WriteResultsTo(const std::string& path, ResultsSelection which, const std::vector<ResultLine>& sender,
-                    const std::vector<ResultLine>& receiver, bool useLocalTime);
+                    const std::vector<ResultLine>& receiver, bool useLocalTime, int* error = nullptr);
 
 }  // namespace nv

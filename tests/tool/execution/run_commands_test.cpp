@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +19,7 @@
 #include <poll.h>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -34,7 +38,9 @@
 #include "tests/support/udp_sink.h"
 #include "tool/editor/list/child_view.h"
 #include "tool/editor/list/my_list_box.h"
+#include "tool/editor/results/results_options.h"
 #include "tool/editor/results/results_pane.h"
+#include "tool/editor/results/results_saving.h"
 #include "tool/editor/frames/scenario_documents.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
@@ -435,6 +441,56 @@ TEST_F(RunTest, ClosingTheToolDuringARunEndsTheRunAndItsThreadsAtOnce) {
     EXPECT_EQ(controller_->RunsAlive(), 0);
     ASSERT_EQ(seen.size(), 3u) << ::testing::PrintToString(seen);
     EXPECT_TRUE(EndsWith(seen[1], "Wait aborted")) << seen[1];
+}
+
+// --- results file names ---------------------------------------------------------------
+
+// Results Options takes a name without a folder; Run saves the results so far
+// into that name in the scenario's folder, and a file that cannot be made
+// is named in the message with the system's reason.
+TEST_F(RunTest, AResultsNameWithoutAFolderIsSavedInTheScenariosFolder) {
+    InstallResultsHooks();
+    const std::filesystem::path folder = home_.home() / "scenarios";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::string box;  // empty: the save works (the run stops later: no generator path)
+    };
+    const Case cases[] = {
+        {"autores", kCantFindGeneratorText},
+        {"missing/autores", "Error: impossible to create the results file.\n" + (folder / "missing/autores").string() +
+                                ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes_.clear();
+        CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT)}, {});
+        QueueChoice((folder / "x.scn").string());
+        frame_->RunCommand(ID_FILE_SAVE_AS);
+        ASSERT_EQ(s->HasPath, 1);
+        SetResultsOptionsRunner([&](CResultsOptions& dialog) {
+            dialog.show();
+            QTest::mouseClick(dialog.m_Enable, Qt::LeftButton);
+            QTest::keyClicks(dialog.m_ResultsFile, QString::fromLatin1(c.name));
+            EXPECT_TRUE(nvtest::SaveScreenshot(dialog, "CResultsOptions-nameWithoutFolder"));
+            QTest::mouseClick(dialog.m_Ok, Qt::LeftButton);
+            return dialog.result() == QDialog::Accepted;
+        });
+        frame_->RunCommand(ID_RESULTS_OPTIONS);
+        SetResultsOptionsRunner({});
+        ASSERT_EQ(s->AutoSave, 1);
+        EXPECT_EQ(s->ResultsFile, c.name);  // kept as typed: it follows the scenario
+        frame_->UpdateCommandUi();
+        QTest::mouseClick(frame_->ToolBar()->widgetForAction(frame_->Action(ID_RUN)), Qt::LeftButton);
+        ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+        EXPECT_EQ(Boxes()[0].toStdString(), c.box);
+        EXPECT_EQ(std::filesystem::exists(folder / c.name), c.box == kCantFindGeneratorText);
+        EXPECT_TRUE(Idle());
+        frame_->OnEditMode();
+        s->Modified = s->OtherPart->Modified = 0;
+        CloseAllScenarios();
+        Settle();
+    }
 }
 
 // --- a generator that does not answer ---------------------------------------------------

@@ -1,5 +1,8 @@
 #include "tool/editor/results/results_saving.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/text/file_name.h"
 #include "platform/ui/qtext.h"
 #include "tool/editor/automaton_app_data.h"
@@ -42,14 +45,27 @@ std::vector<nv::ResultLine> LinesOf(CSplitterFrame* f) {
     return view ? view->Lines() : std::vector<nv::ResultLine>{};
 }
 
-// Shown once at a time: a periodic save that keeps failing does not stack
-// boxes while one is open.
-void ShowCantCreate() {
+// "impossible to create the results file", then the file and the system's
+// reason. Shown once at a time: a periodic save that keeps failing does not
+// stack boxes while one is open.
+void ShowCantCreate(const nv::SaveFailure& failure) {
     static bool shown = false;
     if (shown) return;
     shown = true;
-    ToolMessage(ToolText(IDS_CANT_CREATE_RESULTS), nv::MessageIcon::Error);
+    QString text = ToolText(IDS_CANT_CREATE_RESULTS);
+    if (!failure.Path.empty())
+        text += QStringLiteral("\n%1: %2")
+                    .arg(QString::fromStdString(failure.Path),
+                         QString::fromStdString(std::generic_category().message(failure.Error)));
+    ToolMessage(text, nv::MessageIcon::Error);
     shown = false;
+}
+
+// Where a results name without a folder goes: the scenario's folder, or for a
+// scenario not saved yet the tool's own files folder.
+std::string ScenarioFolder(const CSplitterFrame& frame) {
+    if (frame.HasPath) return std::filesystem::path(frame.ScenarioPath).parent_path().string();
+    return g_AutomationFilesFolder;
 }
 
 bool SaveThroughDialog(CSplitterFrame& frame, nv::ResultsSelection which, const std::vector<nv::ResultLine>& sender,
@@ -67,8 +83,9 @@ bool SaveThroughDialog(CSplitterFrame& frame, nv::ResultsSelection which, const 
     choice.filter = QString::fromLatin1(kResultsFilter);
     const std::optional<std::string> path = ChooseFile(choice, &frame);
     if (!path) return true;
-    if (nv::WriteResultsTo(*path, which, sender, receiver, UseLocalTime())) return true;
-    ShowCantCreate();
+    int error = 0;
+    if (nv::WriteResultsTo(*path, which, sender, receiver, UseLocalTime(), &error)) return true;
+    ShowCantCreate({*path, error});
     return false;
 }
 
@@ -83,8 +100,10 @@ bool SaveResults(CSplitterFrame& frame, bool sender, bool oneFile, bool automati
         target.ResultsFile = frame.ResultsFile;
         target.SenderResultsFile = frame.SenderResultsFile;
         target.ReceiverResultsFile = frame.ReceiverResultsFile;
-        if (nv::WriteAutoSave(target, senderLines, receiverLines, UseLocalTime())) return true;
-        ShowCantCreate();
+        target.Folder = ScenarioFolder(frame);
+        nv::SaveFailure failure;
+        if (nv::WriteAutoSave(target, senderLines, receiverLines, UseLocalTime(), &failure)) return true;
+        ShowCantCreate(failure);
         return false;
     }
     const nv::ResultsSelection which = oneFile ? nv::ResultsSelection::Both
