@@ -38,12 +38,13 @@ CommandState CommandEnabling(int id, const CommandFacts& f) {
             return Enabled(pasteBase);
         case ID_FILE_NEW:
         case ID_FILE_OPEN:
-        case ID_FILE_CLOSE:
         case ID_WINDOW_ARRANGE:
         case ID_WINDOW_CASCADE:
-        case ID_EXPORT_TEXT:
         case ID_TIME_REFERENCE_OPTIONS:
             return Enabled(idle && f.edit);
+        case ID_FILE_CLOSE:
+        case ID_EXPORT_TEXT:
+            return Enabled(idle && f.edit && open);
         case ID_VIEW_SCENARIO_LIST:
             // While no scenario is open the bar may always be shown or hidden.
             return Checked(open ? idle && f.edit : true, f.scenarioListVisible);
@@ -93,8 +94,13 @@ CommandState CommandEnabling(int id, const CommandFacts& f) {
 
 bool ApplyFileMenuOverride(std::vector<MenuItemState>& items, bool edit, bool idle, int openScenarios) {
     if (items.empty() || items[0].id != ID_FILE_NEW) return false;
-    for (MenuItemState& item : items)
-        item.enabled = edit || item.id == ID_FILE_SAVE || item.id == ID_FILE_SAVE_AS;
+    for (MenuItemState& item : items) {
+        // What acts on a scenario has nothing to act on while none is open.
+        const bool onScenario = item.id == ID_FILE_CLOSE || item.id == ID_FILE_SAVE || item.id == ID_FILE_SAVE_AS ||
+                                item.id == ID_EXPORT_TEXT;
+        item.enabled = (edit || item.id == ID_FILE_SAVE || item.id == ID_FILE_SAVE_AS) &&
+                       (!onScenario || openScenarios > 0);
+    }
     if (items.size() > 5 && items[5].id == ID_FILE_CLOSE_ALL && (!idle || openScenarios < 2)) items[5].enabled = false;
     return true;
 }

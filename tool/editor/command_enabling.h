@@ -48,7 +48,8 @@ struct MenuItemState {
 };
 
 // The File menu (first item New): in Edit mode every item is enabled; in
-// Exec mode every item but Save and Save As is greyed; then a sixth item
+// Exec mode every item but Save and Save As is greyed; Close, Save, Save As
+// and Export in a text file are greyed while no scenario is open; then a sixth item
 // Close All is greyed while a run is active or fewer than two scenarios are
 // open. Returns false when the menu is not the File menu.
 bool ApplyFileMenuOverride(std::vector<MenuItemState>& items, bool edit, bool idle, int openScenarios);

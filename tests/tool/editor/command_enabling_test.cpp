@@ -174,6 +174,8 @@ TEST(CommandEnabling, MenuOverrides) {
         {false, true, 2, {false, false, false, true, true, false, false, false, false}},
         {false, false, 3, {false, false, false, true, true, false, false, false, false}},
         {true, false, 3, {true, true, true, true, true, false, true, true, true}},
+        // Nothing open: nothing to close, save or export.
+        {true, true, 0, {true, true, false, false, false, false, false, true, true}},
     };
     for (const FileRow& r : fileRows) {
         std::vector<MenuItemState> items = FileMenu();
@@ -221,6 +223,26 @@ TEST_F(MenuOpening, TheFileMenuInExecModeKeepsOnlySave) {
     frame_->PrepareMenu(file);
     EXPECT_TRUE(frame_->Action(ID_FILE_CLOSE_ALL)->isEnabled());
     EXPECT_TRUE(frame_->Action(ID_FILE_NEW)->isEnabled());
+}
+
+// File > Close of the last scenario: the File menu and the toolbar grey
+// what has no scenario to act on.
+TEST_F(MenuOpening, TheFileMenuWithNothingOpenGreysWhatActsOnAScenario) {
+    NewScenario();
+    frame_->UpdateCommandUi();
+    frame_->Action(ID_FILE_CLOSE)->trigger();
+    Settle();
+    ASSERT_EQ(frame_->OpenScenarioCount(), 0);
+    QMenu* file = frame_->MenuAt(0);
+    frame_->PrepareMenu(file);
+    for (int id : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXT})
+        EXPECT_FALSE(frame_->Action(id)->isEnabled()) << id;
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_EXIT}) EXPECT_TRUE(frame_->Action(id)->isEnabled()) << id;
+    // The keys too: Ctrl+S reaches a greyed action.
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_FALSE(frame_->Action(ID_FILE_CLOSE)->isEnabled());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace
