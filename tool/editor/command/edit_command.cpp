@@ -15,6 +15,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/title_width.h"
 #include "tool/editor/command/com_pages.h"
 #include "tool/editor/list/my_list_box.h"
 #include "tool/resources/editor_ids.h"
@@ -108,6 +109,7 @@ void CEditCommand::BuildLayout() {
     cancel_->setAutoDefault(false);
     cancel_->setGeometry(width / 2 + 10, buttonsTop, 100, 26);
     setFixedSize(width, buttonsTop + 38);
+    FitTitle();
 
     for (QGroupBox* g : {commandGroup_, parameterGroup_, commentGroup_}) NavyCaption(g);
     // The controls sit over the group boxes, in front of them.
@@ -162,8 +164,12 @@ void CEditCommand::CreateParameterZone() {
 
 // A page that its texts made wider than the template widens the dialog, its
 // groups and the comment field as much; the buttons stay centred.
-void CEditCommand::FitZone(int pageWidth) {
-    const int grow = kZoneOrigin.x() * 2 + pageWidth - width();
+void CEditCommand::FitZone(int pageWidth) { Grow(kZoneOrigin.x() * 2 + pageWidth - width()); }
+
+// The dialog is as wide as its title needs too (it changes in modify mode).
+void CEditCommand::FitTitle() { Grow(nv::TitleBarWidth(windowTitle()) - width()); }
+
+void CEditCommand::Grow(int grow) {
     if (grow <= 0) return;
     for (QWidget* w : std::initializer_list<QWidget*>{commandGroup_, parameterGroup_, commentGroup_, comment_})
         w->resize(w->width() + grow, w->height());
@@ -189,6 +195,7 @@ void CEditCommand::OnInitDialog() {
         }
         commands_->setEnabled(false);
         setWindowTitle(QStringLiteral("Automation Tool for Netvolley V2 Zentrel - Modify command"));
+        FitTitle();
         commandGroup_->setTitle(part ? QStringLiteral("Selected Command for the Sender Part of the scenario")
                                      : QStringLiteral("Selected Command for the Receiver Part of the scenario"));
         commandGroup_->setEnabled(false);

@@ -55,6 +55,8 @@ protected:
 private:
     void CreateParameterZone();
     void FitZone(int pageWidth);
+    void FitTitle();
+    void Grow(int grow);
     CParameterPage* MakePage(int position);
     void BuildLayout();
 

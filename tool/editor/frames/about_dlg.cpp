@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "platform/ui/title_width.h"
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("IDD_ABOUTBOX"));
     setWindowTitle(QStringLiteral("About Automation Tool for Netvolley V2 Zentrel"));
@@ -41,4 +43,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(warning);
     layout->addWidget(buttons);
     setFixedWidth(420);
+    nv::KeepTitleVisible(*this);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/settings/settings_store.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/title_width.h"
 #include "tool/editor/command/parameter_page.h"
 
 namespace {
@@ -46,6 +47,7 @@ CEditionOptions::CEditionOptions(bool useLocalTime, std::function<void(bool)> ap
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     cancel->setGeometry(du.Rect(100, 62, 50, 14));
     setFixedSize(du.Size(184, 84));
+    nv::KeepTitleVisible(*this);
     connect(ok, &QPushButton::clicked, this, &CEditionOptions::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

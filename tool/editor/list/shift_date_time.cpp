@@ -11,6 +11,7 @@
 #include "generator/controls/control_id.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/title_width.h"
 #include "tool/editor/command/com_wait.h"
 #include "tool/editor/list/my_list_box.h"
 #include "tool/editor/command/page_parts.h"
@@ -84,6 +85,7 @@ CShiftDateTime::CShiftDateTime(CMyListBox* list, QWidget* parent) : QDialog(pare
     m_Cancel = Place<QPushButton>(this, du, "IDCANCEL", 130, 130, 50, 14, QStringLiteral("Cancel"));
     m_Shift->setDefault(true);
     setFixedSize(du.Size(250, 151));
+    nv::KeepTitleVisible(*this);
 
     nv::editor::ColorText(m_Group, kGroupColor);
     for (QLabel* l : {m_FirstLabel, m_First}) nv::editor::ColorText(l, kStaticColor);

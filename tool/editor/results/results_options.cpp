@@ -11,6 +11,7 @@
 #include "platform/text/file_name.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/title_width.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/command/parameter_page.h"
 #include "tool/editor/frames/splitter_frame.h"
@@ -66,7 +67,7 @@ CResultsOptions::CResultsOptions(CSplitterFrame& frame, QWidget* parent) : QDial
 
     // The fields sit on a page of their own, so that the period field's
     // refusals grey this dialog's OK button.
-    body_ = new CParameterPage(this, IDD_RESULTS_OPTIONS, "ResultsOptionsPage", 300, 160);
+    body_ = new CParameterPage(this, IDD_RESULTS_OPTIONS, "ResultsOptionsPage", 300, 170);
     body_->move(0, 0);
     QWidget* b = body_;
 
@@ -107,22 +108,24 @@ CResultsOptions::CResultsOptions(CSplitterFrame& frame, QWidget* parent) : QDial
 
     auto* note = new QGroupBox(QStringLiteral("Note:"), b);
     note->setObjectName(QStringLiteral("IDC_NOTE_GROUP"));
-    note->setGeometry(du.Rect(7, 124, 286, 32));
+    note->setGeometry(du.Rect(7, 124, 286, 42));
     auto* noteText = MakeLabel(note,
                                "Automatic Save is started when you launch the scenario\n"
-                               "and is halted when you stop the scenario.",
-                               "IDC_NOTE", du.Rect(8, 10, 270, 18));
+                               "and is halted when you stop the scenario.\n"
+                               "A file name without a folder is saved in the scenario's folder.",
+                               "IDC_NOTE", du.Rect(8, 10, 270, 28));
     noteText->setWordWrap(false);
 
     m_Ok = new QPushButton(QStringLiteral("OK"), this);
     m_Ok->setObjectName(QStringLiteral("IDOK"));
     m_Ok->setDefault(true);
-    m_Ok->setGeometry(du.Rect(184, 162, 50, 14));
+    m_Ok->setGeometry(du.Rect(184, 172, 50, 14));
     m_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_Cancel->setObjectName(QStringLiteral("IDCANCEL"));
     m_Cancel->setAutoDefault(false);
-    m_Cancel->setGeometry(du.Rect(243, 162, 50, 14));
-    setFixedSize(du.Size(300, 182));
+    m_Cancel->setGeometry(du.Rect(243, 172, 50, 14));
+    setFixedSize(du.Size(300, 192));
+    nv::KeepTitleVisible(*this);
 
     connect(m_Enable, &QCheckBox::clicked, this, &CResultsOptions::OnEnableAutoSave);
     connect(m_OneFile, &QRadioButton::clicked, this, &CResultsOptions::OnSaveModeClicked);

@@ -10,6 +10,7 @@
 
 #include "tests/tool/editor/editor_fixture.h"
 #include "generator/controls/my_edit.h"
+#include "platform/ui/title_width.h"
 #include "tests/support/screenshot.h"
 #include "tool/editor/results/results_options.h"
 #include "tool/editor/results/results_saving.h"
@@ -246,6 +247,16 @@ TEST_F(ResultsOptionsTest, BrowsePutsTheChosenFileIntoItsField) {
     QTest::mouseClick(dialog.m_BrowseResults, Qt::LeftButton);
     EXPECT_EQ(asked_.back().caption, "Results Options - File for save results");
     EXPECT_EQ(dialog.m_ResultsFile->text(), "/chosen/all.txt");
+}
+
+TEST_F(ResultsOptionsTest, TheDialogIsAsWideAsItsTitleAndSaysWhereABareNameGoes) {
+    CResultsOptions dialog(*sender_, frame_.get());
+    dialog.show();
+    EXPECT_GE(dialog.width(), nv::TitleBarWidth(dialog.windowTitle()));
+    const QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("IDC_NOTE"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().endsWith(QStringLiteral("A file name without a folder is saved in the scenario's folder.")));
+    EXPECT_TRUE(nvtest::SaveScreenshot(dialog, "CResultsOptions-note"));
 }
 
 }  // namespace

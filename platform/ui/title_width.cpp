@@ -1,0 +1,47 @@
+#include "platform/ui/title_width.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSpacerItem>
+#include <QWidget>
+#include <algorithm>
+
+namespace nv {
+
+int TitleBarWidth(const QString& title) {
+    // Title bars are commonly bold: measured bold, a regular title fits too.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtonsRoom;
+}
+
+void KeepTitleVisible(QWidget& window) {
+    const int need = TitleBarWidth(window.windowTitle());
+    if (window.minimumSize() == window.maximumSize()) {
+        const int grow = need - window.width();
+        if (grow <= 0) return;
+        window.setFixedWidth(need);
+        // Controls placed by hand stay centred in the wider window.
+        if (!window.layout())
+            for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow()) child->move(child->x() + grow / 2, child->y());
+        return;
+    }
+    if (window.minimumWidth() < need) window.setMinimumWidth(need);
+    if (window.width() < need) window.resize(need, window.height());
+}
+
+void KeepTitleVisible(QMessageBox& box) {
+    // The box fixes its own size from its layout when shown: a spacer across
+    // the layout's bottom makes the layout that wide.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const QMargins m = grid->contentsMargins();
+    const int need = TitleBarWidth(box.windowTitle()) - m.left() - m.right();
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+}  // namespace nv
