@@ -320,7 +320,9 @@ TEST_F(ResultsViewTest, TraceCommandsClearAndSaveThroughTheFileDialog) {
     QueueChoice((home_.home() / "missing" / "r.txt").string());
     frame_->RunCommand(ID_SAVE_SCENARIO_RESULTS);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], "Error: impossible to create the results file.");
+    EXPECT_EQ(Boxes()[0].toStdString(), "Error: impossible to create the results file.\n" +
+                                            (home_.home() / "missing" / "r.txt").string() +
+                                            ": No such file or directory");
     EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
 
     frame_->RunCommand(ID_CLEAR_RECEIVER_RESULTS);
@@ -384,10 +386,13 @@ TEST_F(ResultsViewTest, AutomaticSaveThatCannotWriteSaysSoAndEditModeAsks) {
     EXPECT_FALSE(SaveResults(*sender_, true, false, true));
     EXPECT_TRUE(fs::exists(home_.home() / "s.txt"));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], "Error: impossible to create the results file.");
-    // A one-file save without a name fails the same way.
+    EXPECT_EQ(Boxes()[0].toStdString(), "Error: impossible to create the results file.\n" +
+                                            (home_.home() / "missing" / "r.txt").string() +
+                                            ": No such file or directory");
+    // A one-file save without a name fails the same way (no file to name).
     EXPECT_FALSE(SaveResults(*sender_, true, true, true));
-    EXPECT_EQ(Boxes().size(), 2u);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1], "Error: impossible to create the results file.");
     // In Edit mode an automatic request goes through the file dialog.
     app_.EditMode = 1;
     EXPECT_TRUE(SaveResults(*sender_, true, true, true));
