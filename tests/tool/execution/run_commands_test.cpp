@@ -203,6 +203,7 @@ TEST_F(RunTest, AStartingGeneratorIsWaitedForThenAWarningGoesOnAndAnErrorBreaksI
     EXPECT_NE(lines[1].text.find("Warning: The export process for statistics is already stopped."), std::string::npos);
     EXPECT_TRUE(lines[2].error);
     EXPECT_EQ(lines[3].text, "-- The scenario for the Sender Part is stopped");
+    EXPECT_TRUE(lines[3].warning);  // the end line carries result code 1: the warning colour
     EXPECT_EQ(s->View()->FailedLine(), 1);
     const std::vector<std::string> receiver = Texts(r);
     ASSERT_EQ(receiver.size(), 3u) << ::testing::PrintToString(receiver);
