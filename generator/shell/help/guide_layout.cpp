@@ -41,6 +41,12 @@ const QRegularExpression& TopicMarker() {
     return re;
 }
 
+// A line that is only a comment: a note for whoever edits the text.
+const QRegularExpression& EditorNote() {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*<!--.*-->\s*$)"));
+    return re;
+}
+
 QString HeadingText(const QString& line) {
     QString t = line.trimmed();
     while (t.startsWith('#')) t.remove(0, 1);
@@ -91,7 +97,7 @@ void GuideDocument::Build(const QString& markdown) {
     for (const QString& line : markdown.split('\n')) {
         if (line.trimmed() == QLatin1String(kContentsLine))
             kept << QString::fromLatin1(kContentsMark);
-        else if (!TopicMarker().match(line).hasMatch())
+        else if (!TopicMarker().match(line).hasMatch() && !EditorNote().match(line).hasMatch())
             kept << line;
     }
 
@@ -126,6 +132,46 @@ void GuideDocument::Build(const QString& markdown) {
     if (!FillContentsPages()) error_ = QStringLiteral("the page numbers of the contents do not settle");
 }
 
+// The page of a block's first or last line: a line that does not fit is
+// moved to the next page, so the block's own top may lie on the page before.
+int GuideDocument::LinePage(const QTextBlock& block, bool last) const {
+    const QRectF r = doc_->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    qreal y = r.top();
+    if (layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineAt(last ? layout->lineCount() - 1 : 0);
+        y = r.top() + line.y() + (last ? line.height() - 1 : 0);
+    }
+    return int(y / doc_->pageSize().height()) + 1;
+}
+
+// A heading whose text begins on a later page, and a picture whose caption
+// is moved to the next page, start a page of their own, together with the
+// headings right above them. True when a break was added (the text must be
+// laid out again).
+bool GuideDocument::KeepTogether() {
+    bool added = false;
+    auto breakBefore = [&added](QTextBlock b) {
+        for (QTextBlock above = b.previous(); above.isValid() && above.blockFormat().headingLevel() > 0;
+             above = above.previous())
+            b = above;
+        QTextBlockFormat f = b.blockFormat();
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) return;
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(b).setBlockFormat(f);
+        added = true;
+    };
+    for (const Heading& h : headings_) {
+        const QTextBlock next = h.block.next();
+        if (next.isValid() && LinePage(next, false) > LinePage(h.block, true)) breakBefore(h.block);
+    }
+    for (const QTextBlock& picture : pictures_) {
+        const QTextBlock caption = picture.next();
+        if (caption.isValid() && LinePage(caption, false) > LinePage(picture, true)) breakBefore(picture);
+    }
+    return added;
+}
+
 // Every picture from the pictures folder, as wide as the text at most and
 // never taller than most of a page, so that no picture is cut.
 void GuideDocument::ScalePictures() {
@@ -158,7 +204,9 @@ void GuideDocument::ScalePictures() {
             centred.setBottomMargin(2);
             QTextCursor(b).setBlockFormat(centred);
             const QString alt = image.stringProperty(QTextFormat::ImageAltText);
-            if (!alt.isEmpty()) captions.emplace_back(b, alt);
+            if (alt.isEmpty()) continue;
+            captions.emplace_back(b, alt);
+            pictures_.push_back(b);
         }
     }
     // The picture's text below it, as its caption.
@@ -299,14 +347,9 @@ void GuideDocument::Relayout() {
     doc_->pageCount();
 }
 
-int GuideDocument::PageOf(int position) const {
-    const QTextBlock b = doc_->findBlock(position);
-    const QRectF r = doc_->documentLayout()->blockBoundingRect(b);
-    return int(r.top() / doc_->pageSize().height()) + 1;
-}
-
 // Writes the page of each listed heading into the contents until the pages
-// no longer move (a number's width can move a line).
+// no longer move (a number's width can move a line), keeping headings and
+// captions with what belongs to them on each round.
 bool GuideDocument::FillContentsPages() {
     QTextTable* table = nullptr;
     for (QTextFrame* frame : doc_->rootFrame()->childFrames())
@@ -315,11 +358,12 @@ bool GuideDocument::FillContentsPages() {
     std::vector<const Heading*> listed;
     for (const Heading& h : headings_)
         if (h.level <= 2) listed.push_back(&h);
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 40; ++round) {
         Relayout();
-        bool changed = false;
+        bool changed = KeepTogether();
+        if (changed) Relayout();
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            const QString page = QString::number(PageOf(listed[i]->block.position()));
+            const QString page = QString::number(LinePage(listed[i]->block, false));
             QTextTableCell cell = table->cellAt(int(i), 1);
             QTextCursor cur = cell.firstCursorPosition();
             cur.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
@@ -330,7 +374,7 @@ bool GuideDocument::FillContentsPages() {
         }
         if (!changed) {
             for (const Heading& h : headings_)
-                if (h.topicIndex >= 0) topics_[std::size_t(h.topicIndex)].page = PageOf(h.block.position());
+                if (h.topicIndex >= 0) topics_[std::size_t(h.topicIndex)].page = LinePage(h.block, false);
             return true;
         }
     }

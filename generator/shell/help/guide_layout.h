@@ -3,12 +3,16 @@
 // pictures of the windows, a title and a table of contents with page
 // numbers, every chapter and every help topic's section on a page of its
 // own, and the page where each help topic begins, read from the layout.
+// A heading stays on the page of the text that follows it, and a picture on
+// the page of its caption.
 //
 // In the text, a line "<!-- topic: NAME -->" names the help topic of the
-// heading that follows it; a picture "![caption](Name.png)" is taken from
+// heading that follows it, other lines that are only a comment are notes
+// for the editor and are left out; a picture "![caption](Name.png)" is taken from
 // the pictures folder and scaled to the page.
 #include <QString>
 #include <QStringList>
+#include <QTextBlock>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,13 +46,15 @@ private:
     void InsertContents();
     bool FillContentsPages();
     void Relayout();
-    int PageOf(int position) const;
+    int LinePage(const QTextBlock& block, bool last) const;
+    bool KeepTogether();
 
     QString folder_;
     QString error_;
     std::unique_ptr<QTextDocument> doc_;
     std::vector<TopicPage> topics_;
     std::vector<Heading> headings_;
+    std::vector<QTextBlock> pictures_;  // blocks that hold a picture, each followed by its caption
 };
 
 // Reads the topic markers of a guide text: each topic with the heading
