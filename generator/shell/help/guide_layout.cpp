@@ -129,6 +129,8 @@ void GuideDocument::Build(const QString& markdown) {
     MarkPageBreaks();
     InsertContents();
     if (!error_.isEmpty()) return;
+    FitPicturesToGaps();
+    FitChapterEnds();
     if (!FillContentsPages()) error_ = QStringLiteral("the page numbers of the contents do not settle");
 }
 
@@ -143,6 +145,84 @@ int GuideDocument::LinePage(const QTextBlock& block, bool last) const {
         y = r.top() + line.y() + (last ? line.height() - 1 : 0);
     }
     return int(y / doc_->pageSize().height()) + 1;
+}
+
+// Draws picture i at factor of its full size.
+void GuideDocument::ScalePicture(std::size_t i, qreal factor) {
+    pictureFactors_[i] = factor;
+    const QTextBlock& b = pictures_[i];
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (!f.charFormat().isImageFormat()) continue;
+        QTextImageFormat image = f.charFormat().toImageFormat();
+        image.setWidth(std::floor(pictureSizes_[i].width() * factor));
+        image.setHeight(std::floor(pictureSizes_[i].height() * factor));
+        QTextCursor c(doc_.get());
+        c.setPosition(f.position());
+        c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+        c.setCharFormat(image);
+    }
+}
+
+// A picture that would leave much of a page empty above it, because it and
+// its caption are too tall for the rest of that page, is drawn smaller to
+// fit there (down to 60 % of its size); else it moves on to the next page
+// as it is.
+void GuideDocument::FitPicturesToGaps() {
+    constexpr qreal kLeastFactor = 0.6;
+    const qreal pageHeight = doc_->pageSize().height();
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        const QTextBlock picture = pictures_[i];
+        const QTextBlock above = picture.previous();
+        if (!above.isValid() || above.blockFormat().headingLevel() > 0) continue;
+        Relayout();
+        const int page = LinePage(above, true);
+        if (LinePage(picture.next(), true) == page) continue;  // the picture and its caption fit
+        const QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+        const qreal room = page * pageHeight - kMarginBottom - layout->blockBoundingRect(above).bottom();
+        const qreal drawn = pictureSizes_[i].height() * pictureFactors_[i];
+        // What the picture's block and the caption take besides the picture, and a little to spare.
+        const qreal besides = layout->blockBoundingRect(picture).height() - drawn +
+                              layout->blockBoundingRect(picture.next()).height() + 8;
+        const qreal factor = pictureFactors_[i] * (room - besides) / drawn;
+        if (factor < kLeastFactor || factor >= 1.0) continue;
+        ScalePicture(i, factor);
+    }
+}
+
+// A chapter (or help topic) whose last page would hold only a few lines draws its pictures
+// a little smaller (down to 70 %), so that it ends a page earlier.
+void GuideDocument::FitChapterEnds() {
+    constexpr qreal kFewLines = 0.2;  // of a page's text height
+    const qreal pageHeight = doc_->pageSize().height();
+    const qreal textHeight = pageHeight - kMarginTop - kMarginBottom;
+    std::vector<QTextBlock> chapters;
+    for (const Heading& h : headings_)
+        if (h.level == 1 || h.topicIndex >= 0) chapters.push_back(h.block);  // each begins a page
+    for (std::size_t c = 0; c < chapters.size(); ++c) {
+        const int from = chapters[c].position();
+        const QTextBlock next = c + 1 < chapters.size() ? chapters[c + 1] : QTextBlock();
+        const QTextBlock last = next.isValid() ? next.previous() : doc_->lastBlock();
+        const int to = next.isValid() ? next.position() : doc_->characterCount();
+        std::vector<std::size_t> inside;
+        for (std::size_t i = 0; i < pictures_.size(); ++i)
+            if (pictures_[i].position() >= from && pictures_[i].position() < to) inside.push_back(i);
+        if (inside.empty()) continue;
+        const std::vector<qreal> before = pictureFactors_;
+        Relayout();
+        const int lastPage = LinePage(last, true);
+        if (lastPage == LinePage(chapters[c], false)) continue;
+        const QRectF r = doc_->documentLayout()->blockBoundingRect(last);
+        if (r.bottom() - (lastPage - 1) * pageHeight - kMarginTop > kFewLines * textHeight) continue;
+        bool fits = false;
+        for (int step = 1; step <= 6 && !fits; ++step) {
+            for (std::size_t i : inside) ScalePicture(i, before[i] * (1.0 - 0.05 * step));
+            Relayout();
+            fits = LinePage(last, true) < lastPage;
+        }
+        if (!fits)
+            for (std::size_t i : inside) ScalePicture(i, before[i]);
+    }
 }
 
 // A heading whose text begins on a later page, and a picture whose caption
@@ -185,6 +265,7 @@ void GuideDocument::ScalePictures() {
             if (!f.charFormat().isImageFormat()) continue;
             QTextImageFormat image = f.charFormat().toImageFormat();
             const QString name = image.name();
+            const QString alt = image.stringProperty(QTextFormat::ImageAltText);
             const QImage picture(QDir(folder_).filePath(QFileInfo(name).fileName()));
             if (picture.isNull()) {
                 error_ = QStringLiteral("no picture %1 in %2").arg(name, folder_);
@@ -194,6 +275,10 @@ void GuideDocument::ScalePictures() {
             const qreal scale = std::min({1.0, maxWidth / picture.width(), maxHeight / picture.height()});
             image.setWidth(std::floor(picture.width() * scale));
             image.setHeight(std::floor(picture.height() * scale));
+            if (!alt.isEmpty()) {
+                pictureSizes_.push_back(QSizeF(image.width(), image.height()));
+                pictureFactors_.push_back(1.0);
+            }
             QTextCursor c(doc_.get());
             c.setPosition(f.position());
             c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
@@ -203,7 +288,6 @@ void GuideDocument::ScalePictures() {
             centred.setTopMargin(6);
             centred.setBottomMargin(2);
             QTextCursor(b).setBlockFormat(centred);
-            const QString alt = image.stringProperty(QTextFormat::ImageAltText);
             if (alt.isEmpty()) continue;
             captions.emplace_back(b, alt);
             pictures_.push_back(b);
@@ -226,7 +310,7 @@ void GuideDocument::ScalePictures() {
 }
 
 // Chapters and help topics begin a page; paragraphs, headings and tables
-// get room around them.
+// get room around them (a picture's line is as tall as the picture).
 void GuideDocument::MarkPageBreaks() {
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
@@ -238,7 +322,8 @@ void GuideDocument::MarkPageBreaks() {
         } else {
             f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 2));
         }
-        if (!b.textList()) f.setLineHeight(112, QTextBlockFormat::ProportionalHeight);
+        const bool picture = std::find(pictures_.begin(), pictures_.end(), b) != pictures_.end();
+        if (!b.textList() && !picture) f.setLineHeight(112, QTextBlockFormat::ProportionalHeight);
         QTextCursor(b).setBlockFormat(f);
     }
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
