@@ -317,6 +317,9 @@ void GuideDocument::MarkPageBreaks() {
         if (f.headingLevel() > 0) {
             f.setTopMargin(f.headingLevel() == 1 ? 0 : 12);
             f.setBottomMargin(6);
+        } else if (f.hasProperty(QTextFormat::BlockCodeFence)) {
+            f.setTopMargin(0);  // the lines of a code block stay together as written
+            f.setBottomMargin(b.next().isValid() && b.next().blockFormat().hasProperty(QTextFormat::BlockCodeFence) ? 0 : 6);
         } else if (!b.textList()) {
             f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 6));
         } else {
