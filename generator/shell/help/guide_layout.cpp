@@ -318,8 +318,10 @@ void GuideDocument::MarkPageBreaks() {
             f.setTopMargin(f.headingLevel() == 1 ? 0 : 12);
             f.setBottomMargin(6);
         } else if (f.hasProperty(QTextFormat::BlockCodeFence)) {
-            f.setTopMargin(0);  // the lines of a code block stay together as written
-            f.setBottomMargin(b.next().isValid() && b.next().blockFormat().hasProperty(QTextFormat::BlockCodeFence) ? 0 : 6);
+            // The lines of a code block stay together as written.
+            const bool more = b.next().isValid() && b.next().blockFormat().hasProperty(QTextFormat::BlockCodeFence);
+            f.setTopMargin(0);
+            f.setBottomMargin(more ? 0 : 6);
         } else if (!b.textList()) {
             f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 6));
         } else {
