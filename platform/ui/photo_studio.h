@@ -67,9 +67,9 @@ private:
 // The body of a photographing build step, `program <folder>`: one PNG per
 // scene of the studio (a class with static Scenes() and Shoot(name)) in the
 // folder, taken offscreen in the Fusion style inside a private HOME; 0 when
-// every picture was written.
-template <class Studio>
-int PhotographEveryScene(int argc, char** argv, const char* program) {
+// every picture was written. The studio is made with args.
+template <class Studio, class... Args>
+int PhotographEveryScene(int argc, char** argv, const char* program, Args... args) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", program);
         return 2;
@@ -82,7 +82,7 @@ int PhotographEveryScene(int argc, char** argv, const char* program) {
     QDir().mkpath(folder);
     int failed = 0;
     {
-        Studio studio;  // gone before the application
+        Studio studio(args...);  // gone before the application
         for (const SceneInfo& scene : Studio::Scenes()) {
             const QImage img = studio.Shoot(scene.name);
             if (img.isNull() || !img.save(folder + "/" + QString::fromStdString(scene.name) + ".png")) {

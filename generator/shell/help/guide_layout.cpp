@@ -41,6 +41,12 @@ const QRegularExpression& TopicMarker() {
     return re;
 }
 
+// A line that is only a comment: a note for whoever edits the text.
+const QRegularExpression& EditorNote() {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*<!--.*-->\s*$)"));
+    return re;
+}
+
 QString HeadingText(const QString& line) {
     QString t = line.trimmed();
     while (t.startsWith('#')) t.remove(0, 1);
@@ -91,7 +97,7 @@ void GuideDocument::Build(const QString& markdown) {
     for (const QString& line : markdown.split('\n')) {
         if (line.trimmed() == QLatin1String(kContentsLine))
             kept << QString::fromLatin1(kContentsMark);
-        else if (!TopicMarker().match(line).hasMatch())
+        else if (!TopicMarker().match(line).hasMatch() && !EditorNote().match(line).hasMatch())
             kept << line;
     }
 
@@ -123,7 +129,127 @@ void GuideDocument::Build(const QString& markdown) {
     MarkPageBreaks();
     InsertContents();
     if (!error_.isEmpty()) return;
+    FitPicturesToGaps();
+    FitChapterEnds();
     if (!FillContentsPages()) error_ = QStringLiteral("the page numbers of the contents do not settle");
+}
+
+// The page of a block's first or last line: a line that does not fit is
+// moved to the next page, so the block's own top may lie on the page before.
+int GuideDocument::LinePage(const QTextBlock& block, bool last) const {
+    const QRectF r = doc_->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    qreal y = r.top();
+    if (layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineAt(last ? layout->lineCount() - 1 : 0);
+        y = r.top() + line.y() + (last ? line.height() - 1 : 0);
+    }
+    return int(y / doc_->pageSize().height()) + 1;
+}
+
+// Draws picture i at factor of its full size.
+void GuideDocument::ScalePicture(std::size_t i, qreal factor) {
+    pictureFactors_[i] = factor;
+    const QTextBlock& b = pictures_[i];
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (!f.charFormat().isImageFormat()) continue;
+        QTextImageFormat image = f.charFormat().toImageFormat();
+        image.setWidth(std::floor(pictureSizes_[i].width() * factor));
+        image.setHeight(std::floor(pictureSizes_[i].height() * factor));
+        QTextCursor c(doc_.get());
+        c.setPosition(f.position());
+        c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+        c.setCharFormat(image);
+    }
+}
+
+// A picture that would leave much of a page empty above it, because it and
+// its caption are too tall for the rest of that page, is drawn smaller to
+// fit there (down to 60 % of its size); else it moves on to the next page
+// as it is.
+void GuideDocument::FitPicturesToGaps() {
+    constexpr qreal kLeastFactor = 0.6;
+    const qreal pageHeight = doc_->pageSize().height();
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        const QTextBlock picture = pictures_[i];
+        const QTextBlock above = picture.previous();
+        if (!above.isValid() || above.blockFormat().headingLevel() > 0) continue;
+        Relayout();
+        const int page = LinePage(above, true);
+        if (LinePage(picture.next(), true) == page) continue;  // the picture and its caption fit
+        const QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+        const qreal room = page * pageHeight - kMarginBottom - layout->blockBoundingRect(above).bottom();
+        const qreal drawn = pictureSizes_[i].height() * pictureFactors_[i];
+        // What the picture's block and the caption take besides the picture, and a little to spare.
+        const qreal besides = layout->blockBoundingRect(picture).height() - drawn +
+                              layout->blockBoundingRect(picture.next()).height() + 8;
+        const qreal factor = pictureFactors_[i] * (room - besides) / drawn;
+        if (factor < kLeastFactor || factor >= 1.0) continue;
+        ScalePicture(i, factor);
+    }
+}
+
+// A chapter (or help topic) whose last page would hold only a few lines draws its pictures
+// a little smaller (down to 70 %), so that it ends a page earlier.
+void GuideDocument::FitChapterEnds() {
+    constexpr qreal kFewLines = 0.2;  // of a page's text height
+    const qreal pageHeight = doc_->pageSize().height();
+    const qreal textHeight = pageHeight - kMarginTop - kMarginBottom;
+    std::vector<QTextBlock> chapters;
+    for (const Heading& h : headings_)
+        if (h.level == 1 || h.topicIndex >= 0) chapters.push_back(h.block);  // each begins a page
+    for (std::size_t c = 0; c < chapters.size(); ++c) {
+        const int from = chapters[c].position();
+        const QTextBlock next = c + 1 < chapters.size() ? chapters[c + 1] : QTextBlock();
+        const QTextBlock last = next.isValid() ? next.previous() : doc_->lastBlock();
+        const int to = next.isValid() ? next.position() : doc_->characterCount();
+        std::vector<std::size_t> inside;
+        for (std::size_t i = 0; i < pictures_.size(); ++i)
+            if (pictures_[i].position() >= from && pictures_[i].position() < to) inside.push_back(i);
+        if (inside.empty()) continue;
+        const std::vector<qreal> before = pictureFactors_;
+        Relayout();
+        const int lastPage = LinePage(last, true);
+        if (lastPage == LinePage(chapters[c], false)) continue;
+        const QRectF r = doc_->documentLayout()->blockBoundingRect(last);
+        if (r.bottom() - (lastPage - 1) * pageHeight - kMarginTop > kFewLines * textHeight) continue;
+        bool fits = false;
+        for (int step = 1; step <= 6 && !fits; ++step) {
+            for (std::size_t i : inside) ScalePicture(i, before[i] * (1.0 - 0.05 * step));
+            Relayout();
+            fits = LinePage(last, true) < lastPage;
+        }
+        if (!fits)
+            for (std::size_t i : inside) ScalePicture(i, before[i]);
+    }
+}
+
+// A heading whose text begins on a later page, and a picture whose caption
+// is moved to the next page, start a page of their own, together with the
+// headings right above them. True when a break was added (the text must be
+// laid out again).
+bool GuideDocument::KeepTogether() {
+    bool added = false;
+    auto breakBefore = [&added](QTextBlock b) {
+        for (QTextBlock above = b.previous(); above.isValid() && above.blockFormat().headingLevel() > 0;
+             above = above.previous())
+            b = above;
+        QTextBlockFormat f = b.blockFormat();
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) return;
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(b).setBlockFormat(f);
+        added = true;
+    };
+    for (const Heading& h : headings_) {
+        const QTextBlock next = h.block.next();
+        if (next.isValid() && LinePage(next, false) > LinePage(h.block, true)) breakBefore(h.block);
+    }
+    for (const QTextBlock& picture : pictures_) {
+        const QTextBlock caption = picture.next();
+        if (caption.isValid() && LinePage(caption, false) > LinePage(picture, true)) breakBefore(picture);
+    }
+    return added;
 }
 
 // Every picture from the pictures folder, as wide as the text at most and
@@ -139,6 +265,7 @@ void GuideDocument::ScalePictures() {
             if (!f.charFormat().isImageFormat()) continue;
             QTextImageFormat image = f.charFormat().toImageFormat();
             const QString name = image.name();
+            const QString alt = image.stringProperty(QTextFormat::ImageAltText);
             const QImage picture(QDir(folder_).filePath(QFileInfo(name).fileName()));
             if (picture.isNull()) {
                 error_ = QStringLiteral("no picture %1 in %2").arg(name, folder_);
@@ -148,6 +275,10 @@ void GuideDocument::ScalePictures() {
             const qreal scale = std::min({1.0, maxWidth / picture.width(), maxHeight / picture.height()});
             image.setWidth(std::floor(picture.width() * scale));
             image.setHeight(std::floor(picture.height() * scale));
+            if (!alt.isEmpty()) {
+                pictureSizes_.push_back(QSizeF(image.width(), image.height()));
+                pictureFactors_.push_back(1.0);
+            }
             QTextCursor c(doc_.get());
             c.setPosition(f.position());
             c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
@@ -157,8 +288,9 @@ void GuideDocument::ScalePictures() {
             centred.setTopMargin(6);
             centred.setBottomMargin(2);
             QTextCursor(b).setBlockFormat(centred);
-            const QString alt = image.stringProperty(QTextFormat::ImageAltText);
-            if (!alt.isEmpty()) captions.emplace_back(b, alt);
+            if (alt.isEmpty()) continue;
+            captions.emplace_back(b, alt);
+            pictures_.push_back(b);
         }
     }
     // The picture's text below it, as its caption.
@@ -178,19 +310,25 @@ void GuideDocument::ScalePictures() {
 }
 
 // Chapters and help topics begin a page; paragraphs, headings and tables
-// get room around them.
+// get room around them (a picture's line is as tall as the picture).
 void GuideDocument::MarkPageBreaks() {
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         if (f.headingLevel() > 0) {
             f.setTopMargin(f.headingLevel() == 1 ? 0 : 12);
             f.setBottomMargin(6);
+        } else if (f.hasProperty(QTextFormat::BlockCodeFence)) {
+            // The lines of a code block stay together as written.
+            const bool more = b.next().isValid() && b.next().blockFormat().hasProperty(QTextFormat::BlockCodeFence);
+            f.setTopMargin(0);
+            f.setBottomMargin(more ? 0 : 6);
         } else if (!b.textList()) {
             f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 6));
         } else {
             f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 2));
         }
-        if (!b.textList()) f.setLineHeight(112, QTextBlockFormat::ProportionalHeight);
+        const bool picture = std::find(pictures_.begin(), pictures_.end(), b) != pictures_.end();
+        if (!b.textList() && !picture) f.setLineHeight(112, QTextBlockFormat::ProportionalHeight);
         QTextCursor(b).setBlockFormat(f);
     }
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
@@ -299,14 +437,9 @@ void GuideDocument::Relayout() {
     doc_->pageCount();
 }
 
-int GuideDocument::PageOf(int position) const {
-    const QTextBlock b = doc_->findBlock(position);
-    const QRectF r = doc_->documentLayout()->blockBoundingRect(b);
-    return int(r.top() / doc_->pageSize().height()) + 1;
-}
-
 // Writes the page of each listed heading into the contents until the pages
-// no longer move (a number's width can move a line).
+// no longer move (a number's width can move a line), keeping headings and
+// captions with what belongs to them on each round.
 bool GuideDocument::FillContentsPages() {
     QTextTable* table = nullptr;
     for (QTextFrame* frame : doc_->rootFrame()->childFrames())
@@ -315,11 +448,12 @@ bool GuideDocument::FillContentsPages() {
     std::vector<const Heading*> listed;
     for (const Heading& h : headings_)
         if (h.level <= 2) listed.push_back(&h);
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 40; ++round) {
         Relayout();
-        bool changed = false;
+        bool changed = KeepTogether();
+        if (changed) Relayout();
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            const QString page = QString::number(PageOf(listed[i]->block.position()));
+            const QString page = QString::number(LinePage(listed[i]->block, false));
             QTextTableCell cell = table->cellAt(int(i), 1);
             QTextCursor cur = cell.firstCursorPosition();
             cur.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
@@ -330,7 +464,7 @@ bool GuideDocument::FillContentsPages() {
         }
         if (!changed) {
             for (const Heading& h : headings_)
-                if (h.topicIndex >= 0) topics_[std::size_t(h.topicIndex)].page = PageOf(h.block.position());
+                if (h.topicIndex >= 0) topics_[std::size_t(h.topicIndex)].page = LinePage(h.block, false);
             return true;
         }
     }

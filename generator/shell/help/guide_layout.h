@@ -3,12 +3,18 @@
 // pictures of the windows, a title and a table of contents with page
 // numbers, every chapter and every help topic's section on a page of its
 // own, and the page where each help topic begins, read from the layout.
+// A heading stays on the page of the text that follows it, and a picture on
+// the page of its caption; a chapter that would leave only a few lines on
+// its last page draws its pictures a little smaller.
 //
 // In the text, a line "<!-- topic: NAME -->" names the help topic of the
-// heading that follows it; a picture "![caption](Name.png)" is taken from
+// heading that follows it, other lines that are only a comment are notes
+// for the editor and are left out; a picture "![caption](Name.png)" is taken from
 // the pictures folder and scaled to the page.
 #include <QString>
+#include <QSizeF>
 #include <QStringList>
+#include <QTextBlock>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,13 +48,20 @@ private:
     void InsertContents();
     bool FillContentsPages();
     void Relayout();
-    int PageOf(int position) const;
+    int LinePage(const QTextBlock& block, bool last) const;
+    bool KeepTogether();
+    void FitPicturesToGaps();
+    void FitChapterEnds();
+    void ScalePicture(std::size_t i, qreal factor);
 
     QString folder_;
     QString error_;
     std::unique_ptr<QTextDocument> doc_;
     std::vector<TopicPage> topics_;
     std::vector<Heading> headings_;
+    std::vector<QTextBlock> pictures_;  // blocks that hold a picture, each followed by its caption
+    std::vector<QSizeF> pictureSizes_;  // their full sizes on the page
+    std::vector<qreal> pictureFactors_;  // the part of it each is drawn at
 };
 
 // Reads the topic markers of a guide text: each topic with the heading

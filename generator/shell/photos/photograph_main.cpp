@@ -5,5 +5,6 @@
 #include "platform/ui/photo_studio.h"
 
 int main(int argc, char** argv) {
-    return nv::photos::PhotographEveryScene<nv::photos::GeneratorStudio>(argc, argv, "nv_photograph_generator");
+    return nv::photos::PhotographEveryScene<nv::photos::GeneratorStudio>(argc, argv, "nv_photograph_generator",
+                                                                          nv::photos::kGuideFirstTestPort);
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -84,6 +85,16 @@ int FreeLoopbackPort() {
     return 42009;
 }
 
+// The port the guide's first test names, when nothing holds it for TCP or
+// UDP; else a free one, and the pictures show that one.
+int FirstTestPort(int wanted) {
+    if (wanted > 0 && BoundPort(SOCK_STREAM, wanted) == wanted && BoundPort(SOCK_DGRAM, wanted) == wanted)
+        return wanted;
+    const int port = FreeLoopbackPort();
+    if (wanted > 0) std::fprintf(stderr, "port %d is in use: the pictures show port %d\n", wanted, port);
+    return port;
+}
+
 // The rows the guide's first test uses: UDP on row #01 and TCP on row #02
 // from the sender part to the receiver part of the same instance.
 void PrepareContext(int port) {
@@ -128,18 +139,21 @@ struct GeneratorStudio::World {
     std::unique_ptr<CNetvolleyDlg> dlg;
     bool trafficRan = false;
 
-    World() {
+    explicit World(int port) {
         GuiInvoker::Install();
         SetMessageSink(&boxes);
         controls::SetHelpPageShower([](const char*) { return 0; });
         params::InstallTrafficParameterDialogs();
-        PrepareContext(FreeLoopbackPort());
+        PrepareContext(FirstTestPort(port));
         pages = std::make_unique<ShellPages>();
         dlg = std::make_unique<CNetvolleyDlg>();
         pages->Install(*dlg);
         dlg->show();
         dlg->activateWindow();
         for (int i = 0; i < 3000 && !app.m_bStartupFinished.load(); ++i) QApplication::processEvents();
+        // The pages read the context as the start-up's context load makes
+        // them do (the export groups then show their status).
+        dlg->ReloadPagesFromContext(true, true);
         Spin();
     }
     ~World() {
@@ -206,6 +220,9 @@ struct GeneratorStudio::World {
         return img;
     }
 
+    // The steps of the assistant: 0 the offer, 1 and 2 step 1, 3 step 2,
+    // 4 and 5 step 3 of the sending and the receiving computer.
+    static constexpr int kOnePcStep = 6;  // step 3 on one computer
     QImage Assistant(int step) {
         auto* run = new CGettingStarted(*dlg, [] {});
         run->Run();
@@ -218,6 +235,12 @@ struct GeneratorStudio::World {
         if (step >= 1) {
             click(run->Offer(), "IDOK");
             shown = run->Step1();
+        }
+        if (step == kOnePcStep) {
+            click(run->Step1(), "IDC_GS1_ONE_PC");
+            click(run->Step1(), "IDOK");
+            shown = run->Sending();
+            step = 0;
         }
         if (step == 2) {
             click(run->Step1(), "IDC_GS1_TWO_PCS");
@@ -325,6 +348,7 @@ const std::vector<Scene<GeneratorStudio::World>>& AllScenes() {
          }},
         {{"Gen-Assistant-Offer", "StartingModeSelection"}, [](W& w) { return w.Assistant(0); }},
         {{"Gen-Assistant-OneOrTwo", "CMonoOrMulti"}, [](W& w) { return w.Assistant(2); }},
+        {{"Gen-Assistant-OnePc", "StartConnection"}, [](W& w) { return w.Assistant(W::kOnePcStep); }},
         {{"Gen-Assistant-Role", "RoleSelection"}, [](W& w) { return w.Assistant(3); }},
         {{"Gen-Assistant-Sending", "StartConnection"}, [](W& w) { return w.Assistant(4); }},
         {{"Gen-Assistant-Receiving", "ReceiveConnection"}, [](W& w) { return w.Assistant(5); }},
@@ -355,7 +379,7 @@ const std::vector<Scene<GeneratorStudio::World>>& AllScenes() {
 
 }  // namespace
 
-GeneratorStudio::GeneratorStudio() : world_(std::make_unique<World>()) {}
+GeneratorStudio::GeneratorStudio(int port) : world_(std::make_unique<World>(port)) {}
 GeneratorStudio::~GeneratorStudio() = default;
 
 std::vector<SceneInfo> GeneratorStudio::Scenes() { return SceneInfos(AllScenes()); }

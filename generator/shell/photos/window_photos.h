@@ -18,9 +18,14 @@ class QWidget;
 
 namespace nv::photos {
 
+// The port the guide's first test uses, shown in its pictures.
+inline constexpr int kGuideFirstTestPort = 5001;
+
 class GeneratorStudio {
 public:
-    GeneratorStudio();
+    // The traffic of the statistics scenes runs on port (the guide's first
+    // test names it) when it is free; 0, or a port in use, takes a free one.
+    explicit GeneratorStudio(int port = 0);
     ~GeneratorStudio();
     GeneratorStudio(const GeneratorStudio&) = delete;
     GeneratorStudio& operator=(const GeneratorStudio&) = delete;

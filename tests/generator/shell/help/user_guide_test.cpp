@@ -8,12 +8,14 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "generator/shell/help/guide_layout.h"
 #include "tests/support/temp_env.h"
@@ -49,9 +51,20 @@ std::string Shell(const std::string& command) {
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
+// The text of a page (from 1), read once for the whole guide: pdftotext
+// ends every page with a form feed.
 QString PageText(int page) {
-    return QString::fromUtf8(Shell("pdftotext -enc UTF-8 -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                 " " + Quoted(kGuide) + " - 2>/dev/null"));
+    static const QStringList pages =
+        QString::fromUtf8(Shell("pdftotext -enc UTF-8 " + Quoted(kGuide) + " - 2>/dev/null")).split('\f');
+    return page >= 1 && page <= pages.size() ? pages[page - 1] : QString();
+}
+
+int PageCount() {
+    return QString::fromUtf8(Shell("pdfinfo " + Quoted(kGuide) + " 2>/dev/null"))
+        .section(QStringLiteral("Pages:"), 1)
+        .section('\n', 0, 0)
+        .trimmed()
+        .toInt();
 }
 
 // The topic pages written into the machine settings file ("NAME=dword:hex").
@@ -90,11 +103,7 @@ TEST_F(BuiltGuide, EveryTopicPageBeginsWithThatTopicsHeading) {
         EXPECT_TRUE(marked.count(topic)) << "no section of the guide is marked for this topic";
         EXPECT_TRUE(pages.count(topic)) << "the machine settings give no page";
     }
-    const int pageCount = QString::fromUtf8(Shell("pdfinfo " + Quoted(kGuide) + " 2>/dev/null"))
-                              .section(QStringLiteral("Pages:"), 1)
-                              .section('\n', 0, 0)
-                              .trimmed()
-                              .toInt();
+    const int pageCount = PageCount();
     for (const auto& m : markers) {
         SCOPED_TRACE(m.topic);
         const auto it = pages.find(m.topic);
@@ -148,6 +157,63 @@ TEST_F(BuiltGuide, HasContentsWithPagesEnoughTextAndAPictureOfEveryWindow) {
     const QStringList images =
         QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null")).split('\n', Qt::SkipEmptyParts);
     EXPECT_GE(images.size() - 2, int(shown.size()));  // two header lines
+}
+
+// The lines of a page as a reader sees them, without the page's footer.
+QStringList BodyLines(int page) {
+    QStringList lines;
+    for (const QString& line : PageText(page).split('\n', Qt::SkipEmptyParts)) {
+        const QString l = line.simplified();
+        static const QRegularExpression pageNumber(QStringLiteral(R"(^\d+ / \d+$)"));
+        if (l.isEmpty() || l == QLatin1String("Netvolley V2 Zentrel - User Guide") || pageNumber.match(l).hasMatch())
+            continue;
+        lines << l;
+    }
+    return lines;
+}
+
+// The page of each picture the PDF draws, in the order they are drawn.
+std::vector<int> PicturePages() {
+    std::vector<int> pages;
+    const QStringList rows =
+        QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null")).split('\n', Qt::SkipEmptyParts);
+    for (const QString& row : rows.mid(2)) pages.push_back(row.simplified().section(' ', 0, 0).toInt());
+    return pages;
+}
+
+// A heading stays with the text that follows it and a caption with its
+// picture: no page of the guide ends with a heading, and each caption is on
+// the page of the picture it belongs to.
+TEST_F(BuiltGuide, KeepsHeadingsWithTheirTextAndCaptionsWithTheirPictures) {
+    static const QRegularExpression heading(QStringLiteral(R"(^#{1,6} (.+)$)"), QRegularExpression::MultilineOption);
+    std::set<QString> headings;
+    for (auto it = heading.globalMatch(Source()); it.hasNext();) headings.insert(it.next().captured(1).simplified());
+    const int pages = PageCount();
+    ASSERT_GT(pages, 10);
+    int firstChapter = 0;  // the pages before it hold the contents
+    const QString firstHeading = heading.match(Source()).captured(1).simplified();
+    for (int page = 1; page <= pages; ++page) {
+        const QStringList lines = BodyLines(page);
+        if (!firstChapter && !lines.isEmpty() && lines.first() == firstHeading) firstChapter = page;
+        if (!firstChapter) continue;
+        // A heading may wrap over two or three lines.
+        for (int n = 1; n <= std::min<int>(3, int(lines.size())); ++n)
+            EXPECT_FALSE(headings.count(lines.mid(lines.size() - n).join(' ')))
+                << "page " << page << " ends with the heading \"" << lines.mid(lines.size() - n).join(' ').toStdString()
+                << "\"";
+    }
+    EXPECT_GT(firstChapter, 1);
+
+    static const QRegularExpression picture(QStringLiteral(R"(!\[([^\]]*)\]\(([^)]+\.png)\))"));
+    std::vector<QString> captions;
+    for (auto it = picture.globalMatch(Source()); it.hasNext();) captions.push_back(it.next().captured(1).simplified());
+    const std::vector<int> drawn = PicturePages();
+    ASSERT_EQ(drawn.size(), captions.size()) << "every picture of the text is drawn once where the text shows it";
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        if (captions[i].isEmpty()) continue;
+        EXPECT_TRUE(BodyLines(drawn[i]).join(' ').contains(captions[i]))
+            << "the caption \"" << captions[i].toStdString() << "\" is not on page " << drawn[i] << " with its picture";
+    }
 }
 
 TEST_F(BuiltGuide, KeepsItsDateInTheMachineSettings) {
