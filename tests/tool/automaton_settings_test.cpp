@@ -80,7 +80,7 @@ TEST_F(ToolSettings, WrongTypesAndEmptyValues) {
     EXPECT_EQ(g_UseLocalTime.load(), 1);
     EXPECT_EQ(g_DebugLevel.load(), 0);
     EXPECT_EQ(Shared().GetInt("Settings", "AutomatonDebugLevel", -1), 0);
-    EXPECT_EQ(nv::SettingDword(nv::RegValue{"x", nv::RegType::String, 0, "\x02\x01"}), 0x0102u);
+    EXPECT_EQ(nv::SettingDword(nv::RegValue{"x", nv::RegType::String, 0, "\x02\x01", ""}), 0x0102u);
 }
 
 TEST_F(ToolSettings, TheDebugFileLiesInTheContextFilesFolder) {
