@@ -96,6 +96,18 @@ private:
     std::thread thread_;
 };
 
+// Whether this user may send ICMPv6 echo requests (raw or ping socket).
+bool Icmpv6Allowed() {
+    for (int type : {SOCK_RAW, SOCK_DGRAM}) {
+        const int fd = socket(AF_INET6, type | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
 // What a person does in a field: select its text and type over it.
 void TypeInto(QLineEdit* field, const char* text) {
     field->setFocus();
@@ -194,6 +206,7 @@ protected:
 TEST_P(LoopbackIpv6E2E, ARowToColonColonOneRunsOverTheLoopbackInterfaceChosenInTheDialog) {
     const int protocol = GetParam();
     const bool icmp = protocol == nv::kProtocolIcmp;
+    if (icmp && !Icmpv6Allowed()) GTEST_SKIP() << "this user may open neither a raw nor a ping ICMPv6 socket";
     Ipv6Far far(protocol == nv::kProtocolTcp);
     ASSERT_GT(far.port(), 0);
     PrepareRow(protocol);
