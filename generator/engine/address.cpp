@@ -1,5 +1,6 @@
 #include "generator/engine/address.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <cstdio>
 #include <cstdlib>
@@ -28,30 +29,10 @@ uint32_t TextToIPv4(const char* text) {
 }
 
 std::string IPv6ToText(const uint8_t a[16]) {
-    std::string out;
-    char buf[8];
-    bool compressed = false;  // the one run has happened (or is under way)
-    bool inRun = false;
-    for (int g = 0; g < 8; ++g) {
-        unsigned v = static_cast<unsigned>(a[2 * g] << 8 | a[2 * g + 1]);
-        if (inRun) {
-            if (v == 0 && g < 7) continue;
-            inRun = false;
-        } else if (!compressed && v == 0 && g >= 1 && g <= 5) {
-            unsigned next = static_cast<unsigned>(a[2 * g + 2] << 8 | a[2 * g + 3]);
-            if (next == 0) {
-                out += ":";
-                compressed = true;
-                inRun = true;
-                ++g;  // both zero groups are consumed
-                continue;
-            }
-        }
-        std::snprintf(buf, sizeof buf, "%x", v);
-        out += buf;
-        if (g < 7) out += ":";
-    }
-    return out;
+    in6_addr addr;
+    std::memcpy(&addr, a, 16);
+    char text[INET6_ADDRSTRLEN];
+    return inet_ntop(AF_INET6, &addr, text, sizeof text) ? text : std::string();
 }
 
 namespace nv {

@@ -16,8 +16,8 @@ const char* IPv4ToText(uint32_t address);
 // is ignored.
 uint32_t TextToIPv4(const char* text);
 
-// The program's own text of an IPv6 address (one "::" run at most, started
-// only by zero groups 1..5; group 7 always written).
+// The usual text of an IPv6 address (RFC 5952: the longest run of zero
+// groups as "::", lower-case hexadecimal, "::1", "fe80::1").
 std::string IPv6ToText(const uint8_t address[16]);
 inline std::string IPv6ToText(const in6_addr& a) {
     return IPv6ToText(a.s6_addr);

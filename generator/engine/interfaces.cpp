@@ -83,7 +83,6 @@ void BuildInterfaceTable(const std::vector<LocalInterface>& list, bool ipv6Avail
     int next = 1;
     for (const LocalInterface& li : list) {
         if (next >= kInterfaceTableSize) break;
-        if (li.loopback) continue;
         InterfaceEntry e;
         bool hasV6 = ipv6Available && !li.ipv6.empty();
         e.HasIpv6 = hasV6 ? 1 : 0;

@@ -38,15 +38,31 @@ struct Loader {
         if (!profile.WriteInt(kSection, name, value)) writeFailed = true;
     }
 
-    // The stored value, or nullopt (after writing the default back) when it
-    // is missing, of another type, or 0xFFFFFFFF.
+    // The stored value, or nullopt when it is missing or 0xFFFFFFFF (the
+    // default is written back), or cannot be read as a number (the value
+    // stays as written, the event log says so, the default holds this run).
     std::optional<int32_t> Read(const char* name, int32_t currentForWriteBack) {
-        int32_t v = profile.GetInt(kSection, name, -1);
-        if (v == -1) {
+        std::optional<nv::RegValue> v = profile.Get(kSection, name);
+        if (v && v->type != nv::RegType::Dword) {
+            ReportUnreadable(*v, currentForWriteBack);
+            return std::nullopt;
+        }
+        if (!v || v->dword == 0xFFFFFFFFu) {
             WriteBack(name, currentForWriteBack);
             return std::nullopt;
         }
-        return v;
+        return static_cast<int32_t>(v->dword);
+    }
+
+    void ReportUnreadable(const nv::RegValue& v, int32_t def) {
+        std::optional<nv::KeyLocation> where = nv::LocateKey(nv::RegRoot::CurrentUser, kUserSettingsKey);
+        const std::string written = v.written.empty() ? "\"" + v.text + "\"" : v.written;
+        const std::string text = "Netvolley V2 Zentrel can't read the setting " + v.name + "=" + written +
+                                 " in [" + kSection + "] of '" + (where ? where->file.string() : "") +
+                                 "' as a number (decimal, 0x hexadecimal or dword:XXXXXXXX); it is left as "
+                                 "written and the default " + std::to_string(def) + " is used.";
+        WriteTrace(TRACE_ERROR, "%s", text.c_str());
+        MyReportEvent(text.c_str());
     }
 
     // A value kept in seconds and held in ms. Values whose ms would not fit,

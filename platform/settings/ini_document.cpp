@@ -34,6 +34,34 @@ bool ParseDword(std::string_view text, uint32_t& out) {
     return true;
 }
 
+// A DWORD as a person writes it: decimal digits (a leading '-' for a value
+// read as signed) or "0x" and 1 to 8 hexadecimal digits.
+bool ParseWrittenNumber(std::string_view text, uint32_t& out) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        std::string_view digits = text.substr(2);
+        if (digits.size() > 8) return false;
+        uint32_t v = 0;
+        for (char c : digits) {
+            int d = HexDigit(c);
+            if (d < 0) return false;
+            v = (v << 4) | static_cast<uint32_t>(d);
+        }
+        out = v;
+        return true;
+    }
+    const bool negative = !text.empty() && text.front() == '-';
+    std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (negative ? v > 0x80000000ull : v > 0xFFFFFFFFull) return false;
+    out = negative ? static_cast<uint32_t>(0 - v) : static_cast<uint32_t>(v);
+    return true;
+}
+
 // A quoted string; false when the closing quote is missing or trailing text follows.
 bool ParseQuoted(std::string_view text, std::string& out) {
     if (text.size() < 2 || text.front() != '"') return false;
@@ -148,9 +176,15 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
         v.name = std::string(name);
         if (ParseDword(text, v.dword)) {
             v.type = RegType::Dword;
+        } else if (ParseWrittenNumber(text, v.dword)) {
+            v.type = RegType::Dword;
+            v.written = std::string(text);
         } else {
             v.type = RegType::String;
-            if (!ParseQuoted(text, v.text)) v.text = std::string(text);
+            if (!ParseQuoted(text, v.text)) {
+                v.text = std::string(text);
+                v.written = v.text;
+            }
         }
         doc.Set(current, v);
     }
@@ -163,7 +197,9 @@ std::string IniDocument::Serialize() const {
         for (const RegValue& v : s.values) {
             out += v.name;
             out.push_back('=');
-            if (v.type == RegType::Dword) {
+            if (!v.written.empty()) {
+                out += v.written;
+            } else if (v.type == RegType::Dword) {
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
                 out += buf;
@@ -209,9 +245,14 @@ bool IniDocument::Set(std::string_view section, const RegValue& value) {
     RegSection& s = EnsureSection(section);
     for (RegValue& v : s.values) {
         if (NameEquals(v.name, value.name)) {
+            // The same value keeps the form it was written in.
+            const bool same = v.type == value.type &&
+                              (value.type == RegType::Dword ? v.dword == value.dword : v.text == value.text);
             std::string keep = v.name;
+            std::string written = same && value.written.empty() ? v.written : value.written;
             v = value;
             v.name = keep;
+            v.written = written;
             return true;
         }
     }

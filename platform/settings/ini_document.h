@@ -10,10 +10,12 @@
 //   DebugFileName="NVV2_DEBUG.LOG"
 //
 // Strings are quoted with \\ \" \n \r \t and \xHH escapes; other bytes are
-// kept as they are (texts are Windows-1252 bytes). A value that is neither a
-// well-formed DWORD nor a quoted string is kept as an unquoted string, so a
-// hand-edited file loses nothing and reads as "wrong type" where a DWORD is
-// expected.
+// kept as they are (texts are Windows-1252 bytes). A person may write a DWORD
+// as a plain decimal number (RPCPort=23417, also negative) or as 0x and
+// hexadecimal digits: it reads as that DWORD and is written back as the
+// person wrote it. A value that is none of these is kept as an unquoted
+// string, written back exactly as it was, so a hand-edited file loses
+// nothing and reads as "wrong type" where a DWORD is expected.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +31,7 @@ struct RegValue {
     RegType type = RegType::String;
     uint32_t dword = 0;
     std::string text;
+    std::string written;  // a hand-written form that is kept as written (empty: the usual form)
 };
 
 struct RegSection {

@@ -241,10 +241,14 @@ std::string Profile::KeyPath(std::string_view section) const {
     return p;
 }
 
-int32_t Profile::GetInt(std::string_view section, std::string_view entry, int32_t def) const {
+std::optional<RegValue> Profile::Get(std::string_view section, std::string_view entry) const {
     std::optional<RegKey> key = RegKey::Open(RegRoot::CurrentUser, KeyPath(section), false);
-    if (!key) return def;
-    std::optional<RegValue> v = key->Query(entry);
+    if (!key) return std::nullopt;
+    return key->Query(entry);
+}
+
+int32_t Profile::GetInt(std::string_view section, std::string_view entry, int32_t def) const {
+    std::optional<RegValue> v = Get(section, entry);
     if (!v || v->type != RegType::Dword) return def;
     return static_cast<int32_t>(v->dword);
 }
@@ -253,6 +257,7 @@ std::string Profile::GetString(std::string_view section, std::string_view entry,
     std::optional<RegKey> key = RegKey::Open(RegRoot::CurrentUser, KeyPath(section), false);
     if (!key) return std::string(def);
     std::optional<RegValue> v = key->Query(entry);
+    if (v && v->type == RegType::Dword && !v->written.empty()) return v->written;  // a text of digits
     if (!v || v->type != RegType::String) return std::string(def);
     return v->text;
 }

@@ -64,6 +64,8 @@ private:
 class Profile {
 public:
     Profile(std::string company, std::string app) : company_(std::move(company)), app_(std::move(app)) {}
+    // The value as stored; nullopt when it (or its key) is missing.
+    std::optional<RegValue> Get(std::string_view section, std::string_view entry) const;
     // A DWORD value read as signed; def when missing or not a DWORD.
     int32_t GetInt(std::string_view section, std::string_view entry, int32_t def) const;
     std::string GetString(std::string_view section, std::string_view entry, std::string_view def) const;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -308,6 +309,52 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
     EXPECT_EQ(a.message, cannot);
     EXPECT_EQ(sink.CountWithin(1000), 0);  // not sent to the earlier port either
     ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
+}
+
+// Settings a person wrote by hand: the automation port as a plain decimal
+// number is the port the server answers on, and a value that is no number
+// stays in the file as written, is logged once, and leaves its default.
+TEST_F(AutomatedGenerator, SettingsWrittenByHandAreReadAndKeptAsWritten) {
+    const std::filesystem::path conf = home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    std::string text = nvtest::ReadFileBytes(conf);
+    const std::string port = "RPCPort=" + std::to_string(rpcPort_);
+    text = std::regex_replace(text, std::regex("RPCPort=dword:[0-9a-f]{8}"), port);
+    text = std::regex_replace(text, std::regex("\\[Settings\\]\n"), "[Settings]\nUDPInactivity=ten s\n");
+    nvtest::WriteFileBytes(conf, text);
+    ASSERT_NE(text.find(port + "\n"), std::string::npos) << text;
+
+    ASSERT_TRUE(StartAndWaitReady()) << nvtest::ReadFileBytes(home_.home() / "events.log");
+    const std::string after = nvtest::ReadFileBytes(conf);
+    EXPECT_NE(after.find(port + "\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("UDPInactivity=ten s\n"), std::string::npos) << after;
+    const std::string events = nvtest::ReadFileBytes(home_.home() / "events.log");
+    const std::string logged = "UDPInactivity=ten s in [Settings] of '" + conf.string() + "'";
+    const std::size_t at = events.find(logged);
+    EXPECT_NE(at, std::string::npos) << events;
+    EXPECT_EQ(events.find(logged, at + 1), std::string::npos) << "logged once: " << events;
+    EXPECT_EQ(events.find("RPCPort"), std::string::npos) << events;
+}
+
+// The loopback interface is chosen over the wire by its address of each
+// family, as a person chooses it in the address dialog.
+TEST_F(AutomatedGenerator, SelectInterfaceFindsTheLoopbackAddresses) {
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 1, v), 0);
+    for (const char* version : {"IPv6", "IPv4"}) {
+        for (bool sender : {true, false}) {
+            SCOPED_TRACE(std::string(version) + (sender ? " sender" : " receiver"));
+            CommandMessage m = Line(sender ? S_SELECT_INTERFACE : R_SELECT_INTERFACE);
+            SelectInterfaceParameters& p = m.Parameters.SelectInterface;
+            p.ConnectionFlags[2] = 1;
+            std::strcpy(p.IpVersion, version);
+            std::strcpy(p.LocalAddress, version[3] == '6' ? "::1" : "127.0.0.1");
+            const Answer a = Run(m, sender);
+            EXPECT_EQ(a.status, "0") << a.message;
+            EXPECT_EQ(a.value, 0) << a.message;
+        }
+    }
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
 }
 
 }  // namespace

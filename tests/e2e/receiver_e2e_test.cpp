@@ -153,11 +153,12 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
     EXPECT_EQ(LastSampleRxPackets(text), 300);
 }
 
-// An instance in a home of its own, receiving with row #01 a TCP Absorber on
-// port, its trace in its home.
+// An instance in a home of its own, receiving with row #01 an Absorber of
+// the protocol on port, its trace and the automatic export in its home.
 class ReceivingInstance {
 public:
-    explicit ReceivingInstance(int port) {
+    explicit ReceivingInstance(int port, int protocol = nv::kProtocolTcp, const std::string& exportFile = "") {
+        if (!exportFile.empty()) export_ = exportFile;
         nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
         settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
         settings.WriteInt("Settings", "StartingMode", 1);
@@ -165,18 +166,31 @@ public:
         settings.WriteString("Settings", "DebugFileName", trace_.string());
         SetContextDefaults();
         g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+        g_Context.RefreshTime = 1;
         for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
         CnxParameters& row = g_Context.ReceiverCnx[0];
-        row.Protocol = nv::kProtocolTcp;
+        row.Protocol = protocol;
         row.Port = port;
         row.WorkingMode = nv::kModeAbsorber;
-        const std::string context = (home_.home() / "tcp.ctx").string();
+        ExportParameters& e = g_ReceiverExport;
+        e = ExportParameters{};
+        e.Armed = 1;
+        e.IsReceiver = 1;
+        e.AutoExport = 1;
+        e.MaxSizeMB = 10;
+        e.CnxSelected[0] = 1;
+        for (auto& c : e.ColumnSelected) c = 1;
+        nv::CopyToField(e.FileName, export_.string());
+        const std::string context = (home_.home() / "receiver.ctx").string();
         EXPECT_TRUE(nv::WriteContextFile(context, g_Context));
         pid_ = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-R"});
     }
     pid_t pid() const { return pid_; }
     std::string Trace() const { return nvtest::ReadFileBytes(trace_); }
     bool Traced(const std::string& line) const { return Trace().find(line) != std::string::npos; }
+    std::string Export() const { return nvtest::ReadFileBytes(export_); }
+    std::string Boxes() const { return nvtest::ReadFileBytes(home_.home() / "boxes.log"); }
+    std::string Events() const { return nvtest::ReadFileBytes(home_.home() / "events.log"); }
 
 private:
     nvtest::PrivateHome home_;
@@ -184,6 +198,7 @@ private:
     nvtest::ScopedEnv events_{"NV_EVENTLOG_FILE", (home_.home() / "events.log").string()};
     nvtest::ScopedEnv qpa_{"QT_QPA_PLATFORM", "offscreen"};
     std::filesystem::path trace_ = home_.home() / "trace.log";
+    std::filesystem::path export_ = home_.home() / "receiver.txt";
     nvtest::ChildProcesses children_{home_.home()};
     pid_t pid_ = -1;
 };
@@ -221,6 +236,39 @@ TEST(ReceiverOfTheProgram, SecondInstanceCannotListenOnTheTcpPortOfTheFirst) {
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(second.Traced("connected with")) << second.Trace();
     EXPECT_FALSE(second.Traced("Start acknowledge timeout")) << second.Trace();
+}
+
+TEST(ReceiverOfTheProgram, SecondInstanceCannotBindTheUdpPortOfTheFirst) {
+    const int port = nvtest::FreeUdpLoopbackPort();
+    const std::string bound = "NetVo:Rcv UDP bind socket";
+    ReceivingInstance first(port, nv::kProtocolUdp);
+    ASSERT_GT(first.pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return first.Traced(bound); })) << first.Trace();
+    ReceivingInstance second(port, nv::kProtocolUdp);
+    ASSERT_GT(second.pid(), 0);
+    // The second one is refused its port ("Problem: the requested port is
+    // already used."), its export tells why.
+    ASSERT_TRUE(WaitFor([&] { return second.Traced("NetVo:Rcv UDP IPv4 Can't bind socket"); }))
+        << second.Trace();
+    EXPECT_FALSE(second.Traced(bound)) << second.Trace();
+    EXPECT_TRUE(WaitFor([&] {
+        return second.Export().find("Connection #01 (UDP) ERROR") != std::string::npos;
+    })) << second.Export();
+    // Every datagram reaches the first instance.
+    SendHeaded(port, 200);
+    EXPECT_TRUE(WaitFor([&] { return LastSampleRxPackets(first.Export()) == 200; })) << first.Export();
+}
+
+// Started from the command line, nobody watches: the export's failed write
+// goes to the event log (and the trace), never to a box.
+TEST(ReceiverOfTheProgram, ExportWriteFailureOfACommandLineStartGoesToTheEventLog) {
+    ReceivingInstance rx(nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp, "/dev/full");
+    ASSERT_GT(rx.pid(), 0);
+    const std::string text = "Netvolley V2 can't write to the export statistics file '/dev/full'";
+    ASSERT_TRUE(WaitFor([&] { return rx.Events().find(text) != std::string::npos; }))
+        << rx.Events() << "\n" << rx.Boxes();
+    EXPECT_TRUE(rx.Traced(text)) << rx.Trace();
+    EXPECT_EQ(rx.Boxes().find("export statistics file"), std::string::npos) << rx.Boxes();
 }
 
 }  // namespace

@@ -80,7 +80,19 @@ TEST_F(ToolSettings, WrongTypesAndEmptyValues) {
     EXPECT_EQ(g_UseLocalTime.load(), 1);
     EXPECT_EQ(g_DebugLevel.load(), 0);
     EXPECT_EQ(Shared().GetInt("Settings", "AutomatonDebugLevel", -1), 0);
-    EXPECT_EQ(nv::SettingDword(nv::RegValue{"x", nv::RegType::String, 0, "\x02\x01"}), 0x0102u);
+    EXPECT_EQ(nv::SettingDword(nv::RegValue{"x", nv::RegType::String, 0, "\x02\x01", ""}), 0x0102u);
+}
+
+// The file both programs read, with numbers a person wrote in it.
+TEST_F(ToolSettings, NumbersWrittenByHandAreReadAndTheFileStaysAsWritten) {
+    const std::string written = "[Settings]\nRPCPort=23417\nUsedUnit=0x1\nUseLocalTime=1\nAutomatonDebugLevel=0\n";
+    fs::create_directories(SettingsFile().parent_path());
+    nvtest::WriteFileBytes(SettingsFile(), written);
+    LoadSettings(app_);
+    EXPECT_EQ(app_.RpcPort.load(), 23417);
+    EXPECT_EQ(g_UsedUnit.load(), 1);
+    EXPECT_EQ(g_UseLocalTime.load(), 1);
+    EXPECT_EQ(nvtest::ReadFileBytes(SettingsFile()), written);
 }
 
 TEST_F(ToolSettings, TheDebugFileLiesInTheContextFilesFolder) {

@@ -55,7 +55,7 @@ void RxReportBindFailure(int row, const std::string& head, int wsaError, bool se
     }
 }
 
-bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& t) {
+bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& t, bool reuseAddress) {
     // The live record may be edited on the user-interface thread meanwhile.
     const int snd =
         static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
@@ -69,11 +69,13 @@ bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& t) {
         RxReportError(row, Format(t.RcvFail, rcv, e));
         return false;
     }
-    if (int e = SetIntOption(sock, SOL_SOCKET, SO_REUSEADDR, 1)) {
-        RxReportError(row, Format("NetVo:setsockopt SO_REUSEADDR failed (%d)", e));
-        return false;
+    if (reuseAddress) {
+        if (int e = SetIntOption(sock, SOL_SOCKET, SO_REUSEADDR, 1)) {
+            RxReportError(row, Format("NetVo:setsockopt SO_REUSEADDR failed (%d)", e));
+            return false;
+        }
+        WriteTrace(TRACE_EVENT, t.ReuseDone, row + 1);
     }
-    WriteTrace(TRACE_EVENT, t.ReuseDone, row + 1);
     WriteTrace(TRACE_DETAIL, t.Applied, rcv, snd, sock);
     return true;
 }

@@ -25,15 +25,15 @@ void RxReportBindFailure(int row, const std::string& head, int wsaError, bool se
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// SO_SNDBUF, SO_RCVBUF and SO_REUSEADDR with the receive buffer sizes of the
-// live record. False (after path E) when one was refused.
+// SO_SNDBUF and SO_RCVBUF with the buffer sizes of the live record, and
+// SO_REUSEADDR when reuseAddress. False (after path E) when one was refused.
 struct BufferOptionTexts {
     const char* SndFail;
     const char* RcvFail;
     const char* ReuseDone;
     const char* Applied;
 };
-bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& texts);
+bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& texts, bool reuseAddress);
 
 // Scope of an IPv6 address by its kind (link-local, site-local, multicast).
 uint32_t ScopeFor(const in6_addr& a, const RxInterface& itf, bool multicastIsLink);

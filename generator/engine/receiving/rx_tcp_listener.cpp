@@ -306,7 +306,7 @@ bool CreateListenSocket(TcpListener& t) {
                                      "NetVo:RcvTCP IPv4 setsockopt SO_RCVBUF for value %d failed (%d)",
                                      "NetVo:setsockopt SO_REUSEADDR done for TCPv4 cnx %d",
                                      "NetVo:RcvTCP IPv4 SO options rcv %d snd %d applied on socket %d"};
-    return nv::ApplyRxBufferOptions(t.lsock, t.i, texts);
+    return nv::ApplyRxBufferOptions(t.lsock, t.i, texts, true);
 }
 
 // Binds the listening socket to the interface's address or the unspecified

@@ -16,6 +16,7 @@
 #include "generator/engine/receiving/rx_events.h"
 #include "generator/engine/receiving/rx_socket_setup.h"
 #include "generator/engine/receiving/rx_threads.h"
+#include "generator/engine/receiving/rx_udp_ports.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
@@ -97,6 +98,19 @@ bool CheckUdpSource(UdpRow& u) {
     return false;
 }
 
+bool MulticastSource(const UdpRow& u) {
+    return !u.row.Source.Any && u.row.Source.IsMulticast();
+}
+
+// Binds a group's row with address reuse (set with the buffer options), a
+// unicast row as the only holder of its port. 0 or the socket error.
+int BindUdpSocket(const UdpRow& u, const sockaddr* a, socklen_t len) {
+    if (MulticastSource(u)) return bind(u.sock, a, len) == 0 ? 0 : nv::LastSocketError();
+    sockaddr_storage s{};
+    std::memcpy(&s, a, len);
+    return nv::BindUnicastUdp(u.sock, s);
+}
+
 // Creates the datagram socket with its buffer options. False after the report.
 bool CreateUdpSocket(UdpRow& u) {
     int err = 0;
@@ -123,11 +137,8 @@ bool CreateUdpSocket(UdpRow& u) {
                                      "NetRx:RcvUDP setsockopt SO_RCVBUF for value %d failed (%d)",
                                      "NetVo:setsockopt SO_REUSEADDR done for UDPv4 cnx %d",
                                      "NetVo:RcvUDP SO options rcv %d snd %d applied on socket %d"};
-    return nv::ApplyRxBufferOptions(u.sock, u.i, texts);
-}
-
-bool MulticastSource(const UdpRow& u) {
-    return !u.row.Source.Any && u.row.Source.IsMulticast();
+    // Only a group's rows share their port with other sockets.
+    return nv::ApplyRxBufferOptions(u.sock, u.i, texts, MulticastSource(u));
 }
 
 // Joins the IPv6 group of the row's source.
@@ -188,11 +199,11 @@ bool BindUdp6(UdpRow& u) {
             a.sin6_scope_id =
                 nv::ScopeFor(u.row.Source.Resolved ? u.row.Source.V6 : u.row.Itf.Ipv6, u.row.Itf, true);
     }
-    if (bind(u.sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (const int e = BindUdpSocket(u, reinterpret_cast<sockaddr*>(&a), sizeof a)) {
         nv::RxReportBindFailure(u.i,
                                 nv::Format("NetVo:Rcv UDP IPv6 Can't bind socket %d for cnx %d to %s port %d",
                                            u.sock, u.i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), port),
-                                nv::LastSocketError(), true);
+                                e, true);
         return false;
     }
     WriteTrace(TRACE_ERROR, "NetVo:Rcv UDP bind on port %d done on socket %d for cnx %d", port, u.sock,
@@ -213,12 +224,12 @@ bool BindUdp4(UdpRow& u) {
     if (MulticastSource(u)) a.sin_addr = u.row.Source.V4;
     const uint32_t ba = a.sin_addr.s_addr;
     const auto* b = reinterpret_cast<const uint8_t*>(&ba);
-    if (bind(u.sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (const int e = BindUdpSocket(u, reinterpret_cast<sockaddr*>(&a), sizeof a)) {
         nv::RxReportBindFailure(
             u.i,
             nv::Format("NetVo:Rcv UDP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d", u.sock,
                        u.i + 1, b[0], b[1], b[2], b[3], port),
-            nv::LastSocketError(), true);
+            e, true);
         return false;
     }
     WriteTrace(TRACE_DETAIL, "NetVo:Rcv UDP bind socket %d for cnx %d to %d.%d.%d.%d port %d", u.sock,
@@ -324,6 +335,7 @@ void EndUdpRow(UdpRow& u) {
     }
     if (u.sock >= 0) {
         LeaveGroup(u);
+        nv::ReleaseUnicastUdp(u.sock);
         WriteTrace(TRACE_DETAIL, "NetVo:RcvUDP socket %d has been closed", u.sock);
         nv::CloseSocket(u.sock);
     }

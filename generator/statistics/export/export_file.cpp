@@ -129,7 +129,11 @@ void ExportNotice::Deliver() const {
         ev->OnStopExport(isReceiver);
         ev->SetExportStatus(isReceiver, kExportStatusStopped);
     }
-    if (!message.empty() && !ev->IsScenarioMode()) ev->ShowExportMessage(message);
+    if (message.empty()) return;
+    if (ownProblem)
+        ev->ReportExportProblem(message);
+    else if (!ev->IsScenarioMode())
+        ev->ShowExportMessage(message);
 }
 
 void NotifyExportStopped(bool isReceiver) {
@@ -203,6 +207,7 @@ WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxS
             shown = true;
             notice.isReceiver = isReceiver;
             notice.message = ExportWriteErrorText(FieldText(SideBlock(isReceiver).FileName), err);
+            notice.ownProblem = true;
         }
         return WriteOutcome::Failed;
     }

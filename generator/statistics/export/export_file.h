@@ -61,6 +61,12 @@ public:
     virtual void ShowExportMessage(const std::string& text) = 0;
     // While a scenario runs no message is shown.
     virtual bool IsScenarioMode() const = 0;
+    // A problem the export reports on its own (a failed write): a box when
+    // somebody watches; in a command-line start and while a scenario runs,
+    // the trace and the event log instead.
+    virtual void ReportExportProblem(const std::string& text) {
+        if (!IsScenarioMode()) ShowExportMessage(text);
+    }
 };
 
 // Installs the page events (null: nothing is called, no message is shown).

@@ -13,6 +13,7 @@ struct ExportNotice {
     bool stop = false;  // the side's export was stopped: stop operation and "Export is stopped"
     bool isReceiver = false;
     std::string message;  // shown unless a scenario runs (also without a stop)
+    bool ownProblem = false;  // message goes through ReportExportProblem
     void Deliver() const;
 };
 

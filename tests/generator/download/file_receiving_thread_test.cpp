@@ -332,7 +332,7 @@ TEST_F(Listener, IPv6LoopbackIsServedBesideIPv4) {
     EXPECT_EQ(Download("f", &answer, false), "six");  // both listeners are open by now
     EXPECT_TRUE(BackToListening());
     EXPECT_EQ(Download("f", &answer, true), "six");
-    ASSERT_TRUE(WaitFor([&] { return window_->ValueText(17032) == "0::1"; }));
+    ASSERT_TRUE(WaitFor([&] { return window_->ValueText(17032) == "::1"; }));
 }
 
 TEST_F(Listener, ATakenPortShows144OnceAndNothingWhenStartedWithOptions) {

@@ -47,16 +47,16 @@ TEST(Address, Ipv6TextsAndTheirParseBack) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"::1", "0::1"},
-        {"::", "0::0"},
-        {"fe80::", "fe80::0"},
+        {"::1", "::1"},
+        {"::", "::"},
+        {"fe80::", "fe80::"},
         {"fe80::1", "fe80::1"},
-        {"0:0:1:2:3:4:5:6", "0:0:1:2:3:4:5:6"},
-        {"0:0:0:1:2:3:4:5", "0::1:2:3:4:5"},
-        {"1:2:3:4:5:0:0:0", "1:2:3:4:5::0"},
-        {"2001:db8:0:0:1:2:0:3", "2001:db8::1:2:0:3"},
+        {"0:0:1:2:3:4:5:6", "::1:2:3:4:5:6"},
+        {"1:2:3:4:5:0:0:0", "1:2:3:4:5::"},
         {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},
-        {"2001:db8:1:2:3:4:0:0", "2001:db8:1:2:3:4:0:0"},
+        {"2001:db8:1:0:0:0:0:2", "2001:db8:1::2"},
+        {"2001:DB8:0:0:1:2:0:3", "2001:db8::1:2:0:3"},
+        {"::ffff:10.1.2.3", "::ffff:10.1.2.3"},
         {"abcd:ef01:2345:6789:abcd:ef01:2345:6789", "abcd:ef01:2345:6789:abcd:ef01:2345:6789"},
     };
     for (const auto& c : cases) {
@@ -90,7 +90,7 @@ TEST(Address, ResolveLiteralsAndDescribeThem) {
 
     ASSERT_TRUE(ResolveAddress("::1", 2009, 0, &r, desc, 2));
     EXPECT_EQ(r.family, AF_INET6);
-    EXPECT_STREQ(desc, "IP Address after resolution: 0::1 (IPv6)\nIP Version: IPv6 automatically selected");
+    EXPECT_STREQ(desc, "IP Address after resolution: ::1 (IPv6)\nIP Version: IPv6 automatically selected");
     ASSERT_TRUE(ResolveAddress("127.0.0.1", 2009, 0, nullptr, desc, 2));
     EXPECT_STREQ(desc,
                  "IP Address after resolution: 127.0.0.1 (IPv4)\nIP Version: IPv4 automatically selected");

@@ -73,34 +73,41 @@ TEST_F(InterfacesTest, TableListsAdaptersWithTheirTexts) {
     EXPECT_STREQ(e[0].Text, "Undefined");
     EXPECT_EQ(e[0].HasIpv4, 1);
     EXPECT_EQ(e[0].HasIpv6, g_IPv6Available.load());
-    EXPECT_STREQ(e[1].Text, "eth0 (IPv4 Address: 10.0.0.1)");  // loopback and 0.0.0.0 adapter left out
-    EXPECT_EQ(e[1].SeveralIpv4, 1);
-    EXPECT_EQ(e[1].Ipv4TextCount, 2);
-    EXPECT_STREQ(e[1].Ipv4Texts[1], "10.0.0.2");
-    if (!g_IPv6Available.load()) GTEST_SKIP() << "no IPv6 here";
-    EXPECT_STREQ(e[2].Text, "eth1 (IPv4 Address: 192.168.5.9 - IPv6 Address: 2001:db8::5)");
-    EXPECT_EQ(e[2].Ipv6Count, 1);  // only the link-local address is listed
+    // The loopback interface is listed (one computer talking to itself); the
+    // 0.0.0.0 adapter is left out.
+    const bool v6 = g_IPv6Available.load() != 0;
+    EXPECT_STREQ(e[1].Text, v6 ? "lo (IPv4 Address: 127.0.0.1 - IPv6 Address: ::1)" : "lo (IPv4 Address: 127.0.0.1)");
+    EXPECT_EQ(e[1].Ipv4Address, V4("127.0.0.1").s_addr);
+    EXPECT_STREQ(e[2].Text, "eth0 (IPv4 Address: 10.0.0.1)");
+    EXPECT_EQ(e[2].SeveralIpv4, 1);
+    EXPECT_EQ(e[2].Ipv4TextCount, 2);
+    EXPECT_STREQ(e[2].Ipv4Texts[1], "10.0.0.2");
+    if (!v6) GTEST_SKIP() << "no IPv6 here";
+    EXPECT_EQ(e[1].Ipv6Count, 1);
+    EXPECT_EQ(e[1].Ipv6IfIndex, 1);
+    EXPECT_STREQ(e[3].Text, "eth1 (IPv4 Address: 192.168.5.9 - IPv6 Address: 2001:db8::5)");
+    EXPECT_EQ(e[3].Ipv6Count, 1);  // only the link-local address is listed
     in6_addr ll{};
     inet_pton(AF_INET6, "fe80::1234", &ll);
-    EXPECT_EQ(std::memcmp(e[2].Ipv6List[0], &ll, 16), 0);
-    EXPECT_EQ(e[2].Ipv6IfIndex, 4);
-    EXPECT_EQ(e[2].ZoneIndices[2], 4u);
-    EXPECT_STREQ(e[3].Text, "tun6 (IPv6 Address: fe80::99)");
-    EXPECT_EQ(e[3].HasIpv4, 0);
-    EXPECT_EQ(e[4].Text[0], '\0');
+    EXPECT_EQ(std::memcmp(e[3].Ipv6List[0], &ll, 16), 0);
+    EXPECT_EQ(e[3].Ipv6IfIndex, 4);
+    EXPECT_EQ(e[3].ZoneIndices[2], 4u);
+    EXPECT_STREQ(e[4].Text, "tun6 (IPv6 Address: fe80::99)");
+    EXPECT_EQ(e[4].HasIpv4, 0);
+    EXPECT_EQ(e[5].Text[0], '\0');
 }
 
 TEST_F(InterfacesTest, RowKeepsItsChosenAddressOrFallsBackToUndefined) {
     // Exact text: the selection takes the entry's addresses.
     nv::CopyToField(row_.Interface, "eth0 (IPv4 Address: 10.0.0.1)");
-    EXPECT_EQ(EnumerateInterfaces(row_, sel_, nullptr), 1);
+    EXPECT_EQ(EnumerateInterfaces(row_, sel_, nullptr), 2);
     EXPECT_EQ(sel_.Ipv4Address, V4("10.0.0.1").s_addr);
 
     // Same name, another text: the second address that the row chose is kept.
     nv::CopyToField(row_.Interface, "eth0 (IPv4 Address: 10.0.0.2)");
     sel_.Ipv4Address = V4("10.0.0.2").s_addr;
     row_.IpVersion = 2;
-    EXPECT_EQ(EnumerateInterfaces(row_, sel_, nullptr), 1);
+    EXPECT_EQ(EnumerateInterfaces(row_, sel_, nullptr), 2);
     EXPECT_EQ(sel_.Ipv4Address, V4("10.0.0.2").s_addr);
     EXPECT_EQ(row_.IpVersion, 0);  // an IPv4-only interface
     EXPECT_STREQ(row_.Interface, "eth0 (IPv4 Address: 10.0.0.2)");
@@ -135,15 +142,17 @@ TEST_F(InterfacesTest, FindByAddress) {
     EnumerateInterfaces(row_, sel_, table.get());
     row_.IpVersion = 0;
     sel_.Ipv4Address = V4("10.0.0.2").s_addr;
-    EXPECT_EQ(FindInterfaceByAddress(*table, row_, sel_), 1);
-    EXPECT_STREQ(table->Entries[1].Text, "eth0 (IPv4 Address: 10.0.0.2)");
+    EXPECT_EQ(FindInterfaceByAddress(*table, row_, sel_), 2);
+    EXPECT_STREQ(table->Entries[2].Text, "eth0 (IPv4 Address: 10.0.0.2)");
     sel_.Ipv4Address = V4("10.0.0.3").s_addr;
     EXPECT_EQ(FindInterfaceByAddress(*table, row_, sel_), -1);
     if (!g_IPv6Available.load()) return;
     row_.IpVersion = 1;
     inet_pton(AF_INET6, "fe80::99", sel_.Ipv6Address);
-    EXPECT_EQ(FindInterfaceByAddress(*table, row_, sel_), 3);
+    EXPECT_EQ(FindInterfaceByAddress(*table, row_, sel_), 4);
     EXPECT_EQ(row_.IpVersion, 1);
+    inet_pton(AF_INET6, "::1", sel_.Ipv6Address);
+    EXPECT_EQ(FindInterfaceByAddress(*table, row_, sel_), 1);
 }
 
 TEST_F(InterfacesTest, AtMost299Adapters) {
@@ -169,8 +178,10 @@ TEST(InterfacesSystem, RealListingAndProbe) {
     auto table = std::make_unique<InterfaceTable>();
     EXPECT_EQ(EnumerateInterfaces(row, sel, table.get()), 0);
     EXPECT_STREQ(table->Entries[0].Text, "Undefined");
+    bool loopback = false;  // the system's loopback interface is offered
     for (int i = 1; i < kInterfaceTableSize && table->Entries[i].Text[0]; ++i)
-        EXPECT_EQ(std::string(table->Entries[i].Text).rfind("lo ", 0), std::string::npos);
+        loopback = loopback || std::string(table->Entries[i].Text).rfind("lo (IPv4 Address: 127.0.0.1", 0) == 0;
+    EXPECT_TRUE(loopback);
     EXPECT_EQ(IsIPv6Available(), g_IPv6Available.load() != 0);
 }
 

@@ -24,7 +24,7 @@ protected:
     nv::RegValue Stored(const char* name) const {
         nv::IniDocument doc = nv::ReadSettingsFile(UserFile());
         const nv::RegValue* v = doc.Find("Settings", name);
-        return v ? *v : nv::RegValue{"<missing>", nv::RegType::String, 0, "<missing>"};
+        return v ? *v : nv::RegValue{"<missing>", nv::RegType::String, 0, "<missing>", ""};
     }
     void Store(const std::string& text) {
         std::filesystem::create_directories(UserFile().parent_path());
@@ -110,7 +110,7 @@ TEST_F(SettingsLoader, UnusableValuesFallBackToDefaults) {
         {"dword:00010000", 65536, false},  // 65,536 stays
         {"dword:00000000", 8192, false},
         {"dword:ffffffff", 8192, true},    // reads as missing
-        {"\"big\"", 8192, true},           // wrong type
+        {"\"big\"", 8192, false},          // wrong type: left as written
     };
     for (const Case& c : cases) {
         ResetGeneratorSettingsForTest();
@@ -129,6 +129,36 @@ TEST_F(SettingsLoader, UnusableValuesFallBackToDefaults) {
         EXPECT_EQ(Stored("UsedUnit").dword, 0u);
         EXPECT_STREQ(g_VolumeUnitWords[0], "kB");
     }
+}
+
+TEST_F(SettingsLoader, NumbersWrittenByHandAreReadAndUnreadableValuesStayAsWritten) {
+    const std::string written = "[Settings]\nRPCPort=23417\nTCPInactivity=0x1E\nUDPInactivity= 7 \n"
+                                "TCPReceiverPacketSize=lots\nSendTimeout=\"12\"\nTCPNoDelay=4294967296\n";
+    Store(written);
+    nv::RecordingEventLog log;
+    nv::SetEventLogSink(&log);
+    LoadGeneratorSettings(app_, "");
+    nv::SetEventLogSink(nullptr);
+    EXPECT_EQ(app_.RPCPort, 23417);
+    EXPECT_EQ(g_TcpInactivityMs.load(), 30000);
+    EXPECT_EQ(g_UdpInactivityMs.load(), 7000);
+    EXPECT_EQ(g_TcpReceiverPacketSize.load(), 8192);
+    EXPECT_EQ(g_SendTimeoutMs.load(), 10000);
+    EXPECT_EQ(g_TcpNoDelay.load(), 0);
+    // Every line stays as the person wrote it (the missing values are added).
+    const std::string stored = nvtest::ReadFileBytes(UserFile());
+    for (const char* line : {"\nRPCPort=23417\n", "\nTCPInactivity=0x1E\n", "\nUDPInactivity=7\n",
+                             "\nTCPReceiverPacketSize=lots\n", "\nSendTimeout=\"12\"\n", "\nTCPNoDelay=4294967296\n"})
+        EXPECT_NE(stored.find(line), std::string::npos) << line << " in\n" << stored;
+    // Each unreadable value is reported once, with the file, the key and the value.
+    std::vector<std::string> texts;
+    for (const auto& e : log.entries()) texts.push_back(e.text);
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    const std::string in = " in [Settings] of '" + UserFile().string() + "'";
+    EXPECT_NE(texts[0].find("SendTimeout=\"12\"" + in), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("TCPReceiverPacketSize=lots" + in), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("the default 8192 is used"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[2].find("TCPNoDelay=4294967296" + in), std::string::npos) << texts[2];
 }
 
 TEST_F(SettingsLoader, ToolPathFromUserKeyElseMachineKey) {

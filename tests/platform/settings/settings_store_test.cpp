@@ -54,16 +54,51 @@ TEST(IniDocument, SerializeRoundTripsEveryByte) {
     IniDocument doc;
     std::string all;
     for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
-    doc.Set("Settings", nv::RegValue{"Text", RegType::String, 0, all});
-    doc.Set("Settings", nv::RegValue{"Max", RegType::Dword, 0xffffffffu, ""});
-    doc.Set("", nv::RegValue{"Root", RegType::Dword, 7, ""});
+    doc.Set("Settings", nv::RegValue{"Text", RegType::String, 0, all, ""});
+    doc.Set("Settings", nv::RegValue{"Max", RegType::Dword, 0xffffffffu, "", ""});
+    doc.Set("", nv::RegValue{"Root", RegType::Dword, 7, "", ""});
     IniDocument again = IniDocument::Parse(doc.Serialize());
     EXPECT_EQ(again.Find("Settings", "Text")->text, all);
     EXPECT_EQ(again.Find("Settings", "Max")->dword, 0xffffffffu);
     EXPECT_EQ(again.Find("", "Root")->dword, 7u);
     EXPECT_EQ(again.Serialize(), doc.Serialize());
-    EXPECT_FALSE(doc.Set("Settings", nv::RegValue{"a=b", RegType::Dword, 1, ""}));
-    EXPECT_FALSE(doc.Set("Settings", nv::RegValue{"line\nbreak", RegType::Dword, 1, ""}));
+    EXPECT_FALSE(doc.Set("Settings", nv::RegValue{"a=b", RegType::Dword, 1, "", ""}));
+    EXPECT_FALSE(doc.Set("Settings", nv::RegValue{"line\nbreak", RegType::Dword, 1, "", ""}));
+}
+
+TEST(IniDocument, NumbersWrittenByHandReadAsDwordsAndEveryHandFormIsKept) {
+    struct Case {
+        const char* text;
+        bool dword;
+        uint32_t value;
+    } cases[] = {
+        {"23417", true, 23417},      {"0x5B79", true, 0x5b79},          {"0X0", true, 0},
+        {"4294967295", true, ~0u},   {"-1", true, ~0u},                 {"-2147483648", true, 0x80000000u},
+        {"4294967296", false, 0},    {"-2147483649", false, 0},         {"0x123456789", false, 0},
+        {"0x", false, 0},            {"12 ms", false, 0},               {"+5", false, 0},
+        {"-", false, 0},             {"1e3", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = std::string("[Settings]\nValue=") + c.text + "\nOther=dword:00000001\n";
+        IniDocument doc = IniDocument::Parse(file);
+        const nv::RegValue* v = doc.Find("Settings", "Value");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->type, c.dword ? RegType::Dword : RegType::String);
+        if (c.dword) {
+            EXPECT_EQ(v->dword, c.value);
+        }
+        EXPECT_EQ(doc.Serialize(), file);  // written back as written
+        // Setting another value leaves it alone; setting the same one too.
+        doc.Set("Settings", nv::RegValue{"Other", RegType::Dword, 2, "", ""});
+        if (c.dword) {
+            doc.Set("Settings", nv::RegValue{"value", RegType::Dword, c.value, "", ""});
+        }
+        EXPECT_NE(doc.Serialize().find(std::string("\nValue=") + c.text + "\n"), std::string::npos);
+        // A new value takes the usual form.
+        doc.Set("Settings", nv::RegValue{"Value", RegType::Dword, 0x10, "", ""});
+        EXPECT_NE(doc.Serialize().find("\nValue=dword:00000010\n"), std::string::npos);
+    }
 }
 
 TEST(SettingsStore, ProfileWritesReadBackInAnyLetterCase) {

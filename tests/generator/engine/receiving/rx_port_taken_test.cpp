@@ -1,6 +1,6 @@
 // Receiver rows whose port another socket of the machine holds: refused with
-// their problem at once, UDP and TCP alike; and this instance's TCP rows of
-// one port on different local addresses, which still share it.
+// their problem at once, UDP and TCP alike; and this instance's rows of one
+// port on an address and on any address, which still share it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,11 +13,12 @@ using namespace rxtest;
 namespace {
 
 // A socket of another program on the port: bound (UDP) or listening (TCP).
-// The TCP one allows port sharing, as a program that asks for it would.
+// It allows port sharing, as a program that asks for it would (another
+// instance's UDP row asks for address reuse).
 int HoldPort(int protocol, uint16_t port) {
     const bool tcp = protocol == nv::kProtocolTcp;
     int s = nv::OpenSocket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
-    if (tcp) nv::SetIntOption(s, SOL_SOCKET, SO_REUSEPORT, 1);
+    nv::SetIntOption(s, SOL_SOCKET, tcp ? SO_REUSEPORT : SO_REUSEADDR, 1);
     sockaddr_storage a = Addr("0.0.0.0", port);
     if (bind(s, reinterpret_cast<sockaddr*>(&a), Len(a)) != 0 || (tcp && listen(s, 4) != 0)) {
         nv::CloseSocket(s);
@@ -90,6 +91,33 @@ TEST(RxPortTaken, RowsOfOnePortOnAnAddressAndOnAnyAddressShareItInEitherOrder) {
             WaitFor([&] { return Rt(onAddress).RxBytes.load() == 3 && Rt(onAny).RxBytes.load() == 2; }));
         nv::CloseSocket(mine);
         nv::CloseSocket(other);
+    }
+}
+
+TEST(RxPortTaken, UdpRowsOfOnePortOnAnAddressAndOnAnyAddressShareItInEitherOrder) {
+    for (bool addressFirst : {true, false}) {
+        SCOPED_TRACE(addressFirst ? "the address row starts first" : "the any-address row starts first");
+        Receiver rx;
+        const uint16_t port = FreePort(SOCK_DGRAM, "127.0.0.1");
+        const CnxParameters row = Row("ANY_ADDRESS", port, nv::kProtocolUdp, nv::kModeAbsorber);
+        const int onAddress = addressFirst ? 4 : 5, onAny = addressFirst ? 5 : 4;
+        for (int r : {4, 5}) {
+            if (r == onAddress)
+                ASSERT_TRUE(rx.StartUdp(r, row, Interface4("127.0.0.1")));
+            else
+                ASSERT_TRUE(rx.StartUdp(r, row));
+        }
+        ASSERT_TRUE(WaitFor([] { return Rt(4).Receiving.load() == 1 && Rt(5).Receiving.load() == 1; }));
+        // The address row's socket is the more specific one for its address.
+        UdpPeer peer("127.0.0.1");
+        peer.SendTo("127.0.0.1", port, Headed(0, 0, 30));
+        peer.SendTo("127.0.0.2", port, Headed(0, 0, 20));
+        EXPECT_TRUE(WaitFor([&] {
+            return Rt(onAddress).RxBytes.load() == 30 + PACKET_HEADER_SIZE &&
+                   Rt(onAny).RxBytes.load() == 20 + PACKET_HEADER_SIZE;
+        })) << Rt(onAddress).RxBytes.load() << " " << Rt(onAny).RxBytes.load();
+        EXPECT_EQ(Rt(4).Status.load(), RX_STATUS_OK);
+        EXPECT_EQ(Rt(5).Status.load(), RX_STATUS_OK);
     }
 }
 

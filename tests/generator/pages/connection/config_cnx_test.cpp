@@ -247,7 +247,7 @@ TEST_F(ConfigCnxDialog, CurrentParametersOfTheAddressWords) {
         {"ANY_ADDRESS", 1, 0, "ANY_ADDRESS", "::0 (IPv6)", "IPv6"},
         {"ANY_ADDRESS", 2, 0, "ANY_ADDRESS", "255.255.255.255 (IPv4)", "IPv4 automatically selected"},
         {"no-such-host.invalid", 2, 1, "Invalid IP Address or Host Name", "Unspecified", "Unknown"},
-        {"::1", 2, 0, "::1", "0::1", "IPv6 automatically selected"},
+        {"::1", 2, 0, "::1", "::1", "IPv6 automatically selected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
