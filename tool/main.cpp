@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dialog_units.h"
+#include "platform/ui/window_look.h"
 #include "tool/automaton_app.h"
 #include "tool/command_line.h"
 
@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
         return theApp.InitInstance(args);
     }
     QApplication qapp(argc, argv);
-    QApplication::setStyle("Fusion");
-    nv::UseWindowFont();
+    nv::UseWindowLook();
     QApplication::setApplicationName("Automaton");
     QApplication::setOrganizationName("Korvex");
     CAutomatonApp theApp;

@@ -24,12 +24,11 @@
 #include "generator/engine/engine_export_sinks.h"
 #include "generator/parameters/traffic_dialogs_install.h"
 #include "platform/settings/settings_store.h"
-#include "platform/ui/dialog_units.h"
+#include "platform/ui/window_look.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    QApplication::setStyle("Fusion");
-    nv::UseWindowFont();
+    nv::UseWindowLook();
     QApplication::setApplicationName("NetvolleyV2Zentrel");
     QApplication::setOrganizationName("Korvex");
     CNetvolleyApp theApp;

@@ -1,6 +1,5 @@
 #include "platform/ui/dialog_units.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QWidget>
@@ -13,14 +12,6 @@ QFont WindowFont() {
     f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
     f.setPointSize(9);
     return f;
-}
-
-void UseWindowFont() {
-    // Templates and parts of the windows name the faces of the original
-    // platform; they all draw with the one face.
-    for (const char* face : {"Arial", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"})
-        QFont::insertSubstitutions(QString::fromLatin1(face), WindowFont().families());
-    QApplication::setFont(WindowFont());
 }
 
 const DialogUnits& DialogUnits::Window() {

@@ -11,10 +11,9 @@
 namespace nv {
 
 // Liberation Sans 9 points (the metric twin of the face the templates name),
-// for every window of both programs.
+// for every window of both programs (window_look.h makes it the
+// application's).
 QFont WindowFont();
-// Makes WindowFont() the application's font (before any window is built).
-void UseWindowFont();
 
 class DialogUnits {
 public:

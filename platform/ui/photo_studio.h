@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/window_look.h"
+
 class QWidget;
 
 namespace nv::photos {
@@ -66,8 +68,8 @@ private:
 
 // The body of a photographing build step, `program <folder>`: one PNG per
 // scene of the studio (a class with static Scenes() and Shoot(name)) in the
-// folder, taken offscreen in the Fusion style inside a private HOME; 0 when
-// every picture was written. The studio is made with args.
+// folder, taken offscreen with the programs' own look inside a private HOME;
+// 0 when every picture was written. The studio is made with args.
 template <class Studio, class... Args>
 int PhotographEveryScene(int argc, char** argv, const char* program, Args... args) {
     if (argc != 2) {
@@ -77,7 +79,7 @@ int PhotographEveryScene(int argc, char** argv, const char* program, Args... arg
     PrivateHomeForPhotos home;  // before anything reads the settings
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle("Fusion");
+    UseWindowLook();
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     int failed = 0;

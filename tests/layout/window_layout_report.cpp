@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/layout/layout_allow_list.h"
@@ -20,6 +21,9 @@ struct Finding {
 struct Picture {
     QString name;
     bool checked = false;
+    // What a picture that is no window shows (a page, a sheet of icons): the
+    // layout check measured nothing in it.
+    QString notAWindow;
     QList<Finding> findings;
 };
 
@@ -42,6 +46,8 @@ Picture Read(const QDir& dir, const QString& png) {
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         // "#" lines are notes, such as what a picture that is no window shows.
+        static const QString kNotAWindow = QStringLiteral("# not a window:");
+        if (line.startsWith(kNotAWindow)) p.notAWindow = line.mid(kNotAWindow.size()).trimmed();
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) p.findings.push_back({line, AllowedEntry(p.name, line)});
     }
     return p;
@@ -63,19 +69,27 @@ void WriteReport(const QDir& dir, const QList<Picture>& pictures) {
     }
 }
 
+qsizetype Windows(const QList<Picture>& pictures) {
+    return std::count_if(pictures.begin(), pictures.end(), [](const Picture& p) { return p.notAWindow.isEmpty(); });
+}
+
 void WriteContactSheet(const QDir& dir, const QList<Picture>& pictures) {
     QFile f(dir.filePath(QStringLiteral("index.html")));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;
     QTextStream out(&f);
     out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Windows</title>\n"
            "<style>body{font-family:sans-serif}td{vertical-align:top;padding:8px;border-bottom:1px solid #ccc}"
-           ".bad{color:#b00}.ok{color:#070}.allowed{color:#777}img{max-width:900px}</style></head><body>\n"
-        << "<h1>" << pictures.size() << " window pictures</h1>\n<table>\n";
+           ".bad{color:#b00}.ok{color:#070}.allowed{color:#777}.none{color:#555;font-style:italic}"
+           "img{max-width:900px}</style></head><body>\n"
+        << "<h1>" << pictures.size() << " pictures, " << Windows(pictures) << " of them windows</h1>\n<table>\n";
     for (const Picture& p : pictures) {
         out << "<tr><td><img src=\"" << Html(p.name) << ".png\" alt=\"" << Html(p.name) << "\"></td><td><b>"
             << Html(p.name) << "</b><br>\n";
         if (!p.checked) out << "<span class=\"bad\">not checked</span>\n";
-        if (p.checked && p.findings.isEmpty()) out << "<span class=\"ok\">no findings</span>\n";
+        if (p.checked && !p.notAWindow.isEmpty())
+            out << "<span class=\"none\">not measured (not a window: " << Html(p.notAWindow) << ")</span>\n";
+        else if (p.checked && p.findings.isEmpty())
+            out << "<span class=\"ok\">no findings</span>\n";
         for (const Finding& x : p.findings) {
             if (x.allowed)
                 out << "<div class=\"allowed\">" << Html(x.line) << " (allowed: " << Html(QString::fromUtf8(x.allowed->why))

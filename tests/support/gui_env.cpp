@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "platform/ui/dialog_units.h"
+#include "platform/ui/window_look.h"
 
 namespace {
 
@@ -14,8 +14,7 @@ public:
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        nv::UseWindowFont();
+        nv::UseWindowLook();
     }
     void TearDown() override {
         delete app_;

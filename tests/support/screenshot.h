@@ -2,8 +2,8 @@
 // Writes a picture of a window into <build>/screenshots/<name>.png, so that
 // anyone can look at the whole interface after the tests ran. Name it after
 // the window's class and state: "CThroughput-live". The window layout check
-// runs on every picture; its findings go beside it (<name>.layout.txt) and
-// the WindowLayout test gathers them.
+// and the check of the window's face run on every picture; their findings go
+// beside it (<name>.layout.txt) and the WindowLayout test gathers them.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,8 +11,10 @@
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "tests/support/layout_check.h"
+#include "tests/support/window_font_check.h"
 
 namespace nvtest {
 
@@ -22,11 +24,30 @@ inline QString ScreenshotPath(const std::string& name) {
     return dir + "/" + QString::fromStdString(name) + ".png";
 }
 
+// What the checks find in a window about to be photographed: its layout,
+// and whether it draws in the programs' face.
+inline std::vector<LayoutFinding> PictureFindings(QWidget& window) {
+    std::vector<LayoutFinding> findings = CheckLayout(window);
+    for (LayoutFinding& f : CheckWindowFont(window)) findings.push_back(std::move(f));
+    return findings;
+}
+
+// The picture the build step took of a scene for the user guide.
+inline QString GuidePicturePath(const std::string& scene) {
+    return QString::fromUtf8(NV_BINARY_DIR) + "/guide-pictures/" + QString::fromStdString(scene) + ".png";
+}
+
+// "680x725", "null" for a picture that is missing.
+inline std::string SizeText(const QImage& picture) {
+    if (picture.isNull()) return "null";
+    return std::to_string(picture.width()) + "x" + std::to_string(picture.height());
+}
+
 // True when the file was written.
 inline bool SaveScreenshot(QWidget& window, const std::string& name) {
     const QImage picture = window.grab().toImage();
     const QString path = ScreenshotPath(name);
-    WriteLayoutFindings(path, QString::fromStdString(name), CheckLayout(window));
+    WriteLayoutFindings(path, QString::fromStdString(name), PictureFindings(window));
     return picture.save(path);
 }
 

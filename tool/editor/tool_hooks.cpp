@@ -7,6 +7,7 @@
 #include "tool/editor/list/child_view.h"
 #include "tool/editor/list/edition_options.h"
 #include "tool/editor/list/shift_date_time.h"
+#include "tool/editor/results/results_view.h"
 
 namespace {
 
@@ -14,7 +15,9 @@ ToolHooks MakeDefaults() {
     ToolHooks h;
     SetIdleRunHooks(h);
     h.RunScenario = [] { WriteTrace(TRACE_EVENT, "Run requested: no run control in this build"); };
-    h.MakeResultsPane = nullptr;  // the frame makes an empty pane
+    // A part window shows its results list from the start, as the user
+    // sees it; tests may put a pane of their own in its place.
+    h.MakeResultsPane = [](CSplitterFrame& frame) -> ResultsPane* { return new CResultsView(frame); };
     h.ResultsCommand = [](int) {};
     h.OnAutoSaveTimer = [](CSplitterFrame&) {};
     h.SaveResults = [](CSplitterFrame&, bool, bool, bool) { return true; };

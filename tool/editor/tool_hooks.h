@@ -2,7 +2,8 @@
 // What the scenario windows ask of the run control, the generator link, the
 // results and the date dialogs. Those parts install their functions here at
 // start-up; until they do, the defaults below hold: no generator, the run
-// commands off, no results.
+// commands off, the results view in each part window but no results
+// commands.
 #include <QString>
 #include <functional>
 #include <optional>

@@ -1,7 +1,8 @@
 #pragma once
 // The automation tool's windows in named states, opened the way a person
 // meets them and photographed offscreen, for the user guide's build step and
-// the guide's tests. Needs a QApplication (Fusion style) and a private HOME.
+// the guide's tests. Needs a QApplication with the programs' look
+// (platform/ui/window_look.h) and a private HOME.
 #include <QImage>
 #include <functional>
 #include <memory>

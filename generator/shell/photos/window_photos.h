@@ -4,8 +4,9 @@
 // guide's tests take their pictures through this one studio, so the guide
 // never shows a window that the program no longer has.
 //
-// Needs a QApplication (Fusion style) and a private HOME and XDG folders:
-// the main dialog reads and writes the user's settings.
+// Needs a QApplication with the programs' look (platform/ui/window_look.h)
+// and a private HOME and XDG folders: the main dialog reads and writes the
+// user's settings.
 #include <QImage>
 #include <functional>
 #include <memory>

@@ -17,8 +17,8 @@
 
 #include "generator/download/file_receiving_thread.h"
 #include "generator/settings/app_data.h"
-#include "platform/ui/dialog_units.h"
 #include "platform/ui/gui_invoker.h"
+#include "platform/ui/window_look.h"
 #include "tests/support/screenshot.h"
 
 namespace fttest {
@@ -29,8 +29,7 @@ inline QApplication& App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
-        QApplication::setStyle("Fusion");
-        nv::UseWindowFont();
+        nv::UseWindowLook();
         nv::GuiInvoker::Install();
         return a;
     }();

@@ -22,9 +22,9 @@
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/shell/shell_pages.h"
 #include "generator/statistics/runtime_statistics.h"
-#include "platform/ui/dialog_units.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
+#include "platform/ui/window_look.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/screenshot.h"
 
@@ -38,8 +38,7 @@ inline QApplication& App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
-        QApplication::setStyle("Fusion");
-        nv::UseWindowFont();
+        nv::UseWindowLook();
         nv::GuiInvoker::Install();
         return a;
     }();

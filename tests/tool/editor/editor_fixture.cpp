@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "platform/ui/dialog_units.h"
+#include "platform/ui/window_look.h"
 #include "tool/editor/frames/splitter_frame.h"
 
 namespace nvtest {
@@ -14,8 +14,7 @@ QApplication& ToolApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
-        QApplication::setStyle("Fusion");
-        nv::UseWindowFont();
+        nv::UseWindowLook();
         return a;
     }();
     return *app;

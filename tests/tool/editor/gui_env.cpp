@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/gui_invoker.h"
+#include "platform/ui/window_look.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ public:
         static char name[] = "tool_editor_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-        QApplication::setStyle(QStringLiteral("Fusion"));
+        nv::UseWindowLook();
         nv::GuiInvoker::Install();
     }
     void TearDown() override {

@@ -41,6 +41,7 @@
 #include "tool/editor/results/results_options.h"
 #include "tool/editor/results/results_pane.h"
 #include "tool/editor/results/results_saving.h"
+#include "tool/editor/results/results_view.h"
 #include "tool/editor/frames/scenario_documents.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
@@ -50,23 +51,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A results pane that keeps its lines for the test to read.
-class RecordingResults : public ResultsPane {
+// The part window's results view, which also keeps its lines for the test
+// to read (the pictures show the view the user sees).
+class RecordingResults : public CResultsView {
 public:
     struct Line {
         std::string text;
         bool error, warning;
     };
-    int ResultLineCount() const override { return static_cast<int>(lines.size()); }
-    void AddResultLine(int64_t, const std::string& text, bool error, bool warning) override {
+    using CResultsView::CResultsView;
+    using CResultsView::AddResultLine;
+    void AddResultLine(int64_t timeMs, const std::string& text, bool error, bool warning) override {
         lines.push_back({text, error, warning});
+        CResultsView::AddResultLine(timeMs, text, error, warning);
     }
     void ClearResults() override {
         lines.clear();
         ++clears;
+        CResultsView::ClearResults();
     }
-    void StartProgress() override { progress = true; }
-    void StopProgress() override { progress = false; }
+    void StartProgress() override {
+        progress = true;
+        CResultsView::StartProgress();
+    }
+    void StopProgress() override {
+        progress = false;
+        CResultsView::StopProgress();
+    }
     std::vector<Line> lines;
     int clears = 0;
     bool progress = false;
@@ -107,7 +118,7 @@ protected:
         : capture_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "generator-boxes.log").string()),
           events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()) {
         nv::GuiInvoker::Install();
-        Hooks().MakeResultsPane = [](CSplitterFrame&) -> ResultsPane* { return new RecordingResults; };
+        Hooks().MakeResultsPane = [](CSplitterFrame& f) -> ResultsPane* { return new RecordingResults(f); };
         controller_ = &InstallRunControl(app_);
     }
     ~RunTest() override {

@@ -1,7 +1,8 @@
 #pragma once
 // The lower pane of a part window: the part's execution results. The results
-// view of the execution side derives from ResultsPane and is made through
-// Hooks().MakeResultsPane; without it a part window shows an empty pane.
+// view (CResultsView) derives from ResultsPane and is made through
+// Hooks().MakeResultsPane, which makes it by default; a part window without
+// a pane from the hook shows an empty one.
 //
 // The run control reaches the pane through the virtual calls below, always
 // on the GUI thread (the part threads post their lines there).

@@ -156,7 +156,6 @@ void OnResultsCommand(int id) {
 
 void InstallResultsHooks() {
     ToolHooks& h = Hooks();
-    h.MakeResultsPane = [](CSplitterFrame& frame) -> ResultsPane* { return new CResultsView(frame); };
     h.ResultsCommand = [](int id) { OnResultsCommand(id); };
     h.OnAutoSaveTimer = [](CSplitterFrame& frame) { OnAutoSaveTimer(frame); };
     h.SaveResults = [](CSplitterFrame& frame, bool sender, bool oneFile, bool automatic) {

@@ -34,6 +34,6 @@ void OnResultsCommand(int id);
 using ResultsOptionsRunner = std::function<bool(CResultsOptions& dialog)>;
 void SetResultsOptionsRunner(ResultsOptionsRunner runner);
 
-// Installs the results view, the "&Trace" commands and the periodic save into
-// the tool's hooks.
+// Installs the "&Trace" commands and the periodic save into the tool's hooks
+// (the part windows make their results view by default).
 void InstallResultsHooks();

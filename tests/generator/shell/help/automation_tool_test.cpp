@@ -97,16 +97,17 @@ TEST_F(AutomationToolTest, CloseAndBringToTopReachTheToolsMarkerOnly) {
 }
 
 TEST_F(AutomationToolTest, TheInformationWindowIsCreatedOnceAndFollowsItsSize) {
-    g_ProgramFolder = home_.home().string() + "/";
-    nvtest::WriteFileBytes(home_.home() / "AutomationToolInfo.html",
-                           "<html><body><h2>What the automation tool is for</h2><p>Scenarios.</p></body></html>");
+    // The page the build puts beside the program, as the program finds it.
+    g_ProgramFolder = std::string(NV_BINARY_DIR) + "/bin/";
     QWidget owner;
     CInfo* info = ShowAutomationInfo(&owner);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->windowTitle(),
               "Netvolley V2 Zentrel - Automation Tool for Netvolley V2 Zentrel, what for?");
     EXPECT_TRUE(info->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_TRUE(info->View()->toPlainText().contains("What the automation tool is for"));
+    const QString page = info->View()->toPlainText();
+    EXPECT_TRUE(page.startsWith("Automation Tool for Netvolley V2 Zentrel, what for?")) << page.toStdString();
+    EXPECT_TRUE(page.contains("How it works")) << page.toStdString();
     nvtest::SaveScreenshot(*info, "CInfo");
 
     info->showMinimized();

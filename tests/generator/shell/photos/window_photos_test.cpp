@@ -9,6 +9,7 @@
 #include <set>
 
 #include "generator/shell/photos/window_photos.h"
+#include "platform/ui/window_look.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
 
@@ -29,7 +30,7 @@ TEST(GeneratorStudio, EveryScenePhotographsItsWindow) {
     static char name[] = "gen_photos_tests";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    QApplication::setStyle("Fusion");
+    nv::UseWindowLook();
     const auto scenes = nv::photos::GeneratorStudio::Scenes();
     ASSERT_GE(scenes.size(), 20u);
     std::set<std::string> classes;
@@ -37,15 +38,20 @@ TEST(GeneratorStudio, EveryScenePhotographsItsWindow) {
         nv::photos::GeneratorStudio studio;
         for (const auto& scene : scenes) {
             SCOPED_TRACE(scene.name);
-            // The layout check measures each window as it is photographed.
+            // The checks measure each window as it is photographed.
             std::vector<nvtest::LayoutFinding> findings;
-            nv::photos::GeneratorStudio::SetInspector([&findings](QWidget& w) { findings = nvtest::CheckLayout(w); });
+            nv::photos::GeneratorStudio::SetInspector(
+                [&findings](QWidget& w) { findings = nvtest::PictureFindings(w); });
             const QImage img = studio.Shoot(scene.name);
             nv::photos::GeneratorStudio::SetInspector({});
             ASSERT_FALSE(img.isNull());
             EXPECT_GE(img.width(), 200);
             EXPECT_GE(img.height(), 60);
             EXPECT_GE(DistinctColours(img.convertToFormat(QImage::Format_RGB32)), 8);
+            // The build step photographs with the programs' look too: its
+            // picture is the same window (a window in another face is as
+            // tall as its texts wrap otherwise).
+            EXPECT_EQ(nvtest::SizeText(QImage(nvtest::GuidePicturePath(scene.name))), nvtest::SizeText(img));
             const QString path = nvtest::ScreenshotPath("Guide-" + scene.name);
             nvtest::WriteLayoutFindings(path, QString::fromStdString("Guide-" + scene.name), findings);
             EXPECT_TRUE(img.save(path));

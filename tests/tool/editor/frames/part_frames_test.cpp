@@ -12,10 +12,12 @@
 #include <QTreeWidget>
 
 #include "tests/tool/editor/editor_fixture.h"
+#include "tests/tool/editor/editor_test_support.h"
+#include "generator/controls/my_list_ctrl.h"
 #include "platform/text/fixed_text.h"
 #include "tool/editor/frames/about_dlg.h"
 #include "tool/editor/list/child_view.h"
-#include "tool/editor/results/results_pane.h"
+#include "tool/editor/results/results_view.h"
 #include "tool/editor/frames/scenario_documents.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
@@ -107,6 +109,23 @@ TEST_F(PartFrames, EditModeRowsAreSeventyPercent) {
     const QList<int> sizes = sender_->Splitter()->sizes();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.7, 0.02);
+}
+
+// Each part window shows, as the tool shows it, its commands above and its
+// "Execution Results" heading and results list below.
+TEST_F(PartFrames, EachPartWindowShowsItsResultsUnderItsCommands) {
+    OneScenario();
+    for (CSplitterFrame* part : {sender_, receiver_}) {
+        SCOPED_TRACE(part->windowTitle().toStdString());
+        const auto* results = qobject_cast<CResultsView*>(part->Results());
+        ASSERT_NE(results, nullptr);
+        EXPECT_TRUE(results->List()->isVisibleTo(part));
+        EXPECT_GE(results->List()->height(), 3 * results->fontMetrics().height());
+        EXPECT_GT(results->mapTo(part, QPoint(0, 0)).y(), part->View()->mapTo(part, QPoint(0, 0)).y());
+        const QImage picture = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect heading(results->Title()->mapTo(part, QPoint(0, 0)), results->Title()->size());
+        EXPECT_GT(edtest::CountColor(picture, heading, nv::Rgb(128, 64, 64)), 10) << "the heading drawn";
+    }
 }
 
 TEST_F(PartFrames, ExecModeSideBySideThenStackedThenBack) {

@@ -1,0 +1,20 @@
+#include "platform/ui/window_look.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QString>
+
+#include "platform/ui/dialog_units.h"
+
+namespace nv {
+
+void UseWindowLook() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Templates and parts of the windows name the faces of the original
+    // platform; they all draw with the one face.
+    for (const char* face : {"Arial", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"})
+        QFont::insertSubstitutions(QString::fromLatin1(face), WindowFont().families());
+    QApplication::setFont(WindowFont());
+}
+
+}  // namespace nv

@@ -1,0 +1,13 @@
+#pragma once
+// The look both programs draw every window with: the Fusion style and the
+// window font (Liberation Sans 9 points, see dialog_units.h), with the faces
+// the templates name drawn in it. The programs, their photographing build
+// steps and the tests all set the look up here, so that a picture shows a
+// window as the person who runs the program sees it.
+namespace nv {
+
+// Makes the look the application's, right after the QApplication is made and
+// before any window is built.
+void UseWindowLook();
+
+}  // namespace nv
