@@ -15,6 +15,7 @@
 
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
+#include "generator/controls/figure_field.h"
 #include "generator/controls/invalid_fields.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
@@ -191,8 +192,9 @@ void CNetvolleyDlg::BuildStatsGroup(bool sender) {
     NameValuesByTheirLabels(sender);
 }
 
-// Each value field is announced by the label beside it (a field of a group
-// would otherwise be announced by the group's title).
+// Each value field is announced by the label beside it as its name (a field
+// of a group would otherwise be announced by the group's title), and by its
+// figure as its value.
 void CNetvolleyDlg::NameValuesByTheirLabels(bool sender) {
     static constexpr int kPairs[2][3][2] = {
         {{IDC_RECEIVER_ACTIVE_LABEL, IDC_RECEIVER_ACTIVE_CNX},
@@ -207,7 +209,7 @@ void CNetvolleyDlg::NameValuesByTheirLabels(bool sender) {
         QWidget* value = Control(pair[1]);
         if (!label || !value) continue;
         label->setBuddy(value);
-        value->setAccessibleName(label->text());
+        if (auto* figure = qobject_cast<QLabel*>(value)) nv::MakeFigureField(figure, label->text());
     }
 }
 
