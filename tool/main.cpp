@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/screen_fit.h"
 #include "tool/automaton_app.h"
 #include "tool/command_line.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setStyle("Fusion");
     nv::UseWindowFont();
+    nv::KeepWindowsOnScreen();
     QApplication::setApplicationName("Automaton");
     QApplication::setOrganizationName("Korvex");
     CAutomatonApp theApp;

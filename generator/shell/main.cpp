@@ -25,11 +25,13 @@
 #include "generator/parameters/traffic_dialogs_install.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/screen_fit.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setStyle("Fusion");
     nv::UseWindowFont();
+    nv::KeepWindowsOnScreen();
     QApplication::setApplicationName("NetvolleyV2Zentrel");
     QApplication::setOrganizationName("Korvex");
     CNetvolleyApp theApp;

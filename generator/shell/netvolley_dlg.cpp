@@ -2,6 +2,7 @@
 // sequence. Timer and groups: netvolley_dlg_stats.cpp; menus: main_menu.cpp;
 // commands, buttons, scenario mode and closing: netvolley_dlg_commands.cpp.
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/screen_fit.h"
 #include "generator/shell/netvolley_dlg.h"
 
 #include <QCloseEvent>
@@ -299,7 +300,10 @@ void CNetvolleyDlg::FitTabArea(QSize page) {
     for (QWidget* w : {Control(IDC_SENDER_GROUP), Control(IDC_RECEIVER_GROUP), static_cast<QWidget*>(start_),
                        static_cast<QWidget*>(stop_), static_cast<QWidget*>(html_)})
         if (w) w->move(w->x() + (w == start_ || w == stop_ ? dx : 0), w->y() + dy);
-    setFixedSize(width() + dx, height() + dy);
+    // The content grows from its full size, also where the screen shows a
+    // part of it.
+    const QSize content = nv::ContentSize(*this);
+    nv::SetFixedContentSize(*this, QSize(content.width() + dx, content.height() + dy));
     menuBar_->resize(width(), menuBar_->height());
 }
 
