@@ -81,8 +81,11 @@ void HeaderHighlight(RowCommandsPage& page, QPoint pagePos);
 // The highlight follows the pointer also where the page sees no move of it:
 // once a header menu has closed, and when the pointer left a header for a
 // field of the page.
+// While the mouse tools are not offered a header only goes out.
 void FollowPointer(RowCommandsPage& page) {
-    HeaderHighlight(page, page.RcPage()->mapFromGlobal(QCursor::pos()));
+    constexpr int kFarAway = -100000;
+    HeaderHighlight(page, page.RcMouseToolsAllowed() ? page.RcPage()->mapFromGlobal(QCursor::pos())
+                                                     : QPoint(kFarAway, kFarAway));
 }
 
 class HeaderLeaveWatch : public QObject {
