@@ -179,7 +179,15 @@ bool Oversized(const QWidget& w) {
     return w.width() > room.width() || w.height() > room.height();
 }
 
+// A window that keeps growing back (a layout that insists on its own size)
+// is fitted a few times, not for ever.
+constexpr const char* kRefitsProperty = "nvScreenRefits";
+constexpr int kMaxRefits = 4;
+
 void FitLater(QWidget& w) {
+    const int refits = w.property(kRefitsProperty).toInt();
+    if (refits >= kMaxRefits) return;
+    w.setProperty(kRefitsProperty, refits + 1);
     QPointer<QWidget> window(&w);
     QMetaObject::invokeMethod(
         &w,
@@ -199,6 +207,7 @@ protected:
         // fitted again.
         if (e->type() == QEvent::Resize && IsPlacedWindow(*w) && w->isVisible() && Oversized(*w)) FitLater(*w);
         if (e->type() != QEvent::Show || !IsPlacedWindow(*w)) return false;
+        w->setProperty(kRefitsProperty, 0);
         Fit(*w);
         // Once framed, the frame is known: the window is looked at again.
         QPointer<QWidget> shown(w);

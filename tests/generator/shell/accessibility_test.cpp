@@ -269,6 +269,7 @@ TEST_F(AccessibleFigures, ValueFieldsListsAndRowFieldsReadAsAScreenReaderReadsTh
     EXPECT_EQ(list->role(), QAccessible::Table);
     EXPECT_EQ(list->text(QAccessible::Name), "Statistics (based on application data)");
     ASSERT_EQ(list->childCount(), 16);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Value), "Connection has been disabled.") << "a whole-row text";
     QAccessibleInterface* row = list->child(2);
     EXPECT_EQ(row->text(QAccessible::Name), "Connection #03");
     EXPECT_EQ(row->parent()->object(), rx->StatsList());
