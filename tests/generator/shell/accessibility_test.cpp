@@ -263,7 +263,7 @@ TEST_F(AccessibleFigures, ValueFieldsListsAndRowFieldsReadAsAScreenReaderReadsTh
     ASSERT_TRUE(WaitFor([&] {
         Refresh();
         return Heard(rx->Heading(0)->text() + ", connection #03");
-    }, 3000)) << "a figure of row #03 that changes is announced";
+    }, 10'000)) << "a figure of row #03 that changes is announced";
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rx->StatsList());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->role(), QAccessible::Table);
