@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
 #include "tool/automaton_app.h"
 #include "tool/command_line.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     }
     QApplication qapp(argc, argv);
     nv::UseWindowLook();
+    nv::KeepWindowsOnScreen();
     QApplication::setApplicationName("Automaton");
     QApplication::setOrganizationName("Korvex");
     CAutomatonApp theApp;

@@ -300,6 +300,21 @@ void CACListWnd::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
 }
 
+bool CACListWnd::event(QEvent* e) {
+    // The list never keeps the activation: where a platform gives it anyway,
+    // it goes back to the edit's window.
+    if (e->type() == QEvent::WindowActivate && m_pEdit) {
+        QPointer<CACEdit> edit = m_pEdit;
+        QMetaObject::invokeMethod(
+            this,
+            [edit] {
+                if (edit) edit->window()->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::event(e);
+}
+
 void CACListWnd::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
         hide();
@@ -465,6 +480,11 @@ bool CACEdit::event(QEvent* e) {
             return true;
         }
     }
+    // The list belongs to the typing: a field left by Tab, a click elsewhere
+    // or another window taking over closes it. A platform that activates the
+    // list itself when it shows is not leaving (the list hands it back).
+    if (e->type() == QEvent::FocusOut && QApplication::activeWindow() != &m_SuggestionList)
+        m_SuggestionList.hide();
     return QLineEdit::event(e);
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "common/shared/column_names.h"
 #include "generator/config/context_record.h"
@@ -63,7 +64,8 @@ int Slots(bool sender) { return sender ? nv::kSenderSlots : nv::kReceiverSlots; 
 // The cells of one row, slot by slot, with the separator after each slot
 // that is neither empty nor the last.
 template <typename CellOf>
-void DrawCells(QPainter& p, const QRect& band, int width, bool sender, nv::COLORREF color, CellOf cellOf) {
+void DrawCells(QPainter& p, const QRect& band, int width, bool sender, nv::COLORREF color, CellOf cellOf,
+               QStringList* shown = nullptr) {
     const int n = Slots(sender);
     const int w = width / n;
     const int margin = sender ? 1 : 3;
@@ -71,6 +73,7 @@ void DrawCells(QPainter& p, const QRect& band, int width, bool sender, nv::COLOR
     for (int s = 0; s < n; ++s) {
         const int k = columns[s];
         const std::string text = cellOf(k);
+        if (shown && k != -1) shown->append(nv::FromCp1252(text));
         if (!text.empty()) {
             const QString shown = nv::FromCp1252(text);
             const int t = p.fontMetrics().horizontalAdvance(shown);
@@ -80,12 +83,56 @@ void DrawCells(QPainter& p, const QRect& band, int width, bool sender, nv::COLOR
     }
 }
 
+// The slot of the column-th bound slot of a side (-1 when none).
+int SlotOfColumn(bool sender, int column) {
+    const int32_t* columns = Columns(sender);
+    for (int s = 0; s < Slots(sender); ++s)
+        if (columns[s] != -1 && column-- == 0) return s;
+    return -1;
+}
+
+// The rows drawn now against those drawn last: each change is announced.
+void KeepShown(QWidget* list, std::array<nv::ShownRow, nv::kListRows>& shown, int row, nv::ShownRow now) {
+    if (now == shown[row]) return;
+    const nv::ShownRow before = std::exchange(shown[row], std::move(now));
+    nv::AnnounceRowChange(list, row, before, shown[row]);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // CMyListCtrl
 
-CMyListCtrl::CMyListCtrl(QWidget* parent) : QWidget(parent) { setEnabled(false); }
+CMyListCtrl::CMyListCtrl(QWidget* parent) : QWidget(parent) {
+    nv::InstallListReading();  // before anything asks for the list's reading
+    setEnabled(false);
+}
+
+QStringList CMyListCtrl::ReadableColumns() const {
+    QStringList titles;
+    const int32_t* columns = Columns(m_bSender);
+    const char* const* names = m_bSender ? g_SenderColumnNames : g_ReceiverColumnNames;
+    for (int s = 0; s < Slots(m_bSender); ++s) {
+        const int k = columns[s];
+        if (k != -1) titles.append(k >= 0 && k < kStatisticsColumns ? nv::FromCp1252(names[k]) : QString());
+    }
+    return titles;
+}
+
+int CMyListCtrl::ReadableRowCount() const { return nv::kListRows; }
+
+nv::ShownRow CMyListCtrl::ReadableRow(int row) const {
+    return row >= 0 && row < nv::kListRows ? shown_[row] : nv::ShownRow{};
+}
+
+QRect CMyListCtrl::ReadableRowRect(int row) const { return RowBand(row); }
+
+QRect CMyListCtrl::ReadableCellRect(int row, int column) const {
+    const int s = SlotOfColumn(m_bSender, column);
+    if (s < 0) return QRect();
+    const QRect band = RowBand(row);
+    return QRect(SlotWidth() * s, band.top(), SlotWidth(), band.height());
+}
 
 QRect CMyListCtrl::RowBand(int r) const { return Band(this, r); }
 
@@ -127,7 +174,13 @@ void CMyListCtrl::paintEvent(QPaintEvent*) {
     if (!m_bInitialised) return;
     QPainter p(this);
     p.setFont(font());
-    for (int r = 0; r < nv::kListRows; ++r) DrawItem(p, r);
+    for (int r = 0; r < nv::kListRows; ++r) {
+        nv::ShownRow now;
+        drawing_ = &now;
+        DrawItem(p, r);
+        drawing_ = nullptr;
+        KeepShown(this, shown_, r, std::move(now));
+    }
 }
 
 void CMyListCtrl::DrawItem(QPainter& p, int row) {
@@ -179,15 +232,18 @@ void CMyListCtrl::DrawSenderCells(QPainter& p, const QRect& band, int i) {
     const nv::COLORREF ink = nv::InkColor(look.ink);
     switch (look.content) {
         case nv::RowContent::Figures:
-            DrawCells(p, band, width(), true, ink, [&](int k) {
-                return nv::SenderCellText(k, row.Protocol, row.Generator.RttOption, rec);
-            });
+            DrawCells(
+                p, band, width(), true, ink,
+                [&](int k) { return nv::SenderCellText(k, row.Protocol, row.Generator.RttOption, rec); },
+                drawing_ ? &drawing_->cells : nullptr);
             break;
         case nv::RowContent::StatusText:
             DrawWholeRowText(p, band, width(), nv::FromCp1252(rec.StatusText()), ink);
+            if (drawing_) drawing_->whole = nv::FromCp1252(rec.StatusText());
             break;
         case nv::RowContent::DisabledText:
             DrawWholeRowText(p, band, width(), nv::FromCp1252(LoadStringText(kStringCnxDisabled)), ink);
+            if (drawing_) drawing_->whole = nv::FromCp1252(LoadStringText(kStringCnxDisabled));
             break;
         case nv::RowContent::BlankText:
             break;
@@ -211,12 +267,16 @@ void CMyListCtrl::DrawReceiverCells(QPainter& p, const QRect& band, int i) {
     const nv::ReceiverRowLook look = nv::DecideReceiverRow(facts);
     switch (look.content) {
         case nv::RowContent::Figures:
-            DrawCells(p, band, width(), false, nv::kListNavy, [&](int k) {
-                return nv::ReceiverCellText(k, row.Protocol, row.WorkingMode, row.Generator.RttOption, rec);
-            });
+            DrawCells(
+                p, band, width(), false, nv::kListNavy,
+                [&](int k) {
+                    return nv::ReceiverCellText(k, row.Protocol, row.WorkingMode, row.Generator.RttOption, rec);
+                },
+                drawing_ ? &drawing_->cells : nullptr);
             break;
         case nv::RowContent::StatusText:
             DrawWholeRowText(p, band, width(), nv::FromCp1252(look.text), nv::kListDarkRed);
+            if (drawing_) drawing_->whole = nv::FromCp1252(look.text);
             break;
         default:
             DrawSeparators(p, band);
@@ -227,7 +287,29 @@ void CMyListCtrl::DrawReceiverCells(QPainter& p, const QRect& band, int i) {
 // ---------------------------------------------------------------------------
 // CMyListCtrl2
 
-CMyListCtrl2::CMyListCtrl2(QWidget* parent) : QWidget(parent) { setEnabled(false); }
+CMyListCtrl2::CMyListCtrl2(QWidget* parent) : QWidget(parent) {
+    nv::InstallListReading();  // before anything asks for the list's reading
+    setEnabled(false);
+}
+
+QStringList CMyListCtrl2::ReadableColumns() const {
+    if (!m_bAddressMode) return {};
+    return {QStringLiteral("IP Address or Host Name"), QStringLiteral("Port")};
+}
+
+int CMyListCtrl2::ReadableRowCount() const { return m_bAddressMode ? nv::kListRows : 0; }
+
+nv::ShownRow CMyListCtrl2::ReadableRow(int row) const {
+    return row >= 0 && row < nv::kListRows ? shown_[row] : nv::ShownRow{};
+}
+
+QRect CMyListCtrl2::ReadableRowRect(int row) const { return RowBand(row); }
+
+QRect CMyListCtrl2::ReadableCellRect(int row, int column) const {
+    const QRect band = RowBand(row);
+    const int x0 = width() * 80 / 100;
+    return column == 0 ? QRect(0, band.top(), x0, band.height()) : QRect(x0, band.top(), width() - x0, band.height());
+}
 
 void CMyListCtrl2::SetSenderRowDataSource(std::function<const nv::ACEditRowData*(int)> source) {
     g_RowDataSource = std::move(source);
@@ -298,4 +380,5 @@ void CMyListCtrl2::DrawAddressCells(QPainter& p, const QRect& band, int i) {
     const bool portInvalid = row.Port == 0 || row.Port > 65535;
     DrawTextAt(p, band, x0 + (w - x0 - t) / 2, portText, portInvalid ? nv::kListInvalid : stateColor);
     FillSeparator(p, band, x0);
+    KeepShown(this, shown_, i, nv::ShownRow{{nv::FromCp1252(nv::FieldText(row.Address)), portText}, {}});
 }

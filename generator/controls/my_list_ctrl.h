@@ -11,8 +11,11 @@
 // starting 2 pixels lower than the row before it ends. GUI thread only.
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <vector>
+
+#include "generator/controls/list_reading.h"
 
 class QLabel;
 class QPainter;
@@ -21,7 +24,7 @@ namespace nv {
 struct ACEditRowData;
 }
 
-class CMyListCtrl : public QWidget {
+class CMyListCtrl : public QWidget, public nv::ReadableList {
     Q_OBJECT
 public:
     explicit CMyListCtrl(QWidget* parent = nullptr);
@@ -54,6 +57,14 @@ public:
     // kinds (OK). Not set: the chooser is not available and nothing changes.
     static void SetColumnChooser(std::function<bool(bool sender)> chooser);
 
+    // What a screen reader reads: the texts drawn last, a cell per bound
+    // column slot.
+    QStringList ReadableColumns() const override;
+    int ReadableRowCount() const override;
+    nv::ShownRow ReadableRow(int row) const override;
+    QRect ReadableRowRect(int row) const override;
+    QRect ReadableCellRect(int row, int column) const override;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 
@@ -62,9 +73,12 @@ private:
     void DrawSenderCells(QPainter& p, const QRect& band, int row);
     void DrawReceiverCells(QPainter& p, const QRect& band, int row);
     void DrawSeparators(QPainter& p, const QRect& band);
+
+    std::array<nv::ShownRow, 16> shown_{};
+    nv::ShownRow* drawing_ = nullptr;  // the row being drawn records its texts here
 };
 
-class CMyListCtrl2 : public QWidget {
+class CMyListCtrl2 : public QWidget, public nv::ReadableList {
     Q_OBJECT
 public:
     explicit CMyListCtrl2(QWidget* parent = nullptr);
@@ -85,10 +99,20 @@ public:
     // parameters page; null or not set: no marks.
     static void SetSenderRowDataSource(std::function<const nv::ACEditRowData*(int row)> source);
 
+    // What a screen reader reads: the address and port of each row in the
+    // address mode; the separator mode is a decoration without rows.
+    QStringList ReadableColumns() const override;
+    int ReadableRowCount() const override;
+    nv::ShownRow ReadableRow(int row) const override;
+    QRect ReadableRowRect(int row) const override;
+    QRect ReadableCellRect(int row, int column) const override;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
     void DrawItem(QPainter& p, int row);
     void DrawAddressCells(QPainter& p, const QRect& band, int row);
+
+    std::array<nv::ShownRow, 16> shown_{};
 };

@@ -24,11 +24,13 @@
 #include "generator/engine/engine_export_sinks.h"
 #include "generator/parameters/traffic_dialogs_install.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     nv::UseWindowLook();
+    nv::KeepWindowsOnScreen();
     QApplication::setApplicationName("NetvolleyV2Zentrel");
     QApplication::setOrganizationName("Korvex");
     CNetvolleyApp theApp;

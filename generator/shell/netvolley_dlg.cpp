@@ -2,6 +2,7 @@
 // sequence. Timer and groups: netvolley_dlg_stats.cpp; menus: main_menu.cpp;
 // commands, buttons, scenario mode and closing: netvolley_dlg_commands.cpp.
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/screen_fit.h"
 #include "generator/shell/netvolley_dlg.h"
 
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
+#include "generator/controls/figure_field.h"
 #include "generator/controls/invalid_fields.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
@@ -191,8 +193,9 @@ void CNetvolleyDlg::BuildStatsGroup(bool sender) {
     NameValuesByTheirLabels(sender);
 }
 
-// Each value field is announced by the label beside it (a field of a group
-// would otherwise be announced by the group's title).
+// Each value field is announced by the label beside it as its name (a field
+// of a group would otherwise be announced by the group's title), and by its
+// figure as its value.
 void CNetvolleyDlg::NameValuesByTheirLabels(bool sender) {
     static constexpr int kPairs[2][3][2] = {
         {{IDC_RECEIVER_ACTIVE_LABEL, IDC_RECEIVER_ACTIVE_CNX},
@@ -207,7 +210,7 @@ void CNetvolleyDlg::NameValuesByTheirLabels(bool sender) {
         QWidget* value = Control(pair[1]);
         if (!label || !value) continue;
         label->setBuddy(value);
-        value->setAccessibleName(label->text());
+        if (auto* figure = qobject_cast<QLabel*>(value)) nv::MakeFigureField(figure, label->text());
     }
 }
 
@@ -297,7 +300,10 @@ void CNetvolleyDlg::FitTabArea(QSize page) {
     for (QWidget* w : {Control(IDC_SENDER_GROUP), Control(IDC_RECEIVER_GROUP), static_cast<QWidget*>(start_),
                        static_cast<QWidget*>(stop_), static_cast<QWidget*>(html_)})
         if (w) w->move(w->x() + (w == start_ || w == stop_ ? dx : 0), w->y() + dy);
-    setFixedSize(width() + dx, height() + dy);
+    // The content grows from its full size, also where the screen shows a
+    // part of it.
+    const QSize content = nv::ContentSize(*this);
+    nv::SetFixedContentSize(*this, QSize(content.width() + dx, content.height() + dy));
     menuBar_->resize(width(), menuBar_->height());
 }
 

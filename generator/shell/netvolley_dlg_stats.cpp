@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "generator/config/context_record.h"
+#include "generator/controls/figure_field.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/syscolor.h"
 #include "generator/format/value_text.h"
@@ -46,7 +47,7 @@ QString RateText(double bitsPerSecond) {
 }
 
 void SetText(QWidget* w, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
+    if (auto* label = qobject_cast<QLabel*>(w)) nv::ShowFigure(label, text);
 }
 
 void SetRole(QPalette& pal, QPalette::ColorRole role, nv::COLORREF enabled, nv::COLORREF disabled) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -75,6 +76,30 @@ void AddItems(QMenu* menu, const ConnectionEditMenuItem (&items)[N], ConnectionE
     }
 }
 
+void HeaderHighlight(RowCommandsPage& page, QPoint pagePos);
+
+// The highlight follows the pointer also where the page sees no move of it:
+// once a header menu has closed, and when the pointer left a header for a
+// field of the page.
+// While the mouse tools are not offered a header only goes out.
+void FollowPointer(RowCommandsPage& page) {
+    constexpr int kFarAway = -100000;
+    HeaderHighlight(page, page.RcMouseToolsAllowed() ? page.RcPage()->mapFromGlobal(QCursor::pos())
+                                                     : QPoint(kFarAway, kFarAway));
+}
+
+class HeaderLeaveWatch : public QObject {
+public:
+    explicit HeaderLeaveWatch(RowCommandsPage& page) : QObject(page.RcPage()), page_(page) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Leave) FollowPointer(page_);
+        return false;
+    }
+
+private:
+    RowCommandsPage& page_;
+};
+
 void ShowHeaderMenu(RowCommandsPage& page, int area, QPoint pagePos) {
     QWidget* w = page.RcPage();
     QMenu* menu = BuildHeaderMenu(w, page.RcCommands());
@@ -86,6 +111,8 @@ void ShowHeaderMenu(RowCommandsPage& page, int area, QPoint pagePos) {
     }
     // The menu goes once its pop-up has closed (and a command has run).
     QObject::connect(sub, &QMenu::aboutToHide, menu, [menu] { menu->deleteLater(); });
+    RowCommandsPage* owner = &page;
+    QObject::connect(sub, &QMenu::aboutToHide, w, [owner] { FollowPointer(*owner); });
     sub->popup(w->mapToGlobal(pagePos));
 }
 
@@ -198,6 +225,7 @@ void HeaderHighlight(RowCommandsPage& page, QPoint pagePos) {
 
 QPointer<QWidget> g_pageWidgets[2];
 RowCommandsPage* g_pages[2] = {};
+QPointer<HeaderLeaveWatch> g_leaveWatches[2];
 
 void ForwardHeaderMouse(int pageKind, const QMouseEvent& e) {
     if (pageKind < 0 || pageKind > 1 || !g_pages[pageKind] || !g_pageWidgets[pageKind]) return;
@@ -342,10 +370,18 @@ void RegisterRowCommandsPage(int pageKind, RowCommandsPage* page) {
     g_pages[pageKind] = page;
     g_pageWidgets[pageKind] = page ? page->RcPage() : nullptr;
     CMyEdit::SetMouseForwarder(ForwardHeaderMouse);
+    delete g_leaveWatches[pageKind];
+    if (!page) return;
+    auto* watch = new HeaderLeaveWatch(*page);
+    for (int area = kAddressesHeader; area <= kProtocolsHeader; ++area)
+        for (QWidget* w : {static_cast<QWidget*>(page->RcHeaderField(area)), static_cast<QWidget*>(page->RcHeaderArrow(area))})
+            if (w) w->installEventFilter(watch);
+    g_leaveWatches[pageKind] = watch;
 }
 
 void UnregisterRowCommandsPage(int pageKind, RowCommandsPage* page) {
     if (pageKind < 0 || pageKind > 1 || g_pages[pageKind] != page) return;
     g_pages[pageKind] = nullptr;
     g_pageWidgets[pageKind] = nullptr;
+    delete g_leaveWatches[pageKind];
 }

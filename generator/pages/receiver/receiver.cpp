@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 #include "generator/config/context_record.h"
 #include "generator/controls/app_state.h"
@@ -16,6 +17,7 @@
 #include "generator/controls/control_id.h"
 #include "generator/controls/gradient_progress.h"
 #include "generator/controls/my_edit.h"
+#include "generator/controls/list_reading.h"
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/painted_statics.h"
 #include "generator/controls/skin_button.h"
@@ -148,6 +150,7 @@ void CReceiver::BuildControls() {
     list_ = Place(new CMyListCtrl(this), "IDC_RX_STATS_LIST", IDC_RX_STATS_LIST,
                   du.Rect(kListX, kRowTop, kListW, kRowHeight * kRows));
     list_->m_bSender = false;
+    list_->setAccessibleName(titles_[3]->text());
     BuildButtons();
     BuildExportGroup();
     for (int r = 0; r < kRows; ++r) ConnectRow(r);
@@ -188,6 +191,7 @@ void CReceiver::BuildHeader() {
         arrows_[k] = Place(new CArrow(this), heads[k].arrowName, heads[k].arrowId,
                            QRect(box.right() - kArrowW, box.center().y() - 9, kArrowW, 12));
         headers_[k]->setProperty("headerText", QString::fromLatin1(heads[k].text));
+        headers_[k]->setAccessibleName(QString::fromLatin1(heads[k].text));
     }
     // The five column headings of the list (two more slots stay unbound).
     std::vector<QLabel*> headingSet;
@@ -237,6 +241,18 @@ void CReceiver::BuildRow(int r) {
     row.button->setAutoDefault(false);
     row.number = Place(new QLabel("#" + Nn(r), this), "IDC_RX_ROW_NUMBER_" + Nn(r), IDC_RX_ROW_NUMBER[r],
                        du.Rect(kNumberX, y + 1, kNumberW, 10));
+    NameRowFields(r);
+}
+
+// A screen reader names each field of a row by its column and its row.
+void CReceiver::NameRowFields(int r) {
+    const Row& row = rows_[r];
+    const std::pair<QWidget*, const char*> fields[] = {{row.interface, "Interface"},
+                                                       {row.address, "Remote IP Address or Host Name"},
+                                                       {row.port, "Port"},
+                                                       {row.protocol, "Protocol"},
+                                                       {row.mode, "Working Mode"}};
+    for (const auto& [field, column] : fields) field->setAccessibleName(nv::RowFieldName(QString::fromLatin1(column), r));
 }
 
 void CReceiver::BuildButtons() {
@@ -275,6 +291,7 @@ void CReceiver::BuildExportGroup() {
     exportStatus_ = Place(new CMyEdit(this), "IDC_RX_EXPORT_STATUS", IDC_RX_EXPORT_STATUS,
                           du.Rect(kListX + 68, y + 13, 120, 12));
     exportStatus_->setReadOnly(true);
+    exportStatus_->setAccessibleName(QStringLiteral("Export status"));
     exportStatus_->setFocusPolicy(Qt::NoFocus);
     exportStatus_->hide();
     busy_ = Place(new CGradientProgressCtrl(this), "IDC_RX_EXPORT_BUSY", IDC_RX_EXPORT_BUSY,

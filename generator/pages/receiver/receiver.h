@@ -229,6 +229,7 @@ private:
     void BuildControls();
     void BuildHeader();
     void BuildRow(int r);
+    void NameRowFields(int r);
     void BuildButtons();
     void BuildExportGroup();
     void ConnectRow(int r);

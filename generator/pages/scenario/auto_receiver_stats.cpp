@@ -90,6 +90,11 @@ void CAutoReceiverStats::BuildControls() {
                                 Band(r, listX + kProtocolX, kProtocolW));
         row.mode = AddField(base + IDC_AR_MODE_OFFSET, FieldName("IDC_AR_MODE_", n),
                             Band(r, modeGroupX + 5, kModeListW - 2));
+        NameRowFields({{row.port, "Port"},
+                       {row.address, "Remote IP Address or Host Name"},
+                       {row.protocol, "Protocol"},
+                       {row.mode, "Mode"}},
+                      r);
     }
 }
 

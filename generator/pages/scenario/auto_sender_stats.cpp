@@ -79,6 +79,11 @@ void CAutoSenderStats::BuildControls() {
         row.protocol = AddField(IDC_AS_PROTOCOL_FIRST + r, FieldName("IDC_AS_PROTOCOL_", n),
                                 Band(r, listX + kProtocolX, kProtocolW));
         row.mode = AddField(AutoSenderModeId(n), FieldName("IDC_AS_MODE_", n), Band(r, modeGroupX + 5, kModeListW - 2));
+        NameRowFields({{row.destination, "IP Address or Host Name"},
+                       {row.port, "Port"},
+                       {row.protocol, "Protocol"},
+                       {row.mode, "Mode"}},
+                      r);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "generator/controls/control_id.h"
 #include "generator/controls/gradient_progress.h"
 #include "generator/controls/my_edit.h"
+#include "generator/controls/list_reading.h"
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/pages/scenario/auto_pages_source.h"
 #include "generator/resources/resource_ids.h"
@@ -93,6 +94,10 @@ CMyEdit* AutoStatsPage::AddField(int id, const QString& name, QRect r) {
     return e;
 }
 
+void AutoStatsPage::NameRowFields(std::initializer_list<std::pair<QWidget*, const char*>> fields, int r) {
+    for (const auto& [field, column] : fields) field->setAccessibleName(nv::RowFieldName(QString::fromLatin1(column), r));
+}
+
 CMyListCtrl2* AutoStatsPage::AddStripes(int id, const char* name, QRect r) {
     auto* l = Named(new CMyListCtrl2(this), QString::fromLatin1(name), id, QRect(r.x(), listTop_, r.width(), band_ * kRows + 2));
     l->m_bAddressMode = false;
@@ -124,6 +129,7 @@ void AutoStatsPage::AddStatsList(bool sender, int listId, int firstHeadingId, co
     const QRect area(r.x(), listTop_, slot * slotCount + 2, band_ * kRows + 2);
     list_ = Named(new CMyListCtrl(this), sender ? "IDC_AS_STATS_LIST" : "IDC_AR_STATS_LIST", listId, area);
     list_->m_bSender = sender;
+    list_->setAccessibleName(QStringLiteral("Statistics (based on application data)"));
     static const char* const kSenderTitles[7] = {"Throughput", "Data sent", "Data received", "Volume to send",
                                                  "Remaining volume", "Seq. numb. errors", "RTT"};
     static const char* const kReceiverTitles[5] = {"Throughput", "Data received", "Data sent", "Seq. numb. errors",

@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/ui/dialog_units.h"
 
@@ -56,6 +58,8 @@ protected:
     QLabel* AddLabel(int id, const QString& name, const QString& text, QRect r, uint32_t colour);
     QGroupBox* AddGroup(int id, const char* name, const QString& text, QRect r);
     CMyEdit* AddField(int id, const QString& name, QRect r);
+    // A screen reader names each field of row r by its column and row.
+    static void NameRowFields(std::initializer_list<std::pair<QWidget*, const char*>> fields, int r);
     CMyListCtrl2* AddStripes(int id, const char* name, QRect r);
     void AddNotice(int id, int busyId);
     void AddRowLabels(int firstId, const char* prefix);

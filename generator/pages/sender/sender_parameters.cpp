@@ -8,12 +8,14 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 #include "generator/config/context_record.h"
 #include "generator/controls/app_state.h"
 #include "generator/controls/colored_controls.h"
 #include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
+#include "generator/controls/list_reading.h"
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/painted_statics.h"
 #include "generator/engine/interfaces.h"
@@ -185,6 +187,7 @@ void CSenderParameters::BuildHeader() {
         headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, box);
         headers_[k]->setTextMargins(0, 0, kArrowW, 0);
         headers_[k]->setText(heads[k].text);
+        headers_[k]->setAccessibleName(QString::fromLatin1(heads[k].text));
         headers_[k]->setReadOnly(true);
         headers_[k]->m_bArrowCursor = 1;
         headers_[k]->m_bGreyBackground = 1;
@@ -234,6 +237,17 @@ void CSenderParameters::BuildRow(int r) {
     row.onOff = Place(new CMyComboBox(this), "IDC_SP_ON_OFF_" + Nn(r), IDC_SP_ON_OFF_FIRST + r,
                       du.Rect(kOnOffX, y, kOnOffW, 11));
     row.onOff->addItems({"On", "Off"});
+    NameRowFields(r);
+}
+
+// A screen reader names each field of a row by its column and its row.
+void CSenderParameters::NameRowFields(int r) {
+    const Row& row = rows_[r];
+    const std::pair<QWidget*, const char*> fields[] = {
+        {row.interface, "Interface"}, {row.destination, "IP Address or Host Name"}, {row.protocol, "Protocol"},
+        {row.port, "Port"},           {row.file, "Filename"},                        {row.type, "Traffic Generator"},
+        {row.onOff, "On or Off"}};
+    for (const auto& [field, column] : fields) field->setAccessibleName(nv::RowFieldName(QString::fromLatin1(column), r));
 }
 
 void CSenderParameters::BuildModeControls() {

@@ -212,6 +212,7 @@ private:
     void BuildControls();
     void BuildHeader();
     void BuildRow(int r);
+    void NameRowFields(int r);
     void BuildModeControls();
     void ConnectRow(int r);
     void OnInitDialog();

@@ -179,6 +179,8 @@ void CSenderStatistics::BuildControls() {
     addresses_->setGeometry(kAddressX, kListTop, kAddressWidth, kListHeight);
     list_ = Named(new CMyListCtrl(this), "IDC_SENDER_STATS_LIST", IDC_SENDER_STATS_LIST);
     list_->setGeometry(kStatsX, kListTop, kStatsWidth, kListHeight);
+    addresses_->setAccessibleName(QStringLiteral("Destinations"));
+    list_->setAccessibleName(QStringLiteral("Statistics (based on application data)"));
     list_->m_RowReadiness = [this](int row, bool enable) {
         if (ValidIndex(row)) start_[row]->EnableWindow(enable);
     };
@@ -244,6 +246,7 @@ void CSenderStatistics::BuildButtonRow() {
     exportStatus_ = Named(new CMyEdit(this), "IDC_SENDER_EXPORT_STATUS", IDC_SENDER_EXPORT_STATUS);
     exportStatus_->setGeometry(ex + 86, y + 16, 150, 22);
     exportStatus_->setReadOnly(true);
+    exportStatus_->setAccessibleName(QStringLiteral("Export status"));
     exportStatus_->hide();
     busy_ = Named(new CGradientProgressCtrl(this), "IDC_SENDER_EXPORT_BUSY", IDC_SENDER_EXPORT_BUSY);
     busy_->setGeometry(ex + 86, y + 40, 150, 8);

@@ -1,0 +1,195 @@
+#include "generator/controls/list_reading.h"
+
+#include "generator/controls/announce.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+
+namespace nv {
+
+QString RowName(int row) { return QString::asprintf("Connection #%02d", row + 1); }
+
+QString RowFieldName(const QString& column, int row) {
+    return QString::asprintf("%s, connection #%02d", column.toUtf8().constData(), row + 1);
+}
+
+namespace {
+
+ReadableList* Readable(QWidget* w) { return dynamic_cast<ReadableList*>(w); }
+
+QRect ToScreen(QWidget* w, const QRect& r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
+
+// Children made on demand and registered with the accessibility cache, which
+// they are taken out of again with their parent.
+class ChildCache {
+public:
+    ~ChildCache() {
+        for (const auto& [index, id] : ids_) QAccessible::deleteAccessibleInterface(id);
+    }
+    template <class Make>
+    QAccessibleInterface* Get(int index, Make make) {
+        auto it = ids_.find(index);
+        if (it != ids_.end()) return QAccessible::accessibleInterface(it->second);
+        QAccessibleInterface* child = make();
+        ids_[index] = QAccessible::registerAccessibleInterface(child);
+        return child;
+    }
+    QAccessibleInterface* Known(int index) const {
+        auto it = ids_.find(index);
+        return it == ids_.end() ? nullptr : QAccessible::accessibleInterface(it->second);
+    }
+
+private:
+    std::map<int, QAccessible::Id> ids_;
+};
+
+class CellReading : public QAccessibleInterface {
+public:
+    CellReading(QWidget* list, int row, int column) : list_(list), row_(row), column_(column) {}
+    bool isValid() const override { return list_ && Readable(list_); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        ReadableList* l = Readable(list_);
+        if (t == QAccessible::Name) return RowFieldName(l->ReadableColumns().value(column_), row_);
+        if (t == QAccessible::Value) return l->ReadableRow(row_).cells.value(column_);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        return isValid() ? ToScreen(list_, Readable(list_)->ReadableCellRect(row_, column_)) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !list_ || !list_->isVisible();
+        return s;
+    }
+
+private:
+    QPointer<QWidget> list_;
+    int row_, column_;
+};
+
+class RowReading : public QAccessibleInterface {
+public:
+    RowReading(QWidget* list, int row) : list_(list), row_(row) {}
+    bool isValid() const override { return list_ && Readable(list_); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        return cells_.Get(index, [this, index] { return new CellReading(list_, row_, index); });
+    }
+    int childCount() const override { return isValid() ? int(Readable(list_)->ReadableColumns().size()) : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (cells_.Known(i) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* c = child(i); c->rect().contains(x, y)) return c;
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        if (t == QAccessible::Name) return RowName(row_);
+        if (t == QAccessible::Value) return Readable(list_)->ReadableRow(row_).whole;
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return isValid() ? ToScreen(list_, Readable(list_)->ReadableRowRect(row_)) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Row; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !list_ || !list_->isVisible();
+        return s;
+    }
+    QAccessibleInterface* KnownCell(int column) const { return cells_.Known(column); }
+
+private:
+    QPointer<QWidget> list_;
+    int row_;
+    mutable ChildCache cells_;
+};
+
+QAccessibleInterface* CellReading::parent() const {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(list_.data());
+    return list ? list->child(row_) : nullptr;
+}
+
+class ListReading : public QAccessibleWidget {
+public:
+    explicit ListReading(QWidget* list) : QAccessibleWidget(list, QAccessible::Table) {}
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        return rows_.Get(index, [this, index] { return new RowReading(widget(), index); });
+    }
+    int childCount() const override { return Readable(widget())->ReadableRowCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (rows_.Known(i) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* r = child(i); r->rect().contains(x, y)) return r;
+        return nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        // The lists are drawn greyed-out widgets of the page, yet what they
+        // show is live: a reader must not skip them.
+        s.disabled = false;
+        return s;
+    }
+
+private:
+    mutable ChildCache rows_;
+};
+
+QAccessibleInterface* ListFactory(const QString&, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (w && Readable(w)) return new ListReading(w);
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallListReading() {
+    static const bool installed = [] {
+        QAccessible::installFactory(ListFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void AnnounceRowChange(QWidget* list, int row, const ShownRow& before, const ShownRow& after) {
+    if (!AnnouncementsHeard() || before == after) return;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface* rowReading = table ? table->child(row) : nullptr;
+    if (!rowReading) return;
+    if (before.whole != after.whole) {
+        QAccessibleValueChangeEvent changed(rowReading, after.whole);
+        Announce(changed);
+    }
+    for (int c = 0; c < rowReading->childCount(); ++c) {
+        if (before.cells.value(c) == after.cells.value(c)) continue;
+        QAccessibleValueChangeEvent changed(rowReading->child(c), after.cells.value(c));
+        Announce(changed);
+    }
+}
+
+}  // namespace nv

@@ -1,0 +1,255 @@
+#include "platform/ui/screen_fit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace nv {
+
+namespace {
+
+constexpr const char* kScrollerName = "nvContentScroller";
+// The frame is known once the window manager has framed the window; until
+// then a title bar and borders are allowed for.
+constexpr int kBorderGuess = 4;
+constexpr int kFrameCheckMs = 300;
+
+QScreen* ScreenOf(const QWidget& w) {
+    if (QScreen* s = QGuiApplication::screenAt(w.geometry().center())) return s;
+    if (QScreen* s = w.screen()) return s;
+    return QGuiApplication::primaryScreen();
+}
+
+QMargins FrameMargins(const QWidget& w) {
+    if (const QWindow* h = w.windowHandle(); h && !h->frameMargins().isNull()) return h->frameMargins();
+    if (w.windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) return {};
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal"))) return {};
+    const int title = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
+    return QMargins(kBorderGuess, title + kBorderGuess, kBorderGuess, kBorderGuess);
+}
+
+bool IsPlacedWindow(const QWidget& w) {
+    if (!w.isWindow()) return false;
+    const Qt::WindowType type = w.windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+// Scroll bars over a window whose content is larger than the window: the
+// window's children move by the scrolled distance (the menu bar stays). A
+// child that joins while the content is scrolled finds it back at the start.
+class ContentScroller : public QObject {
+public:
+    ContentScroller(QWidget& window, QSize content) : QObject(&window), window_(window), content_(content) {
+        setObjectName(kScrollerName);
+        h_ = new QScrollBar(Qt::Horizontal, &window);
+        v_ = new QScrollBar(Qt::Vertical, &window);
+        for (QScrollBar* bar : {h_, v_}) {
+            bar->setObjectName(bar == h_ ? QStringLiteral("nvContentScrollH") : QStringLiteral("nvContentScrollV"));
+            bar->hide();
+            connect(bar, &QScrollBar::valueChanged, this, [this] { ScrollTo(QPoint(h_->value(), v_->value())); });
+        }
+        window.installEventFilter(this);
+    }
+
+    QSize Content() const { return content_; }
+    void SetContent(QSize content) {
+        content_ = content;
+        Place();
+    }
+
+    // Bars and their ranges for the window's size now.
+    void Place() {
+        const int ext = window_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window_);
+        int vw = window_.width();
+        int vh = window_.height();
+        bool needH = content_.width() > vw;
+        bool needV = content_.height() > vh;
+        if (needH) vh -= ext;
+        if (needV) vw -= ext;
+        needH = needH || content_.width() > vw;
+        needV = needV || content_.height() > vh;
+        if (needH && vh == window_.height()) vh -= ext;
+        const int top = MenuBarHeight();
+        h_->setGeometry(0, window_.height() - ext, vw, ext);
+        v_->setGeometry(window_.width() - ext, top, ext, vh - top);
+        h_->setRange(0, std::max(0, content_.width() - vw));
+        v_->setRange(0, std::max(0, content_.height() - vh));
+        h_->setPageStep(std::max(1, vw));
+        v_->setPageStep(std::max(1, vh - top));
+        h_->setSingleStep(20);
+        v_->setSingleStep(20);
+        h_->setVisible(needH);
+        v_->setVisible(needV);
+        h_->raise();
+        v_->raise();
+        if (QMenuBar* bar = MenuBar()) {
+            bar->resize(window_.width(), bar->height());
+            bar->raise();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) Place();
+        if (e->type() == QEvent::ChildAdded && offset_ != QPoint()) {
+            // Back to the start, without the newcomer, which its owner places.
+            newcomer_ = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+            h_->setValue(0);
+            v_->setValue(0);
+            ScrollTo(QPoint());
+            newcomer_ = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QMenuBar* MenuBar() const {
+        for (QObject* c : window_.children())
+            if (auto* bar = qobject_cast<QMenuBar*>(c)) return bar;
+        return nullptr;
+    }
+    int MenuBarHeight() const {
+        const QMenuBar* bar = MenuBar();
+        return bar && bar->isVisible() ? bar->geometry().bottom() + 1 : 0;
+    }
+    void ScrollTo(QPoint offset) {
+        const QPoint d = offset - offset_;
+        if (d.isNull()) return;
+        offset_ = offset;
+        for (QObject* c : window_.children()) {
+            auto* w = qobject_cast<QWidget*>(c);
+            if (!w || w->isWindow() || w == h_ || w == v_ || w == newcomer_ || qobject_cast<QMenuBar*>(w)) continue;
+            w->move(w->pos() - d);
+        }
+    }
+
+    QWidget& window_;
+    QSize content_;
+    QPoint offset_;
+    QScrollBar* h_ = nullptr;
+    QScrollBar* v_ = nullptr;
+    QWidget* newcomer_ = nullptr;
+};
+
+ContentScroller* ScrollerOf(const QWidget& window) {
+    return window.findChild<ContentScroller*>(kScrollerName, Qt::FindDirectChildrenOnly);
+}
+
+// The frame moved inside the area (the size already fits).
+void MoveInside(QWidget& w, const QRect& area, const QMargins& m) {
+    const QSize frame = w.size().grownBy(m);
+    const QPoint at = w.pos();
+    const int x = std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != at) w.move(x, y);
+}
+
+void Fit(QWidget& w) {
+    const QRect area = AvailableArea(w);
+    if (area.isEmpty()) return;
+    const QMargins m = FrameMargins(w);
+    const QSize room = area.size().shrunkBy(m);
+    const QSize size = w.size();
+    if (size.width() > room.width() || size.height() > room.height()) {
+        const QSize target = size.boundedTo(room);
+        if (w.minimumWidth() > target.width() || w.minimumHeight() > target.height()) {
+            // The content cannot shrink: a window placed by its own code
+            // scrolls it, a window with a layout lets the layout squeeze it.
+            if (!w.layout() && !ScrollerOf(w)) new ContentScroller(w, size);
+            w.setMinimumSize(w.minimumSize().boundedTo(target));
+        }
+        w.resize(target);
+        if (ContentScroller* s = ScrollerOf(w)) s->Place();
+    }
+    MoveInside(w, area, m);
+}
+
+bool Oversized(const QWidget& w) {
+    const QSize room = AvailableArea(w).size().shrunkBy(FrameMargins(w));
+    return w.width() > room.width() || w.height() > room.height();
+}
+
+// A window that keeps growing back (a layout that insists on its own size)
+// is fitted a few times, not for ever.
+constexpr const char* kRefitsProperty = "nvScreenRefits";
+constexpr int kMaxRefits = 4;
+
+void FitLater(QWidget& w) {
+    const int refits = w.property(kRefitsProperty).toInt();
+    if (refits >= kMaxRefits) return;
+    w.setProperty(kRefitsProperty, refits + 1);
+    QPointer<QWidget> window(&w);
+    QMetaObject::invokeMethod(
+        &w,
+        [window] {
+            if (window && window->isVisible()) Fit(*window);
+        },
+        Qt::QueuedConnection);
+}
+
+class ScreenWatch : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        // A shown window that grows past its area again (its layout took a
+        // larger minimum, the platform handed back an earlier size) is
+        // fitted again.
+        if (e->type() == QEvent::Resize && IsPlacedWindow(*w) && w->isVisible() && Oversized(*w)) FitLater(*w);
+        if (e->type() != QEvent::Show || !IsPlacedWindow(*w)) return false;
+        w->setProperty(kRefitsProperty, 0);
+        Fit(*w);
+        // Once framed, the frame is known: the window is looked at again.
+        QPointer<QWidget> shown(w);
+        QTimer::singleShot(kFrameCheckMs, w, [shown] {
+            if (shown && shown->isVisible()) Fit(*shown);
+        });
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepWindowsOnScreen() {
+    static QPointer<ScreenWatch> watch;
+    if (watch || !qApp) return;
+    watch = new ScreenWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
+}
+
+QRect AvailableArea(const QWidget& window) {
+    const QScreen* s = ScreenOf(window);
+    return s ? s->availableGeometry() : QRect();
+}
+
+QSize ContentSize(const QWidget& window) {
+    if (const ContentScroller* s = ScrollerOf(window)) return s->Content();
+    return window.size();
+}
+
+void SetFixedContentSize(QWidget& window, QSize content) {
+    ContentScroller* s = ScrollerOf(window);
+    if (!s) {
+        window.setFixedSize(content);
+        return;
+    }
+    window.setMaximumSize(content);
+    s->SetContent(content);
+    window.resize(content);
+    if (window.isVisible()) Fit(window);
+}
+
+void FitOnScreen(QWidget& window) { Fit(window); }
+
+}  // namespace nv

@@ -1,0 +1,30 @@
+#pragma once
+// A small screen for a test process, set before its QApplication is made: an
+// offscreen screen of 1600 x 1000 pixels at scale factor 2, so the windows
+// see an available area of 800 x 500 (the screen people reported windows
+// larger than).
+#include <QByteArray>
+#include <QFile>
+#include <QSize>
+#include <QString>
+
+#include "tests/support/temp_env.h"
+
+namespace nvtest {
+
+inline constexpr QSize kSmallScreenArea(800, 500);
+
+// Writes the screen's description into folder and points Qt at it.
+inline void UseSmallScreen(const TempDir& folder) {
+    const QString config = QString::fromStdString((folder / "small-screen.json").string());
+    QFile out(config);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        out.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true,
+  "screens": [{"name": "Small", "x": 0, "y": 0, "width": 1600, "height": 1000,
+               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    qputenv("QT_SCALE_FACTOR", "2");
+}
+
+}  // namespace nvtest
