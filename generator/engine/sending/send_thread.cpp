@@ -85,8 +85,11 @@ void SetStatus(int i, int id) {
     Rec(i).SetStatusText(nv::SendStatusText(id));
 }
 
+// A new state, its START or END export line at once (a state that lasts less
+// than one refresh period has its line too), then the page's refresh.
 void SetState(int i, int32_t state) {
     Rec(i).State.store(state, kRelaxed);
+    nv::SendEvents().WriteEventLine(i);
     nv::SendEvents().RefreshCnx(i);
 }
 
