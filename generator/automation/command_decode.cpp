@@ -258,18 +258,6 @@ void ApplySenderCnx(CnxParameters& row, const StartCnxValues& v, bool binary) {
     ApplyRate(g, v.dataSize, v.delay, v.meanThroughput, v.adjustDelay);
 }
 
-bool SenderPacketSizeRefused(const CnxParameters& row, bool unitaryMode) {
-    const GeneratorParameters& g = row.Generator;
-    if (g.SizeMode != MODE_FIXED) return false;
-    if (g.UseMeanThroughput && !g.AdjustDelay) return false;  // the regulator sizes the packets
-    constexpr int64_t kLargestPacket = 65536;
-    const int64_t size = g.SizeFixed;
-    if (row.Protocol == 2) return size < 1 || size > kLargestPacket;  // ICMP: the echo data
-    const bool headed = g.RttOption && (unitaryMode || g.GeneratorType != GENERATOR_LAW);
-    const int64_t header = headed ? static_cast<int64_t>(PACKET_HEADER_SIZE) : 0;
-    return size - header < 1 || size > kLargestPacket;
-}
-
 void ApplyReceiverCnx(CnxParameters& row, const SetCnxValues& v) {
     if (!v.address.empty()) CopyAddress(row, v.address);
     if (v.port > 0) row.Port = v.port;

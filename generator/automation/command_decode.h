@@ -98,10 +98,6 @@ int64_t VolumeInBytes(int32_t volume, VolumeUnit unit, bool binaryUnits);
 // port, protocol, volume, data size, delay, DSCP, mean throughput). The
 // duration goes to the statistics page, not into the row.
 void ApplySenderCnx(CnxParameters& row, const StartCnxValues& v, bool binaryUnits);
-// Whether the send loops would refuse every packet of the row: a fixed data
-// size (not left to the mean-throughput regulator) below one payload byte
-// after the packet header, or above the largest packet.
-bool SenderPacketSizeRefused(const CnxParameters& row, bool unitaryMode);
 // Writes the fields of a SET CONNECTION(S) line into a receiver row.
 void ApplyReceiverCnx(CnxParameters& row, const SetCnxValues& v);
 

@@ -14,6 +14,7 @@
 #include "generator/config/context_record.h"
 #include "generator/engine/address.h"
 #include "generator/engine/interfaces.h"
+#include "generator/engine/sending/packet_size_rule.h"
 #include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -199,6 +200,7 @@ int32_t GeneratorDispatch::ExecuteSenderCommand(const CommandMessage& message, C
                 }
             });
     }
+    if (message.Code == S_SET_AND_START_CNX) WaitForFailedStarts();
     Gui([&] {
         WriteTrace(TRACE_DETAIL, "FillDialog");
         host_.FillSenderPage();
@@ -239,6 +241,7 @@ int32_t GeneratorDispatch::SenderSelectInterface(const SelectInterfaceValues& v)
 }
 
 int32_t GeneratorDispatch::SetAndStartCnx(const StartCnxValues& v) {
+    sizeRefused_.fill(false);
     if (!host_.IsAnySenderCnxStarted()) host_.SenderUnitaryMode();
     g_SenderCnxStatus.fill(0);
     int32_t outcome = RES_OK;
@@ -264,19 +267,39 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
         addressInvalid = true;
         return RES_OK;
     }
-    // A row the send loops would refuse, or one whose port was out of range,
-    // cannot start: it is reported as such, never started on an old port
-    // nor started to send nothing.
-    const bool refused = v.dscpInvalid || v.portInvalid ||
-                         SenderPacketSizeRefused(g_Context.SenderCnx[i], g_Context.UnitaryMode != 0);
+    // A row whose port or DSCP was out of range cannot start: it is reported
+    // as such, never started on an old port.
+    const bool refused = v.dscpInvalid || v.portInvalid;
     if (refused) WriteTrace(TRACE_ERROR, "From Automation: connection %d can't be started with these values", i + 1);
     if (!refused && host_.IsSenderCnxReady(i)) {
-        const int32_t r = host_.StartSenderCnx(i);
+        // A row whose sizes its packets cannot have starts as a click on its
+        // button starts it, and fails before its first packet saying why.
+        const CnxParameters& row = g_Context.SenderCnx[i];
+        const bool sizeRefused = nv::CheckRowPacketSizes(row, g_Context, nv::RowSendsIpv6(row)).refused;
+        int32_t r = host_.StartSenderCnx(i);
+        if (r == RES_OK && sizeRefused) {
+            sizeRefused_[static_cast<std::size_t>(i)] = true;
+            r = RES_CNX_CANNOT_START;
+        }
         if (r != RES_OK) g_SenderCnxStatus[i] = 2;
         return r;
     }
     g_SenderCnxStatus[i] = 2;
     return RES_CNX_CANNOT_START;
+}
+
+// A row that failed its start shows why for a moment; the next line finds
+// it idle. Its thread ends by itself within a few seconds: the wait is
+// bounded all the same.
+void GeneratorDispatch::WaitForFailedStarts() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < kCnx; ++i) {
+        if (!sizeRefused_[static_cast<std::size_t>(i)]) continue;
+        const CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
+        WaitUntil([&] {
+            return (rt.Running.load() == 0 && rt.State.load() == 0) || std::chrono::steady_clock::now() > end;
+        });
+    }
 }
 
 int32_t GeneratorDispatch::SetSenderCnx(int i, const StartCnxValues& v) {

@@ -63,6 +63,7 @@ private:
     int32_t SetAndStartCnx(const StartCnxValues& v);
     int32_t SetSenderCnx(int i, const StartCnxValues& v);
     int32_t StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid);
+    void WaitForFailedStarts();
     int32_t EnableSenderExport();
     int32_t StopAllCnx();
     int32_t StopCnx(const StopCnxValues& v);
@@ -91,6 +92,9 @@ private:
     std::recursive_mutex inlineLock_;
     std::atomic<bool> shutdown_{false};
     std::atomic<int> pollMs_{500};
+    // Rows of the current SET AND START that failed their start for their
+    // packet sizes: the answer waits until they are idle again.
+    std::array<bool, 16> sizeRefused_{};
     std::array<int32_t, 16> g_SenderCnxStatus{};
     std::array<uint8_t, 16> g_ReceiverCnxStatus{};
     std::unique_ptr<InterfaceSelection[]> receiverSelections_;

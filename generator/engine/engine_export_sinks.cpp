@@ -8,4 +8,8 @@ void ExportingSendEvents::WriteErrorLine(int i, const std::string& text) { Repor
 
 void ExportingReceiverEvents::WriteErrorLine(int row, const std::string& text) { ReportExportError(true, row, text); }
 
+void ExportingSendEvents::WriteEventLine(int i) { ReportExportEvent(false, i); }
+
+void ExportingReceiverEvents::WriteEventLine(int row) { ReportExportEvent(true, row); }
+
 }  // namespace nv

@@ -149,6 +149,7 @@ constexpr StringEntry kStrings[] = {
     {252, "Now, your PC #2 is ready to receive traffic. Please, go to PC #1 to set up and start the Netvolley V2 Sender."},
     {253, "Connection aborted: no Mathematical Law is selected for this connection."},
     {256, "Netvolley V2 Zentrel - Automation Tool for Netvolley V2 Zentrel, what for?"},
+    {257, "Connection failed: the packet size %d is out of range (%d to %d)."},
     {61271, "Please, select an interface to use an IPv6 unicast connection."},
     {61272, "Problem: the use of a Broadcast Address is forbidden."},
     {61273, "You must use the UDP protocol with a multicast address."},

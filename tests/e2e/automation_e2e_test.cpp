@@ -267,18 +267,38 @@ TEST_F(AutomatedGenerator, TheReceiverCountsWhatTheSenderLineSends) {
 }
 
 // Lines whose row cannot start are answered with the warning that says so,
-// and nothing is sent: a data size of 0 that the line's volume keeps, and a
-// port beyond 65,535 (the row is never started on its earlier port).
+// and nothing is sent: rows whose sizes no packet can have (a fixed 65,508
+// with headers, a random size of 500 to 500, a ramp from 0, a data size of 0
+// that the line keeps) fail their start saying why in the armed export, and a
+// port beyond 65,535 is refused (the row is never started on its earlier port).
 TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
-    EditLastContext([](ContextRecord& c) { c.SenderCnx[0].Generator.SizeFixed = 0; });
+    const auto exportFile = home_.home() / "refused sizes.txt";
+    EditLastContext([&](ContextRecord& c) {
+        GeneratorParameters& random = c.SenderCnx[1].Generator;
+        random.SizeMode = MODE_RANDOMIZED;
+        random.SizeRandomMin = 500;
+        random.SizeRandomMax = 500;
+        GeneratorParameters& ramp = c.SenderCnx[2].Generator;
+        ramp.SizeMode = MODE_RAMP;
+        ramp.SizeRampMin = 0;
+        ramp.SizeRampMax = 1000;
+        c.SenderCnx[3].Generator.RttOption = 1;
+        c.SenderCnx[0].Generator.SizeFixed = 0;
+        std::strcpy(c.SenderExport.FileName, exportFile.c_str());
+        c.SenderExport.AutoExport = 1;
+        c.SenderExport.Armed = 1;
+        for (int i = 0; i < 4; ++i) c.SenderExport.CnxSelected[i] = 1;
+        c.SenderExport.ColumnSelected[3] = 1;
+        c.SenderExport.MaxSizeMB = 5;
+    });
     ASSERT_TRUE(StartAndWaitReady());
     int32_t v = -1;
     ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
     nvtest::UdpSink sink;
-    auto line = [&](int32_t port, int32_t volume, const char* unit, int32_t dataSize) {
+    auto line = [&](std::vector<int> cnx, int32_t port, int32_t volume, const char* unit, int32_t dataSize) {
         CommandMessage start = Line(S_SET_AND_START_CNX);
         StartCnxParameters& p = start.Parameters.StartCnx;
-        p.ConnectionFlags[0] = 1;
+        for (int i : cnx) p.ConnectionFlags[i] = 1;
         std::strcpy(p.Address, "127.0.0.1");
         p.Port = port;
         std::memcpy(p.Protocol, "UDP", 3);
@@ -291,12 +311,24 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
     };
     const std::string cannot = "Warning: Connection #01: can't be started.";
 
-    Answer a = Run(line(sink.port(), 1, "MB", 0), true);  // data size 0 kept
+    // The rows' own sizes (no volume and no data size keep them), then a size
+    // the line gives.
+    Answer a = Run(line({0, 1, 2}, sink.port(), 0, "Pkt", 0), true);
     EXPECT_EQ(a.status, "1") << a.message;
-    EXPECT_EQ(a.message, cannot);
-    EXPECT_EQ(sink.CountWithin(1000), 0);
+    EXPECT_EQ(a.message, "Warning: Connection #01 #02 #03: can't be started.");
+    a = Run(line({3}, sink.port(), 5, "Pkt", 65508), true);
+    EXPECT_EQ(a.status, "1") << a.message;
+    EXPECT_EQ(a.message, "Warning: Connection #04: can't be started.");
+    const int32_t refused[] = {0, 0, 0, 65508};  // the size each row's ERROR line names
+    for (int cnx = 0; cnx < 4; ++cnx) {
+        const std::string n = std::to_string(cnx + 1);
+        const auto errors = LinesOf(exportFile, "Connection #0" + n + " (UDP) ERROR");
+        ASSERT_EQ(errors.size(), 1u) << n;
+        EXPECT_EQ(LastField(errors[0]), "NetVo:Packet size " + std::to_string(refused[cnx]) + " invalid for cnx " + n);
+    }
+    EXPECT_EQ(sink.CountWithin(300), 0);
 
-    a = Run(line(sink.port(), 5, "Pkt", 200), true);  // a size given: it runs
+    a = Run(line({0}, sink.port(), 5, "Pkt", 200), true);  // a size given: it runs
     EXPECT_EQ(a.status, "0") << a.message;
     EXPECT_EQ(sink.CountUntil(5, 30'000), 5);
     for (const auto end = Clock::now() + 30s; Clock::now() < end;) {
@@ -304,7 +336,7 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
         std::this_thread::sleep_for(100ms);
     }
 
-    a = Run(line(70000, 5, "Pkt", 0), true);
+    a = Run(line({0}, 70000, 5, "Pkt", 0), true);
     EXPECT_EQ(a.status, "1") << a.message;
     EXPECT_EQ(a.message, cannot);
     EXPECT_EQ(sink.CountWithin(1000), 0);  // not sent to the earlier port either

@@ -148,6 +148,10 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
     const std::regex start("\r\nConnection #01 \\(UDP\\) START\t" + date + "\t" + time + "(\t[^\t\r\n]+){13}\r\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), start), std::sregex_iterator()), 1)
         << text;
+    // The stop ends the row in the export too, after its last sample.
+    const std::regex end("\r\nConnection #01 \\(UDP\\) END\t" + date + "\t" + time + "(\t[^\t\r\n]+){13}\r\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), end), std::sregex_iterator()), 1) << text;
+    EXPECT_EQ(text.rfind("\r\nConnection #01"), text.rfind("\r\nConnection #01 (UDP) END"));
     const std::regex sample("\r\nConnection #01 \\(UDP\\)\t" + date + "\t" + time + "(\t[^\t\r\n]+){13}\r\n");
     EXPECT_GE(std::distance(std::sregex_iterator(text.begin(), text.end(), sample), std::sregex_iterator()), 1);
     EXPECT_EQ(LastSampleRxPackets(text), 300);

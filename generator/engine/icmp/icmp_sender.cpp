@@ -15,6 +15,7 @@
 #include "generator/engine/interfaces.h"
 #include "generator/engine/laws/value_generators.h"
 #include "generator/engine/sending/pacing.h"
+#include "generator/engine/sending/packet_size_rule.h"
 #include "generator/engine/sending/regulator.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_loops.h"
@@ -56,7 +57,8 @@ int BuildRequest(int socket, int i, bool v6) {
     GeneratorParameters& g = g_Context.SenderCnx[i].Generator;
     PendingRequest& p = g_pending[i];
     const int32_t size = nv::NextPacketSize(g_Context, g, c);
-    if (size <= 0 || static_cast<std::size_t>(size) > kIcmpMaxFill) {
+    if (!nv::PacketSizeAccepted(size, nv::PacketBounds(nv::kProtocolIcmp, v6, 0)) ||
+        static_cast<std::size_t>(size) > kIcmpMaxFill) {
         WriteTrace(TRACE_ERROR, "NetVo:Packet size %d invalid for cnx %d", size, i + 1);
         return -1;
     }

@@ -140,6 +140,10 @@ struct ReceiverSide {
     }
     uint8_t* Buffer() { return x.SendBuffer; }
     int32_t NextPacketSize() { return RxGetPacketSize(i); }
+    // A TCP packet's bounds do not depend on the family.
+    PacketSizeBounds Bounds(int32_t h) const {
+        return PacketBounds(tcp ? kProtocolTcp : kProtocolUdp, !tcp && st.Peer.ss_family == AF_INET6, h);
+    }
     uint8_t NextFillChar() { return RxGetFillChar(i); }
     int32_t NextDelay() { return RxGetInterPacketDelay(i); }
     // In either mode; the regulator lives on the loop's stack only.

@@ -200,6 +200,7 @@ void EndConnection(TcpConnection& t) {
         x.InUse.store(0, kRelaxed);
         t.rt.Receiving.store(0, kRelaxed);
     }
+    nv::RxEvents().WriteEventLine(t.c);
     if (nv::RxEvents().PageExists()) nv::RxEvents().RefreshCnx(t.c);
     nv::RxExportEndCheck();
 }

@@ -392,6 +392,9 @@ bool AcceptOne(TcpListener& t) {
         }
         WriteTrace(TRACE_EVENT, "NetVo:setsockopt TCP_NODELAY done RX");
     }
+    // The START line before the thread runs: a connection that ends at once
+    // has its END line after it.
+    nv::RxEvents().WriteEventLine(chosen);
     WriteTrace(TRACE_DETAIL, "NetVo:RTh starting TCP thread for cnx %d", chosen + 1);
     RecvContext* x = &g_RecvContexts[chosen];
     if (!nv::StartReceiveThread([x] { RcvTCPThrd(x); })) {

@@ -85,6 +85,7 @@ void AcknowledgeUdp(UdpRow& u) {
     nv::ClearRxCnxRuntime(u.rt, true);
     u.rt.Active.store(1, kRelaxed);
     u.rt.Receiving.store(1, std::memory_order_release);
+    nv::RxEvents().WriteEventLine(u.i);
     g_RecvThreadCount.fetch_add(1, kRelaxed);
     nv::AcknowledgeRxStart(u.i);
 }
@@ -355,6 +356,7 @@ void EndUdpRow(UdpRow& u) {
         rt.Active.store(0, kRelaxed);
         rt.Receiving.store(0, std::memory_order_release);
     }
+    nv::RxEvents().WriteEventLine(u.i);
     if (nv::RxEvents().PageExists()) nv::RxEvents().RefreshCnx(u.i);
     nv::RxExportEndCheck();
 }

@@ -10,6 +10,8 @@
 //   bool Running();                            the loop goes on while set
 //   uint8_t* Buffer();                         the 64 KiB send buffer
 //   int32_t NextPacketSize(); uint8_t NextFillChar(); int32_t NextDelay();
+//   PacketSizeBounds Bounds(int32_t h);        what one packet of h header
+//                                              bytes may be (packet_size_rule)
 //   void SetUpRegulator(ThroughputRegulator&);
 //   void SetVolume(uint64_t);                  volume to send and remaining
 //   void VolumeSent(uint64_t);                 remaining volume drops
@@ -26,6 +28,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +38,7 @@
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/laws/live_laws.h"
 #include "generator/engine/packet_header.h"
+#include "generator/engine/sending/packet_size_rule.h"
 #include "generator/engine/sending/regulator.h"
 #include "generator/config/context_record.h"
 #include "platform/text/file_name.h"
@@ -62,8 +66,10 @@ inline int64_t LoopNowMs() { return static_cast<int64_t>(MonotonicMs()); }
 template <class Side>
 int32_t NextPayloadSize(Side& s, const ThroughputRegulator& reg, int32_t h, bool* skip) {
     *skip = false;
+    const PacketSizeBounds bounds = s.Bounds(h);
     if (IsRegulatorActive(reg, 1) && !IsPacedByDelay(reg)) {
-        uint32_t v = GetVolume(reg);
+        // The grant is held to the largest packet the connection can send.
+        const uint32_t v = std::min(GetVolume(reg), static_cast<uint32_t>(bounds.largest));
         if (v == 0) {
             *skip = true;
             return 0;
@@ -73,7 +79,7 @@ int32_t NextPayloadSize(Side& s, const ThroughputRegulator& reg, int32_t h, bool
     }
     int32_t total = s.NextPacketSize();
     int32_t size = total - h;
-    if (size < 1 || total > static_cast<int32_t>(kLoopBufferSize)) {
+    if (!PacketSizeAccepted(total, bounds)) {
         WriteTrace(TRACE_ERROR, "NetVo:Packet size %d invalid for cnx %d", total, s.Index() + 1);
         return -1;
     }

@@ -352,6 +352,9 @@ struct SenderSide {
     bool Running() { return nv::Running(i); }
     uint8_t* Buffer() { return c.SendBuffer; }
     int32_t NextPacketSize() { return nv::NextPacketSize(g_Context, Row(i).Generator, c); }
+    PacketSizeBounds Bounds(int32_t h) const {
+        return PacketBounds(Row(i).Protocol, c.ResolvedDest.family == AF_INET6, h);
+    }
     uint8_t NextFillChar() { return nv::NextFillChar(g_Context, Row(i).Generator, c); }
     int32_t NextDelay() { return GetInterPacketDelay(i); }
     void SetUpRegulator(ThroughputRegulator& r) {

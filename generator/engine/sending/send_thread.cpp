@@ -25,6 +25,7 @@
 #include "generator/engine/interfaces.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_events.h"
+#include "generator/engine/sending/packet_size_rule.h"
 #include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/snd_recv_thread.h"
@@ -84,8 +85,11 @@ void SetStatus(int i, int id) {
     Rec(i).SetStatusText(nv::SendStatusText(id));
 }
 
+// A new state, its START or END export line at once (a state that lasts less
+// than one refresh period has its line too), then the page's refresh.
 void SetState(int i, int32_t state) {
     Rec(i).State.store(state, kRelaxed);
+    nv::SendEvents().WriteEventLine(i);
     nv::SendEvents().RefreshCnx(i);
 }
 
@@ -126,14 +130,27 @@ void ShowFailure(int i, std::string_view text) {
     r.SetStatusText(text);
 }
 
+// How long a failed start shows its state "failed" before the row is idle.
+constexpr int kFailureShownMs = 2000;
+
 // The failed-connect path: state 3 with string 113 for 2 seconds, then 0.
 void FailedConnect(int i) {
     ShowFailure(i, nv::SendStatusText(nv::kStrNoResponse));
     nv::SendEvents().RefreshCnx(i);
     uint64_t start = nv::SystemMonotonicMs();
-    while (nv::SystemMonotonicMs() - start < 2000) nv::SleepMs(100);
+    while (nv::SystemMonotonicMs() - start < kFailureShownMs) nv::SleepMs(100);
     SetState(i, CNX_IDLE);
     if (g_Context.UnitaryMode) nv::SendEvents().EnableStartStopButton(i, true);
+}
+
+// A start that cannot send its first packet looks like a failed connect:
+// state "failed" with its text for 2 seconds (a Stop ends that wait), then
+// idle with the text still shown. The caller has written the ERROR line.
+void FailedStart(int i, std::string_view text) {
+    ShowFailure(i, text);
+    nv::SendEvents().RefreshCnx(i);
+    g_SendContexts[i].StopEvent.Wait(kFailureShownMs);
+    SetState(i, CNX_IDLE);
 }
 
 bool ExportSelected(int i) {
@@ -400,7 +417,8 @@ bool CheckLawAndProtocol(Connection& k) {
     return true;
 }
 
-// Creates the socket of the row's protocol and family.
+// Creates the socket of the row's protocol and family. A socket the system
+// or the user's rights refuse fails the start as a failed start shows.
 bool CreateRowSocket(Connection& k) {
     int err = 0;
     std::string icmpFailure;
@@ -408,16 +426,16 @@ bool CreateRowSocket(Connection& k) {
     if (fd < 0) {
         if (k.protocol == nv::kProtocolTcp) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create TCP socket cause %d", err);
-            ShowFailure(k.i, nv::SendStatusText(nv::kStrCantCreateTcpSocket));
+            FailedStart(k.i, nv::SendStatusText(nv::kStrCantCreateTcpSocket));
         } else if (k.protocol == nv::kProtocolUdp) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create UDP socket cause %d", err);
-            ShowFailure(k.i, nv::SendStatusText(nv::kStrCantCreateUdpSocket));
+            FailedStart(k.i, nv::SendStatusText(nv::kStrCantCreateUdpSocket));
         } else {
             WriteTrace(TRACE_ERROR,
                        k.v6 ? "NetVo:Can't create ICMPV6 socket cause %d"
                             : "NetVo:Can't create ICMP socket cause %d",
                        err);
-            ShowFailure(k.i, icmpFailure);
+            FailedStart(k.i, icmpFailure);
         }
         return false;
     }
@@ -686,6 +704,16 @@ void WaitLastEchoes(Connection& k, int result) {
     nv::SendEvents().SetStartStopText(k.i, nv::StartButtonText(k.i));
 }
 
+// The sizes of the row against what its packets may be, before anything is
+// opened. False after the failure is shown.
+bool CheckPacketSizes(Connection& k) {
+    const nv::RowSizeCheck check = nv::CheckRowPacketSizes(k.row, g_Context, k.v6);
+    if (!check.refused) return true;
+    nv::ReportSendError(k.i, "NetVo:Packet size %d invalid for cnx %d", check.size, k.i + 1);
+    FailedStart(k.i, nv::RefusedSizeText(check));
+    return false;
+}
+
 // Steps from the files to the send loop; returns when the thread must clean up.
 void RunConnection(int i, SendContext& c) {
     Connection k(i, c);
@@ -694,7 +722,7 @@ void RunConnection(int i, SendContext& c) {
     k.sel = g_SenderInterfaces[i];
     k.v6 = c.ResolvedDest.family == AF_INET6;
     k.chosen = nv::FieldText(k.row.Interface) != "Undefined" && k.row.Interface[0] != '\0';
-    if (!OpenFiles(k) || !CheckLawAndProtocol(k)) return;
+    if (!CheckLawAndProtocol(k) || !CheckPacketSizes(k) || !OpenFiles(k)) return;
     if (!CreateRowSocket(k) || !SetUpSocket(k)) return;
     SetUpMarking(k);
     SetDestination(k);

@@ -56,11 +56,10 @@ void CReceiver::RefreshCnx(int row) {
     if (!m_bExportOpen) return;
     const bool receiving = live.Receiving.load(kRelaxed) != 0;
     if (receiving && g_ReceiverExport.AutoExport && g_ReceiverExport.CnxSelected[row]) SetExportStatus(2);
-    if (live.Receiving.load(kRelaxed) != live.ReceivingShown.load(kRelaxed)) {
-        WriteExportLines(g_RuntimeSnapshot, nullptr, true, nv::ReceiverExportFile(), true, row,
-                         g_ReceiverExport.MaxSizeMB, false, std::string());
-        live.ReceivingShown.store(shown.ReceivingShown.load(kRelaxed), kRelaxed);
-    }
+    // The receive threads write the lines of their rows as they start and
+    // end; this catches an export opened while a row receives. Decided on
+    // the live record, as the threads decide.
+    if (live.Receiving.load(kRelaxed) != live.ReceivingShown.load(kRelaxed)) nv::ReportExportEvent(true, row);
 }
 
 // --- Export group -------------------------------------------------------------

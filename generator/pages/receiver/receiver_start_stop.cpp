@@ -20,6 +20,7 @@
 #include "generator/pages/connection/readiness_pages.h"
 #include "generator/pages/receiver/receiver.h"
 #include "generator/resources/string_table.h"
+#include "generator/statistics/export/export_lines.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/log/trace.h"
 #include "platform/text/fixed_text.h"
@@ -201,6 +202,9 @@ bool CReceiver::WaitRecvStartAcknowledge(int row) {
 
 void CReceiver::OnStopReceiving() {
     SetAutoComplete(false);
+    // The threads end after the export is closed: the rows that still
+    // receive end in the export now.
+    if (m_bExportOpen) nv::WriteReceiverStopEndLines();
     m_bReceiving = 0;
     if (readiness_) readiness_->SetReceiverPageReceiving(false);
     for (int i = 0; i < kRows; ++i) {

@@ -84,6 +84,9 @@ int CSenderStatistics::StartStopCnx(int i) {
         if (params_) params_->MarkNoSuggestion(i, false);
         return 0;
     }
+    // The armed export is open before the thread runs, so that an ERROR line
+    // of a start that fails at once is written too.
+    if (!m_bExportOpen && g_SenderExport.AutoExport) OnStartExport();
     const int rc = m_StartEngine(i);
     if (rc == nv::kStartNoThread) {
         ShowNoResource();

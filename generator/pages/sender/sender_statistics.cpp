@@ -426,18 +426,17 @@ void CSenderStatistics::RefreshCnx(int i) {
 }
 
 // The display copy of connection i, and its START or END export line when
-// its state moved: copy, write, copy the previous state back.
+// its state moved and the send thread has not written it already (an export
+// opened while the connection runs): the decision is made on the live record,
+// as the thread makes it.
 void CSenderStatistics::WriteStartStopExportLine(int i) {
     CnxRuntime& live = Rec(i);
-    CnxRuntime& shown = g_RuntimeSnapshot.Cnx[i];
-    nv::CopyCnxRuntime(shown, live);
+    nv::CopyCnxRuntime(g_RuntimeSnapshot.Cnx[i], live);
     if (!nv::SenderExportFile().IsOpen() || !g_SenderExport.AutoExport) return;
     const int32_t state = live.State.load(kRelaxed);
-    if (state == live.PreviousState.load(kRelaxed)) return;
     if (g_SenderExport.CnxSelected[i] && state == CNX_CONNECTED) SetExportStatus(2);
-    WriteExportLines(g_RuntimeSnapshot, nullptr, false, nv::SenderExportFile(), true, i, g_SenderExport.MaxSizeMB,
-                     false, std::string());
-    live.PreviousState.store(shown.PreviousState.load(kRelaxed), kRelaxed);
+    if (state == live.PreviousState.load(kRelaxed)) return;
+    nv::ReportExportEvent(false, i);
 }
 
 void CSenderStatistics::RefreshAllCnx(bool force) {

@@ -175,4 +175,39 @@ void ReportExportError(bool isReceiver, int cnx, const std::string& text) {
                      text);
 }
 
+void ReportExportEvent(bool isReceiver, int cnx) {
+    ExportFile& file = SideExportFile(isReceiver);
+    if (!file.IsOpen()) return;
+    if (!isReceiver && std::atomic_ref<uint8_t>(g_SenderExport.AutoExport).load(kRelaxed) == 0) return;
+    const int32_t maxSize = isReceiver ? g_ReceiverExport.MaxSizeMB : g_SenderExport.MaxSizeMB;
+    WriteExportLines(g_RuntimeStatistics, nullptr, isReceiver, file, true, cnx, maxSize, false, std::string());
+}
+
+void WriteReceiverStopEndLines() {
+    ExportFile& file = SideExportFile(true);
+    if (!file.IsOpen()) return;
+    const uint64_t divisor = g_GeneratorUsedUnit.load(kRelaxed) != 0 ? 1024 : 1000;
+    const ExportTime t = ExportNow();
+    const ExportParameters& block = g_ReceiverExport;
+    const ExportColumnFlags columns = SelectedColumns(block);
+    ExportNotice notice;
+    {
+        std::unique_lock<std::mutex> lock = LockExportFile(file);
+        std::string text;
+        for (int i = 0; i < kCnxCount; ++i) {
+            RxCnxRuntime& r = g_RuntimeStatistics.RxCnx[i];
+            if (block.CnxSelected[i] == 0 || r.ReceivingShown.load(kRelaxed) == 0) continue;
+            const CnxParameters& row = g_Context.ReceiverCnx[i];
+            ReceiverColumnInput in = ReceiverInput(r, r, row, true);
+            in.Receiving = false;
+            text += FormatLineHead(true, row.Protocol, i, ExportEventWord(ExportEvent::End), t);
+            text += FormatReceiverColumns(in, columns, divisor);
+            text += "\r\n";
+            r.ReceivingShown.store(0, kRelaxed);
+        }
+        if (!text.empty()) WriteLocked(file, text, g_ReceiverExport.MaxSizeMB, true, notice);
+    }
+    notice.Deliver();
+}
+
 }  // namespace nv

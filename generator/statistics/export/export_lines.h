@@ -25,4 +25,17 @@ namespace nv {
 // Marks the record even while the export is closed.
 void ReportExportError(bool isReceiver, int cnx, const std::string& text);
 
+// What an engine thread calls when its connection starts or ends exchanging
+// data: the START or END line from the live records, when the side's export
+// is open (and, for the sender, enabled). The decision moves the live
+// record's previous state under the file's lock, so the pages' refresh and
+// the engine never write one change twice, and a change that lasts less than
+// one refresh period is written all the same.
+void ReportExportEvent(bool isReceiver, int cnx);
+
+// The receiver stops: the END line of every selected row whose START was
+// written and that still receives (its thread ends later, after the file is
+// closed), from the live records; the row counts as ended.
+void WriteReceiverStopEndLines();
+
 }  // namespace nv

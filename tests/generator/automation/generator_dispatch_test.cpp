@@ -123,7 +123,9 @@ protected:
         ClearRuntime();
         std::memset(&g_Context, 0, sizeof g_Context);
         for (auto& row : g_Context.ReceiverCnx) row.WorkingMode = 0;
-        for (auto& row : g_Context.SenderCnx) row.Generator.SizeFixed = 1460;  // a size the send loops take
+        // Sizes the send loops take, in both modes.
+        for (auto& row : g_Context.SenderCnx) row.Generator.SizeFixed = 1460;
+        g_Context.AutoDataSize = 1460;
         g_FileReceiverState.store(FR_IDLE);
         app.m_bStartupFinished.store(1);
         dispatch.SetPollPeriodMs(20);

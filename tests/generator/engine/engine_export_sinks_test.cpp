@@ -35,6 +35,7 @@ TEST_F(EngineExportSinkTest, RefusedConnectBecomesAnErrorLineOfItsConnection) {
     nv::ExportingSendEvents sink;
     nv::SetEngineEvents(&sink);
 
+    g_Context.UnitaryMode = 1;  // the row's own packets
     CnxParameters& r = g_Context.SenderCnx[2];
     nv::CopyToField(r.Address, "127.0.0.1");
     nv::CopyToField(r.Interface, "Undefined");

@@ -522,16 +522,23 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
     }
 }
 
-TEST_F(SendThreadTest, RefusedSizesEndTheLoopWithoutSending) {
+TEST_F(SendThreadTest, RefusedSizesFailTheStartWithoutSending) {
     Sink sink(AF_INET, SOCK_DGRAM);
-    for (int32_t size : {14, 13, 0, 65537}) {
-        SCOPED_TRACE(size);
-        CnxParameters& r = Row(6, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_LAW);
+    // Each on a row of its own, side by side: each failed start shows for a while.
+    const int32_t sizes[] = {14, 13, 0, 65537};
+    VolumeLaw(0, 5000);
+    for (int k = 0; k < 4; ++k) {
+        CnxParameters& r = Row(6 + k, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_LAW);
         r.Generator.RttOption = 1;
-        r.Generator.SizeFixed = size;
-        VolumeLaw(0, 5000);
-        RunToEnd(6);
-        EXPECT_EQ(Rec(6).TxPackets.load(), 0u);
+        r.Generator.SizeFixed = sizes[k];
+        ASSERT_EQ(nv::StartSendCnx(6 + k), nv::kStartOk);
+    }
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(sizes[k]);
+        ASSERT_TRUE(nv::WaitSendThreadEnd(6 + k, 60'000));
+        EXPECT_EQ(Rec(6 + k).TxPackets.load(), 0u);
+        EXPECT_EQ(Rec(6 + k).StatusShown.load(), 1);
+        EXPECT_EQ(Rec(6 + k).StatusText().rfind("Connection failed: the packet size " + std::to_string(sizes[k]), 0), 0u);
     }
     // A draw below 1 byte is a volume of 0: nothing to send, a normal end.
     Row(6, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_LAW);

@@ -219,9 +219,12 @@ TEST_F(SenderStatisticsTest, UdpConnectionStartsSendsAndStopsThroughItsButton) {
     EXPECT_TRUE(host_.groupEnabled);
 
     QTest::mouseClick(b, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return b->text() == QStringLiteral("Start #01"); }));
+    // A UDP row reads "Start #01" once its late echoes were waited for, while
+    // its thread still ends: the idle look comes with the row's end.
     EXPECT_TRUE(nv::WaitSendThreadEnd(0, 10'000));
     EXPECT_FALSE(nv::IsSendThreadActive(0));
+    ASSERT_TRUE(WaitFor([&] { return b->FaceColor() == nv::GetSysColor(nv::SysColor::BtnFace); }));
+    EXPECT_EQ(b->text(), QStringLiteral("Start #01"));
     EXPECT_FALSE(page_->StopAllButton()->isEnabled());
     EXPECT_EQ(page_->StopAllButton()->FaceColor(), nv::GetSysColor(nv::SysColor::BtnFace));
     EXPECT_EQ(b->FaceColor(), nv::GetSysColor(nv::SysColor::BtnFace));
