@@ -3,11 +3,18 @@
 // offscreen screen of 1600 x 1000 pixels at scale factor 2, so the windows
 // see an available area of 800 x 500 (the screen people reported windows
 // larger than).
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QSize>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QString>
+#include <memory>
 
+#include "platform/ui/screen_fit.h"
+#include "platform/ui/window_look.h"
 #include "tests/support/temp_env.h"
 
 namespace nvtest {
@@ -26,5 +33,26 @@ inline void UseSmallScreen(const TempDir& folder) {
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     qputenv("QT_SCALE_FACTOR", "2");
 }
+
+// The test process's application on the small screen, in a private HOME,
+// with the programs' own look and their watch that keeps windows on screen.
+class SmallScreenApp {
+public:
+    explicit SmallScreenApp(const char* name) : name_(name) {
+        UseSmallScreen(screenFolder_);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        nv::UseWindowLook();
+        nv::KeepWindowsOnScreen();
+    }
+    QRect Area() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+private:
+    PrivateHome home_;
+    TempDir screenFolder_;
+    QByteArray name_;
+    int argc_ = 1;
+    char* argv_[2] = {name_.data(), nullptr};
+    std::unique_ptr<QApplication> app_;
+};
 
 }  // namespace nvtest

@@ -71,6 +71,20 @@ protected:
         CloseExportFile(nv::SenderExportFile());
         CloseExportFile(nv::ReceiverExportFile());
     }
+    // Receiver row #01 on port, Absorber, with its export armed into file;
+    // the dialog shown on the receiver tab.
+    CReceiver* ShowReceiverRow(int protocol, int port, const std::filesystem::path& file) {
+        CnxParameters& row = g_Context.ReceiverCnx[0];
+        row.Protocol = protocol;
+        row.Port = port;
+        row.WorkingMode = nv::kModeAbsorber;
+        Arm(g_ReceiverExport, file, true);
+        ShowDialog();
+        if (HasFatalFailure()) return nullptr;
+        dlg_->tabControl()->setCurrentIndex(2);
+        Spin();
+        return qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    }
     nvtest::PrivateHome home_;
 };
 
@@ -124,17 +138,8 @@ TEST_F(ExportEventLines, EveryShortTcpConnectionOfTheSenderHasItsStartAndItsEnd)
 
 TEST_F(ExportEventLines, EveryShortTcpConnectionToTheReceiverHasItsStartAndItsEnd) {
     const int port = nvtest::FreeLoopbackPort();
-    CnxParameters& row = g_Context.ReceiverCnx[0];
-    row.Protocol = nv::kProtocolTcp;
-    row.Port = port;
-    row.WorkingMode = nv::kModeAbsorber;
     const auto file = home_.home() / "receiver.txt";
-    Arm(g_ReceiverExport, file, true);
-    ShowDialog();
-    ASSERT_FALSE(HasFatalFailure());
-    dlg_->tabControl()->setCurrentIndex(2);
-    Spin();
-    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    CReceiver* page = ShowReceiverRow(nv::kProtocolTcp, port, file);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->StartButton()->isEnabled());
     QTest::mouseClick(page->StartButton(), Qt::LeftButton);
@@ -170,17 +175,8 @@ TEST_F(ExportEventLines, EveryShortTcpConnectionToTheReceiverHasItsStartAndItsEn
 // is written by the stop, before the export closes.
 TEST_F(ExportEventLines, AUdpRowOfTheReceiverEndsWhenTheReceiverStops) {
     const int port = nvtest::FreeUdpLoopbackPort();
-    CnxParameters& row = g_Context.ReceiverCnx[0];
-    row.Protocol = nv::kProtocolUdp;
-    row.Port = port;
-    row.WorkingMode = nv::kModeAbsorber;
     const auto file = home_.home() / "receiver.txt";
-    Arm(g_ReceiverExport, file, true);
-    ShowDialog();
-    ASSERT_FALSE(HasFatalFailure());
-    dlg_->tabControl()->setCurrentIndex(2);
-    Spin();
-    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    CReceiver* page = ShowReceiverRow(nv::kProtocolUdp, port, file);
     ASSERT_NE(page, nullptr);
     QTest::mouseClick(page->StartButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return g_RuntimeStatistics.RxCnx[0].Receiving.load() != 0; }));

@@ -9,8 +9,6 @@
 #include <set>
 #include <string>
 
-#include "platform/ui/window_look.h"
-#include "platform/ui/screen_fit.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/small_screen.h"
 #include "tests/support/temp_env.h"
@@ -19,16 +17,8 @@
 namespace {
 
 TEST(ToolOnASmallScreen, EveryWindowOpensInsideTheAvailableArea) {
-    nvtest::PrivateHome home;
-    nvtest::TempDir screenFolder;
-    nvtest::UseSmallScreen(screenFolder);
-    static int argc = 1;
-    static char name[] = "tool_small_screen_tests";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    nv::UseWindowLook();
-    nv::KeepWindowsOnScreen();
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    nvtest::SmallScreenApp app("tool_small_screen_tests");
+    const QRect area = app.Area();
     ASSERT_EQ(area.size(), nvtest::kSmallScreenArea);
 
     std::set<std::string> inspected;

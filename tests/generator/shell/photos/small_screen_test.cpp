@@ -11,8 +11,6 @@
 #include <string>
 
 #include "generator/shell/photos/window_photos.h"
-#include "platform/ui/window_look.h"
-#include "platform/ui/screen_fit.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/small_screen.h"
 #include "tests/support/temp_env.h"
@@ -44,16 +42,8 @@ void ExpectScrollsToItsEnd(QWidget& dlg) {
 }
 
 TEST(GeneratorOnASmallScreen, EveryWindowOpensInsideTheAvailableArea) {
-    nvtest::PrivateHome home;
-    nvtest::TempDir screenFolder;
-    nvtest::UseSmallScreen(screenFolder);
-    static int argc = 1;
-    static char name[] = "gen_small_screen_tests";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    nv::UseWindowLook();
-    nv::KeepWindowsOnScreen();
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    nvtest::SmallScreenApp app("gen_small_screen_tests");
+    const QRect area = app.Area();
     ASSERT_EQ(area.size(), nvtest::kSmallScreenArea);
 
     std::set<std::string> classes;
