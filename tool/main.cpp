@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/house_style.h"
 #include "platform/ui/dialog_units.h"
 #include "tool/automaton_app.h"
 #include "tool/command_line.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
         return theApp.InitInstance(args);
     }
     QApplication qapp(argc, argv);
-    QApplication::setStyle("Fusion");
+    nv::UseHouseStyle();
     nv::UseWindowFont();
     QApplication::setApplicationName("Automaton");
     QApplication::setOrganizationName("Korvex");

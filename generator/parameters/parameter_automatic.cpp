@@ -17,6 +17,7 @@
 #include "generator/resources/resource_ids.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/house_style.h"
 #include "platform/ui/qtext.h"
 
 namespace {
@@ -49,6 +50,7 @@ CParameterAutomatic::CParameterAutomatic(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Netvolley V2 Zentrel - Traffic Generator Parameters for the Automatic Mode"));
     setFont(Du().font());
     setFixedSize(Du().Size(339, 172));
+    nv::FitTitle(this);
     setModal(true);
     CreateControls();
     m_nStartLawIndex = g_Context.AutoStartLawIndex;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/house_style.h"
 #include "generator/shell/assistant/assistant_flow.h"
 #include "generator/shell/automation_service.h"
 #include "generator/shell/help_commands.h"
@@ -28,7 +29,7 @@
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    QApplication::setStyle("Fusion");
+    nv::UseHouseStyle();
     nv::UseWindowFont();
     QApplication::setApplicationName("NetvolleyV2Zentrel");
     QApplication::setOrganizationName("Korvex");

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "platform/ui/house_style.h"
 
 class QWidget;
 
@@ -77,7 +78,7 @@ int PhotographEveryScene(int argc, char** argv, const char* program) {
     PrivateHomeForPhotos home;  // before anything reads the settings
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle("Fusion");
+    nv::UseHouseStyle();
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     int failed = 0;

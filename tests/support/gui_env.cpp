@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/ui/house_style.h"
 #include "platform/ui/dialog_units.h"
 
 namespace {
@@ -14,7 +15,7 @@ public:
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-        QApplication::setStyle(QStringLiteral("Fusion"));
+        nv::UseHouseStyle();
         nv::UseWindowFont();
     }
     void TearDown() override {

@@ -20,6 +20,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/house_style.h"
 #include "platform/ui/qtext.h"
 
 QString g_DefaultInterfaceText;
@@ -102,6 +103,7 @@ CSelect_IPAddr::CSelect_IPAddr(InterfaceEntry* entry, bool ipv6, QWidget* parent
     list_ = Place(new QComboBox(this), "IDC_SA_LIST", IDC_SA_LIST, du.Rect(82, 18, 104, 14));
     setWindowTitle(ipv6 ? "Netvolley V2 Zentrel - Select an IPv6 Address for this Multihomed Interface"
                         : "Netvolley V2 Zentrel - Select an IPv4 Address for this Multihomed Interface");
+    nv::FitTitle(this);
     if (ipv6) {
         for (int k = 0; k < entry->Ipv6Count && k < kMaxIpv6List; ++k) {
             list_->addItem(Ipv6Text(entry->Ipv6List[k]));
@@ -297,6 +299,7 @@ void CConfigCnx::OnInitDialog() {
                                                      : "Netvolley V2 Zentrel - Source IP Address and IP Version "
                                                        "selection for connection #%2.2d",
                                      m_nRow + 1));
+    nv::FitTitle(this);
     ShowSelectedAddress(true, SelectedEntry());
     m_Resolved.reset();
     ShowCurrentParameters();

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/ui/house_style.h"
 #include "generator/download/file_receiving_thread.h"
 #include "generator/settings/app_data.h"
 #include "platform/ui/dialog_units.h"
@@ -29,7 +30,7 @@ inline QApplication& App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
-        QApplication::setStyle("Fusion");
+        nv::UseHouseStyle();
         nv::UseWindowFont();
         nv::GuiInvoker::Install();
         return a;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/house_style.h"
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_record.h"
 #include "generator/controls/app_state.h"
@@ -38,7 +39,7 @@ inline QApplication& App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
-        QApplication::setStyle("Fusion");
+        nv::UseHouseStyle();
         nv::UseWindowFont();
         nv::GuiInvoker::Install();
         return a;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "platform/ui/house_style.h"
 #include "platform/ui/dialog_units.h"
 #include "tool/editor/frames/splitter_frame.h"
 
@@ -14,7 +15,7 @@ QApplication& ToolApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
-        QApplication::setStyle("Fusion");
+        nv::UseHouseStyle();
         nv::UseWindowFont();
         return a;
     }();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/ui/house_style.h"
 #include "platform/ui/gui_invoker.h"
 
 namespace {
@@ -14,7 +15,7 @@ public:
         static char name[] = "tool_editor_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-        QApplication::setStyle(QStringLiteral("Fusion"));
+        nv::UseHouseStyle();
         nv::GuiInvoker::Install();
     }
     void TearDown() override {

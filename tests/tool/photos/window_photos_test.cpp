@@ -7,6 +7,7 @@
 #include <QImage>
 #include <set>
 
+#include "platform/ui/house_style.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
 #include "tool/photos/window_photos.h"
@@ -19,7 +20,7 @@ TEST(ToolStudio, EveryScenePhotographsItsWindow) {
     static char name[] = "tool_photos_tests";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    QApplication::setStyle("Fusion");
+    nv::UseHouseStyle();
     std::set<std::string> classes;
     {
         nv::photos::ToolStudio studio;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <set>
 
+#include "platform/ui/house_style.h"
 #include "generator/shell/photos/window_photos.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
@@ -29,7 +30,7 @@ TEST(GeneratorStudio, EveryScenePhotographsItsWindow) {
     static char name[] = "gen_photos_tests";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    QApplication::setStyle("Fusion");
+    nv::UseHouseStyle();
     const auto scenes = nv::photos::GeneratorStudio::Scenes();
     ASSERT_GE(scenes.size(), 20u);
     std::set<std::string> classes;

@@ -1,0 +1,24 @@
+#pragma once
+// The style of both programs: Fusion, with group boxes drawn as the
+// windows' templates expect them, the frame's top line through the middle
+// of the title and a gap in the line where the title stands. (Fusion puts
+// the title above the frame, a whole line lower than the templates place
+// the group's first row.)
+
+class QString;
+class QWidget;
+
+namespace nv {
+
+// Sets the style of the application; call once the QApplication exists.
+void UseHouseStyle();
+
+// The width a window manager's title bar needs for a title: the title in
+// the bold face title bars use, and its icon, buttons and margins.
+int TitleBarWidth(const QString& title);
+
+// Widens a dialog (fixed-size or not) to the width its title needs; the
+// controls keep their places. Call after each change of the title.
+void FitTitle(QWidget* dialog);
+
+}  // namespace nv
