@@ -1,6 +1,9 @@
 #include "platform/ui/house_style.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFontMetrics>
 #include <QWidget>
 #include <QPainter>
@@ -88,6 +91,15 @@ int TitleBarWidth(const QString& title) {
     QFont bold = QApplication::font();
     bold.setBold(true);
     return QFontMetrics(bold).horizontalAdvance(title) + kChrome;
+}
+
+void ShowFileColumnsWhole(QFileDialog* dialog) {
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 void FitTitle(QWidget* dialog) {

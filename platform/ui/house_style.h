@@ -5,6 +5,7 @@
 // the title above the frame, a whole line lower than the templates place
 // the group's first row.)
 
+class QFileDialog;
 class QString;
 class QWidget;
 
@@ -16,6 +17,10 @@ void UseHouseStyle();
 // The width a window manager's title bar needs for a title: the title in
 // the bold face title bars use, and its icon, buttons and margins.
 int TitleBarWidth(const QString& title);
+
+// A file dialog's detail list shows its size, type and date columns whole,
+// the name column taking the rest. Call before the dialog is shown.
+void ShowFileColumnsWhole(QFileDialog* dialog);
 
 // Widens a dialog (fixed-size or not) to the width its title needs; the
 // controls keep their places. Call after each change of the title.
