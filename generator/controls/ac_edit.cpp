@@ -674,9 +674,6 @@ void CACEdit::hideEvent(QHideEvent* e) {
 }
 
 void CACEdit::paintEvent(QPaintEvent* e) {
-    // A row's address edit keeps its row colours; any other (the download
-    // dialog's host edit) looks greyed while it is disabled.
-    const bool rowEdit = nv::controls::AddressEditRow(nv::CtrlId(this)) != 0;
-    nv::controls::SetEditColors(this, TextColor(), BackColor(), rowEdit);
+    nv::controls::SetEditColors(this, TextColor(), BackColor());
     QLineEdit::paintEvent(e);
 }

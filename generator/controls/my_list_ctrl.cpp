@@ -79,7 +79,9 @@ void DrawCells(QPainter& p, const QRect& band, int width, bool sender, nv::COLOR
             const int t = p.fontMetrics().horizontalAdvance(shown);
             DrawTextAt(p, band, nv::CellLeft(text, s, w, t, margin), shown, color);
         }
-        if (s != n - 1 && k != -1) FillSeparator(p, band, w * (s + 1));
+        // An empty slot draws no line of its own, but the column after it
+        // keeps its left line, so that its heading stands over it alone.
+        if (s != n - 1 && (k != -1 || columns[s + 1] != -1)) FillSeparator(p, band, w * (s + 1));
     }
 }
 

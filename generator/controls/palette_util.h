@@ -21,17 +21,16 @@ inline bool SetPaletteRole(QPalette& pal, QPalette::ColorRole role, const QColor
     return changed;
 }
 
-// The text and background colours of an edit; with disabledToo false a
-// disabled edit keeps the style's greyed look. A disabled edit always draws
-// its text grey, whatever colour it asks for: with disabledToo it keeps only
-// its background.
-inline void SetEditColors(QWidget* w, COLORREF text, COLORREF back, bool disabledToo = true) {
+// The text and background colours of an edit. A disabled edit always looks
+// disabled, whatever colours it asks for: grey text on the window's grey,
+// empty or not.
+inline void SetEditColors(QWidget* w, COLORREF text, COLORREF back) {
     QPalette pal = w->palette();
     SetPaletteRole(pal, QPalette::Text, ToQColor(text));
     SetPaletteRole(pal, QPalette::Base, ToQColor(back));
     const QPalette style = QApplication::palette(w);
     pal.setColor(QPalette::Disabled, QPalette::Text, style.color(QPalette::Disabled, QPalette::Text));
-    if (!disabledToo) pal.setColor(QPalette::Disabled, QPalette::Base, style.color(QPalette::Disabled, QPalette::Base));
+    pal.setColor(QPalette::Disabled, QPalette::Base, style.color(QPalette::Disabled, QPalette::Base));
     if (pal != w->palette()) w->setPalette(pal);
 }
 

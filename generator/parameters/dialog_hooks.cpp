@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "generator/parameters/law_editor.h"
+#include "platform/ui/house_style.h"
 
 namespace nv::params {
 namespace {
@@ -29,6 +30,7 @@ QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& f
     if (Chooser()) return Chooser()(parent, title, folder, name);
     QFileDialog dialog(parent, title, folder, QStringLiteral("All files (*.*) (*)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
+    nv::ShowFileColumnsWhole(&dialog);
     if (name != QStringLiteral("*.*")) dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();

@@ -16,8 +16,10 @@ gxListCtrl::gxListCtrl(QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->resizeSection(0, 160);
-    header()->resizeSection(1, 90);
-    header()->resizeSection(2, 150);
+    // The law type column is as wide as its longest type ("Exponential
+    // Law") needs with the window font; the range column gives it the width.
+    header()->resizeSection(1, 100);
+    header()->resizeSection(2, 140);
     headerItem()->setTextAlignment(2, Qt::AlignCenter);
     setRootIsDecorated(false);
     setItemsExpandable(false);

@@ -1,9 +1,11 @@
 #include "generator/parameters/parameter_automatic.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <cstring>
 
 #include "generator/config/context_record.h"
@@ -17,6 +19,7 @@
 #include "generator/resources/resource_ids.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/title_width.h"
 #include "platform/ui/qtext.h"
 
 namespace {
@@ -49,6 +52,7 @@ CParameterAutomatic::CParameterAutomatic(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Netvolley V2 Zentrel - Traffic Generator Parameters for the Automatic Mode"));
     setFont(Du().font());
     setFixedSize(Du().Size(339, 172));
+    nv::KeepTitleVisible(*this, nv::ControlsOnGrowth::Kept);
     setModal(true);
     CreateControls();
     m_nStartLawIndex = g_Context.AutoStartLawIndex;
@@ -96,9 +100,16 @@ void CParameterAutomatic::CreateControls() {
     }
     auto* sizeLabel = Place(new QLabel(QStringLiteral("Max size with TCP: 65535 bytes Max size with UDP: 65507 bytes"),
                                        this),
-                            "IDC_AUTO_SIZE_LABEL", IDC_AUTO_SIZE_LABEL, Du().Rect(7, 133, 250, 9), kNavy);
+                            "IDC_AUTO_SIZE_LABEL", IDC_AUTO_SIZE_LABEL, Du().Rect(7, 129, 250, 20), kNavy);
+    // The two limits on two lines (the text wraps after "bytes"), the field
+    // beside them.
+    const QFontMetrics fm(sizeLabel->font());
+    const int lineWidth = std::max(fm.horizontalAdvance(QStringLiteral("Max size with TCP: 65535 bytes")),
+                                   fm.horizontalAdvance(QStringLiteral("Max size with UDP: 65507 bytes"))) + 2;
     sizeLabel->setWordWrap(true);
+    sizeLabel->resize(lineWidth, sizeLabel->height());
     size_ = Place(new CMyEdit(this), "IDC_AUTO_DATA_SIZE", IDC_AUTO_DATA_SIZE, Du().Rect(262, 132, 40, 12));
+    size_->move(sizeLabel->geometry().right() + Du().X(6), size_->y());
     ok_ = Place(new QPushButton(QStringLiteral("OK"), this), "IDOK", IDOK, Du().Rect(172, 152, 50, 14));
     ok_->setDefault(true);
     auto* cancel =

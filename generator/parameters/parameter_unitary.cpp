@@ -412,7 +412,7 @@ void CParameterUnitary::CreateStep2() {
     Place(new QGroupBox(QStringLiteral("DSCP (1 hexa byte)"), this), "IDC_UNI_DSCP_GROUP", IDC_UNI_DSCP_GROUP,
           Du().Rect(448, 186, 80, 40), c);
     static_cast<QLabel*>(Place(new QLabel(QStringLiteral("Value (0x00 to 0x3F)"), this), "IDC_UNI_DSCP_LABEL", IDC_UNI_DSCP_LABEL,
-          Du().Rect(452, 194, 74, 17), c))->setWordWrap(true);
+          Du().Rect(452, 195, 74, 16), c))->setWordWrap(true);
     Place(new CMyEdit(this), "IDC_UNI_DSCP", IDC_UNI_DSCP, Du().Rect(452, 212, 20, 11), c);
     Place(new QGroupBox(QStringLiteral("Time To Live (TTL)"), this), "IDC_UNI_TTL_GROUP", IDC_UNI_TTL_GROUP,
           Du().Rect(448, 228, 80, 40), c);
@@ -437,7 +437,7 @@ void CParameterUnitary::CreateStep3() {
     auto* adjust = new QButtonGroup(this);
     adjust->addButton(
         Place(new QRadioButton(QStringLiteral("Inter Packet Delay adjusted by Netvolley V2 automatically "), this),
-              "IDC_UNI_ADJUST_DELAY", IDC_UNI_ADJUST_DELAY, Du().Rect(108, 300, 226, 10), c));
+              "IDC_UNI_ADJUST_DELAY", IDC_UNI_ADJUST_DELAY, Du().Rect(108, 301, 226, 10), c));
     adjust->addButton(
         Place(new QRadioButton(QStringLiteral("TCP or UDP Data Size adjusted by Netvolley V2 automatically"), this),
               "IDC_UNI_ADJUST_SIZE", IDC_UNI_ADJUST_SIZE, Du().Rect(108, 312, 226, 10), c));

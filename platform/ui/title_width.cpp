@@ -17,14 +17,14 @@ int TitleBarWidth(const QString& title) {
     return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtonsRoom;
 }
 
-void KeepTitleVisible(QWidget& window) {
+void KeepTitleVisible(QWidget& window, ControlsOnGrowth controls) {
     const int need = TitleBarWidth(window.windowTitle());
     if (window.minimumSize() == window.maximumSize()) {
         const int grow = need - window.width();
         if (grow <= 0) return;
         window.setFixedWidth(need);
         // Controls placed by hand stay centred in the wider window.
-        if (!window.layout())
+        if (!window.layout() && controls == ControlsOnGrowth::Centred)
             for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 if (!child->isWindow()) child->move(child->x() + grow / 2, child->y());
         return;

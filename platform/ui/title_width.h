@@ -17,11 +17,15 @@ inline constexpr int kTitleBarButtonsRoom = 120;
 // The width a top-level window needs to show title whole.
 int TitleBarWidth(const QString& title);
 
+// What becomes of controls placed by hand (no layout) when a window of fixed
+// size grows for its title: moved by half the growth, so they stay centred,
+// or kept at their places, the new width on the right.
+enum class ControlsOnGrowth { Centred, Kept };
+
 // Widens window to TitleBarWidth of its title when it is narrower; a window
-// of fixed size keeps its height and stays fixed, and controls placed by
-// hand (no layout) move by half the growth, so they stay centred. Call it
-// again after the title or the size changes.
-void KeepTitleVisible(QWidget& window);
+// of fixed size keeps its height and stays fixed. Call it again after the
+// title or the size changes.
+void KeepTitleVisible(QWidget& window, ControlsOnGrowth controls = ControlsOnGrowth::Centred);
 
 // The same for a message box, which sizes itself when it is shown.
 void KeepTitleVisible(QMessageBox& box);

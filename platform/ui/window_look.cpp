@@ -5,11 +5,12 @@
 #include <QString>
 
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/house_style.h"
 
 namespace nv {
 
 void UseWindowLook() {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    UseHouseStyle();
     // Templates and parts of the windows name the faces of the original
     // platform; they all draw with the one face.
     for (const char* face : {"Arial", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"})

@@ -1,5 +1,6 @@
 #pragma once
-// The look both programs draw every window with: the Fusion style and the
+// The look both programs draw every window with: the house style (Fusion
+// with the templates' group boxes, house_style.h) and the
 // window font (Liberation Sans 9 points, see dialog_units.h), with the faces
 // the templates name drawn in it. The programs, their photographing build
 // steps and the tests all set the look up here, so that a picture shows a

@@ -1,6 +1,9 @@
 // The layout check on a small dialog: clean, it finds nothing; each planted
 // fault is found, named and measured.
+#include <QCheckBox>
 #include <QDialog>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,7 +63,7 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
          "IDC_LABEL", "text wider than the label", 10},
         {"button across its group's right border",
          [](Dialog& d) { d.button->move(d.group->geometry().right() - 40, d.button->y()); }, "IDC_APPLY",
-         "crosses the frame of group IDC_GROUP", 0},
+         "crosses or touches the frame of group IDC_GROUP", 0},
         {"disabled field with black text",
          [](Dialog& d) {
              QPalette p = d.field->palette();
@@ -68,6 +71,55 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
              d.field->setPalette(p);
          },
          "IDC_FIELD", "disabled but its text is drawn dark", 0},
+        {"check box on the group's top line",
+         [](Dialog& d) {
+             auto* box = new QCheckBox(QStringLiteral("Tx"), d.group);
+             box->setObjectName(QStringLiteral("IDC_TX"));
+             box->setGeometry(120, 0, 60, 18);
+             box->show();
+         },
+         "IDC_TX", "crosses or touches the frame of group IDC_GROUP", 0},
+        {"radio a few pixels above the group's top line, on its title's row",
+         [](Dialog& d) { d.button->move(d.button->x(), d.group->y() + 2); }, "IDC_APPLY",
+         "crosses or touches the frame of group IDC_GROUP", 0},
+        {"button touching the left line of a framed panel",
+         [](Dialog& d) {
+             auto* panel = new QFrame(&d.window);
+             panel->setObjectName(QStringLiteral("IDC_PANEL"));
+             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+             panel->setGeometry(270, 120, 120, 60);
+             auto* b = new QPushButton(QStringLiteral("Go"), panel);
+             b->setObjectName(QStringLiteral("IDC_GO"));
+             b->setGeometry(panel->frameWidth(), 20, 50, 26);
+             panel->show();
+         },
+         "IDC_GO", "crosses or touches the frame of frame IDC_PANEL", 1},
+        {"disabled empty field on white",
+         [](Dialog& d) {
+             d.field->clear();
+             QPalette p = d.field->palette();
+             p.setColor(QPalette::Base, Qt::white);  // every colour group
+             d.field->setPalette(p);
+         },
+         "IDC_FIELD", "background is drawn as if enabled", 0},
+        {"law type column cut beside empty width",
+         [](Dialog& d) {
+             auto* list = new QTreeWidget(&d.window);
+             list->setObjectName(QStringLiteral("IDC_LIST"));
+             list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Law Type")});
+             new QTreeWidgetItem(list, {QStringLiteral("Law 1"), QStringLiteral("Exponential Law")});
+             list->setGeometry(270, 110, 125, 80);
+             list->header()->setStretchLastSection(false);
+             list->setColumnWidth(0, 70);
+             list->setColumnWidth(1, 40);
+             list->show();
+         },
+         "IDC_LIST", "column 1 cuts \"Exponential Law\"", 0},
+        {"dialog narrower than its title",
+         [](Dialog& d) { d.window.setWindowTitle(QStringLiteral("Netvolley V2 Zentrel - Select an IPv4 Address for this Interface")); },
+         "QDialog", "narrower than its title", 0},
+        {"dialog wider than the small screen", [](Dialog& d) { d.window.resize(1290, 200); }, "QDialog",
+         "wider than a 1280 px screen", 18},
         {"group title on the top edge",
          [](Dialog& d) {
              d.label->move(270, 150);
@@ -105,8 +157,8 @@ TEST(WindowLayoutCheck, OverlappingSiblingsAreFoundAndNestingIsNot) {
     d.label->move(d.label->x(), 45);  // on the group's title
     d.field->move(d.field->x() - 50, d.field->y());
     const QString found = Lines(d.Check());
-    EXPECT_TRUE(found.contains(QLatin1String("IDC_LABEL: crosses the frame of group IDC_GROUP"))) << found.toStdString();
-    EXPECT_TRUE(found.contains(QLatin1String("overlaps IDC_FIELD"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("IDC_LABEL: crosses or touches the frame of group IDC_GROUP"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("IDC_FIELD: overlaps frame QLabel"))) << found.toStdString();
 }
 
 }  // namespace

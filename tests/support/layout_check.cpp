@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QDialog>
+#include <QScreen>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -25,6 +29,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/ui/title_width.h"
+
 namespace nvtest {
 namespace {
 
@@ -34,12 +40,20 @@ constexpr int kTitleTopGap = 2;
 // Texts of a disabled input darker than the grey text by more than this
 // (0..255 of lightness) are drawn as if the input were enabled.
 constexpr int kGreyTolerance = 40;
+// The background of a disabled input stays this close (0..255 of
+// lightness) to the window's grey.
+constexpr int kBackTolerance = 6;
+// The smallest screen a window fits at scale 1, and what a window manager
+// adds around a window (title bar, borders).
+constexpr QSize kSmallScreen(1280, 800);
+constexpr QSize kWindowFrame(8, 34);
 
 class Checker {
 public:
     explicit Checker(QWidget& window) : window_(window) {}
 
     std::vector<LayoutFinding> Run() {
+        CheckWindow();
         Walk(&window_);
         return std::move(findings_);
     }
@@ -94,6 +108,22 @@ private:
             if (!Compound(w)) Walk(w);
     }
 
+    // ---- the window ----
+
+    // A dialog's title fits its title bar, in the bold face window managers
+    // use; a window with its frame fits the small screen.
+    void CheckWindow() {
+        if (!window_.isWindow()) return;
+        if (qobject_cast<QDialog*>(&window_) && !window_.windowTitle().isEmpty()) {
+            const int need = nv::TitleBarWidth(window_.windowTitle());
+            Add(&window_, QStringLiteral("narrower than its title \"%1\" needs").arg(window_.windowTitle()), need - window_.width());
+        }
+        Add(&window_, QStringLiteral("wider than a %1 px screen").arg(kSmallScreen.width()),
+            window_.width() + kWindowFrame.width() - kSmallScreen.width());
+        Add(&window_, QStringLiteral("taller than a %1 px screen").arg(kSmallScreen.height()),
+            window_.height() + kWindowFrame.height() - kSmallScreen.height());
+    }
+
     // ---- texts ----
 
     static QString Plain(QString text) {
@@ -116,7 +146,10 @@ private:
         if (auto* c = qobject_cast<QComboBox*>(w)) return CheckCombo(c);
         if (auto* t = qobject_cast<QTabBar*>(w)) return CheckTabs(t);
         if (auto* e = qobject_cast<QLineEdit*>(w)) return CheckReadOnlyField(e);
-        if (auto* v = qobject_cast<QAbstractItemView*>(w)) return CheckItems(v);
+        if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+            CheckItems(v);
+            CheckColumns(v);
+        }
     }
 
     void CheckLabel(QLabel* l) {
@@ -306,13 +339,103 @@ private:
         }
     }
 
+    // ---- lists with several columns ----
+
+    // The header of a view with columns, or null.
+    static QHeaderView* ColumnHeader(QAbstractItemView* v) {
+        if (auto* t = qobject_cast<QTreeView*>(v)) return t->header();
+        if (auto* t = qobject_cast<QTableView*>(v)) return t->horizontalHeader();
+        return nullptr;
+    }
+
+    // The width the heading of column c needs in its section: its text,
+    // the header's margins and the sort arrow where it shows.
+    static int HeadingNeed(QHeaderView* h, int c) {
+        const QString text = h->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty()) return 0;
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        int need = TextWidth(QFontMetrics(h->font()), text) + 2 * margin;
+        if (h->isSortIndicatorShown() && h->sortIndicatorSection() == c)
+            need += h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) + margin;
+        return need;
+    }
+
+    // The cells of the view's rows that are in sight, column by column.
+    static std::vector<QModelIndex> RowsInSight(QAbstractItemView* v) {
+        std::vector<QModelIndex> rows;
+        QAbstractItemModel* m = v->model();
+        auto* tree = qobject_cast<QTreeView*>(v);
+        std::vector<QModelIndex> pending{v->rootIndex()};
+        while (!pending.empty()) {
+            const QModelIndex parent = pending.back();
+            pending.pop_back();
+            for (int row = 0; row < m->rowCount(parent); ++row) {
+                const QModelIndex i = m->index(row, 0, parent);
+                if (tree && tree->isExpanded(i)) pending.push_back(i);
+                const QRect r = v->visualRect(i);
+                if (r.isValid() && r.intersects(v->viewport()->rect())) rows.push_back(i);
+            }
+        }
+        return rows;
+    }
+
+    // Every heading and cell text fits its column, unless the columns
+    // already share out all the list's width: a text may be cut only when
+    // no column has room to spare and no width is left free.
+    void CheckColumns(QAbstractItemView* v) {
+        QHeaderView* h = ColumnHeader(v);
+        QAbstractItemModel* m = v->model();
+        if (!h || !m || m->columnCount(v->rootIndex()) < 2) return;
+        struct Column {
+            int width = 0, need = 0;
+            QString widest;
+        };
+        std::vector<Column> columns(static_cast<size_t>(m->columnCount(v->rootIndex())));
+        const std::vector<QModelIndex> rows = RowsInSight(v);
+        for (int c = 0; c < int(columns.size()); ++c) {
+            Column& col = columns[static_cast<size_t>(c)];
+            if (h->isSectionHidden(c)) continue;
+            col.width = h->sectionSize(c);
+            if (!h->isHidden()) {
+                col.need = HeadingNeed(h, c);
+                col.widest = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            }
+            for (const QModelIndex& first : rows) {
+                const QModelIndex i = first.sibling(first.row(), c);
+                const QString text = i.data(Qt::DisplayRole).toString();
+                if (text.isEmpty()) continue;
+                QStyleOptionViewItem opt;
+                opt.initFrom(v);
+                opt.font = v->font();
+                opt.features |= QStyleOptionViewItem::HasDisplay;
+                const int indent = col.width - v->visualRect(i).width();
+                const int need = v->itemDelegateForIndex(i)->sizeHint(opt, i).width() + std::max(indent, 0);
+                if (need > col.need) {
+                    col.need = need;
+                    col.widest = text;
+                }
+            }
+        }
+        int free = v->viewport()->width();
+        for (const Column& col : columns) free -= std::min(col.width, col.need);
+        if (free <= 0) return;
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const Column& col = columns[static_cast<size_t>(c)];
+            if (h->isSectionHidden(c) || col.need <= col.width) continue;
+            Add(v, QStringLiteral("column %1 cuts \"%2\" while the list has width to spare").arg(c).arg(col.widest.left(40)),
+                std::min(col.need - col.width, free));
+        }
+    }
+
     // ---- colours ----
 
     static int Lightness(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
 
+    // A disabled input looks disabled whatever its program asks: the
+    // window's grey behind it, and its text, if any, grey.
     void CheckDisabledText(QWidget* w) {
         auto* e = qobject_cast<QLineEdit*>(w);
-        if (!e || e->isEnabled() || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal) return;
+        if (!e || e->isEnabled()) return;
         // The field alone, as it draws itself.
         const QImage picture = e->grab().toImage();
         const QRect r = picture.rect().adjusted(3, 3, -3, -3);
@@ -323,6 +446,10 @@ private:
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) ++counts[picture.pixel(x, y) | 0xFF000000u];
         const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        const int window = Lightness(QApplication::palette().color(QPalette::Disabled, QPalette::Window).rgb());
+        Add(e, QStringLiteral("disabled but its background is drawn as if enabled (lightness %1, window %2)").arg(Lightness(back)).arg(window),
+            std::abs(Lightness(back) - window) - kBackTolerance);
+        if (e->text().isEmpty() || e->echoMode() != QLineEdit::Normal) return;
         int strongest = Lightness(back);
         for (const auto& [c, n] : counts)
             if (std::abs(Lightness(c) - Lightness(back)) > std::abs(strongest - Lightness(back))) strongest = Lightness(c);
@@ -333,43 +460,142 @@ private:
 
     // ---- frames ----
 
-    // Where a child of w may lie: a group's inside below its title and
-    // within its frame, or the whole of any other widget.
-    static QRect Inside(const QWidget* w, const QRect& childRect) {
-        auto* g = qobject_cast<const QGroupBox*>(w);
-        if (!g) return w->rect();
-        const QRect title = g->title().isEmpty() ? QRect() : TitleRect(g);
-        // Below the title where the child stands under it, below the
-        // frame's top line elsewhere.
-        int top = FrameTop(g) + 1;
-        if (OwnCaption(g) && !title.isNull() && childRect.left() < title.right() && childRect.right() > title.left())
-            top = std::max(top, title.bottom() + 1);
-        // Within the frame's lines.
-        return QRect(QPoint(1, top), QPoint(g->width() - 2, g->height() - 2));
+    // A frame a control can stand in: a group box (measured on its own
+    // painting, so that the lines and the title are where they are drawn)
+    // or a framed panel.
+    static bool IsFrame(const QWidget* w) {
+        if (qobject_cast<const QGroupBox*>(w)) return true;
+        auto* f = qobject_cast<const QFrame*>(w);
+        if (!f || qobject_cast<const QAbstractScrollArea*>(w) || f->frameWidth() <= 0) return false;
+        const QFrame::Shape s = f->frameShape();
+        return s == QFrame::Box || s == QFrame::Panel || s == QFrame::StyledPanel || s == QFrame::WinPanel;
+    }
+
+    // The free inside of a frame, in its own coordinates: the columns
+    // between its side lines, the rows above its bottom line, and for
+    // each column the first free row below what is drawn above the middle
+    // (the top line, or the title where it stands).
+    struct FrameInside {
+        int left = 0, right = 0, bottom = 0;
+        std::vector<int> top;  // per column
+        int Top(int from, int to) const {
+            int t = 0;
+            for (int x = std::max(from, 0); x <= std::min<int>(to, int(top.size()) - 1); ++x) t = std::max(t, top[x]);
+            return t;
+        }
+    };
+
+    static FrameInside PanelInside(const QFrame* f) {
+        const QRect c = f->contentsRect();
+        FrameInside in;
+        in.left = c.left();
+        in.right = c.right();
+        in.bottom = c.bottom();
+        in.top.assign(static_cast<size_t>(f->width()), c.top());
+        return in;
+    }
+
+    // A letter of a title leaves a few free columns between its strokes; a
+    // control that close to the title stands beside it all the same.
+    static constexpr int kTitleReach = 6;
+
+    static FrameInside GroupInside(QGroupBox* g) {
+        // The group alone on a clear picture: what it draws is its frame
+        // and its title (over its own background, if it fills one, which
+        // is then the most common colour).
+        QImage picture(g->size(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        g->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2) ++counts[picture.pixel(x, y)];
+        const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        const auto drawn = [&](int x, int y) {
+            const QRgb c = picture.pixel(x, y);
+            if (qAlpha(back) == 0) return qAlpha(c) > 40;
+            return std::abs(qRed(c) - qRed(back)) + std::abs(qGreen(c) - qGreen(back)) + std::abs(qBlue(c) - qBlue(back)) > 12;
+        };
+        const int w = g->width(), h = g->height();
+        const int cx = w / 2, cy = h / 2 + FrameTop(g) / 2;
+        FrameInside in;
+        in.left = 0;
+        for (int x = cx; x >= 0; --x)
+            if (drawn(x, cy)) { in.left = x + 1; break; }
+        in.right = w - 1;
+        for (int x = cx; x < w; ++x)
+            if (drawn(x, cy)) { in.right = x - 1; break; }
+        in.bottom = h - 1;
+        for (int y = cy; y < h; ++y)
+            if (drawn(cx, y)) { in.bottom = y - 1; break; }
+        // Between the side lines only: a side line is drawn at every row.
+        std::vector<int> above(static_cast<size_t>(w), 0);
+        for (int x = in.left; x <= in.right; ++x)
+            for (int y = cy; y >= 0; --y)
+                if (drawn(x, y)) { above[static_cast<size_t>(x)] = y + 1; break; }
+        in.top.assign(static_cast<size_t>(w), 0);
+        for (int x = 0; x < w; ++x)
+            for (int d = -kTitleReach; d <= kTitleReach; ++d)
+                if (x + d >= in.left && x + d <= in.right) in.top[static_cast<size_t>(x)] = std::max(in.top[static_cast<size_t>(x)], above[static_cast<size_t>(x + d)]);
+        return in;
+    }
+
+    const FrameInside& Inside(QWidget* frame) {
+        auto it = insides_.find(frame);
+        if (it == insides_.end()) {
+            auto* g = qobject_cast<QGroupBox*>(frame);
+            it = insides_.emplace(frame, g ? GroupInside(g) : PanelInside(static_cast<QFrame*>(frame))).first;
+        }
+        return it->second;
+    }
+
+    // A page or other plain holder of controls (a widget with controls of
+    // its own that is neither a frame nor a compound control) draws nothing
+    // of its own: it may fill a frame's inside up to the lines.
+    static bool Holder(const QWidget* w) {
+        if (IsFrame(w) || Compound(w) || qobject_cast<const QAbstractButton*>(w)) return false;
+        if (w->metaObject() == &QWidget::staticMetaObject || (w->inherits("QDialog") && !w->isWindow())) return true;
+        for (QObject* o : w->children())
+            if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow() && !c->objectName().startsWith(QLatin1String("qt_")))
+                return true;
+        return false;
+    }
+
+    // A check box or radio button standing on the top line of a group
+    // without a title is that group's caption.
+    static bool Caption(QWidget* frame, const QWidget* control, const QRect& local) {
+        auto* g = qobject_cast<const QGroupBox*>(frame);
+        return g && g->title().isEmpty() && qobject_cast<const QAbstractButton*>(control) && local.top() <= FrameTop(g) &&
+               local.bottom() >= FrameTop(g);
+    }
+
+    // How far a control at local (frame coordinates) stands on, across or
+    // against a line or the title of the frame: it keeps one free pixel
+    // from each.
+    int OnFrame(QWidget* frame, const QWidget* control, const QRect& local) {
+        const FrameInside& in = Inside(frame);
+        const int gap = Holder(control) ? 0 : 1;
+        const int sides = std::max({in.left + gap - local.left(), local.right() - (in.right - gap),
+                                    local.bottom() - (in.bottom - gap)});
+        if (Caption(frame, control, local)) return sides;
+        return std::max(sides, in.Top(local.left(), local.right()) + gap - local.top());
     }
 
     static int Beyond(const QRect& r, const QRect& inner) {
         return std::max({inner.left() - r.left(), inner.top() - r.top(), r.right() - inner.right(), r.bottom() - inner.bottom()});
     }
 
-    // How far the control at local (group coordinates) pokes out of the
-    // group's inside. A check box or radio button standing on the top line
-    // of a group without a title is that group's caption.
-    static int OutOfGroup(const QGroupBox* g, const QWidget* control, const QRect& local) {
-        const QRect inner = Inside(g, local);
-        if (g->title().isEmpty() && qobject_cast<const QAbstractButton*>(control) && local.top() <= FrameTop(g) &&
-            local.bottom() >= FrameTop(g)) {
-            return std::max({inner.left() - local.left(), local.right() - inner.right(), local.bottom() - inner.bottom()});
-        }
-        return Beyond(local, inner);
+    static QString FrameKind(const QWidget* w) { return qobject_cast<const QGroupBox*>(w) ? QStringLiteral("group") : QStringLiteral("frame"); }
+
+    void AddOnFrame(QWidget* control, QWidget* frame, const QRect& local) {
+        Add(control, QStringLiteral("crosses or touches the frame of %1 %2").arg(FrameKind(frame), Name(frame)), OnFrame(frame, control, local));
     }
 
     void CheckInsideParent(QWidget* w) {
         QWidget* p = w->parentWidget();
         if (!p) return;
         const QRect r = w->geometry();
-        if (auto* g = qobject_cast<QGroupBox*>(p))
-            Add(w, QStringLiteral("crosses the frame of its group %1").arg(Name(p)), OutOfGroup(g, w, r));
+        if (IsFrame(p))
+            AddOnFrame(w, p, r);
         else
             Add(w, QStringLiteral("lies outside its parent %1").arg(Name(p)), Beyond(r, p->rect()));
     }
@@ -385,26 +611,23 @@ private:
                 // A template nests controls by putting one inside the other
                 // (a group or frame around its controls).
                 if (ra.contains(rb) || rb.contains(ra)) {
-                    if (auto* g = qobject_cast<QGroupBox*>(ra.contains(rb) ? a : b)) {
-                        QWidget* inner = g == a ? b : a;
-                        const QRect local = inner->geometry().translated(-g->pos());
-                        Add(inner, QStringLiteral("crosses the frame of group %1").arg(Name(g)), OutOfGroup(g, inner, local));
+                    QWidget* outer = ra.contains(rb) ? a : b;
+                    if (IsFrame(outer)) {
+                        QWidget* inner = outer == a ? b : a;
+                        AddOnFrame(inner, outer, inner->geometry().translated(-outer->pos()));
                     }
                     continue;
                 }
-                auto* ga = qobject_cast<QGroupBox*>(a);
-                auto* gb = qobject_cast<QGroupBox*>(b);
-                if (ga || gb) {
-                    // A control mostly inside a group that pokes out of it.
-                    QGroupBox* g = ga ? ga : gb;
-                    QWidget* other = g == a ? b : a;
+                const bool fa = IsFrame(a), fb = IsFrame(b);
+                if (fa || fb) {
+                    // A control mostly inside a frame that pokes out of it.
+                    QWidget* frame = fa ? a : b;
+                    QWidget* other = frame == a ? b : a;
                     const QRect ro = other->geometry();
-                    if (2 * both.width() * both.height() >= ro.width() * ro.height() && !(ga && gb)) {
-                        const QRect local = ro.translated(-g->pos());
-                        Add(other, QStringLiteral("crosses the frame of group %1").arg(Name(g)), OutOfGroup(g, other, local));
-                    } else {
-                        Add(other, QStringLiteral("overlaps group %1").arg(Name(g)), std::min(both.width(), both.height()));
-                    }
+                    if (2 * both.width() * both.height() >= ro.width() * ro.height() && !(fa && fb))
+                        AddOnFrame(other, frame, ro.translated(-frame->pos()));
+                    else
+                        Add(other, QStringLiteral("overlaps %1 %2").arg(FrameKind(frame), Name(frame)), std::min(both.width(), both.height()));
                     continue;
                 }
                 Add(b, QStringLiteral("overlaps %1 (%2 x %3 px)").arg(Name(a)).arg(both.width()).arg(both.height()),
@@ -415,6 +638,7 @@ private:
 
     QWidget& window_;
     std::vector<LayoutFinding> findings_;
+    std::map<QWidget*, FrameInside> insides_;
 };
 
 }  // namespace

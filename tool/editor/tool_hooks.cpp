@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "platform/ui/house_style.h"
 #include "platform/log/trace.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/list/child_view.h"
@@ -79,6 +80,7 @@ std::optional<std::string> ChooseFile(const FileChoice& choice, QWidget* parent)
     if (choice.anyName) dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(choice.defaultSuffix);
     dlg.setOption(QFileDialog::ReadOnly, false);
+    nv::ShowFileColumnsWhole(&dlg);
     if (!choice.proposedName.isEmpty()) dlg.selectFile(choice.proposedName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return dlg.selectedFiles().first().toStdString();

@@ -20,6 +20,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/title_width.h"
 #include "platform/ui/qtext.h"
 
 QString g_DefaultInterfaceText;
@@ -102,6 +103,7 @@ CSelect_IPAddr::CSelect_IPAddr(InterfaceEntry* entry, bool ipv6, QWidget* parent
     list_ = Place(new QComboBox(this), "IDC_SA_LIST", IDC_SA_LIST, du.Rect(82, 18, 104, 14));
     setWindowTitle(ipv6 ? "Netvolley V2 Zentrel - Select an IPv6 Address for this Multihomed Interface"
                         : "Netvolley V2 Zentrel - Select an IPv4 Address for this Multihomed Interface");
+    nv::KeepTitleVisible(*this, nv::ControlsOnGrowth::Kept);
     if (ipv6) {
         for (int k = 0; k < entry->Ipv6Count && k < kMaxIpv6List; ++k) {
             list_->addItem(Ipv6Text(entry->Ipv6List[k]));
@@ -244,14 +246,25 @@ void CConfigCnx::BuildControls() {
                                                       hostValue_, addressValue_})
         w->setFont(bold);
     // The default interface's text is longer than the template's field in
-    // this font: the field grows to the group's frame, then to the left.
+    // this font: the field keeps its place under the other values and grows
+    // to the right, and its group and the dialog widen with it. Like the
+    // other values it stands on the dialog's own background.
     const int margins = 8;
-    interfaceValue_->setGeometry(nv::WidenToFit(interfaceValue_->geometry(),
-                                                QFontMetrics(bold).horizontalAdvance(QLatin1String(kDefaultDual)) + margins,
-                                                du.X(7 + 346) - 4));
-    // Its label keeps the room its text needs.
-    if (auto* label = findChild<QLabel*>(QStringLiteral("IDC_CC_INTERFACE_LABEL")))
-        label->resize(std::min(label->width(), interfaceValue_->x() - label->x() - 2), label->height());
+    QRect value = interfaceValue_->geometry();
+    value.translate(-2, 0);  // a line edit keeps 2 pixels before its text
+    value.setWidth(std::max(value.width(), QFontMetrics(bold).horizontalAdvance(QLatin1String(kDefaultDual)) + margins));
+    interfaceValue_->setGeometry(value);
+    QPalette valuePalette = interfaceValue_->palette();
+    valuePalette.setColor(QPalette::Base, valuePalette.color(QPalette::Window));
+    interfaceValue_->setPalette(valuePalette);
+    if (auto* current = findChild<QGroupBox*>(QStringLiteral("IDC_CC_CURRENT_GROUP"))) {
+        // Clear of the frame's two lines by a pixel; the groups keep one
+        // right edge.
+        const int right = std::max(current->geometry().right(), value.right() + 4);
+        for (QGroupBox* g : {listGroup_, versionGroup_, multihomedGroup_, portGroup_, current})
+            g->resize(right - g->x() + 1, g->height());
+        setFixedWidth(std::max(width(), right + 1 + du.X(7)));
+    }
 
     connect(interfaces_, &QComboBox::activated, this, [this] { OnInterfaceChange(); });
     connect(radios_[0], &QRadioButton::clicked, this, [this] { OnIPv4Only(); });
@@ -297,6 +310,7 @@ void CConfigCnx::OnInitDialog() {
                                                      : "Netvolley V2 Zentrel - Source IP Address and IP Version "
                                                        "selection for connection #%2.2d",
                                      m_nRow + 1));
+    nv::KeepTitleVisible(*this, nv::ControlsOnGrowth::Kept);
     ShowSelectedAddress(true, SelectedEntry());
     m_Resolved.reset();
     ShowCurrentParameters();

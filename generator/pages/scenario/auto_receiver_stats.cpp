@@ -15,8 +15,8 @@ namespace {
 
 // Columns of the rows, in pixels from the left of the separator list 1979,
 // whose lines stand at 49 and 273. The port column stays inside the frame
-// of "Listening To ...".
-constexpr int kPortW = 44;
+// of "Listening To ...", one pixel clear of its line.
+constexpr int kPortW = 42;
 constexpr int kAddressX = 51, kAddressW = 220;
 constexpr int kProtocolX = 275, kProtocolW = 48;
 constexpr int kSeparatorListW = 325;
@@ -45,7 +45,7 @@ CAutoReceiverStats::CAutoReceiverStats(QWidget* parent)
 void CAutoReceiverStats::BuildControls() {
     const nv::DialogUnits& du = Du();
     const int listX = kRowsX;
-    const int fromGroupX = listX + kAddressX - 2;
+    const int fromGroupX = listX + kAddressX - 3;
     const int modeGroupX = listX + kSeparatorListW + 6;
     const int statsGroupX = modeGroupX + kModeListW + 14;
     const int groupY = du.Y(12), groupH = height() - groupY - 2;
@@ -60,23 +60,23 @@ void CAutoReceiverStats::BuildControls() {
     AddNotice(IDC_AR_NOTICE, IDC_AR_BUSY_BAR);
 
     const int headerY = du.Y(26), headerH = du.Y(10);
-    AddLabel(IDC_AR_PORT_HEADER, "IDC_AR_PORT_HEADER", QStringLiteral("Port"), QRect(listX + 2, headerY, kPortW, headerH),
+    AddLabel(IDC_AR_PORT_HEADER, "IDC_AR_PORT_HEADER", QStringLiteral("Port"), QRect(listX + 2, headerY, kPortW - 1, headerH),
              0x800000);
     AddLabel(IDC_AR_ADDRESS_HEADER, "IDC_AR_ADDRESS_HEADER", QStringLiteral("Remote IP Address or Host Name"),
              QRect(listX + kAddressX, headerY, kAddressW, headerH), 0x800000);
     AddLabel(IDC_AR_PROTOCOL_HEADER, "IDC_AR_PROTOCOL_HEADER", QStringLiteral("Protocol"),
              QRect(listX + kProtocolX, headerY, kProtocolW, headerH), 0x800000);
     AddLabel(IDC_AR_MODE_HEADER, "IDC_AR_MODE_HEADER", QStringLiteral("Mode"),
-             QRect(modeGroupX + 6, headerY, kModeListW, headerH), 0x800000);
+             QRect(modeGroupX + 6, headerY, kModeListW - 2, headerH), 0x800000);
 
-    AddStripes(IDC_AR_LABEL_STRIPES, "IDC_AR_LABEL_STRIPES", QRect(kLabelX - 2, 0, kLabelW + 4, 0));
+    AddStripes(IDC_AR_LABEL_STRIPES, "IDC_AR_LABEL_STRIPES", QRect(kLabelX - 1, 0, kLabelW + 3, 0));
     CMyListCtrl2* separators = AddStripes(IDC_AR_SEPARATOR_LIST, "IDC_AR_SEPARATOR_LIST",
                                           QRect(listX, 0, kSeparatorListW, 0));
     separators->m_bSeparatorMode = true;
     separators->m_bLinesAt49And273 = true;
     AddStripes(IDC_AR_MODE_STRIPES, "IDC_AR_MODE_STRIPES", QRect(modeGroupX + 4, 0, kModeListW, 0));
     AddStatsList(false, IDC_AR_STATS_LIST, IDC_AR_HEADING_FIRST, "IDC_AR_HEADING_",
-                 QRect(statsGroupX + 4, 0, width() - statsGroupX - 12, 0));
+                 QRect(statsGroupX + 4, 0, width() - statsGroupX - 13, 0));
 
     AddRowLabels(IDC_AR_LABEL_FIRST, "IDC_AR_LABEL_");
     for (int r = 0; r < kRows; ++r) {

@@ -46,7 +46,7 @@ void CAutoSenderStats::BuildControls() {
     const int statsGroupX = modeGroupX + kModeListW + 14;
     const int groupY = du.Y(12), groupH = height() - groupY - 2;
     AddGroup(IDC_AS_DESTINATION_GROUP, "IDC_AS_DESTINATION_GROUP", QStringLiteral("Destination Parameters"),
-             QRect(2, groupY, modeGroupX - 4 - 2, groupH));
+             QRect(2, groupY, modeGroupX - 4 - 1, groupH));
     AddGroup(IDC_AS_MODE_GROUP, "IDC_AS_MODE_GROUP", QStringLiteral("Mode"),
              QRect(modeGroupX, groupY, kModeListW + 8, groupH));
     AddGroup(IDC_AS_STATS_GROUP, "IDC_AS_STATS_GROUP", QStringLiteral("Statistics (based on application data)"),

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "generator/config/context_record.h"
 #include "generator/controls/my_edit.h"
@@ -138,8 +139,12 @@ void StartConnection::OnInitDialog() {
         destination_->setText("192.168.0.1");
         pcsText_->SetWindowText(kTwoPcsSendingText);
         startText_->SetWindowText(kTwoPcsStartText);
-        // At 140, 430, narrowed to end inside the dialog.
-        startText_->setGeometry(QRect(QPoint(140, 430), QSize(width() - 140 - Du(7, 0, 0, 0).x(), startTextRect_.height())));
+        // At 140, 430, narrowed to end inside the dialog; lowered where the
+        // note above it would otherwise touch it, to the gap between the
+        // notes (the window font is taller than the template's).
+        const int noteGap = Du(0, 239, 0, 0).y() - Du(0, 237, 0, 0).y();
+        const int top = std::max(430, Control(IDC_GS3_PORT_NOTE)->geometry().bottom() + 1 + noteGap);
+        startText_->setGeometry(QRect(QPoint(140, top), QSize(width() - 140 - Du(7, 0, 0, 0).x(), startTextRect_.height())));
     }
     SetUpAssistantPort(port_, kDefaultPort);
     m_bBack = 0;

@@ -7,6 +7,7 @@
 
 #include "generator/controls/control_id.h"
 #include "generator/controls/xhtml_static.h"
+#include "platform/ui/title_width.h"
 
 namespace nv::assistant {
 
@@ -28,6 +29,7 @@ UnitDialog::UnitDialog(QWidget* parent, int dialogId, const char* name, const QS
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(du_.font());
     if (cx > 0 && cy > 0) setFixedSize(du_.Size(cx, cy));
+    nv::KeepTitleVisible(*this, nv::ControlsOnGrowth::Kept);
 }
 
 void UnitDialog::OpenModal() {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "platform/ui/house_style.h"
 #include "platform/log/trace.h"
 #include "generator/statistics/cnx_runtime.h"
 #include "generator/statistics/rx_cnx_runtime.h"
@@ -95,6 +96,7 @@ QString FileCommandsHost::AskOpenFileName(const QString& folder) {
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setDefaultSuffix("Ctx");
+    nv::ShowFileColumnsWhole(&dlg);
     return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
                                                                              : QString();
 }
@@ -104,6 +106,7 @@ QString FileCommandsHost::AskSaveFileName(const QString& proposed, const QString
                     QString::fromLatin1(kFilter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);  // asks before an existing file is replaced
     dlg.setDefaultSuffix("Ctx");
+    nv::ShowFileColumnsWhole(&dlg);
     return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
                                                                              : QString();
 }

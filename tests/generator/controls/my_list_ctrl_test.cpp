@@ -241,13 +241,20 @@ TEST_F(ListPaintTest, SenderRowsBandsStripesSeparatorsAndColours) {
 
 TEST_F(ListPaintTest, EmptySlotHasNoSeparatorAndClearOnStopLeavesTheGrid) {
     g_Context.SenderColumns[2] = -1;
+    g_Context.SenderColumns[4] = -1;
+    g_Context.SenderColumns[5] = -1;
     g_Context.ClearOnStop = 1;
     auto list = SenderList();
     const QImage img = nvtest::Grab(list.get());
     const QRect r0 = list->RowBand(0);
     const int w = list->SlotWidth();
     EXPECT_EQ(nvtest::PixelRef(img, w * 1, r0.top() + 1), nv::kListSeparator);
-    EXPECT_EQ(nvtest::PixelRef(img, w * 3, r0.top() + 1), nv::kStripeEven);  // slot 2 is empty
+    // Slot 2 is empty; slot 3 after it keeps its left line, so its heading
+    // stands over its own column.
+    EXPECT_EQ(nvtest::PixelRef(img, w * 3, r0.top() + 1), nv::kListSeparator);
+    // Between two empty slots there is no line.
+    EXPECT_EQ(nvtest::PixelRef(img, w * 5, r0.top() + 1), nv::kStripeEven);
+    EXPECT_EQ(nvtest::PixelRef(img, w * 6, r0.top() + 1), nv::kListSeparator);
     EXPECT_FALSE(nvtest::AnyPixel(img, r0, nv::kListGrey));                  // no figures
 }
 

@@ -84,8 +84,8 @@ TEST_F(LawEditorTest, TheListShowsNameTypeAndRangeInFixedColumns) {
     EXPECT_EQ(list->headerItem()->text(1), "Law Type");
     EXPECT_EQ(list->headerItem()->text(2), "Range");
     EXPECT_EQ(list->header()->sectionSize(0), 160);
-    EXPECT_EQ(list->header()->sectionSize(1), 90);
-    EXPECT_EQ(list->header()->sectionSize(2), 150);
+    EXPECT_EQ(list->header()->sectionSize(1), 100);
+    EXPECT_EQ(list->header()->sectionSize(2), 140);
     EXPECT_FALSE(list->header()->sectionsClickable());
     EXPECT_EQ(list->ItemText(1, 0), "Small volume");
     EXPECT_EQ(list->ItemText(1, 1), "Uniform Law");

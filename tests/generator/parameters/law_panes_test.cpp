@@ -327,7 +327,7 @@ TEST_F(LawPaneTest, TheTheoryPaneShowsTheFormulaOfTheKind) {
         {LAW_TABLE_START_TIME, LAW_EXPONENTIAL, 234, 327, 85, "exponential"},
         {LAW_TABLE_VOLUME, LAW_PARETO, 271, 430, 18, "pareto"},
         {LAW_TABLE_DELAY, LAW_PARETO, 271, 430, 18, nullptr},
-        {LAW_TABLE_DELAY, LAW_GAUSS, 229, 298, 85, "gauss"},
+        {LAW_TABLE_DELAY, LAW_GAUSS, 229, 322, 85, "gauss"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);

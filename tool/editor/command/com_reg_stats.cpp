@@ -57,7 +57,7 @@ CComRegStats::CComRegStats(QWidget* host, bool senderPart)
     int top = 85;
     for (const ColumnGroup& g : kGroups) {
         const int rows = (g.count + 1) / 2;
-        auto* group = Place<QGroupBox>(this, du, g.name, 7, top, 202, 10 + rows * 10, QString::fromLatin1(g.caption));
+        auto* group = Place<QGroupBox>(this, du, g.name, 7, top, 202, 11 + rows * 10, QString::fromLatin1(g.caption));
         for (int k = 0; k < g.count; ++k) {
             const int i = g.first + k;
             auto* box = Place<QCheckBox>(group, du, "", 4 + (k % 2) * 98, 9 + (k / 2) * 10, 96, 10,
@@ -66,7 +66,7 @@ CComRegStats::CComRegStats(QWidget* host, bool senderPart)
             nv::SetCtrlId(box, kColumnIds[i]);
             m_Columns[static_cast<std::size_t>(i)] = box;
         }
-        top += 12 + rows * 10;
+        top += 13 + rows * 10;
     }
 
     nv::AttachCtrlIds(this, {{"IDC_FILENAME_LABEL", IDC_FILENAME_LABEL},

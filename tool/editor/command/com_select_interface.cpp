@@ -25,7 +25,7 @@ CComSelectInterface::CComSelectInterface(QWidget* host)
     m_All = Place<QPushButton>(outer, du, "IDC_ALL", 40, 12, 50, 14, QStringLiteral("All"));
     m_None = Place<QPushButton>(outer, du, "IDC_NONE", 110, 12, 50, 14, QStringLiteral("None"));
     for (QPushButton* b : {m_All, m_None}) b->setAutoDefault(false);
-    auto* subset = Place<QGroupBox>(outer, du, "IDC_SUBSET_GROUP", 4, 30, 194, 38, QStringLiteral("Connections Subset"));
+    auto* subset = Place<QGroupBox>(outer, du, "IDC_SUBSET_GROUP", 4, 30, 194, 39, QStringLiteral("Connections Subset"));
     m_Boxes = nv::editor::MakeConnectionBoxes(subset, du, IDC_CNX_CHECK_FIRST, 5, 11);
 
     auto* version = Place<QGroupBox>(this, du, "IDC_IP_VERSION_GROUP", 7, 86, 202, 28, QStringLiteral("IP Version"));
