@@ -1,6 +1,6 @@
 #include "platform/ui/title_width.h"
 
-#include <QFontDatabase>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -12,7 +12,9 @@ namespace nv {
 
 int TitleBarWidth(const QString& title) {
     // Title bars are commonly bold: measured bold, a regular title fits too.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    // The window manager's own face is not known here; the windows' face
+    // stands for it.
+    QFont font = QApplication::font();
     font.setBold(true);
     return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtonsRoom;
 }

@@ -12,7 +12,7 @@ namespace nv {
 
 // Room for the window manager's icon and buttons (minimise, maximise, close)
 // and the title's own margins.
-inline constexpr int kTitleBarButtonsRoom = 120;
+inline constexpr int kTitleBarButtonsRoom = 100;
 
 // The width a top-level window needs to show title whole.
 int TitleBarWidth(const QString& title);
