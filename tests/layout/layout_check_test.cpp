@@ -8,10 +8,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <functional>
 
+#include "generator/controls/list_reading.h"
 #include "tests/support/layout_check.h"
 
 namespace {
@@ -43,6 +45,59 @@ struct Dialog {
 
     std::vector<nvtest::LayoutFinding> Check() { return nvtest::CheckLayout(window); }
 };
+
+// A list that paints its columns itself, slot by slot, with a line after
+// each slot that is not the last; an empty slot carries no cells and no
+// heading. It tells a screen reader its cells as the statistics lists do.
+class PaintedList : public QWidget, public nv::ReadableList {
+public:
+    static constexpr int kSlot = 40, kBand = 4, kRows = 16;
+    std::vector<QString> slotTitles;  // empty: no column in that slot
+    std::vector<int> lines;           // slots after which a line is drawn
+
+    PaintedList(QWidget* parent, std::vector<QString> titles) : QWidget(parent), slotTitles(std::move(titles)) {
+        nv::InstallListReading();
+        for (int s = 0; s + 1 < int(slotTitles.size()); ++s) lines.push_back(s);
+        resize(kSlot * int(slotTitles.size()), kBand * kRows);
+    }
+    QStringList ReadableColumns() const override {
+        QStringList titles;
+        for (const QString& t : slotTitles)
+            if (!t.isEmpty()) titles.append(t);
+        return titles;
+    }
+    int ReadableRowCount() const override { return kRows; }
+    nv::ShownRow ReadableRow(int) const override { return {}; }
+    QRect ReadableRowRect(int row) const override { return QRect(0, kBand * row, width(), kBand); }
+    QRect ReadableCellRect(int row, int column) const override {
+        for (int s = 0; s < int(slotTitles.size()); ++s)
+            if (!slotTitles[size_t(s)].isEmpty() && column-- == 0) return QRect(kSlot * s, kBand * row, kSlot, kBand);
+        return QRect();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        for (int r = 0; r < kRows; ++r) p.fillRect(ReadableRowRect(r), r % 2 ? QColor(0xE0E0E0) : QColor(Qt::white));
+        for (int s : lines) p.fillRect(QRect(kSlot * (s + 1), 0, 1, height()), QColor(0x808080));
+    }
+};
+
+// A painted list with its headings above it, each centred over its slot.
+PaintedList* AddPaintedList(QWidget* window, std::vector<QString> titles) {
+    auto* list = new PaintedList(window, titles);
+    list->setObjectName(QStringLiteral("IDC_STATS"));
+    list->move(272, 130);
+    for (int s = 0; s < int(titles.size()); ++s) {
+        auto* h = new QLabel(titles[size_t(s)], window);
+        h->setObjectName(QStringLiteral("IDC_HEADING_%1").arg(s + 1));
+        h->setAlignment(Qt::AlignCenter);
+        h->setGeometry(list->x() + PaintedList::kSlot * s, 110, PaintedList::kSlot, 18);
+        h->show();
+    }
+    list->show();
+    return list;
+}
 
 QString Lines(const std::vector<nvtest::LayoutFinding>& findings) {
     QString all;
@@ -115,6 +170,12 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
              list->show();
          },
          "IDC_LIST", "column 1 cuts \"Exponential Law\"", 0},
+        {"heading off-centre over a column that takes in the empty slot before it",
+         [](Dialog& d) {
+             PaintedList* list = AddPaintedList(&d.window, {QStringLiteral("Rx"), QString(), QStringLiteral("Tx")});
+             list->lines = {0};  // no line between the empty slot and Tx
+         },
+         "IDC_HEADING_3", "heading stands off the middle of its column as painted (x 41 to 119)", 10},
         {"dialog narrower than its title",
          [](Dialog& d) { d.window.setWindowTitle(QStringLiteral("Netvolley V2 Zentrel - Select an IPv4 Address for this Interface")); },
          "QDialog", "narrower than its title", 0},
@@ -130,6 +191,10 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
     };
     {
         Dialog clean;
+        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+        // A painted list whose headings stand over their columns, one with
+        // an empty slot that keeps the line of the column after it.
+        AddPaintedList(&clean.window, {QStringLiteral("Rx"), QString(), QStringLiteral("Tx")});
         EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
     }
     for (const Case& c : cases) {

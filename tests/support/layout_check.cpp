@@ -1,6 +1,7 @@
 #include "tests/support/layout_check.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -100,6 +101,7 @@ private:
         }
         for (QWidget* w : shown) {
             CheckText(w);
+            CheckPaintedHeadings(w);
             CheckDisabledText(w);
             CheckInsideParent(w);
         }
@@ -424,6 +426,135 @@ private:
             if (h->isSectionHidden(c) || col.need <= col.width) continue;
             Add(v, QStringLiteral("column %1 cuts \"%2\" while the list has width to spare").arg(c).arg(col.widest.left(40)),
                 std::min(col.need - col.width, free));
+        }
+    }
+
+    // ---- painted lists ----
+
+    // A list that paints its own columns (no header view) and tells a
+    // screen reader its cells: a table whose rows hold one cell per column,
+    // named "<column>, connection #NN".
+    struct PaintedColumn {
+        QString title;
+        QRect cell;  // in the list's coordinates
+    };
+
+    static std::vector<PaintedColumn> ReadColumns(QWidget* list, QAccessibleInterface* table) {
+        std::vector<PaintedColumn> columns;
+        QAccessibleInterface* row = table->childCount() > 0 ? table->child(0) : nullptr;
+        if (!row || row->role() != QAccessible::Row) return columns;
+        static const QRegularExpression rowPart(QStringLiteral(", connection #\\d+$"));
+        for (int c = 0; c < row->childCount(); ++c) {
+            QAccessibleInterface* cell = row->child(c);
+            if (!cell) continue;
+            const QRect r = cell->rect();
+            columns.push_back({cell->text(QAccessible::Name).remove(rowPart), QRect(list->mapFromGlobal(r.topLeft()), r.size())});
+        }
+        return columns;
+    }
+
+    // The separator lines as drawn: a column of pixels that stands out from
+    // both its neighbours over the whole height of a row band, in most of
+    // the bands that draw lines at all (a row showing one text over its
+    // whole width draws none).
+    static std::vector<int> DrawnSeparators(QWidget* list, QAccessibleInterface* table) {
+        const QImage picture = list->grab().toImage();
+        std::map<int, int> bandsWithLine;
+        int bandsWithLines = 0;
+        for (int r = 0; r < table->childCount(); ++r) {
+            QAccessibleInterface* row = table->child(r);
+            if (!row) continue;
+            const QRect band = QRect(list->mapFromGlobal(row->rect().topLeft()), row->rect().size()).intersected(picture.rect());
+            bool any = false;
+            for (int x = 1; x + 1 < picture.width() && !band.isEmpty(); ++x) {
+                bool line = true;
+                for (int y = band.top(); y <= band.bottom() && line; ++y) {
+                    const QRgb c = picture.pixel(x, y);
+                    line = c != picture.pixel(x - 1, y) && c != picture.pixel(x + 1, y);
+                }
+                if (line) {
+                    ++bandsWithLine[x];
+                    any = true;
+                }
+            }
+            bandsWithLines += any ? 1 : 0;
+        }
+        std::vector<int> lines;
+        for (const auto& [x, n] : bandsWithLine)
+            if (2 * n >= bandsWithLines) lines.push_back(x);
+        return lines;
+    }
+
+    // The heading labels of a list: labels beside it in its parent, just
+    // above it, whose text is a column's title.
+    static constexpr int kHeadingReach = 40;
+
+    static std::vector<QLabel*> HeadingsOver(QWidget* list, const std::vector<PaintedColumn>& columns) {
+        std::vector<QLabel*> headings;
+        const QRect area = list->geometry();
+        for (QObject* o : list->parentWidget()->children()) {
+            auto* l = qobject_cast<QLabel*>(o);
+            if (!l || !l->isVisibleTo(list->window()) || l->text().isEmpty()) continue;
+            const QRect r = l->geometry();
+            if (r.bottom() > area.top() + 2 || r.bottom() < area.top() - kHeadingReach) continue;
+            if (r.right() < area.left() || r.left() > area.right()) continue;
+            for (const PaintedColumn& c : columns)
+                if (c.title == l->text()) headings.push_back(l);
+        }
+        return headings;
+    }
+
+    // Where the heading's text is centred, in the list's coordinates.
+    static int HeadingCentre(QLabel* l, QWidget* list) {
+        const QRect inner = l->contentsRect();
+        int centre = inner.center().x();
+        if (!(l->alignment() & Qt::AlignHCenter)) {
+            const int w = std::min(TextWidth(QFontMetrics(l->font()), l->text()), inner.width());
+            centre = l->alignment() & Qt::AlignRight ? inner.right() - w / 2 : inner.left() + w / 2;
+        }
+        return centre + l->x() - list->x();
+    }
+
+    // A heading stands over its own column as the list paints it: its text
+    // centred on the column between the lines drawn either side (a heading
+    // pushed a quarter of the column aside, over a column that also takes
+    // in an empty slot, reads as a column without heading), and no column
+    // holds two headings.
+    static constexpr int kOffCentreShare = 8;  // of the column's width
+
+    void CheckPaintedHeadings(QWidget* list) {
+        if (qobject_cast<QAbstractItemView*>(list) || !list->parentWidget()) return;
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        if (!table || table->role() != QAccessible::Table) return;
+        const std::vector<PaintedColumn> columns = ReadColumns(list, table);
+        if (columns.size() < 2) return;
+        const std::vector<QLabel*> headings = HeadingsOver(list, columns);
+        if (headings.empty()) return;
+        std::vector<int> edges{-1};
+        for (int x : DrawnSeparators(list, table)) edges.push_back(x);
+        edges.push_back(list->width());
+        // The painted column [left, right] that holds x.
+        const auto paintedAt = [&](int x) {
+            size_t i = 1;
+            while (i + 1 < edges.size() && edges[i] <= x) ++i;
+            return std::pair{edges[i - 1] + 1, edges[i] - 1};
+        };
+        std::map<std::pair<int, int>, QString> held;
+        for (QLabel* h : headings) {
+            const auto own = std::find_if(columns.begin(), columns.end(), [&](const PaintedColumn& c) { return c.title == h->text(); });
+            const auto [left, right] = paintedAt(own->cell.center().x());
+            const int centre = HeadingCentre(h, list);
+            const QString where = QStringLiteral("its column as painted (x %1 to %2)").arg(left).arg(right);
+            if (centre < left || centre > right) {
+                Add(h, QStringLiteral("heading stands beside %1").arg(where), std::max(left - centre, centre - right));
+                continue;
+            }
+            const int off = std::abs(2 * centre - (left + right)) / 2;
+            Add(h, QStringLiteral("heading stands off the middle of %1").arg(where), off - (right - left + 1) / kOffCentreShare);
+            QString& other = held[{left, right}];
+            if (!other.isEmpty())
+                Add(h, QStringLiteral("heading shares %1 with the heading \"%2\"").arg(where, other), right - left + 1);
+            other = h->text();
         }
     }
 

@@ -2,7 +2,9 @@
 // The window layout check: with each widget's own font, every text fits its
 // control, every control lies inside its parent and its group's frame,
 // siblings do not overlap unless one holds the other, group titles keep off
-// the window's top edge, and a disabled input draws its text grey.
+// the window's top edge, a disabled input draws its text grey, and the
+// headings of a list that paints its own columns stand over their columns
+// as the list draws them.
 #include <QString>
 #include <QWidget>
 #include <vector>
