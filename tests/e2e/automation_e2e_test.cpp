@@ -27,6 +27,7 @@
 #include "generator/config/context_file.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
+#include "platform/text/fixed_text.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
@@ -284,7 +285,7 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
         ramp.SizeRampMax = 1000;
         c.SenderCnx[3].Generator.RttOption = 1;
         c.SenderCnx[0].Generator.SizeFixed = 0;
-        std::strcpy(c.SenderExport.FileName, exportFile.c_str());
+        ASSERT_TRUE(nv::CopyToField(c.SenderExport.FileName, exportFile.string()));
         c.SenderExport.AutoExport = 1;
         c.SenderExport.Armed = 1;
         for (int i = 0; i < 4; ++i) c.SenderExport.CnxSelected[i] = 1;

@@ -70,6 +70,19 @@ long LastSampleRxPackets(const std::string& text) {
     return fields.size() == 16 ? std::stol(fields[3 + 7]) : -1;
 }
 
+// The receiver's export armed for its start: connection #01, every column,
+// into file.
+void ArmReceiverExport(const std::filesystem::path& file) {
+    ExportParameters& e = g_ReceiverExport;
+    e.Armed = 1;
+    e.IsReceiver = 1;
+    e.AutoExport = 1;
+    e.MaxSizeMB = 10;
+    e.CnxSelected[0] = 1;
+    for (auto& c : e.ColumnSelected) c = 1;
+    nv::CopyToField(e.FileName, file.string());
+}
+
 TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
     nvtest::PrivateHome home;
     nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
@@ -95,14 +108,7 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
     row.Port = port;
     row.WorkingMode = nv::kModeAbsorber;
     const std::filesystem::path exportFile = home.home() / "receiver.txt";
-    ExportParameters& e = g_ReceiverExport;
-    e.Armed = 1;
-    e.IsReceiver = 1;
-    e.AutoExport = 1;
-    e.MaxSizeMB = 10;
-    e.CnxSelected[0] = 1;
-    for (auto& c : e.ColumnSelected) c = 1;
-    nv::CopyToField(e.FileName, exportFile.string());
+    ArmReceiverExport(exportFile);
     const std::string context = (home.home() / "receiver.ctx").string();
     ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
 
@@ -176,15 +182,8 @@ public:
         row.Protocol = protocol;
         row.Port = port;
         row.WorkingMode = nv::kModeAbsorber;
-        ExportParameters& e = g_ReceiverExport;
-        e = ExportParameters{};
-        e.Armed = 1;
-        e.IsReceiver = 1;
-        e.AutoExport = 1;
-        e.MaxSizeMB = 10;
-        e.CnxSelected[0] = 1;
-        for (auto& c : e.ColumnSelected) c = 1;
-        nv::CopyToField(e.FileName, export_.string());
+        g_ReceiverExport = ExportParameters{};
+        ArmReceiverExport(export_);
         const std::string context = (home_.home() / "receiver.ctx").string();
         EXPECT_TRUE(nv::WriteContextFile(context, g_Context));
         pid_ = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-R"});

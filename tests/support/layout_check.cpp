@@ -319,25 +319,16 @@ private:
         if (!tree && !qobject_cast<QListView*>(v)) return;
         if (auto* list = qobject_cast<QListView*>(v); list && list->viewMode() != QListView::ListMode) return;
         const int avail = v->viewport()->width();
-        std::vector<QModelIndex> pending{v->rootIndex()};
-        while (!pending.empty()) {
-            const QModelIndex parent = pending.back();
-            pending.pop_back();
-            for (int row = 0; row < m->rowCount(parent); ++row) {
-                const QModelIndex i = m->index(row, 0, parent);
-                if (tree && tree->isExpanded(i)) pending.push_back(i);
-                const QRect r = v->visualRect(i);
-                if (!r.isValid() || !r.intersects(v->viewport()->rect())) continue;
-                const QString text = i.data(Qt::DisplayRole).toString();
-                if (text.isEmpty()) continue;
-                const QVariant f = i.data(Qt::FontRole);
-                const QFontMetrics fm(f.isValid() ? f.value<QFont>() : v->font());
-                int left = r.x();
-                if (!i.data(Qt::DecorationRole).isNull()) left += v->iconSize().isValid() ? v->iconSize().width() + 4 : 20;
-                const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
-                const int need = left + 2 * margin + TextWidth(fm, text);
-                Add(v, QStringLiteral("item \"%1\" wider than the list").arg(text.left(40)), need - avail);
-            }
+        for (const QModelIndex& i : RowsInSight(v)) {
+            const QString text = i.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const QVariant f = i.data(Qt::FontRole);
+            const QFontMetrics fm(f.isValid() ? f.value<QFont>() : v->font());
+            int left = v->visualRect(i).x();
+            if (!i.data(Qt::DecorationRole).isNull()) left += v->iconSize().isValid() ? v->iconSize().width() + 4 : 20;
+            const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+            const int need = left + 2 * margin + TextWidth(fm, text);
+            Add(v, QStringLiteral("item \"%1\" wider than the list").arg(text.left(40)), need - avail);
         }
     }
 

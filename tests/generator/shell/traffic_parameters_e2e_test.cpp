@@ -125,11 +125,7 @@ protected:
 
     // The main dialog with its pages, started up, on the sender parameters tab.
     void OpenMainDialog() {
-        pages_.Install(dlg_);
-        dlg_.show();
-        dlg_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg_, 5000));
-        ASSERT_TRUE(RunChain(app_));
+        ASSERT_TRUE(ShowActiveAndStart(pages_, dlg_, app_));
         params_ = qobject_cast<CSenderParameters*>(dlg_.Page(PageSlot::SenderParameters));
         stats_ = qobject_cast<CSenderStatistics*>(dlg_.Page(PageSlot::SenderStatistics));
         ASSERT_NE(params_, nullptr);
