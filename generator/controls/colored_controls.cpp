@@ -89,7 +89,9 @@ void CMyComboBox::paintEvent(QPaintEvent* e) {
     p.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
     const QRect textArea = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     p.setPen(isEnabled() ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::Text));
-    p.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
+    // With no choice selected, what the row names in its place.
+    const QString shown = currentIndex() < 0 ? placeholderText() : currentText();
+    p.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 // ---- CInput ----

@@ -91,6 +91,8 @@ void CSenderParameters::LoadFromContext() {
         row.destination->ShowDropDown(false);
         SetPortText(i, QString::number(rec.Port));
         row.protocol->setCurrentIndex(rec.Protocol >= 0 && rec.Protocol < row.protocol->count() ? rec.Protocol : -1);
+        // The list offers no SCTP: an SCTP row names its protocol all the same.
+        row.protocol->setPlaceholderText(rec.Protocol == nv::kProtocolSctp ? QStringLiteral("SCTP") : QString());
         const QString file = nv::FromCp1252Field(rec.DataFileName, sizeof rec.DataFileName);
         row.file->setMaxLength(std::max<int>(kFileLimit, static_cast<int>(file.size())));
         row.file->setText(file);

@@ -204,7 +204,10 @@ TEST_F(SenderParametersPage, LoadedRowsShowOddValuesWholeAndMarkThem) {
     page_->LoadFromContext();
     Spin();
 
+    // No choice of the list stands for SCTP; the box names it all the same.
     EXPECT_EQ(page_->Protocol(0)->currentText(), "");
+    EXPECT_EQ(page_->Protocol(0)->placeholderText(), "SCTP");
+    EXPECT_EQ(page_->Protocol(1)->placeholderText(), "");
     EXPECT_FALSE(page_->InterfaceButton(0)->isEnabled());
     EXPECT_FALSE(page_->FileName(0)->isEnabled());
     EXPECT_FALSE(page_->Browse(0)->isEnabled());
