@@ -1,5 +1,7 @@
 #include "generator/controls/colored_controls.h"
 
+#include <QStandardItemModel>
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -52,6 +54,26 @@ CMyComboBox::CMyComboBox(QWidget* parent) : QComboBox(parent) {}
 
 int CMyComboBox::Row() const { return nv::controls::ComboRow(nv::CtrlId(this)); }
 
+namespace {
+constexpr int kUnlistedRole = Qt::UserRole + 77;
+}
+
+void CMyComboBox::ShowUnlistedChoice(const QString& text) {
+    const int last = count() - 1;
+    if (last >= 0 && itemData(last, kUnlistedRole).toBool()) {
+        if (itemText(last) == text) {
+            setCurrentIndex(last);
+            return;
+        }
+        removeItem(last);
+    }
+    if (text.isEmpty()) return;
+    addItem(text);
+    setItemData(count() - 1, true, kUnlistedRole);
+    if (auto* items = qobject_cast<QStandardItemModel*>(model())) items->item(count() - 1)->setEnabled(false);
+    setCurrentIndex(count() - 1);
+}
+
 std::uint32_t CMyComboBox::BackColor() const {
     const int row = Row();
     return row ? nv::controls::RowColor(row) : nv::GetSysColor(nv::SysColor::Window);
@@ -89,9 +111,7 @@ void CMyComboBox::paintEvent(QPaintEvent* e) {
     p.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
     const QRect textArea = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     p.setPen(isEnabled() ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::Text));
-    // With no choice selected, what the row names in its place.
-    const QString shown = currentIndex() < 0 ? placeholderText() : currentText();
-    p.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    p.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
 }
 
 // ---- CInput ----

@@ -1,6 +1,7 @@
 // The receiver part started and stopped from the page's buttons, on real
 // loopback sockets: how rows are grouped on a port, what a refused or
 // unacknowledged row shows, and what the stop gives back.
+#include <QAccessible>
 #include <QPushButton>
 #include <poll.h>
 
@@ -147,7 +148,8 @@ TEST_F(ReceiverStart, RowsThatCannotTakePartShowWhyAndGetNoThread) {
     // Each row names its protocol, the SCTP row too, and each refused row
     // shows why in its statistics row.
     for (int i : {0, 1, 3}) EXPECT_EQ(page_->Protocol(i)->currentText(), "UDP") << i;
-    EXPECT_EQ(page_->Protocol(2)->placeholderText(), "SCTP");
+    EXPECT_EQ(page_->Protocol(2)->currentText(), "SCTP");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page_->Protocol(2))->text(QAccessible::Value), "SCTP");
     EXPECT_EQ(page_->StatsList()->ReadableRow(1).whole, "Problem: the requested port is already used.");
     EXPECT_EQ(page_->StatsList()->ReadableRow(2).whole, "Problem: Error with the SCTP Library");
     EXPECT_EQ(page_->StatsList()->ReadableRow(3).whole, "Problem: the port number is invalid.");
