@@ -76,6 +76,9 @@ int BuildRequest(int socket, int i, bool v6) {
     const uint8_t fill = nv::NextFillChar(g_Context, g, c);
     const std::size_t length = nv::WriteEchoRequest(msg, v6 ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, id, seq,
                                                     nv::TickMs32(), fill, size);
+    // Before the request leaves: on loopback its reply comes at once.
+    if (kind == nv::IcmpSocketKind::Raw && !nv::LetThroughEchoReply(socket, v6, msg + 4, seq))
+        WriteTrace(TRACE_ERROR, "NetVo:ICMP reply filter refused cause %d for cnx %d", nv::LastSocketError(), i + 1);
     ssize_t n;
     if (v6) {
         // The pseudo-header's source is the row's chosen interface address

@@ -28,8 +28,19 @@ struct IcmpSocketResult {
 };
 
 // Opens an ICMP (AF_INET) or ICMPv6 (AF_INET6, IPv6 only) socket by the
-// current choice.
+// current choice. A raw socket takes nothing until its first request is on
+// its way (see LetThroughEchoReply).
 IcmpSocketResult OpenIcmpSocket(int family);
+
+// A raw ICMP socket receives every ICMP message of the host: on a busy host
+// other programs' echo traffic would fill its queue, and the reply it waits
+// for would be dropped. This sets the socket's filter so that only the echo
+// reply with these identifier bytes and this sequence number gets in (type
+// and code, identifier and sequence as the request carried them; for IPv4
+// after the IP header). What waits in the queue already stays there. A
+// ping socket needs no filter: the kernel hands it only its own replies.
+// False when the system refused the filter.
+bool LetThroughEchoReply(int fd, bool ipv6, const uint8_t identifier[2], uint16_t sequence);
 
 // The kind of an open ICMP socket (raw or ping), by its socket type.
 IcmpSocketKind IcmpSocketKindOf(int fd);
