@@ -215,6 +215,7 @@ struct LoopResult {
     int64_t seqErrorsTotal = 0; // the row's own sequence error figure
     uint64_t volumeToSend = 0;  // the row's volume to send
     uint8_t bytes[2] = {};      // bytes a test picked from what it received
+    char range[32] = {};        // the ping group range as its namespace reads it
     char text[400] = {};
 };
 
@@ -297,22 +298,8 @@ bool WriteText(const char* path, const std::string& text) {
     return ok;
 }
 
-// Writes a sysctl unless it holds the value already (a fresh namespace's
-// ping group range "1 0" cannot be written again by a user namespace).
 bool SetSysctl(const char* path, const char* value) {
-    const std::string wanted = value == kOwnGroup ? std::to_string(getgid()) + " " + std::to_string(getgid()) : value;
-    char now[64] = {};
-    const int f = open(path, O_RDONLY | O_CLOEXEC);
-    if (f >= 0) {
-        const ssize_t n = read(f, now, sizeof now - 1);
-        close(f);
-        std::string held(now, n > 0 ? static_cast<std::size_t>(n) : 0);
-        for (char& ch : held)
-            if (ch == '\t') ch = ' ';
-        while (!held.empty() && held.back() == '\n') held.pop_back();
-        if (held == wanted) return true;
-    }
-    return WriteText(path, wanted);
+    return WriteText(path, value == kOwnGroup ? std::to_string(getgid()) + " " + std::to_string(getgid()) : value);
 }
 
 // In the child: a network namespace of its own, as root or inside a user
@@ -637,16 +624,36 @@ TEST(IcmpEcho, RowPortHasNoPartInTheDestination) {
     if (ran == 0) GTEST_SKIP() << "neither a raw socket nor a ping socket is permitted here";
 }
 
+// What a namespace's ping group range reads, as the status text quotes it.
+std::string PingRangeText() {
+    char held[64] = {};
+    const int f = open(kPingRange, O_RDONLY | O_CLOEXEC);
+    const ssize_t n = f >= 0 ? read(f, held, sizeof held - 1) : -1;
+    if (f >= 0) close(f);
+    std::string text(held, n > 0 ? static_cast<std::size_t>(n) : 0);
+    for (char& ch : text)
+        if (ch == '\t') ch = ' ';
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// A fresh network namespace opens ping sockets to no group ("1 0"; a user
+// namespace reads its unmapped groups as the overflow group).
 TEST(IcmpEcho, PingSocketRefusedByTheGroupRange) {
     LoopResult r;
-    const bool ran = RunInNetns({{kPingRange, "1 0"}}, [&] {
+    const bool ran = RunInNetns({}, [&] {
         ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
-        return RunLoop(2, "127.0.0.1", 3, 100);
+        LoopResult out = RunLoop(2, "127.0.0.1", 3, 100);
+        std::snprintf(out.range, sizeof out.range, "%s", PingRangeText().c_str());
+        return out;
     }, &r);
     if (!ran) GTEST_SKIP() << "no network namespace can be made here";
     EXPECT_EQ(r.opened, -1);
     const std::string text = r.text;
-    EXPECT_NE(text.find("net.ipv4.ping_group_range (now 1 0)"), std::string::npos) << text;
+    if (geteuid() == 0) {
+        EXPECT_STREQ(r.range, "1 0");
+    }
+    EXPECT_NE(text.find("net.ipv4.ping_group_range (now " + std::string(r.range) + ")"), std::string::npos) << text;
     EXPECT_EQ(text.find("CAP_NET_RAW"), std::string::npos) << text;
 }
 
@@ -661,7 +668,7 @@ bool DropNetRaw() {
 
 TEST(IcmpEcho, WithoutCapabilityNorPingGroupTheConnectionGetsAClearText) {
     LoopResult r;
-    const bool ran = RunInNetns({{kPingRange, "1 0"}}, [&] {
+    const bool ran = RunInNetns({}, [&] {
         LoopResult bad;
         if (!DropNetRaw()) {
             bad.opened = -2;
