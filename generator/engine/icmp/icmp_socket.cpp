@@ -128,11 +128,10 @@ IcmpSocketKind IcmpSocketKindOf(int fd) {
     return IcmpSocketKind::None;
 }
 
-bool LetThroughEchoReply(int fd, bool ipv6, const uint8_t identifier[2], uint16_t sequence) {
-    // The filter's loads read the bytes as a big-endian number.
+bool LetThroughEchoReplies(int fd, bool ipv6, uint16_t identifier, uint16_t sequence) {
+    // A load reads a 16-bit field as a big-endian number; the identifier and
+    // the sequence go out low byte first, so their high bytes are at 5 and 7.
     const uint32_t typeAndCode = ipv6 ? uint32_t{ICMPV6_ECHO_REPLY} << 8 : uint32_t{ICMP_ECHO_REPLY} << 8;
-    const uint32_t id = uint32_t{identifier[0]} << 8 | identifier[1];
-    const uint32_t seq = uint32_t(sequence & 0xFF) << 8 | sequence >> 8;  // sent low byte first
     // The ICMP message starts after the IPv4 header (its length from the
     // header's low nibble); an ICMPv6 socket hands over the message alone.
     const uint16_t messageStart = ipv6 ? BPF_LDX | BPF_W | BPF_IMM : BPF_LDX | BPF_B | BPF_MSH;
@@ -140,10 +139,10 @@ bool LetThroughEchoReply(int fd, bool ipv6, const uint8_t identifier[2], uint16_
         BPF_STMT(messageStart, 0),
         BPF_STMT(BPF_LD | BPF_H | BPF_IND, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, typeAndCode, 0, 5),
-        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 3),
-        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 6),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, seq, 0, 1),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 5),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t{identifier} >> 8, 0, 3),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 7),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t{sequence} >> 8, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),
         BPF_STMT(BPF_RET | BPF_K, 0),
     };
