@@ -14,7 +14,10 @@
 #include <condition_variable>
 #include <thread>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "tests/support/temp_env.h"
@@ -105,6 +108,15 @@ TEST(InstanceMarker, AStoppedHolderIsSeenRunningWithoutWaiting) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     close(ready[0]);
     ASSERT_EQ(kill(holder, SIGSTOP), 0);
+    // Stopped once /proc says so ("T"), every thread of it.
+    auto stopped = [holder] {
+        std::ifstream stat("/proc/" + std::to_string(holder) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+    };
+    for (int i = 0; i < 500 && !stopped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(stopped());
     std::atomic<bool> done{false};
     std::thread release([&] {
         for (int i = 0; i < 2000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
