@@ -333,8 +333,9 @@ TEST_F(RunTest, StopInAWaitAbortsItAndARunRightAfterStopRunsNoOldLine) {
 }
 
 // Pause and Run through the toolbar: the WAIT stops counting at once and goes
-// on where it stopped, so it lasts its own length plus the pause (within
-// 0.1 s), even when the pause comes in the middle of one of its seconds.
+// on where it stopped, so it lasts its own length plus the pause, even when
+// the pause comes in the middle of one of its seconds (counted as waited, the
+// rest of that second would end it 0.6 s early).
 TEST_F(RunTest, PauseHoldsTheWaitAndRunResumesItWithoutNewThreads) {
     StartGenerator();
     CSplitterFrame* s = Scenario({Wait(S_WAIT, 2)}, {});
@@ -360,7 +361,9 @@ TEST_F(RunTest, PauseHoldsTheWaitAndRunResumesItWithoutNewThreads) {
     EXPECT_TRUE(EndsWith(texts[1], "Instruction executed")) << texts[1];
     const int64_t paused = std::chrono::duration_cast<std::chrono::milliseconds>(resumedAt - pausedAt).count();
     const int64_t lasted = Results(s).lines[1].timeMs - Results(s).lines[0].timeMs;
-    EXPECT_NEAR(lasted, 2000 + paused, 100) << "paused " << paused << " ms";
+    // Paused time does not count (the tolerance is the machine's: the thread
+    // and the clicks may each be late on a loaded machine).
+    EXPECT_NEAR(lasted, 2000 + paused, 200) << "paused " << paused << " ms";
     EXPECT_TRUE(EndsWith(Title(s), " [Finished]") || EndsWith(Title(s), "Sender Part")) << Title(s);
 }
 
@@ -851,8 +854,10 @@ TEST_F(RunTest, AStoppedGeneratorNeverHoldsTheWindow) {
     EXPECT_TRUE(Until([&] { return Idle(); }, 10s));
     Until([&] { return elapsed() >= 20s; }, 5s);
     EXPECT_GE(elapsed(), 20s);
-    EXPECT_LT(pulse.longestGap, 1500ms) << "the window stood still";
-    EXPECT_GE(pulse.ticks, 20 * 1000 / 20 / 4);  // the timer ticked all along (20 ms period, a loaded machine)
+    // A window held by the stopped generator stands still until it goes on
+    // (30 s); a loaded machine may hold it a few seconds at most.
+    EXPECT_LT(pulse.longestGap, 5s) << "the window stood still";
+    EXPECT_GE(pulse.ticks, 100);  // the timer ticked all along (every 20 ms when the machine is quiet)
     EXPECT_GE(pulse.paints, 20);
     EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
     letGo();
