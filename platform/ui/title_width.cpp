@@ -19,7 +19,8 @@ int TitleBarWidth(const QString& title) {
     QFont bar(QString::fromLatin1(kTitleBarFace));
     bar.setPointSize(kTitleBarPointSize);
     bar.setBold(true);
-    const int text = std::max(QFontMetrics(own).horizontalAdvance(title), QFontMetrics(bar).horizontalAdvance(title));
+    const int text =
+        std::max(QFontMetrics(own).horizontalAdvance(title), QFontMetrics(bar).horizontalAdvance(title));
     return text + kTitleBarButtonsRoom;
 }
 
