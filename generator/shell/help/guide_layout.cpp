@@ -169,14 +169,21 @@ void GuideDocument::Build(const QString& markdown) {
     root.setTopMargin(kMarginTop);
     root.setBottomMargin(kMarginBottom);
     doc_->rootFrame()->setFrameFormat(root);
-    // A table after a new-page mark begins a page; the mark's line stays
-    // empty (the layout hides an empty line before a table).
+    // A table after a new-page mark begins a page, with the headings right
+    // above it; the mark's line stays empty (the layout hides an empty line
+    // before a table).
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
         if (b.text() != QLatin1String(kNewPageMark)) continue;
         QTextCursor mark(b);
         mark.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         mark.removeSelectedText();
-        if (QTextTable* table = QTextCursor(b.next()).currentTable()) {
+        QTextBlock top = b;
+        while (top.previous().isValid() && top.previous().blockFormat().headingLevel() > 0) top = top.previous();
+        if (top != b) {
+            QTextBlockFormat f = top.blockFormat();
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(top).setBlockFormat(f);
+        } else if (QTextTable* table = QTextCursor(b.next()).currentTable()) {
             QTextTableFormat f = table->format();
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             table->setFormat(f);
@@ -358,7 +365,8 @@ bool GuideDocument::KeepTogether() {
         added = true;
     };
     for (const Heading& h : headings_) {
-        const QTextBlock next = h.block.next();
+        QTextBlock next = h.block.next();
+        while (next.isValid() && next.length() <= 1 && next.next().isValid()) next = next.next();  // an empty line
         if (next.isValid() && LinePage(next, false) > LinePage(h.block, true)) breakBefore(h.block);
     }
     for (const QTextBlock& picture : pictures_) {
