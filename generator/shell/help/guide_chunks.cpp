@@ -71,7 +71,8 @@ QString MovePictures(const QString& markdown, const std::vector<int>& moves) {
     // other pictures keep their chunks.
     for (std::size_t i = 0; i < pictures.size() && i < moves.size(); ++i) {
         std::size_t at = pictures[i];
-        for (int step = 0; step < moves[i] && at + 1 < chunks.size() && IsMovableChunk(chunks[at + 1]); ++step, ++at)
+        for (int step = 0; step < moves[i] && at + 1 < chunks.size() && IsMovableChunk(chunks[at + 1]);
+             ++step, ++at)
             std::swap(chunks[at], chunks[at + 1]);
         for (int step = 0; step < -moves[i] && at > 0 && IsMovableChunk(chunks[at - 1]); ++step, --at)
             std::swap(chunks[at], chunks[at - 1]);

@@ -28,7 +28,9 @@ TEST(GuideChunks, APictureMovesPastRunningTextOnlyAndNeverPastAHeading) {
     const Case cases[] = {
         {0, {"# Chapter", "First paragraph.", "![A window](W.png)", "Second paragraph.", "- one"}},
         {1, {"# Chapter", "First paragraph.", "Second paragraph.", "![A window](W.png)", "- one"}},
-        {5, {"# Chapter", "First paragraph.", "Second paragraph.", "- one", "![A window](W.png)"}},  // the heading stops it
+        {5,
+         {"# Chapter", "First paragraph.", "Second paragraph.", "- one",
+          "![A window](W.png)"}},  // the heading stops it
         {-1, {"# Chapter", "![A window](W.png)", "First paragraph.", "Second paragraph.", "- one"}},
         {-3, {"# Chapter", "![A window](W.png)", "First paragraph.", "Second paragraph.", "- one"}},
     };
