@@ -126,8 +126,10 @@ GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFol
         if (units != 0) {
             moves[picture] = units;
             moved[picture] = true;
-        } else if (cut) {
-            cuts.push_back(*cut);
+        } else if (cut && std::none_of(cuts.begin(), cuts.end(), [&cut](const TableCut& c) {
+                       return c.table == cut->table && c.row == cut->row;
+                   })) {
+            cuts.push_back(*cut);  // a cut made once and still cut by a page foot stays as it is
         } else {
             break;
         }
