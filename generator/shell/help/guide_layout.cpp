@@ -103,6 +103,20 @@ GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFol
     // its page (it goes below the paragraphs that fill the gap, or above
     // those that make room for it), and lay the text out again: a change
     // moves nothing before its place. Each picture moves once.
+    // A chapter whose last page would hold only a few lines is set a little
+    // tighter (its lines and paragraphs closer, its pictures as they are),
+    // and the whole text is laid out again.
+    for (;;) {
+        LayOutPicturesAndTables(markdown);
+        if (!error_.isEmpty()) return;
+        const int chapter = FirstShortChapterEnd();
+        if (chapter < 0) break;
+        tight_.insert(chapter);
+    }
+    if (!FillContentsPages()) error_ = QStringLiteral("the page numbers of the contents do not settle");
+}
+
+void GuideDocument::LayOutPicturesAndTables(const QString& markdown) {
     std::vector<int> moves;
     std::vector<TableCut> cuts;
     std::vector<bool> moved;
@@ -134,7 +148,26 @@ GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFol
             break;
         }
     }
-    if (!FillContentsPages()) error_ = QStringLiteral("the page numbers of the contents do not settle");
+}
+
+// The first chapter (from 0, in the order of the text, not yet set tight)
+// that spans pages and whose last page holds only a few lines; -1 when none.
+int GuideDocument::FirstShortChapterEnd() const {
+    constexpr qreal kFewLines = 0.15;  // of a page's text height
+    const qreal pageHeight = doc_->pageSize().height();
+    const qreal textHeight = pageHeight - kMarginTop - kMarginBottom;
+    std::vector<QTextBlock> chapters;
+    for (const Heading& h : headings_)
+        if (h.level == 1) chapters.push_back(h.block);
+    for (std::size_t c = 0; c < chapters.size(); ++c) {
+        if (tight_.count(int(c))) continue;
+        const QTextBlock last = c + 1 < chapters.size() ? chapters[c + 1].previous() : doc_->lastBlock();
+        const int page = LinePage(last, true);
+        if (page == LinePage(chapters[c], false)) continue;
+        const qreal bottom = BottomOf(last) - (page - 1) * pageHeight - kMarginTop;
+        if (bottom < kFewLines * textHeight) return int(c);
+    }
+    return -1;
 }
 
 GuideDocument::~GuideDocument() = default;
@@ -486,10 +519,14 @@ void GuideDocument::ScalePictures() {
 }
 
 // Chapters begin a page; paragraphs and headings get room around them (a
-// picture's line is as tall as the picture).
+// picture's line is as tall as the picture), a little less in a chapter set
+// tight.
 void GuideDocument::MarkPageBreaks() {
+    int chapter = -1;
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
+        if (f.headingLevel() == 1) ++chapter;
+        const bool tight = tight_.count(chapter) > 0;
         if (f.headingLevel() > 0) {
             f.setTopMargin(f.headingLevel() == 1 ? 0 : 12);
             f.setBottomMargin(6);
@@ -499,12 +536,12 @@ void GuideDocument::MarkPageBreaks() {
             f.setTopMargin(0);
             f.setBottomMargin(more ? 0 : 6);
         } else if (!b.textList()) {
-            f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 6));
+            f.setBottomMargin(std::max<qreal>(f.bottomMargin(), tight ? 4 : 6));
         } else {
             f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 2));
         }
         const bool picture = std::find(pictures_.begin(), pictures_.end(), b) != pictures_.end();
-        if (!b.textList() && !picture) f.setLineHeight(112, QTextBlockFormat::ProportionalHeight);
+        if (!b.textList() && !picture) f.setLineHeight(tight ? 104 : 112, QTextBlockFormat::ProportionalHeight);
         QTextCursor(b).setBlockFormat(f);
     }
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,8 @@ public:
 
 private:
     struct Heading;
+    void LayOutPicturesAndTables(const QString& markdown);
+    int FirstShortChapterEnd() const;
     void Build(const QString& markdown);
     void ScalePictures();
     void MarkPageBreaks();
@@ -89,6 +92,7 @@ private:
     std::vector<std::size_t> pictureChunks_;  // the chunk of each picture
     std::map<QString, QImage> images_;        // the pictures read, by file
     std::vector<TablePart> parts_;            // what each table laid out is
+    std::set<int> tight_;                     // the chapters set tight
 };
 
 // Reads the topic markers of a guide text: each topic with the heading
