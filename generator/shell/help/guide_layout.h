@@ -8,9 +8,10 @@
 // picture on the page of its caption, and a table row on one page (the
 // table's heading row is repeated on every page it spans). A picture that
 // does not fit on the rest of its page lets the paragraphs after it fill
-// that page and opens the next one. Every picture of a window is drawn at
-// one scale, smaller only where the text's width or the page's height asks
-// for it, and stored without loss.
+// that page and opens the next one; a chapter whose last page would hold
+// only a few lines is set a little tighter. Every picture of a window is
+// drawn at one scale, smaller only where the text's width or the page's
+// height asks for it, and stored without loss.
 //
 // In the text, a line "<!-- topic: NAME -->" names the help topic of the
 // heading that follows it, other lines that are only a comment are notes
