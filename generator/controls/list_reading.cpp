@@ -6,14 +6,21 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 
 namespace nv {
 
 QString RowName(int row) { return QString::asprintf("Connection #%02d", row + 1); }
 
+QString OneLineName(const QString& caption) {
+    QString name = caption.startsWith(QLatin1Char('\n')) ? caption.mid(1) : caption;
+    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return name;
+}
+
 QString RowFieldName(const QString& column, int row) {
-    return QString::asprintf("%s, connection #%02d", column.toUtf8().constData(), row + 1);
+    return QString::asprintf("%s, connection #%02d", OneLineName(column).toUtf8().constData(), row + 1);
 }
 
 namespace {
@@ -46,7 +53,38 @@ private:
     std::map<int, QAccessible::Id> ids_;
 };
 
-class CellReading : public QAccessibleInterface {
+// A shown text read through the text interface, which is how the
+// accessibility bus passes a text on (a value there is a number only). Read
+// only: no caret, no selection.
+class ShownTextReading : public QAccessibleTextInterface {
+public:
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString shown = Shown();
+        if (end < 0 || end > shown.size()) end = int(shown.size());
+        start = std::clamp(start, 0, end);
+        return shown.mid(start, end - start);
+    }
+    int characterCount() const override { return int(Shown().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+protected:
+    virtual QString Shown() const = 0;
+};
+
+class CellReading : public QAccessibleInterface, public ShownTextReading {
 public:
     CellReading(QWidget* list, int row, int column) : list_(list), row_(row), column_(column) {}
     bool isValid() const override { return list_ && Readable(list_); }
@@ -58,10 +96,12 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        ReadableList* l = Readable(list_);
-        if (t == QAccessible::Name) return RowFieldName(l->ReadableColumns().value(column_), row_);
-        if (t == QAccessible::Value) return l->ReadableRow(row_).cells.value(column_);
+        if (t == QAccessible::Name) return RowFieldName(Readable(list_)->ReadableColumns().value(column_), row_);
+        if (t == QAccessible::Value) return Shown();
         return {};
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
@@ -75,12 +115,17 @@ public:
         return s;
     }
 
+protected:
+    QString Shown() const override {
+        return isValid() ? Readable(list_)->ReadableRow(row_).cells.value(column_) : QString();
+    }
+
 private:
     QPointer<QWidget> list_;
     int row_, column_;
 };
 
-class RowReading : public QAccessibleInterface {
+class RowReading : public QAccessibleInterface, public ShownTextReading {
 public:
     RowReading(QWidget* list, int row) : list_(list), row_(row) {}
     bool isValid() const override { return list_ && Readable(list_); }
@@ -104,8 +149,11 @@ public:
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
         if (t == QAccessible::Name) return RowName(row_);
-        if (t == QAccessible::Value) return Readable(list_)->ReadableRow(row_).whole;
+        if (t == QAccessible::Value) return Shown();
         return {};
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return isValid() ? ToScreen(list_, Readable(list_)->ReadableRowRect(row_)) : QRect(); }
@@ -117,6 +165,10 @@ public:
         return s;
     }
     QAccessibleInterface* KnownCell(int column) const { return cells_.Known(column); }
+
+protected:
+    // The text over the whole row (a status), if the row shows one.
+    QString Shown() const override { return isValid() ? Readable(list_)->ReadableRow(row_).whole : QString(); }
 
 private:
     QPointer<QWidget> list_;
@@ -166,6 +218,15 @@ QAccessibleInterface* ListFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// A new text of a row or cell: its value changed, and its text replaced
+// (the event the accessibility bus passes on).
+void AnnounceText(QAccessibleInterface* reading, const QString& before, const QString& after) {
+    QAccessibleValueChangeEvent changed(reading, after);
+    Announce(changed);
+    QAccessibleTextUpdateEvent updated(reading, 0, before, after);
+    Announce(updated);
+}
+
 }  // namespace
 
 void InstallListReading() {
@@ -181,14 +242,10 @@ void AnnounceRowChange(QWidget* list, int row, const ShownRow& before, const Sho
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
     QAccessibleInterface* rowReading = table ? table->child(row) : nullptr;
     if (!rowReading) return;
-    if (before.whole != after.whole) {
-        QAccessibleValueChangeEvent changed(rowReading, after.whole);
-        Announce(changed);
-    }
+    if (before.whole != after.whole) AnnounceText(rowReading, before.whole, after.whole);
     for (int c = 0; c < rowReading->childCount(); ++c) {
         if (before.cells.value(c) == after.cells.value(c)) continue;
-        QAccessibleValueChangeEvent changed(rowReading->child(c), after.cells.value(c));
-        Announce(changed);
+        AnnounceText(rowReading->child(c), before.cells.value(c), after.cells.value(c));
     }
 }
 

@@ -381,6 +381,7 @@ void CParameterUnitary::CreateStep2() {
                   delays, c);
     auto* lawRadio = Place(new QRadioButton(QStringLiteral("Mathematical\nLaw"), this), "IDC_UNI_DELAY_LAW_RADIO",
                            IDC_UNI_DELAY_LAW_RADIO, Du().Rect(234, 223, 60, 18), c);
+    lawRadio->setAccessibleName(QStringLiteral("Mathematical Law"));
     delays->addButton(lawRadio, kModeLaw);
     delayLaws_ = Place(new QComboBox(this), "IDC_UNI_DELAY_LAW", IDC_UNI_DELAY_LAW, Du().Rect(296, 226, 96, 12), c);
     delayLaws_->setEditable(true);
