@@ -418,14 +418,24 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
 
     // Names on one line everywhere in the program's window; the column
     // headings among them; each receiver row's Browse button names its row.
-    std::vector<std::string> broken;
+    // Descriptions (the tooltips) are read as plain text, not as markup.
+    std::vector<std::string> broken, markup;
     std::set<std::string> names;
+    std::string firstBrowseTip;
+    const std::regex tag("<[a-zA-Z/]");
     Walk(app.get(), [&](AtspiAccessible* o) {
         const std::string name = Name(o);
         if (name.find('\n') != std::string::npos) broken.push_back(name);
         names.insert(name);
+        const std::string description = Take(atspi_accessible_get_description(o, nullptr));
+        if (std::regex_search(description, tag)) markup.push_back(name + ": " + description);
+        if (name == "Browse, connection #01") firstBrowseTip = description;
         return true;
     });
+    std::string markupList;
+    for (const std::string& m : markup) markupList += "[" + m + "] ";
+    EXPECT_TRUE(markup.empty()) << "descriptions with markup: " << markupList;
+    EXPECT_EQ(firstBrowseTip.rfind("Connection #01\nAbsorber\n", 0), 0u) << firstBrowseTip;
     std::string brokenList;
     for (const std::string& b : broken) brokenList += "[" + b + "] ";
     EXPECT_TRUE(broken.empty()) << "names on several lines: " << brokenList;

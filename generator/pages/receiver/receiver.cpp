@@ -424,7 +424,7 @@ void CReceiver::SetToolText(int toolId, const QString& text) {
     } else {
         tool = headers_[toolId - 33];
     }
-    if (tool) tool->setToolTip(text.isEmpty() ? QString() : nv::PlainToolTip(text));
+    if (tool) nv::SetPlainToolTip(tool, text);
 }
 
 void CReceiver::SetHeaderTips(bool on) {
