@@ -189,6 +189,11 @@ public:
         return rows_.Get(index, [this, index] { return new RowReading(widget(), index); });
     }
     int childCount() const override { return Readable(widget())->ReadableRowCount(); }
+    // A list without columns draws stripes and lines only: a reader passes
+    // it by as it passes a separator.
+    QAccessible::Role role() const override {
+        return Readable(widget())->ReadableColumns().isEmpty() ? QAccessible::Separator : QAccessible::Table;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
         for (int i = 0; i < childCount(); ++i)
             if (rows_.Known(i) == child) return i;

@@ -430,6 +430,7 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
         const std::string description = Take(atspi_accessible_get_description(o, nullptr));
         if (std::regex_search(description, tag)) markup.push_back(name + ": " + description);
         if (name == "Browse, connection #01") firstBrowseTip = description;
+        if (Role(o) == ATSPI_ROLE_TABLE && name.empty()) broken.push_back("(a table without a name)");
         return true;
     });
     std::string markupList;
@@ -438,7 +439,7 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
     EXPECT_EQ(firstBrowseTip.rfind("Connection #01\nAbsorber\n", 0), 0u) << firstBrowseTip;
     std::string brokenList;
     for (const std::string& b : broken) brokenList += "[" + b + "] ";
-    EXPECT_TRUE(broken.empty()) << "names on several lines: " << brokenList;
+    EXPECT_TRUE(broken.empty()) << "names on several lines or missing: " << brokenList;
     for (const char* heading : kReceiverColumns) EXPECT_TRUE(names.count(heading)) << heading;
     EXPECT_FALSE(names.count("Browse")) << "a Browse button without its row";
     for (int r = 1; r <= 16; ++r) {
