@@ -1,12 +1,12 @@
 #include "generator/controls/list_reading.h"
 
 #include "generator/controls/announce.h"
+#include "platform/ui/shown_text_reading.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWidget>
-#include <algorithm>
 #include <map>
 
 namespace nv {
@@ -51,37 +51,6 @@ public:
 
 private:
     std::map<int, QAccessible::Id> ids_;
-};
-
-// A shown text read through the text interface, which is how the
-// accessibility bus passes a text on (a value there is a number only). Read
-// only: no caret, no selection.
-class ShownTextReading : public QAccessibleTextInterface {
-public:
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int start, int end) const override {
-        const QString shown = Shown();
-        if (end < 0 || end > shown.size()) end = int(shown.size());
-        start = std::clamp(start, 0, end);
-        return shown.mid(start, end - start);
-    }
-    int characterCount() const override { return int(Shown().size()); }
-    QRect characterRect(int) const override { return QRect(); }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
-    }
-
-protected:
-    virtual QString Shown() const = 0;
 };
 
 class CellReading : public QAccessibleInterface, public ShownTextReading {

@@ -12,6 +12,7 @@
 
 #include "platform/ui/colorref.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/shown_text_reading.h"
 #include "tool/editor/automaton_app_data.h"
 
 namespace {
@@ -30,7 +31,7 @@ bool UseLocalTime() { return g_UseLocalTime.load(std::memory_order_relaxed) != 0
 // How a screen reader reads the list: a list whose items are its lines,
 // each named by its time and its text as drawn, and giving the same as its
 // text (what the accessibility bus passes on). Read only.
-class LineReading : public QAccessibleInterface, public QAccessibleTextInterface {
+class LineReading : public QAccessibleInterface, public nv::ShownTextReading {
 public:
     LineReading(CMyListCtrl* list, int line) : list_(list), line_(line) {}
     bool isValid() const override { return list_ && line_ < list_->GetCount(); }
@@ -59,26 +60,11 @@ public:
         return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
     }
 
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int start, int end) const override {
-        const QString shown = Shown();
-        if (end < 0 || end > shown.size()) end = int(shown.size());
-        start = std::clamp(start, 0, end);
-        return shown.mid(start, end - start);
-    }
-    int characterCount() const override { return int(Shown().size()); }
-    QRect characterRect(int) const override { return QRect(); }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
+protected:
+    QString Shown() const override {
+        if (!isValid()) return {};
+        return list_->DateText(line_) + QLatin1Char(' ') +
+               nv::FromCp1252(list_->Lines()[static_cast<std::size_t>(line_)].Text);
     }
 
 private:
@@ -87,12 +73,6 @@ private:
         const int h = list_->ItemHeight();
         return QRect(0, (line_ - list_->TopIndex()) * h, list_->viewport()->width(), h);
     }
-    QString Shown() const {
-        if (!isValid()) return {};
-        return list_->DateText(line_) + QLatin1Char(' ') +
-               nv::FromCp1252(list_->Lines()[static_cast<std::size_t>(line_)].Text);
-    }
-
     QPointer<CMyListCtrl> list_;
     int line_;
 };
