@@ -9,7 +9,8 @@
 // destination list reads the same way.
 //
 // Where the display, the session bus or the accessibility bus cannot be
-// started, the test says why and is skipped.
+// started, the test says why and is skipped (fails where the run requires
+// the bus: NV_ACCESSIBILITY_BUS=required).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -51,6 +52,18 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Where the bus cannot be had the test is skipped with its reason; where the
+// run requires it (NV_ACCESSIBILITY_BUS=required, as CI sets it), it fails.
+bool BusRequired() {
+    const char* v = std::getenv("NV_ACCESSIBILITY_BUS");
+    return v && std::string(v) == "required";
+}
+#define NV_BUS_UNAVAILABLE(reason)           \
+    do {                                     \
+        if (BusRequired()) FAIL() << reason; \
+        GTEST_SKIP() << reason;              \
+    } while (0)
 
 #ifdef NV_HAVE_ATSPI
 
@@ -100,7 +113,8 @@ public:
     ~Helper() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
-        for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+        for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(20ms);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -136,10 +150,18 @@ std::string Take(gchar* text) {
     return s;
 }
 
-std::string Name(AtspiAccessible* o) { return Take(atspi_accessible_get_name(o, nullptr)); }
-AtspiRole Role(AtspiAccessible* o) { return atspi_accessible_get_role(o, nullptr); }
-int ChildCount(AtspiAccessible* o) { return std::max(0, atspi_accessible_get_child_count(o, nullptr)); }
-Obj Child(AtspiAccessible* o, int i) { return Obj(atspi_accessible_get_child_at_index(o, i, nullptr)); }
+std::string Name(AtspiAccessible* o) {
+    return Take(atspi_accessible_get_name(o, nullptr));
+}
+AtspiRole Role(AtspiAccessible* o) {
+    return atspi_accessible_get_role(o, nullptr);
+}
+int ChildCount(AtspiAccessible* o) {
+    return std::max(0, atspi_accessible_get_child_count(o, nullptr));
+}
+Obj Child(AtspiAccessible* o, int i) {
+    return Obj(atspi_accessible_get_child_at_index(o, i, nullptr));
+}
 
 // What the text interface gives of the object: its whole text; "(none)"
 // when the object has no text interface.
@@ -267,8 +289,10 @@ struct Heard {
 void Hear(AtspiEvent* event, void* data) {
     if (!event) return;
     if (event->type && std::string(event->type).rfind("object:text-changed:insert", 0) == 0) {
-        const char* text = G_VALUE_HOLDS_STRING(&event->any_data) ? g_value_get_string(&event->any_data) : nullptr;
-        static_cast<Heard*>(data)->inserted.emplace_back(event->source ? Name(event->source) : "", text ? text : "");
+        const char* text =
+            G_VALUE_HOLDS_STRING(&event->any_data) ? g_value_get_string(&event->any_data) : nullptr;
+        static_cast<Heard*>(data)->inserted.emplace_back(event->source ? Name(event->source) : "",
+                                                         text ? text : "");
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
@@ -283,28 +307,28 @@ const char* const kReceiverColumns[] = {"Rx Throughput", "Rx Volume", "Tx Throug
 
 TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
     for (const char* tool : {"Xvfb", "dbus-daemon"})
-        if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
+        if (!OnPath(tool)) NV_BUS_UNAVAILABLE(tool << " is not installed (scripts/install-deps installs it)");
     if (access("/usr/share/dbus-1/services/org.a11y.Bus.service", R_OK) != 0)
-        GTEST_SKIP() << "the accessibility bus launcher (at-spi2-core) is not installed";
+        NV_BUS_UNAVAILABLE("the accessibility bus launcher (at-spi2-core) is not installed");
 
     nvtest::PrivateHome home;
     Helper display;
     if (!display.Start({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}))
-        GTEST_SKIP() << "Xvfb could not start a display here";
+        NV_BUS_UNAVAILABLE("Xvfb could not start a display here");
     nvtest::ScopedEnv displayEnv("DISPLAY", ":" + display.line());
     // The session bus, and through it the accessibility bus, see this
     // display (the launcher publishes the bus on it).
     Helper sessionBus;
     if (!sessionBus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"}))
-        GTEST_SKIP() << "dbus-daemon could not start a session bus here";
+        NV_BUS_UNAVAILABLE("dbus-daemon could not start a session bus here");
     nvtest::ScopedEnv busEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus.line());
     unsetenv("AT_SPI_BUS_ADDRESS");
 
     // The reader first: the accessibility bus and its registry start now,
     // before the program looks for them.
-    if (atspi_init() > 1) GTEST_SKIP() << "libatspi could not reach the accessibility bus";
+    if (atspi_init() > 1) NV_BUS_UNAVAILABLE("libatspi could not reach the accessibility bus");
     Obj desktop(atspi_get_desktop(0));
-    if (!desktop) GTEST_SKIP() << "no accessibility registry on the bus";
+    if (!desktop) NV_BUS_UNAVAILABLE("no accessibility registry on the bus");
     ChildCount(desktop.get());
     Heard heard;
     std::unique_ptr<AtspiEventListener, Unref> listener(atspi_event_listener_new(Hear, &heard, nullptr));
@@ -382,18 +406,20 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
         first = ReadListRow(list.get(), 0);
         second = ReadListRow(list.get(), 1);
         const std::string received = first.CellText("Rx Volume, connection #01");
-        return second.text == "Problem: the requested port is already used." && std::regex_match(received, volume) &&
-               std::stod(received) > 0;
+        return second.text == "Problem: the requested port is already used." &&
+               std::regex_match(received, volume) && std::stod(received) > 0;
     });
     ASSERT_NE(list, nullptr) << "no shown statistics list";
-    EXPECT_TRUE(read) << "row #01: " << first.CellText("Rx Volume, connection #01") << "; row #02: " << second.text;
+    EXPECT_TRUE(read) << "row #01: " << first.CellText("Rx Volume, connection #01")
+                      << "; row #02: " << second.text;
 
     // Its figures are heard as they change.
     EXPECT_TRUE(WaitFor([&] {
         SendHeaded(udpPort, 20, sequence);
         Listen();
         return heard.Has("Rx Volume, connection #01");
-    })) << heard.inserted.size() << " texts heard";
+    })) << heard.inserted.size()
+        << " texts heard";
 
     // 16 rows, named by their number; the cells named by their column (one
     // line) and row, each giving the text drawn.
@@ -458,8 +484,8 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
         if (destinations) destination = ReadListRow(destinations.get(), 0);
         return destination.CellText("IP Address or Host Name, connection #01") == "127.0.0.1" &&
                destination.CellText("Port, connection #01") == "5001";
-    })) << destination.CellText("IP Address or Host Name, connection #01") << " "
-        << destination.CellText("Port, connection #01");
+    })) << destination.CellText("IP Address or Host Name, connection #01")
+        << " " << destination.CellText("Port, connection #01");
 
     // Nothing the program announced was refused by the bridge.
     EXPECT_EQ(nvtest::ReadFileBytes(diagnostics).find("qt.accessibility.atspi"), std::string::npos)
@@ -476,7 +502,7 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
 #else
 
 TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
-    GTEST_SKIP() << "built without libatspi (libatspi2.0-dev; scripts/install-deps installs it)";
+    NV_BUS_UNAVAILABLE("built without libatspi (libatspi2.0-dev; scripts/install-deps installs it)");
 }
 
 #endif
