@@ -41,7 +41,7 @@ void CxSkinButton::NameForReaders() {
     const QString caption = text();
     QString name = row_ >= 0 ? nv::RowFieldName(caption, row_) : nv::OneLineName(caption);
     if (name == caption) name.clear();  // read as it stands
-    setAccessibleName(name);
+    if (name != accessibleName()) setAccessibleName(name);
     nameGiven_ = name;
 }
 
