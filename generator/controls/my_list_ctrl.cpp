@@ -116,7 +116,8 @@ QStringList CMyListCtrl::ReadableColumns() const {
     const char* const* names = m_bSender ? g_SenderColumnNames : g_ReceiverColumnNames;
     for (int s = 0; s < Slots(m_bSender); ++s) {
         const int k = columns[s];
-        if (k != -1) titles.append(k >= 0 && k < kStatisticsColumns ? nv::FromCp1252(names[k]) : QString());
+        if (k != -1)
+            titles.append(k >= 0 && k < kStatisticsColumns ? nv::OneLineName(nv::FromCp1252(names[k])) : QString());
     }
     return titles;
 }
@@ -155,6 +156,7 @@ void CMyListCtrl::WriteColumnTitles(bool sender) {
             if (!set[s]) continue;
             const int k = columns[s];
             set[s]->setText(k >= 0 && k < kStatisticsColumns ? nv::FromCp1252(names[k]) : QString());
+            set[s]->setAccessibleName(nv::OneLineName(set[s]->text()));
         }
     }
 }

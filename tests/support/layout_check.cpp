@@ -480,6 +480,12 @@ private:
     // above it, whose text is a column's title.
     static constexpr int kHeadingReach = 40;
 
+    // A heading's title as its column's cells are named: on one line.
+    static QString HeadingTitle(const QLabel* l) {
+        QString title = l->text().startsWith(QLatin1Char('\n')) ? l->text().mid(1) : l->text();
+        return title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+
     static std::vector<QLabel*> HeadingsOver(QWidget* list, const std::vector<PaintedColumn>& columns) {
         std::vector<QLabel*> headings;
         const QRect area = list->geometry();
@@ -490,7 +496,7 @@ private:
             if (r.bottom() > area.top() + 2 || r.bottom() < area.top() - kHeadingReach) continue;
             if (r.right() < area.left() || r.left() > area.right()) continue;
             for (const PaintedColumn& c : columns)
-                if (c.title == l->text()) headings.push_back(l);
+                if (c.title == HeadingTitle(l)) headings.push_back(l);
         }
         return headings;
     }
@@ -532,7 +538,7 @@ private:
         };
         std::map<std::pair<int, int>, QString> held;
         for (QLabel* h : headings) {
-            const auto own = std::find_if(columns.begin(), columns.end(), [&](const PaintedColumn& c) { return c.title == h->text(); });
+            const auto own = std::find_if(columns.begin(), columns.end(), [&](const PaintedColumn& c) { return c.title == HeadingTitle(h); });
             const auto [left, right] = paintedAt(own->cell.center().x());
             const int centre = HeadingCentre(h, list);
             const QString where = QStringLiteral("its column as painted (x %1 to %2)").arg(left).arg(right);
