@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/ui/screen_fit.h"
 #include "platform/ui/title_width.h"
 
 namespace nvtest {
@@ -97,6 +99,7 @@ private:
                 CheckDisabledText(w);
                 continue;
             }
+            if (parent == &window_ && ViewPart(w)) continue;
             shown.push_back(w);
         }
         for (QWidget* w : shown) {
@@ -111,6 +114,16 @@ private:
     }
 
     // ---- the window ----
+
+    // A window whose content is larger than the window scrolls it: its
+    // scroll bars, and the menu bar the content passes under, frame the
+    // view and are no part of the content.
+    bool Scrolled() const { return nv::ContentRect(window_) != window_.rect(); }
+
+    bool ViewPart(const QWidget* w) const {
+        if (!Scrolled()) return false;
+        return w->objectName().startsWith(QLatin1String("nvContentScroll")) || qobject_cast<const QMenuBar*>(w);
+    }
 
     // A dialog's title fits its title bar, in the bold face window managers
     // use; a window with its frame fits the small screen.
@@ -444,12 +457,21 @@ private:
         return columns;
     }
 
+    // The widget as it paints itself, one pixel per pixel of its own
+    // coordinates whatever the screen's scale factor.
+    static QImage LogicalPicture(QWidget* w) {
+        QImage picture(w->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        w->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        return picture;
+    }
+
     // The separator lines as drawn: a column of pixels that stands out from
     // both its neighbours over the whole height of a row band, in most of
     // the bands that draw lines at all (a row showing one text over its
     // whole width draws none).
     static std::vector<int> DrawnSeparators(QWidget* list, QAccessibleInterface* table) {
-        const QImage picture = list->grab().toImage();
+        const QImage picture = LogicalPicture(list);
         std::map<int, int> bandsWithLine;
         int bandsWithLines = 0;
         for (int r = 0; r < table->childCount(); ++r) {
@@ -719,7 +741,7 @@ private:
         if (IsFrame(p))
             AddOnFrame(w, p, r);
         else
-            Add(w, QStringLiteral("lies outside its parent %1").arg(Name(p)), Beyond(r, p->rect()));
+            Add(w, QStringLiteral("lies outside its parent %1").arg(Name(p)), Beyond(r, p == &window_ ? nv::ContentRect(window_) : p->rect()));
     }
 
     void CheckSiblings(const std::vector<QWidget*>& shown) {
