@@ -200,6 +200,12 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
              list->lines = {0};  // no line between the empty slot and Tx
          },
          "IDC_HEADING_3", "heading stands off the middle of its column as painted (x 41 to 119)", 10},
+        {"cell texts against the column line after them",
+         [](Dialog& d) { AddPaintedList(&d.window, {QStringLiteral("Rx"), QStringLiteral("Tx")})->ShowTexts(QStringLiteral("187"), 0); },
+         "IDC_STATS", "cell text stands against the column line at x 40", 0},
+        {"cell texts wider than their column, across the line before them",
+         [](Dialog& d) { AddPaintedList(&d.window, {QStringLiteral("Rx"), QStringLiteral("Tx")})->ShowTexts(QStringLiteral("11872 pkts"), 4); },
+         "IDC_STATS", "cell text stands against the column line at x 40", kCellLineGap},
         {"dialog narrower than its title",
          [](Dialog& d) { d.window.setWindowTitle(QStringLiteral("Netvolley V2 Zentrel - Select an IPv4 Address for this Interface")); },
          "QDialog", "narrower than its title", 0},
@@ -219,6 +225,12 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
         // A painted list whose headings stand over their columns, one with
         // an empty slot that keeps the line of the column after it.
         AddPaintedList(&clean.window, {QStringLiteral("Rx"), QString(), QStringLiteral("Tx")});
+        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+    }
+    {
+        // Cell texts that keep clear of the lines.
+        Dialog clean;
+        AddPaintedList(&clean.window, {QStringLiteral("Rx"), QStringLiteral("Tx")})->ShowTexts(QStringLiteral("187"), 4);
         EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
     }
     for (const Case& c : cases) {

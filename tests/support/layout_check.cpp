@@ -105,6 +105,7 @@ private:
         for (QWidget* w : shown) {
             CheckText(w);
             CheckPaintedHeadings(w);
+            CheckPaintedCells(w);
             CheckDisabledText(w);
             CheckInsideParent(w);
         }
@@ -569,6 +570,59 @@ private:
                 Add(h, QStringLiteral("heading shares %1 with the heading \"%2\"").arg(where, other), right - left + 1);
             other = h->text();
         }
+    }
+
+    // A cell's text keeps this many free pixels between its ink and the
+    // column line on either side of it.
+    static constexpr int kCellLineGap = 2;
+
+    // Pixels that differ from the background by more than antialiasing's
+    // faintest edge.
+    static bool Ink(QRgb c, QRgb back) {
+        return std::abs(qRed(c) - qRed(back)) + std::abs(qGreen(c) - qGreen(back)) + std::abs(qBlue(c) - qBlue(back)) > 24;
+    }
+
+    // The cells of a painted list, row by row, as drawn: beside each column
+    // line drawn in the row's band, the texts of the cells on its either
+    // side leave kCellLineGap free pixels ("11872 p|" touches its line).
+    void CheckPaintedCells(QWidget* list) {
+        if (qobject_cast<QAbstractItemView*>(list) || !list->parentWidget()) return;
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        if (!table || table->role() != QAccessible::Table || table->childCount() == 0) return;
+        const std::vector<int> lines = DrawnSeparators(list, table);
+        if (lines.empty()) return;
+        const QImage picture = LogicalPicture(list);
+        const auto isLine = [&](int x) { return std::find(lines.begin(), lines.end(), x) != lines.end(); };
+        std::map<int, int> worst;  // line -> pixels missing, over every row
+        for (int r = 0; r < table->childCount(); ++r) {
+            QAccessibleInterface* row = table->child(r);
+            if (!row) continue;
+            const QRect band = QRect(list->mapFromGlobal(row->rect().topLeft()), row->rect().size()).intersected(picture.rect());
+            if (band.isEmpty()) continue;
+            std::map<QRgb, int> counts;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x) ++counts[picture.pixel(x, y)];
+            const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+            const auto inkIn = [&](int x) {
+                if (x < 0 || x >= picture.width() || isLine(x)) return false;
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    if (Ink(picture.pixel(x, y), back)) return true;
+                return false;
+            };
+            for (int x : lines) {
+                // A row that shows one text over its whole width draws no line.
+                bool drawn = true;
+                for (int y = band.top(); y <= band.bottom() && drawn; ++y) drawn = Ink(picture.pixel(x, y), back);
+                if (!drawn) continue;
+                for (int side : {-1, 1}) {
+                    int free = 0;
+                    while (free < kCellLineGap && !inkIn(x + side * (free + 1))) ++free;
+                    worst[x] = std::max(worst[x], kCellLineGap - free);
+                }
+            }
+        }
+        for (const auto& [x, missing] : worst)
+            Add(list, QStringLiteral("cell text stands against the column line at x %1").arg(x), missing);
     }
 
     // ---- colours ----
