@@ -64,6 +64,15 @@ public:
     }
 
     QSize Content() const { return content_; }
+    // The window size that shows as much of the content as the room allows,
+    // with room for the bars it needs (no bar for the width of the other).
+    QSize ViewFor(QSize room) const {
+        const int ext = window_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window_);
+        bool needV = content_.height() > room.height();
+        const bool needH = content_.width() > room.width() - (needV ? ext : 0);
+        needV = needV || content_.height() > room.height() - (needH ? ext : 0);
+        return QSize(content_.width() + (needV ? ext : 0), content_.height() + (needH ? ext : 0)).boundedTo(room);
+    }
     QRect ContentRect() const { return QRect(-offset_, content_); }
     void SetContent(QSize content) {
         content_ = content;
@@ -158,12 +167,19 @@ void MoveInside(QWidget& w, const QRect& area, const QMargins& m) {
 }
 
 // The size a window's content keeps when the window cannot fit the room: a
-// dialog keeps the size its layout gave it; another window with a layout (a
-// main window around lists that may grow and shrink) may shrink down to its
-// layout's minimum.
+// dialog shrinks no further than the size its layout asks for (where every
+// text has its room); another window with a layout (a main window around
+// lists that may grow and shrink) down to its layout's minimum.
+// Texts that wrap make a layout taller as it gets narrower: its height is
+// then the one it needs at the width it gets.
 QSize FullContentSize(const QWidget& w, QSize room) {
-    if (!w.layout() || qobject_cast<const QDialog*>(&w)) return w.size();
-    return w.size().boundedTo(room).expandedTo(w.layout()->totalMinimumSize());
+    const QLayout* l = w.layout();
+    if (!l) return w.size();
+    const bool wraps = l->hasHeightForWidth();
+    const QSize least = qobject_cast<const QDialog*>(&w) && !wraps ? l->totalSizeHint() : l->totalMinimumSize();
+    QSize full = w.size().boundedTo(room).expandedTo(least);
+    if (wraps) full.setHeight(std::max(full.height(), l->totalHeightForWidth(full.width())));
+    return full;
 }
 
 // Whether the content must scroll in a window of the target size: it is
@@ -196,8 +212,13 @@ void Fit(QWidget& w) {
     const QSize room = area.size().shrunkBy(m);
     const QSize size = w.size();
     if (size.width() > room.width() || size.height() > room.height()) {
-        const QSize target = size.boundedTo(room);
-        if (MustScroll(w, target, room)) ScrollContent(w, room);
+        QSize target = size.boundedTo(room);
+        if (MustScroll(w, target, room)) {
+            ScrollContent(w, room);
+            // A window of fixed size grows by the bars it now carries.
+            target = ScrollerOf(w)->ViewFor(room);
+            w.setMaximumSize(w.maximumSize().expandedTo(target));
+        }
         if (w.minimumWidth() > target.width() || w.minimumHeight() > target.height())
             w.setMinimumSize(w.minimumSize().boundedTo(target));
         w.resize(target);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -76,13 +78,20 @@ TEST_P(GeneratorOnASmallScreen, EveryWindowOpensInsideTheAvailableAreaAtFullSize
             nv::photos::GeneratorStudio::SetInspector([&](QWidget& shown) {
                 QWidget& w = *shown.window();
                 EXPECT_TRUE(w.isVisible());
+                // The watch places a window again once its frame is known.
+                if (!area.contains(w.frameGeometry())) nv::photos::SpinFor(400);
                 EXPECT_TRUE(area.contains(w.frameGeometry()))
                     << w.objectName().toStdString() << " at " << w.frameGeometry().x() << ","
                     << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
                     << w.frameGeometry().height();
-                // Its content as laid out, never below its layout's size.
                 if (QLayout* l = w.layout()) {
-                    const QSize content = nv::ContentSize(w), least = l->totalMinimumSize();
+                    // A dialog as large as its layout asks (as tall as its
+                    // wrapped texts need at its width), another window no
+                    // smaller than its layout's minimum.
+                    const QSize content = nv::ContentSize(w);
+                    const bool wraps = l->hasHeightForWidth();
+                    QSize least = qobject_cast<QDialog*>(&w) && !wraps ? l->totalSizeHint() : l->totalMinimumSize();
+                    if (wraps) least.setHeight(std::max(least.height(), l->totalHeightForWidth(content.width())));
                     EXPECT_TRUE(content.width() >= least.width() && content.height() >= least.height())
                         << content.width() << "x" << content.height() << " below " << least.width() << "x"
                         << least.height();
