@@ -299,7 +299,7 @@ TEST_F(MainFrame, ToolbarButtonsShowTheirOwnPicturesAndTheCommandNames) {
             x += 72;
         }
     }
-    EXPECT_TRUE(nvtest::SavePicture(sheet, "CMainFrame-toolbar-pictures", "the toolbar pictures at 100, 200 and 400 %"));
+    EXPECT_TRUE(nvtest::SavePicture(sheet, "ToolbarPictures-100-200-400pct", "the toolbar pictures at 100, 200 and 400 %"));
     for (std::size_t i = 0; i < seen.size(); ++i)
         for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_GT(Distance(seen[i], seen[j]), 60) << i << " " << j;
 }
@@ -356,7 +356,7 @@ TEST_F(MainFrame, ToolbarAndTimeBarPictures) {
     twice.setDevicePixelRatio(2);
     twice.fill(Qt::white);
     frame_->render(&twice);
-    EXPECT_TRUE(nvtest::SavePicture(twice.toImage(), "CMainFrame-toolbar-200pct", "CMainFrame-toolbar drawn at 200 %"));
+    EXPECT_TRUE(nvtest::SaveWindowPicture(*frame_, twice.toImage(), "CMainFrame-toolbar-200pct"));
 }
 
 TEST_F(MainFrame, TwoScenariosInEditModePicture) {
