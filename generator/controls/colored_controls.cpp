@@ -1,5 +1,7 @@
 #include "generator/controls/colored_controls.h"
 
+#include <QStandardItemModel>
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -51,6 +53,26 @@ void CMyButton::paintEvent(QPaintEvent* e) {
 CMyComboBox::CMyComboBox(QWidget* parent) : QComboBox(parent) {}
 
 int CMyComboBox::Row() const { return nv::controls::ComboRow(nv::CtrlId(this)); }
+
+namespace {
+constexpr int kUnlistedRole = Qt::UserRole + 77;
+}
+
+void CMyComboBox::ShowUnlistedChoice(const QString& text) {
+    const int last = count() - 1;
+    if (last >= 0 && itemData(last, kUnlistedRole).toBool()) {
+        if (itemText(last) == text) {
+            setCurrentIndex(last);
+            return;
+        }
+        removeItem(last);
+    }
+    if (text.isEmpty()) return;
+    addItem(text);
+    setItemData(count() - 1, true, kUnlistedRole);
+    if (auto* items = qobject_cast<QStandardItemModel*>(model())) items->item(count() - 1)->setEnabled(false);
+    setCurrentIndex(count() - 1);
+}
 
 std::uint32_t CMyComboBox::BackColor() const {
     const int row = Row();

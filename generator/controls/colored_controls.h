@@ -38,6 +38,11 @@ public:
     // 1-16, or 0 when the identifier is not one of a connection row.
     int Row() const;
     std::uint32_t BackColor() const;
+    // A value the list offers no choice for (a row's SCTP): shown, and read
+    // by a screen reader, as one more item that cannot be chosen, selected.
+    // An empty text takes that item away (the selection is then the
+    // caller's).
+    void ShowUnlistedChoice(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

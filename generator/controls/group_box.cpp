@@ -5,6 +5,7 @@
 #include "generator/controls/syscolor.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/house_style.h"
 
 CSxGroupBox::CSxGroupBox(QWidget* parent) : CSxGroupBox(QString(), parent) {}
 
@@ -82,6 +83,10 @@ void CSxGroupBox::paintEvent(QPaintEvent*) {
         const int ey = by + (ay < by ? -1 : (ay > by ? 1 : 0));
         p.drawLine(ax, ay, ex, ey);
     };
+    // A check box or radio button standing on the top line as the group's
+    // caption keeps the line off its box and text.
+    p.save();
+    if (const QRegion gaps = nv::CaptionGaps(this, y); !gaps.isEmpty()) p.setClipRegion(QRegion(rect()) - gaps);
     p.setPen(shadow);
     line(x1, y, fl, y);
     line(fl, y, fl, fb - w);
@@ -94,6 +99,7 @@ void CSxGroupBox::paintEvent(QPaintEvent*) {
     line(fl + w, fb, fr, fb);
     line(fr, fb, fr, y + w);
     line(fr - 2 * w, y + w, x2, y + w);
+    p.restore();
 
     if (t.isEmpty()) return;
     p.setFont(m_CaptionFont);

@@ -313,10 +313,16 @@ std::uint32_t CMyEdit::TextColor() const {
 #endif
 }
 
+// A field that cannot be typed in is drawn on the window's grey, as the
+// platform draws a read-only field, so that it never looks editable (in a
+// connection row too, where the fields that take typing have the row's
+// colour).
 std::uint32_t CMyEdit::BackColor() const {
 #ifdef NV_MYEDIT_TOOL_BUILD
+    if (isReadOnly()) return nv::GetSysColor(nv::SysColor::BtnFace);
     return nv::GetSysColor(nv::SysColor::Window);
 #else
+    if (isReadOnly()) return nv::GetSysColor(nv::SysColor::BtnFace);
     const int row = nv::controls::MyEditRow(nv::CtrlId(Dialog()), nv::CtrlId(this));
     if (row != 0) return nv::controls::RowColor(row);
     if (isEnabled() && !m_bGreyBackground) return kWhite;

@@ -27,17 +27,30 @@ CMetafile::CMetafile(QWidget* parent) : QLabel(parent) {}
 void CMetafile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const nv::COLORREF color = nv::controls::UnitaryMode() ? nv::GetSysColor(nv::SysColor::GrayText) : 0;
-    p.setPen(QPen(nv::ToQColor(color), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    // Round joins: a mitred tip would reach past its point.
+    p.setPen(QPen(nv::ToQColor(color), 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    // The two-pixel stroke stays inside the rectangle, its tip a pixel clear
+    // of the right edge, so that it is drawn whole where the control ends at
+    // its page's edge.
     const int w = m_rcWindow.width();
     const int h = m_rcWindow.height();
-    const QPoint points[] = {{0, 0},           {w / 2, 10}, {w / 2, h / 2 - 10}, {w, h / 2},
-                             {w / 2, h / 2 + 10}, {w / 2, h - 10}, {0, h}};
+    const int tip = w - 3, bottom = h - 2;
+    const QPoint points[] = {{1, 1},           {w / 2, 10}, {w / 2, h / 2 - 10}, {tip, h / 2},
+                             {w / 2, h / 2 + 10}, {w / 2, bottom - 10}, {1, bottom}};
     p.drawPolyline(points, 7);
 }
 
 CEnhMetaFileCtrl::CEnhMetaFileCtrl(QWidget* parent) : QLabel(parent) {}
 
 CEnhMetaFileCtrl::~CEnhMetaFileCtrl() = default;
+
+QRect CEnhMetaFileCtrl::PictureRect() const {
+    if (!m_hEmf) return QRect();
+    // The picture keeps its proportions, as large as the control allows, in
+    // its middle.
+    const QSize size = m_hEmf->defaultSize().scaled(this->size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
 
 bool CEnhMetaFileCtrl::LoadEmfResource(unsigned resourceId, const void*) {
     InitControlsPictures();
@@ -57,5 +70,5 @@ void CEnhMetaFileCtrl::paintEvent(QPaintEvent* e) {
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    m_hEmf->render(&p, QRectF(rect()));
+    m_hEmf->render(&p, QRectF(PictureRect()));
 }

@@ -48,6 +48,9 @@ public:
     // it showed).
     bool LoadEmfResource(unsigned resourceId, const void* module = nullptr);
     bool HasPicture() const { return m_hEmf != nullptr; }
+    // Where the picture is drawn: in the middle of the control, scaled to
+    // it with its proportions kept (null without a picture).
+    QRect PictureRect() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

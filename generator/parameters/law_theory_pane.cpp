@@ -9,18 +9,11 @@
 
 namespace {
 
-struct Formula {
-    int picture;
-    QPoint position;  // in the pane, pixels
-};
-
-// By law kind: Uniform, Exponential, Pareto, Gauss.
-constexpr Formula kFormulas[4] = {
-    {IDB_UNIFORM_FORMULA, {85, 4}},
-    {IDB_EXPONENTIAL_FORMULA, {85, 4}},
-    {IDB_PARETO_FORMULA, {18, 4}},
-    {IDB_GAUSS_FORMULA, {85, 4}},
-};
+// By law kind: Uniform, Exponential, Pareto, Gauss. The four pictures have
+// one size and stand at one place, so that the box does not move from law
+// to law.
+constexpr int kFormulas[4] = {IDB_UNIFORM_FORMULA, IDB_EXPONENTIAL_FORMULA, IDB_PARETO_FORMULA, IDB_GAUSS_FORMULA};
+constexpr int kFormulaTop = 4;
 
 QString PicturePath(int picture) { return QStringLiteral(":/laws/%1.svg").arg(picture); }
 
@@ -46,11 +39,12 @@ void CSL2Theory::OnInitDialog() {
 void CSL2Theory::ShowFormula() {
     const int kind = m_pEditor->LawKindSelection();
     if (kind < 0 || kind > 3) return;
-    const Formula& f = kFormulas[kind];
-    picture_ = f.picture;
-    formula_->SetPicture(PicturePath(f.picture));
-    // The control takes the picture's size, as a bitmap static does.
-    formula_->setGeometry(QRect(f.position, formula_->PictureSize()));
+    picture_ = kFormulas[kind];
+    formula_->SetPicture(PicturePath(picture_));
+    // The control takes the picture's size, as a bitmap static does, in the
+    // middle of the pane's width.
+    const QSize size = formula_->PictureSize();
+    formula_->setGeometry(QRect(QPoint((width() - size.width()) / 2, kFormulaTop), size));
 }
 
 // ---- CPictureStatic ----

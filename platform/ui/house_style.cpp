@@ -1,7 +1,11 @@
 #include "platform/ui/house_style.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QFontMetrics>
@@ -10,6 +14,9 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace nv {
 namespace {
@@ -37,12 +44,24 @@ public:
         }
     }
 
+    // A field that cannot be typed in is drawn on the window's grey, as the
+    // platform draws a read-only field, whatever colour it asks for.
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        const auto* e = qobject_cast<const QLineEdit*>(w);
+        if (pe != PE_PanelLineEdit || !e || !e->isReadOnly()) return QProxyStyle::drawPrimitive(pe, opt, p, w);
+        QStyleOptionFrame grey;
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(opt)) grey = *frame;
+        else grey.QStyleOption::operator=(*opt);
+        grey.palette.setBrush(QPalette::Base, grey.palette.brush(QPalette::Window));
+        QProxyStyle::drawPrimitive(pe, &grey, p, w);
+    }
+
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p, const QWidget* w) const override {
         const auto* g = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
         if (cc != CC_GroupBox || !g || (g->subControls & SC_GroupBoxCheckBox))
             return QProxyStyle::drawComplexControl(cc, opt, p, w);
         const QRect title = g->text.isEmpty() ? QRect() : TitleRect(*g);
-        if (g->subControls & SC_GroupBoxFrame) DrawFrame(*g, title, p);
+        if (g->subControls & SC_GroupBoxFrame) DrawFrame(*g, title, p, w);
         if (!title.isNull() && (g->subControls & SC_GroupBoxLabel)) {
             // In the group's own text colour (grey when it is disabled).
             p->save();
@@ -68,10 +87,12 @@ private:
 
     // An etched frame: a dark line with a light one inside, broken under
     // the title.
-    static void DrawFrame(const QStyleOptionGroupBox& g, const QRect& title, QPainter* p) {
+    static void DrawFrame(const QStyleOptionGroupBox& g, const QRect& title, QPainter* p, const QWidget* w) {
         const QRect r = g.rect.adjusted(0, TopLine(g), 0, 0);
         p->save();
-        if (!title.isNull()) p->setClipRegion(QRegion(g.rect) - QRegion(title));
+        QRegion clear = CaptionGaps(w, TopLine(g));
+        if (!title.isNull()) clear += title;
+        if (!clear.isEmpty()) p->setClipRegion(QRegion(g.rect) - clear);
         const QColor back = g.palette.color(QPalette::Window);
         p->setPen(back.darker(140));
         p->drawRect(r.adjusted(0, 0, -2, -2));
@@ -81,7 +102,48 @@ private:
     }
 };
 
+// The stretch of a group's top line that a caption button covers, in the
+// group's coordinates: from its box to the end of its text, with the gap a
+// title keeps on either side, down to the line's second row.
+QRect CaptionStretch(const QAbstractButton* b, const QRect& local, int line) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.rect = QRect(QPoint(), local.size());
+    opt.text = b->text();
+    const bool radio = qobject_cast<const QRadioButton*>(b);
+    const QStyle* style = b->style();
+    const QRect box = style->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, b);
+    const QRect contents = style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
+    int end = box.right();
+    if (!b->text().isEmpty())
+        end = contents.left() + b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) - 1;
+    const int left = local.left() + box.left() - kTitleGap;
+    const int right = local.left() + std::min(end, local.width() - 1) + kTitleGap;
+    return QRect(QPoint(left, 0), QPoint(right, std::max(local.bottom(), line + 1)));
+}
+
 }  // namespace
+
+QRegion CaptionGaps(const QWidget* group, int line) {
+    QRegion gaps;
+    if (!group) return gaps;
+    // Its own buttons, and those beside it in its parent (a template puts
+    // the caption after the group, not inside it).
+    std::vector<std::pair<const QAbstractButton*, QPoint>> near;
+    for (QObject* o : group->children())
+        if (auto* b = qobject_cast<const QAbstractButton*>(o)) near.push_back({b, QPoint()});
+    if (const QWidget* holder = group->parentWidget())
+        for (QObject* o : holder->children())
+            if (auto* b = qobject_cast<const QAbstractButton*>(o)) near.push_back({b, group->pos()});
+    for (const auto& [b, offset] : near) {
+        if (!qobject_cast<const QCheckBox*>(b) && !qobject_cast<const QRadioButton*>(b)) continue;
+        if (b->isHidden()) continue;
+        const QRect local = b->geometry().translated(-offset);
+        if (local.top() > line || local.bottom() < line || local.right() < 0 || local.left() >= group->width()) continue;
+        gaps += CaptionStretch(b, local, line);
+    }
+    return gaps;
+}
 
 void UseHouseStyle() { QApplication::setStyle(new HouseStyle); }
 

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionGroupBox>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -260,6 +262,80 @@ TEST(WindowLayoutCheck, OverlappingSiblingsAreFoundAndNestingIsNot) {
     const QString found = Lines(d.Check());
     EXPECT_TRUE(found.contains(QLatin1String("IDC_LABEL: crosses or touches the frame of group IDC_GROUP"))) << found.toStdString();
     EXPECT_TRUE(found.contains(QLatin1String("IDC_FIELD: overlaps frame QLabel"))) << found.toStdString();
+}
+
+// A group without a title whose caption is a radio button on its top line,
+// as the templates make them.
+struct CaptionedGroup {
+    QGroupBox* group;
+    QRadioButton* caption;
+};
+
+CaptionedGroup AddCaptionedGroup(QWidget* window, QGroupBox* group) {
+    group->setObjectName(QStringLiteral("IDC_PERIOD_GROUP"));
+    group->setParent(window);
+    group->setGeometry(270, 118, 125, 78);
+    auto* caption = new QRadioButton(QStringLiteral("Period"), window);
+    caption->setObjectName(QStringLiteral("IDC_PERIOD_RADIO"));
+    QStyleOptionGroupBox opt;
+    opt.initFrom(group);
+    opt.subControls = QStyle::SC_GroupBoxFrame;
+    const int line = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, group).top();
+    const int h = caption->sizeHint().height();
+    caption->setGeometry(group->x() + 8, group->y() + line - h / 2, caption->sizeHint().width(), h);
+    group->show();
+    caption->show();
+    return {group, caption};
+}
+
+// A group that draws its whole top line, whatever stands on it.
+class LineThroughGroup : public QGroupBox {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(this);
+        opt.subControls = QStyle::SC_GroupBoxFrame;
+        const int line = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, this).top();
+        QPainter p(this);
+        p.setPen(QColor(0x606060));
+        p.drawRect(rect().adjusted(0, line, -1, -1));
+    }
+};
+
+TEST(WindowLayoutCheck, ACaptionOnAGroupsLineHasTheLineClearedBehindIt) {
+    {
+        Dialog clean;
+        AddCaptionedGroup(&clean.window, new QGroupBox);
+        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+    }
+    Dialog d;
+    const CaptionedGroup planted = AddCaptionedGroup(&d.window, new LineThroughGroup);
+    const auto findings = d.Check();
+    ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
+    EXPECT_EQ(findings[0].control, QLatin1String("IDC_PERIOD_RADIO"));
+    EXPECT_TRUE(findings[0].problem.contains(QLatin1String("the frame line runs through it"))) << findings[0].problem.toStdString();
+    // Counted where it shows: beside the box and between the letters.
+    EXPECT_GT(findings[0].pixels, planted.caption->fontMetrics().horizontalAdvance(QStringLiteral("Period")) / 4);
+}
+
+TEST(WindowLayoutCheck, AReadOnlyFieldLooksReadOnly) {
+    Dialog d;
+    d.field->setEnabled(true);
+    d.field->setReadOnly(true);
+    EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
+    // Drawn in the white of a field that takes typing (it asks for a white
+    // window behind it).
+    QPalette p = d.field->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Window, Qt::white);
+    d.field->setPalette(p);
+    const auto findings = d.Check();
+    ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
+    EXPECT_EQ(findings[0].control, QLatin1String("IDC_FIELD"));
+    EXPECT_TRUE(findings[0].problem.contains(QLatin1String("read-only but drawn as a field to type in"))) << findings[0].problem.toStdString();
+    // The same field taking typing is white as it should be.
+    d.field->setReadOnly(false);
+    EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
 }
 
 // A window larger than its screen scrolls its content: the check measures

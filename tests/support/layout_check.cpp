@@ -58,6 +58,8 @@ public:
     std::vector<LayoutFinding> Run() {
         CheckWindow();
         Walk(&window_);
+        CheckCaptionLines();
+        CheckReadOnlyLooks();
         return std::move(findings_);
     }
 
@@ -840,9 +842,110 @@ private:
         }
     }
 
+    // ---- captions on a group's line ----
+
+    // The window as it is drawn, taken once.
+    const QImage& WindowPicture() {
+        if (picture_.isNull()) picture_ = window_.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        return picture_;
+    }
+
+    // The widget alone on a clear picture, without its children.
+    static QImage Alone(QWidget* w) {
+        QImage picture(w->size(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        w->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+        return picture;
+    }
+
+    static bool SameColour(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 12;
+    }
+
+    // The stretch of the group's top line, in the group's coordinates, that
+    // a caption covers: from its box to the end of its text.
+    static std::pair<int, int> CaptionCover(QAbstractButton* b, const QRect& local) {
+        QStyleOptionButton opt = ButtonOption(b);
+        const bool radio = qobject_cast<QRadioButton*>(b);
+        const QRect box = b->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, b);
+        const QRect contents =
+            b->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
+        int end = box.right();
+        if (!b->text().isEmpty()) end = contents.left() + TextWidth(QFontMetrics(b->font()), b->text()) - 1;
+        return {local.left() + box.left(), local.left() + std::min(end, local.width() - 1)};
+    }
+
+    // A check box or radio button standing on the top line of a group
+    // without a title is the group's caption: the line is cleared behind
+    // its box and its text, as behind a title. Found in the window's
+    // picture: a column of that stretch where the group draws its line, the
+    // caption draws nothing and the window shows the line's colour.
+    void CheckCaptionLines() {
+        for (QGroupBox* g : window_.findChildren<QGroupBox*>()) {
+            if (!g->isVisibleTo(&window_) || !g->title().isEmpty()) continue;
+            std::vector<std::pair<QAbstractButton*, QRect>> captions;
+            for (QObject* o : g->children())
+                if (auto* b = qobject_cast<QAbstractButton*>(o)) captions.push_back({b, b->geometry()});
+            if (QWidget* holder = g->parentWidget())
+                for (QObject* o : holder->children())
+                    if (auto* b = qobject_cast<QAbstractButton*>(o)) captions.push_back({b, b->geometry().translated(-g->pos())});
+            for (const auto& [b, local] : captions) {
+                if (!qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b)) continue;
+                if (!b->isVisibleTo(&window_) || !Caption(g, b, local)) continue;
+                CheckCaptionLine(g, b, local);
+            }
+        }
+    }
+
+    void CheckCaptionLine(QGroupBox* g, QAbstractButton* b, const QRect& local) {
+        const QImage group = Alone(g);
+        const QImage own = Alone(b);
+        const QImage& shot = WindowPicture();
+        const QPoint origin = g->mapTo(&window_, QPoint(0, 0));
+        const auto [from, to] = CaptionCover(b, local);
+        const int line = FrameTop(g);
+        int through = 0;
+        for (int x = std::max(from, 0); x <= std::min(to, g->width() - 1); ++x) {
+            bool shows = false;
+            for (int y = line; y <= line + 1 && y < g->height(); ++y) {
+                const QRgb drawn = group.pixel(x, y);
+                if (y < 0 || qAlpha(drawn) < 128) continue;  // no line drawn here
+                const QPoint at(x - local.left(), y - local.top());
+                if (own.rect().contains(at) && qAlpha(own.pixel(at)) > 0) continue;  // the caption's own drawing
+                const QPoint seen = origin + QPoint(x, y);
+                if (shot.rect().contains(seen) && SameColour(shot.pixel(seen), drawn)) shows = true;
+            }
+            through += shows ? 1 : 0;
+        }
+        Add(b, QStringLiteral("stands as the caption of group %1 but the frame line runs through it").arg(Name(g)), through);
+    }
+
+    // ---- read-only fields ----
+
+    // A field that shows a value which cannot be typed over looks so, as the
+    // platform draws it: the window's grey behind it, not the white of a
+    // field that takes typing.
+    void CheckReadOnlyLooks() {
+        for (QLineEdit* e : window_.findChildren<QLineEdit*>()) {
+            if (!e->isVisibleTo(&window_) || !e->isEnabled() || !e->isReadOnly()) continue;
+            // The text part of a combo box or spin box belongs to it.
+            if (e->parentWidget() && Compound(e->parentWidget())) continue;
+            const QImage picture = e->grab().toImage();
+            const QRect r = picture.rect().adjusted(3, 3, -3, -3);
+            if (r.isEmpty()) continue;
+            std::map<QRgb, int> counts;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) ++counts[picture.pixel(x, y) | 0xFF000000u];
+            const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+            const int window = Lightness(QApplication::palette().color(QPalette::Active, QPalette::Window).rgb());
+            Add(e, QStringLiteral("read-only but drawn as a field to type in (lightness %1, window %2)").arg(Lightness(back)).arg(window),
+                std::abs(Lightness(back) - window) - kBackTolerance);
+        }
+    }
     QWidget& window_;
     std::vector<LayoutFinding> findings_;
     std::map<QWidget*, FrameInside> insides_;
+    QImage picture_;
 };
 
 }  // namespace

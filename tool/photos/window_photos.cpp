@@ -94,7 +94,6 @@ struct ToolStudio::World {
     void Fill() {
         if (filled || !sender || !receiver) return;
         filled = true;
-        frame->resize(1030, 640);
         Add(sender, kComment, "UDP on #01 and #02 to the receiving PC, statistics exported");
         Add(sender, kRegisterStatistics, nullptr, [](CEditCommand& d) {
             if (auto* p = dynamic_cast<CComRegStats*>(d.ParameterZone())) {

@@ -119,6 +119,13 @@ CSelect_IPAddr::CSelect_IPAddr(InterfaceEntry* entry, bool ipv6, QWidget* parent
     }
     auto* ok = Place(new QPushButton("OK", this), "IDOK", 1, du.Rect(50, 56, 50, 14));
     auto* cancel = Place(new QPushButton("Cancel", this), "IDCANCEL", 2, du.Rect(110, 56, 50, 14));
+    // Widened for its title: the group and the list take the new width, the
+    // buttons stay in the middle.
+    if (const int grow = width() - du.Size(200, 76).width(); grow > 0) {
+        group->resize(group->width() + grow, group->height());
+        list_->resize(list_->width() + grow, list_->height());
+        for (QPushButton* b : {ok, cancel}) b->move(b->x() + grow / 2, b->y());
+    }
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
 }

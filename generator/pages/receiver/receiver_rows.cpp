@@ -95,12 +95,15 @@ void CReceiver::LoadFromContext() {
         SetPortText(i, QString::number(rec.Port));
         row.mode->setCurrentIndex(rec.WorkingMode >= 0 && rec.WorkingMode < row.mode->count() ? rec.WorkingMode : -1);
         OnWorkingModeChange(i);
+        // The list offers no SCTP: an SCTP row names its protocol all the
+        // same, as an item after UDP that cannot be chosen.
+        row.protocol->ShowUnlistedChoice(rec.Protocol == nv::kProtocolSctp ? QStringLiteral("SCTP") : QString());
         if (rec.Protocol == nv::kProtocolTcp || rec.Protocol == nv::kProtocolUdp) {
             row.protocol->setCurrentIndex(rec.Protocol);
             if (!m_bReceiving) row.interface->setEnabled(true);
         } else {
-            // SCTP (or a value no choice stands for): no protocol shown.
-            row.protocol->setCurrentIndex(-1);
+            // SCTP (shown above) or a value no choice stands for.
+            if (rec.Protocol != nv::kProtocolSctp) row.protocol->setCurrentIndex(-1);
             row.interface->setEnabled(false);
         }
         if (!m_bSkipRowValidation) {

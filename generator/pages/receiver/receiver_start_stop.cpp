@@ -169,7 +169,14 @@ void CReceiver::StartRowThread(int i) {
     const QString failure = nv::FromCp1252(LoadStringText(kStringNoReceiveResource));
     RxCnxRuntime& rt = Rt(i);
     const int32_t protocol = RowRecord(i).Protocol;
-    if (protocol != nv::kProtocolTcp && protocol != nv::kProtocolUdp) return;  // SCTP: marked, no thread
+    if (protocol == nv::kProtocolSctp) {
+        // Nothing here receives SCTP: the row is refused with the failure
+        // its statistics row shows, rather than left blank as if it waited.
+        rt.Status.store(RX_STATUS_SCTP_LIBRARY, kRelaxed);
+        rt.InUse.store(0, kRelaxed);
+        return;
+    }
+    if (protocol != nv::kProtocolTcp && protocol != nv::kProtocolUdp) return;  // no thread
     if (!PrepareRow(i)) return;
     rt.Status.store(0, kRelaxed);
     nv::ClearRxCnxRuntime(rt, true);

@@ -90,7 +90,11 @@ void CSenderParameters::LoadFromContext() {
         WriteDestination(i, nv::FromCp1252Field(rec.Address, sizeof rec.Address));
         row.destination->ShowDropDown(false);
         SetPortText(i, QString::number(rec.Port));
-        row.protocol->setCurrentIndex(rec.Protocol >= 0 && rec.Protocol < row.protocol->count() ? rec.Protocol : -1);
+        // The list offers no SCTP: an SCTP row names its protocol all the
+        // same, as the item after ICMP (its index is its protocol).
+        row.protocol->ShowUnlistedChoice(rec.Protocol == nv::kProtocolSctp ? QStringLiteral("SCTP") : QString());
+        if (rec.Protocol != nv::kProtocolSctp)
+            row.protocol->setCurrentIndex(rec.Protocol >= 0 && rec.Protocol < row.protocol->count() ? rec.Protocol : -1);
         const QString file = nv::FromCp1252Field(rec.DataFileName, sizeof rec.DataFileName);
         row.file->setMaxLength(std::max<int>(kFileLimit, static_cast<int>(file.size())));
         row.file->setText(file);
@@ -279,6 +283,7 @@ void CSenderParameters::OnPortChange(int row) {
 }
 
 void CSenderParameters::OnProtocolChange(int row) {
+    rows_[row].protocol->ShowUnlistedChoice(QString());  // a protocol of the list chosen
     RowRecord(row).Protocol = rows_[row].protocol->currentIndex();
     OnPortChange(row);
     if (stats_) stats_->RefreshCnx(row);

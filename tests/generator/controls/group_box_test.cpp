@@ -1,5 +1,6 @@
 #include "generator/controls/group_box.h"
 
+#include <QCheckBox>
 #include <gtest/gtest.h>
 
 #include "generator/controls/syscolor.h"
@@ -57,6 +58,31 @@ TEST(GroupBox, CaptionGapInTheTopLineByAlignment) {
     Box empty(QString{});
     empty.Paint();
     EXPECT_EQ(empty.box.GapStart(), empty.box.GapEnd());
+}
+
+// A check box standing on the top line as the group's caption, beside it
+// in the dialog as a template puts it: the line is not drawn behind its box
+// and text, and runs on either side.
+TEST(GroupBox, ACaptionControlOnTheTopLineClearsTheLineBehindIt) {
+    QWidget dialog;
+    dialog.resize(300, 140);
+    auto* group = new CSxGroupBox(QString(), &dialog);
+    group->SetBorderColors(kShadow, kLight, false);
+    group->setGeometry(10, 20, 220, 90);
+    nvtest::Grab(group);
+    const int y = group->TopLineY();
+    auto* caption = new QCheckBox(QStringLiteral("Throughput sampling"), &dialog);
+    caption->adjustSize();
+    caption->move(group->x() + 12, group->y() + y - caption->height() / 2);
+    const QImage img = nvtest::Grab(group);
+    const int from = caption->x() - group->x(), to = from + caption->width() / 2;
+    EXPECT_EQ(nvtest::CountPixels(img, QRect(from, y, to - from, 1), kShadow), 0);
+    EXPECT_EQ(nvtest::CountPixels(img, QRect(from, y + 1, to - from, 1), kLight), 0);
+    EXPECT_EQ(nvtest::PixelRef(img, 2, y), kShadow);
+    EXPECT_EQ(nvtest::PixelRef(img, 210, y), kShadow);
+    // Hidden, it stands for nothing: the line runs through.
+    caption->hide();
+    EXPECT_EQ(nvtest::CountPixels(nvtest::Grab(group), QRect(from, y, to - from, 1), kShadow), to - from);
 }
 
 TEST(GroupBox, ColoursDefaultsAndDisabledFrame) {

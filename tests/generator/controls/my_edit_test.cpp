@@ -381,6 +381,16 @@ TEST_F(MyEditTest, ColoursFollowRowsAndFlags) {
         EXPECT_EQ(f->TextColor(), c.text) << c.id;
         EXPECT_EQ(f->BackColor(), c.back) << c.id;
     }
+    // A field that cannot be typed in is on the window's grey, in a row or
+    // not, whatever its flags.
+    for (const auto& c : cases) {
+        auto* f = new CMyEdit(c.dlg);
+        nv::SetCtrlId(f, c.id);
+        f->setEnabled(c.enabled);
+        f->m_bGreyBackground = c.grey;
+        f->setReadOnly(true);
+        EXPECT_EQ(f->BackColor(), nv::GetSysColor(nv::SysColor::BtnFace)) << c.id;
+    }
     // The colour reaches the screen.
     auto* f = new CMyEdit(&receiverPage);
     nv::SetCtrlId(f, 1017);

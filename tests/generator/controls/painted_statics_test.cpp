@@ -42,6 +42,11 @@ TEST(PaintedStatics, BraceFollowsTheModeAndItsStoredSize) {
         EXPECT_TRUE(nvtest::AnyPixel(img, QRect(9, 40, 2, 1), c.color)) << "middle column";
         EXPECT_TRUE(nvtest::AnyPixel(img, QRect(17, 99, 3, 3), c.color)) << "tip at the right edge";
         EXPECT_FALSE(nvtest::AnyPixel(img, QRect(2, 40, 4, 1), c.color));
+        // Drawn whole: the tip a pixel clear of the right edge, the ends
+        // inside the top and bottom edges.
+        EXPECT_FALSE(nvtest::AnyPixel(img, QRect(19, 0, 1, 200), c.color)) << "the last column";
+        EXPECT_TRUE(nvtest::AnyPixel(img, QRect(0, 0, 3, 3), c.color)) << "the top end";
+        EXPECT_TRUE(nvtest::AnyPixel(img, QRect(0, 197, 3, 3), c.color)) << "the bottom end";
     }
     // Never given its rectangle: only a short stroke at the left edge.
     unitary = false;

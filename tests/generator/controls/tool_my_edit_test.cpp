@@ -90,6 +90,9 @@ TEST_F(ToolMyEditTest, ColoursUseTheWindowBackgroundWhateverTheRow) {
     EXPECT_EQ(f->TextColor(), 0x000000u);
     f->m_bNavyText = 1;
     EXPECT_EQ(f->TextColor(), 0x800000u);
+    // One that cannot be typed in: the window's grey.
+    f->setReadOnly(true);
+    EXPECT_EQ(f->BackColor(), nv::GetSysColor(nv::SysColor::BtnFace));
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The law parameter and theory panes inside a real editor: validation and the
 // editor's lock, the information area, Restore Defaults and the formulas.
 #include <QComboBox>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 #include <QGroupBox>
 #include <QLabel>
 
 #include "generator/controls/tab_ctrl.h"
 #include "generator/controls/xhtml_static.h"
 #include "generator/parameters/law_panes.h"
+#include "platform/ui/dialog_units.h"
 #include "law_test_support.h"
 
 namespace {
@@ -318,17 +323,37 @@ TEST_F(LawPaneTest, AKindChangeOnTheTheoryTabStoresTheKindsDefaults) {
     EXPECT_FALSE(Locked());
 }
 
+// Where the text lines of a formula picture start, top to bottom: the left
+// end of each band of rows that holds black ink inside the box.
+std::vector<int> LineStarts(QWidget* formula) {
+    const QImage img = formula->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<int> starts;
+    int left = -1;
+    for (int y = 2; y < img.height() - 2; ++y) {
+        int first = -1;
+        for (int x = 2; x < img.width() - 2 && first < 0; ++x)
+            if (qGray(img.pixel(x, y)) < 100 && qBlue(img.pixel(x, y)) < 100) first = x;  // black, not the navy title
+        if (first >= 0) left = left < 0 ? first : std::min(left, first);
+        if (first < 0 && left >= 0) {
+            starts.push_back(left);
+            left = -1;
+        }
+    }
+    return starts;
+}
+
 TEST_F(LawPaneTest, TheTheoryPaneShowsTheFormulaOfTheKind) {
     struct Case {
-        int table, kind, picture, width, x;
+        int table, kind, picture;
         const char* name;
     } cases[] = {
-        {LAW_TABLE_START_TIME, LAW_UNIFORM, 233, 299, 85, "uniform"},
-        {LAW_TABLE_START_TIME, LAW_EXPONENTIAL, 234, 327, 85, "exponential"},
-        {LAW_TABLE_VOLUME, LAW_PARETO, 271, 430, 18, "pareto"},
-        {LAW_TABLE_DELAY, LAW_PARETO, 271, 430, 18, nullptr},
-        {LAW_TABLE_DELAY, LAW_GAUSS, 229, 322, 85, "gauss"},
+        {LAW_TABLE_START_TIME, LAW_UNIFORM, 233, "uniform"},
+        {LAW_TABLE_START_TIME, LAW_EXPONENTIAL, 234, "exponential"},
+        {LAW_TABLE_VOLUME, LAW_PARETO, 271, "pareto"},
+        {LAW_TABLE_DELAY, LAW_PARETO, 271, nullptr},
+        {LAW_TABLE_DELAY, LAW_GAUSS, 229, "gauss"},
     };
+    std::optional<QRect> place;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         OpenOn(c.table, c.kind);
@@ -338,8 +363,30 @@ TEST_F(LawPaneTest, TheTheoryPaneShowsTheFormulaOfTheKind) {
         ASSERT_TRUE(theory->isVisible());
         EXPECT_EQ(theory->pos(), g_LawPaneOrigin);
         EXPECT_EQ(theory->FormulaPicture(), c.picture);
-        EXPECT_EQ(theory->formulaControl()->geometry().topLeft(), QPoint(c.x, 4));
-        EXPECT_EQ(theory->formulaControl()->width(), c.width);
+        // One box for every law, in the middle of the pane, filling it down
+        // to a small margin.
+        const QRect box = theory->formulaControl()->geometry();
+        if (!place) place = box;
+        EXPECT_EQ(box, *place);
+        EXPECT_NEAR(box.left(), theory->width() - 1 - box.right(), 1);
+        EXPECT_GE(box.top(), 2);
+        EXPECT_LE(theory->height() - 1 - box.bottom(), 16);
+        // Drawn in the windows' face, its formulas indented under their
+        // headings as their lines are written.
+        QFile svg(QStringLiteral(":/laws/%1.svg").arg(c.picture));
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(svg.readAll());
+        static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+        int faces = 0;
+        for (const QRegularExpressionMatch& m : family.globalMatch(text)) {
+            EXPECT_EQ(m.captured(1), nv::WindowFont().family());
+            ++faces;
+        }
+        EXPECT_GT(faces, 0);
+        const std::vector<int> starts = LineStarts(theory->formulaControl());
+        ASSERT_GE(starts.size(), 6u);
+        const auto [least, most] = std::minmax_element(starts.begin(), starts.end());
+        EXPECT_GE(*most - *least, 20) << "indented lines";
         if (c.name) {
             lawtest::Screenshot(theory, QStringLiteral("CSL2Theory-%1").arg(QString::fromLatin1(c.name)));
             if (c.kind == int(LAW_PARETO)) lawtest::Screenshot(ed_.get(), "CSaisieLoiSecondEd-theory-pareto");

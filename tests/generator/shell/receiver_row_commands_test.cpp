@@ -131,11 +131,11 @@ TEST_F(ReceiverRowCommands, CopyToAllGivesEveryRowTheFirstSourceAndJudgesItAgain
     EXPECT_EQ(rx_->m_bRowsLoaded, 1);
 }
 
-TEST_F(ReceiverRowCommands, SelectingSctpForAllLeavesNoProtocolShown) {
+TEST_F(ReceiverRowCommands, SelectingSctpForAllNamesSctpInEveryProtocolBox) {
     Command(ID_SELECT_SCTP_FOR_ALL);
     for (int r = 0; r < 16; ++r) {
         EXPECT_EQ(Row(r).Protocol, kSctp);
-        EXPECT_EQ(rx_->Protocol(r)->currentText(), "") << r;
+        EXPECT_EQ(rx_->Protocol(r)->currentText(), "SCTP") << r;
     }
     Command(ID_SELECT_UDP_FOR_ALL);
     for (int r = 0; r < 16; ++r) EXPECT_EQ(rx_->Protocol(r)->currentText(), "UDP") << r;

@@ -173,12 +173,12 @@ TEST_F(SenderRowCommands, PortCommandsFromTheEditMenuShiftThePortsOfTheirRows) {
     }
 }
 
-TEST_F(SenderRowCommands, SelectingSctpForAllEmptiesTheProtocolBoxesAndLocksTheInterfaceButtons) {
+TEST_F(SenderRowCommands, SelectingSctpForAllNamesSctpInTheProtocolBoxesAndLocksTheInterfaceButtons) {
     Command(ID_SELECT_SCTP_FOR_ALL);
     for (int r = 0; r < 16; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(Row(r).Protocol, kSctp);
-        EXPECT_EQ(params_->Protocol(r)->currentText(), "");
+        EXPECT_EQ(params_->Protocol(r)->currentText(), "SCTP");
         EXPECT_FALSE(params_->InterfaceButton(r)->isEnabled());
         EXPECT_FALSE(params_->Browse(r)->isEnabled());
     }

@@ -11,6 +11,7 @@
 #include "platform/ui/window_look.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
+#include "tool/editor/frames/main_frame.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/results/results_view.h"
 #include "tool/photos/window_photos.h"
@@ -54,8 +55,10 @@ TEST(ToolStudio, EveryScenePhotographsItsWindow) {
             EXPECT_GE(img.width(), 300);
             EXPECT_GE(img.height(), 200);
             // Each part window shows its results under its commands.
+            // At the size the window opens with, as its user first sees it.
             if (scene.windowClass == "CMainFrame") {
                 EXPECT_EQ(resultsLists, 2);
+                EXPECT_EQ(img.size(), QSize(CMainFrame::kOpeningWidth, CMainFrame::kOpeningHeight));
             }
             EXPECT_EQ(nvtest::SizeText(QImage(nvtest::GuidePicturePath(scene.name))), nvtest::SizeText(img));
             const QString path = nvtest::ScreenshotPath("Guide-" + scene.name);

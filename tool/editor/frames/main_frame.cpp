@@ -93,11 +93,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     });
     idleTimer_.start(250);
 
-    // 1,030 x 600, centred on the screen.
-    resize(1030, 600);
+    resize(kOpeningWidth, kOpeningHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
-        move(s.x() + (s.width() - 1030) / 2, s.y() + (s.height() - 600) / 2);
+        move(s.x() + (s.width() - kOpeningWidth) / 2, s.y() + (s.height() - kOpeningHeight) / 2);
     }
     UpdateCommandUi();
 }

@@ -30,6 +30,10 @@ class CMainFrame : public QMainWindow {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+    // The size the window opens with, centred on the screen.
+    static constexpr int kOpeningWidth = 1030;
+    static constexpr int kOpeningHeight = 600;
+
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
 

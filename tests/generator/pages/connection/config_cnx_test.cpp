@@ -10,6 +10,7 @@
 #include "generator/controls/my_edit.h"
 #include "generator/pages/connection/config_cnx.h"
 #include "generator/resources/resource_ids.h"
+#include "platform/ui/dialog_units.h"
 #include "tests/generator/pages/sender/sender_params_support.h"
 #include "tests/support/screenshot.h"
 
@@ -102,6 +103,16 @@ TEST_F(ConfigCnxDialog, AnIPv4OnlyInterfaceLocksTheVersionAndOffersItsOtherAddre
         caption = select.windowTitle().toStdString();
         offered = Items(select.List());
         EXPECT_EQ(select.List()->currentIndex(), 0);
+        // Widened for its title, it lays its content out over the width: the
+        // group with the same margin on either side, the list to the group's
+        // inner margin, the buttons in the middle.
+        auto* group = select.findChild<QWidget*>("IDC_SA_GROUP");
+        auto* ok = select.findChild<QWidget*>("IDOK");
+        auto* cancel = select.findChild<QWidget*>("IDCANCEL");
+        EXPECT_GT(select.width(), nv::DialogUnits::Window().Size(200, 76).width());
+        EXPECT_NEAR(select.width() - 1 - group->geometry().right(), group->x(), 1);
+        EXPECT_NEAR(group->geometry().right() - select.List()->geometry().right(), nv::DialogUnits::Window().X(7), 2);
+        EXPECT_NEAR(ok->geometry().left() + cancel->geometry().right(), select.width() - 1, nv::DialogUnits::Window().X(10) + 2);
         EXPECT_TRUE(nvtest::SaveScreenshot(select, "CSelect_IPAddr-ipv4"));
         select.List()->setCurrentIndex(1);
         select.OnOK();

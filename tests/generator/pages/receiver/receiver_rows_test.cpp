@@ -157,12 +157,22 @@ TEST_F(ReceiverRows, TheRowButtonFollowsTheWorkingMode) {
     EXPECT_TRUE(page_->StartButton()->isEnabled());
 }
 
-TEST_F(ReceiverRows, ALoadedSctpRowShowsNoProtocolAndNoInterfaceTooltip) {
+TEST_F(ReceiverRows, ALoadedSctpRowNamesItsProtocolWithoutOfferingItAndHasNoInterfaceTooltip) {
     SetRow(3, "ANY_ADDRESS", 5000, nv::kProtocolSctp);
     SetRow(4, "ANY_ADDRESS", 5000, nv::kProtocolTcp);
     MakePage();
-    EXPECT_EQ(page_->Protocol(3)->currentIndex(), -1);
-    EXPECT_EQ(page_->Protocol(3)->count(), 2);  // "TCP" and "UDP" only
+    // "TCP" and "UDP" to choose, and "SCTP" shown that cannot be chosen.
+    EXPECT_EQ(page_->Protocol(3)->currentText(), "SCTP");
+    EXPECT_EQ(page_->Protocol(3)->count(), 3);
+    EXPECT_FALSE(page_->Protocol(3)->model()->flags(page_->Protocol(3)->model()->index(2, 0)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(page_->Protocol(4)->count(), 2);
+    // Choosing TCP on it takes the SCTP item away.
+    page_->Protocol(3)->setCurrentIndex(nv::kProtocolTcp);
+    page_->OnProtocolChange(3);
+    EXPECT_EQ(page_->Protocol(3)->count(), 2);
+    EXPECT_EQ(page_->Protocol(3)->currentText(), "TCP");
+    SetRow(3, "ANY_ADDRESS", 5000, nv::kProtocolSctp);
+    page_->LoadFromContext();
     EXPECT_FALSE(page_->InterfaceButton(3)->isEnabled());
     EXPECT_TRUE(page_->InterfaceButton(4)->isEnabled());
     QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), page_->InterfaceButton(3)->mapToGlobal(QPoint(2, 2)));

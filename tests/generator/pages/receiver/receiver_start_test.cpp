@@ -1,6 +1,7 @@
 // The receiver part started and stopped from the page's buttons, on real
 // loopback sockets: how rows are grouped on a port, what a refused or
 // unacknowledged row shows, and what the stop gives back.
+#include <QAccessible>
 #include <QPushButton>
 #include <poll.h>
 
@@ -114,7 +115,7 @@ TEST_F(ReceiverStart, RowsThatCannotTakePartShowWhyAndGetNoThread) {
     const int port = nvtest::FreeUdpLoopbackPort();
     SetRow(0, "ANY_ADDRESS", port, nv::kProtocolUdp);        // interface "Undefined"
     SetRow(1, "ANY_ADDRESS", port, nv::kProtocolUdp);        // the same port: refused
-    SetRow(2, "ANY_ADDRESS", port + 1, nv::kProtocolSctp);   // marked, no thread
+    SetRow(2, "ANY_ADDRESS", port + 1, nv::kProtocolSctp);   // refused, no thread
     SetRow(3, "ANY_ADDRESS", 0, nv::kProtocolUdp);           // not ready
     MakePage();
     Click(page_->StartButton());
@@ -123,8 +124,8 @@ TEST_F(ReceiverStart, RowsThatCannotTakePartShowWhyAndGetNoThread) {
     EXPECT_EQ(Rt(1).Status.load(), RX_STATUS_PORT_USED);
     EXPECT_EQ(Rt(1).InUse.load(), 0);
     EXPECT_EQ(Rt(1).Active.load(), 0);
-    EXPECT_EQ(Rt(2).InUse.load(), 1);
-    EXPECT_EQ(Rt(2).Status.load(), 0);
+    EXPECT_EQ(Rt(2).InUse.load(), 0);
+    EXPECT_EQ(Rt(2).Status.load(), RX_STATUS_SCTP_LIBRARY);
     EXPECT_EQ(Rt(2).Active.load(), 0);
     EXPECT_EQ(Rt(3).Status.load(), RX_STATUS_PORT_INVALID);
     EXPECT_EQ(Rt(3).InUse.load(), 0);
@@ -144,6 +145,14 @@ TEST_F(ReceiverStart, RowsThatCannotTakePartShowWhyAndGetNoThread) {
     page_->setFixedSize(page_->size());
     window_->adjustSize();
     Spin();
+    // Each row names its protocol, the SCTP row too, and each refused row
+    // shows why in its statistics row.
+    for (int i : {0, 1, 3}) EXPECT_EQ(page_->Protocol(i)->currentText(), "UDP") << i;
+    EXPECT_EQ(page_->Protocol(2)->currentText(), "SCTP");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page_->Protocol(2))->text(QAccessible::Value), "SCTP");
+    EXPECT_EQ(page_->StatsList()->ReadableRow(1).whole, "Problem: the requested port is already used.");
+    EXPECT_EQ(page_->StatsList()->ReadableRow(2).whole, "Problem: Error with the SCTP Library");
+    EXPECT_EQ(page_->StatsList()->ReadableRow(3).whole, "Problem: the port number is invalid.");
     nvtest::SaveScreenshot(*page_, "CReceiver-receiving-refused-row");
 
     Click(page_->StopButton());

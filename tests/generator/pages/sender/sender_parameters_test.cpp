@@ -204,7 +204,12 @@ TEST_F(SenderParametersPage, LoadedRowsShowOddValuesWholeAndMarkThem) {
     page_->LoadFromContext();
     Spin();
 
-    EXPECT_EQ(page_->Protocol(0)->currentText(), "");
+    // The list offers no SCTP to choose; the box names it all the same, as
+    // the item after ICMP that cannot be chosen, and only on its row.
+    EXPECT_EQ(page_->Protocol(0)->currentText(), "SCTP");
+    EXPECT_EQ(page_->Protocol(0)->currentIndex(), nv::kProtocolSctp);
+    EXPECT_FALSE(page_->Protocol(0)->model()->flags(page_->Protocol(0)->model()->index(3, 0)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(page_->Protocol(1)->count(), 3);
     EXPECT_FALSE(page_->InterfaceButton(0)->isEnabled());
     EXPECT_FALSE(page_->FileName(0)->isEnabled());
     EXPECT_FALSE(page_->Browse(0)->isEnabled());
