@@ -4,6 +4,8 @@
 // see an available area of 800 x 500 (the screen people reported windows
 // larger than), or at another factor (1.5: about 1067 x 667).
 #include <QApplication>
+#include <QDialog>
+#include <QLayout>
 #include <QByteArray>
 #include <QFile>
 #include <QSize>
@@ -11,8 +13,11 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
+#include <algorithm>
 #include <memory>
+#include <string>
 
+#include "platform/ui/photo_studio.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
 #include "tests/support/temp_env.h"
@@ -55,5 +60,27 @@ private:
     char* argv_[2] = {name_.data(), nullptr};
     std::unique_ptr<QApplication> app_;
 };
+
+// What is wrong with a shown window on the small screen: "" when it lies
+// inside area and keeps its content at full size (a dialog as large as its
+// layout asks, as tall as its wrapped texts need at its width; another
+// window no smaller than its layout's minimum).
+inline std::string FitAtFullSizeFault(QWidget& w, const QRect& area) {
+    // The watch places a window again once its frame is known.
+    if (!area.contains(w.frameGeometry())) nv::photos::SpinFor(400);
+    const QRect f = w.frameGeometry();
+    if (!area.contains(f))
+        return "at " + std::to_string(f.x()) + "," + std::to_string(f.y()) + " " + std::to_string(f.width()) + "x" +
+               std::to_string(f.height()) + ", outside the screen";
+    QLayout* l = w.layout();
+    if (!l) return {};
+    const QSize content = nv::ContentSize(w);
+    const bool wraps = l->hasHeightForWidth();
+    QSize least = qobject_cast<QDialog*>(&w) && !wraps ? l->totalSizeHint() : l->totalMinimumSize();
+    if (wraps) least.setHeight(std::max(least.height(), l->totalHeightForWidth(content.width())));
+    if (content.width() >= least.width() && content.height() >= least.height()) return {};
+    return std::to_string(content.width()) + "x" + std::to_string(content.height()) + " below " +
+           std::to_string(least.width()) + "x" + std::to_string(least.height());
+}
 
 }  // namespace nvtest

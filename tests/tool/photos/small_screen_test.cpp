@@ -45,24 +45,7 @@ TEST_P(ToolOnASmallScreen, EveryWindowOpensInsideTheAvailableAreaAtFullSize) {
                 QWidget& w = *shown.window();
                 inspected.insert(w.metaObject()->className());
                 EXPECT_TRUE(w.isVisible());
-                // The watch places a window again once its frame is known.
-                if (!area.contains(w.frameGeometry())) nv::photos::SpinFor(400);
-                EXPECT_TRUE(area.contains(w.frameGeometry()))
-                    << w.metaObject()->className() << " at " << w.frameGeometry().x() << ","
-                    << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
-                    << w.frameGeometry().height();
-                if (QLayout* l = w.layout()) {
-                    // A dialog as large as its layout asks (as tall as its
-                    // wrapped texts need at its width), another window no
-                    // smaller than its layout's minimum.
-                    const QSize content = nv::ContentSize(w);
-                    const bool wraps = l->hasHeightForWidth();
-                    QSize least = qobject_cast<QDialog*>(&w) && !wraps ? l->totalSizeHint() : l->totalMinimumSize();
-                    if (wraps) least.setHeight(std::max(least.height(), l->totalHeightForWidth(content.width())));
-                    EXPECT_TRUE(content.width() >= least.width() && content.height() >= least.height())
-                        << content.width() << "x" << content.height() << " below " << least.width() << "x"
-                        << least.height();
-                }
+                EXPECT_EQ(nvtest::FitAtFullSizeFault(w, area), "") << w.metaObject()->className();
                 const std::string picture = scene.name == "Tool-MainFrame" && scale == 2
                                                 ? std::string("CMainFrame-small-screen")
                                                 : scene.windowClass + "-scale" + factor.percent + "-" + scene.name;
