@@ -123,9 +123,11 @@ TEST_F(SettingsFileE2E, AFileWithAByteOrderMarkIsReadAsWrittenAndKeptInItsSectio
 // its place, only the -1 takes the default written back.
 TEST_F(SettingsFileE2E, UnreadLinesAndValuesOutOfRangeAreToldOnceAndStayInPlace) {
     const int port = nvtest::FreeLoopbackPort();
+    const auto trace = home_.home() / "trace.log";
+    const std::string debug = "DebugLevel=0x10001\nDebugFileName=\"" + trace.string() + "\"\n";
     const std::string written = "TCPNoDelay=1\n\n[Settings]\nRPCPort=" + std::to_string(port) +
                                 "\nrpcport=11020\nUDPInactivity=-1\nTCPInactivity=-5\n"
-                                "TCPReceiverPacketSize=70000\nStartingMode=1\n\n" +
+                                "TCPReceiverPacketSize=70000\nStartingMode=1\n" + debug + "\n" +
                                 LastSession();
     nvtest::WriteFileBytes(File(), written);
     ASSERT_TRUE(StartGenerator());
@@ -146,13 +148,17 @@ TEST_F(SettingsFileE2E, UnreadLinesAndValuesOutOfRangeAreToldOnceAndStayInPlace)
         "Netvolley V2 Zentrel can't use the setting TCPReceiverPacketSize=70000" + in +
             ": it must be 1 to 65536; it is left as written and 8192 is used.",
     };
-    for (const std::string& text : told) EXPECT_EQ(EventsWith(text), 1) << text << "\n" << ::testing::PrintToString(Events());
+    const std::string traced = nvtest::ReadFileBytes(trace);
+    for (const std::string& text : told) {
+        EXPECT_EQ(EventsWith(text), 1) << text << "\n" << ::testing::PrintToString(Events());
+        EXPECT_EQ(Count(traced, text), 1) << text << "\n" << traced;
+    }
     EXPECT_EQ(Events().size(), told.size()) << ::testing::PrintToString(Events());
 
     const std::string after = nvtest::ReadFileBytes(File());
     EXPECT_EQ(after.rfind("TCPNoDelay=1\n\n[Settings]\nRPCPort=" + std::to_string(port) +
                               "\nrpcport=11020\nUDPInactivity=dword:00000005\nTCPInactivity=-5\n"
-                              "TCPReceiverPacketSize=70000\nStartingMode=1\n",
+                              "TCPReceiverPacketSize=70000\nStartingMode=1\n" + debug,
                           0),
               0u)
         << after;

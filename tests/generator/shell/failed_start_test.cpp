@@ -169,7 +169,7 @@ TEST_F(FailedStart, ARowWhoseSizesCannotBeSentShowsWhyAndExportsItsErrorLine) {
             return nvtest::AnyPixel(nvtest::Grab(stats->StatsList()), stats->StatsList()->RowBand(0),
                                     nv::kListDarkRed);
         }));
-        EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole, QString::fromLatin1(c.text));  // as drawn
+        EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), c.text);  // as drawn
         if (errorLines == 0) SaveShot(stats, "CSenderStatistics-size-refused");
 
         // Stop ends the failure's showing; the row is idle with its text.
@@ -209,19 +209,19 @@ TEST_F(FailedStart, AnIcmpRowWithoutPermissionShowsItsFailureInTheFailureColour)
     const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
     QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }, 10'000));
-    const QString text = QStringLiteral("Connection failed: Netvolley V2 can't create this Ping socket.");
-    EXPECT_EQ(QString::fromLatin1(rec.StatusText()), text);
+    const std::string text = "Connection failed: Netvolley V2 can't create this Ping socket.";
+    EXPECT_EQ(rec.StatusText(), text);
     ASSERT_TRUE(WaitFor([&] {
         return nvtest::AnyPixel(nvtest::Grab(stats->StatsList()), stats->StatsList()->RowBand(0), nv::kListDarkRed);
     }));
-    EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole, text);
+    EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), text);
     SaveShot(stats, "CSenderStatistics-icmp-no-permission");
     // The row goes idle by itself; its text stays.
     ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }, 10'000));
     Spin();
     EXPECT_EQ(stats->StartButton(0)->text(), QStringLiteral("Start #01"));
     EXPECT_TRUE(nvtest::AnyPixel(nvtest::Grab(stats->StatsList()), stats->StatsList()->RowBand(0), nv::kListGrey));
-    EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole, text);
+    EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), text);
     // What to change, whole.
     const QString tip = stats->StartButton(0)->toolTip();
     EXPECT_TRUE(tip.contains(QStringLiteral("Raw ICMP sockets need the CAP_NET_RAW capability"))) << tip.toStdString();

@@ -79,8 +79,8 @@ TEST_F(RunFigures, APacketsGeneratorShowsNoVolumeAsNotAvailable) {
         SCOPED_TRACE(i);
         const nv::ShownRow row = stats->StatsList()->ReadableRow(i);
         ASSERT_EQ(row.cells.size(), 5) << row.cells.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_EQ(row.cells[0], QStringLiteral("N/A"));
-        EXPECT_EQ(row.cells[1], QStringLiteral("N/A"));
+        EXPECT_EQ(row.cells[0].toStdString(), "N/A");
+        EXPECT_EQ(row.cells[1].toStdString(), "N/A");
         EXPECT_TRUE(row.cells[2].endsWith(QStringLiteral(" B")) || row.cells[2].endsWith(QStringLiteral("kB")))
             << row.cells[2].toStdString();  // the volume sent is a figure
         EXPECT_FALSE(row.cells.join(QString()).contains(QStringLiteral("e+19")));
