@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/instance/instance_marker.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -44,6 +46,10 @@ protected:
     // Starts the generator on the file as it stands; false when it did not come up.
     bool StartGenerator() {
         pid_ = children_.Start(NV_EXE_NetvolleyV2Zentrel, {});
+        return WaitReady();
+    }
+    // Waits (bounded) until the started program answers on its own marker.
+    bool WaitReady() {
         const std::string name = "NetvolleyV2Zentrel." + std::to_string(pid_);
         return children_.WaitReady(pid_, [&] { return nv::IsInstanceRunning(name); });
     }
@@ -76,6 +82,7 @@ protected:
         for (const std::string& t : Events()) n += t.find(part) != std::string::npos;
         return n;
     }
+    void ExpectAReadOnlyFileLeftAsItIs(const std::optional<nvtest::OrdinaryUser>& user);
     static int Count(const std::string& text, const std::string& part) {
         int n = 0;
         for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -167,18 +174,30 @@ TEST_F(SettingsFileE2E, UnreadLinesAndValuesOutOfRangeAreToldOnceAndStayInPlace)
 }
 
 // A file the person made read-only is read and left as it is, however the
-// program ends; that its changes could not be saved is told once.
-TEST_F(SettingsFileE2E, AReadOnlyFileIsReadAndLeftAsItIsAndToldOnce) {
+// program ends; that its changes could not be saved is told once. As root
+// (CI) and as an ordinary user, whose folder lets the file be replaced.
+void SettingsFileE2E::ExpectAReadOnlyFileLeftAsItIs(const std::optional<nvtest::OrdinaryUser>& user) {
     const int port = nvtest::FreeLoopbackPort();
     const std::string written = "[Settings]\nRPCPort=" + std::to_string(port) + "\nStartingMode=1\n\n" + LastSession();
     nvtest::WriteFileBytes(File(), written);
+    if (user) nvtest::HandOver(home_.home(), *user);
     ASSERT_EQ(::chmod(File().c_str(), 0444), 0);
     struct stat before {};
     ASSERT_EQ(::stat(File().c_str(), &before), 0);
 
-    ASSERT_TRUE(StartGenerator());
-    EXPECT_TRUE(ServerAnswersOn(port));
-    EXPECT_TRUE(CloseGenerator());
+    {
+        // The instance markers and the server answer their own user only:
+        // once the program runs as the user, this test acts as the user.
+        const std::vector<std::string> prefix = user ? user->prefix : std::vector<std::string>{};
+        std::vector<std::string> args = prefix;
+        args.push_back(NV_EXE_NetvolleyV2Zentrel);
+        pid_ = children_.Start(args[0], {args.begin() + 1, args.end()});
+        std::optional<nvtest::ActingAs> as;
+        if (user) as.emplace(*user);
+        ASSERT_TRUE(WaitReady());
+        EXPECT_TRUE(ServerAnswersOn(port));
+        EXPECT_TRUE(CloseGenerator());
+    }
 
     struct stat after {};
     ASSERT_EQ(::stat(File().c_str(), &after), 0);
@@ -189,6 +208,15 @@ TEST_F(SettingsFileE2E, AReadOnlyFileIsReadAndLeftAsItIsAndToldOnce) {
                          "' could not be saved (the file is read-only): it is left as it is"),
               1)
         << ::testing::PrintToString(Events());
+}
+
+TEST_F(SettingsFileE2E, AReadOnlyFileIsReadAndLeftAsItIsAndToldOnce) { ExpectAReadOnlyFileLeftAsItIs(std::nullopt); }
+
+TEST_F(SettingsFileE2E, AReadOnlyFileOfAnOrdinaryUserIsLeftAsItIsToo) {
+    std::string why;
+    const std::optional<nvtest::OrdinaryUser> user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    ExpectAReadOnlyFileLeftAsItIs(user);
 }
 
 }  // namespace
