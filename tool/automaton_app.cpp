@@ -221,7 +221,8 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
     pipe_ = nv::InstanceMarker::Claim(kToolInstanceMarker, handler, claim);
     if (claim == nv::InstanceMarker::ClaimResult::AlreadyRunning) {
         ToolMessage(ToolText(IDS_ONLY_ONE_TOOL), nv::MessageIcon::Error);
-        MyReportEvent(ToolString(IDS_ONLY_ONE_TOOL));
+        // In command-line mode the message went to the event log already.
+        if (!CommandLineMode.load()) MyReportEvent(ToolString(IDS_ONLY_ONE_TOOL));
         return 1;
     }
     if (!pipe_) {

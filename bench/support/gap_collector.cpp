@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
@@ -35,24 +36,60 @@ sockaddr_in Loopback(uint16_t port) {
     return a;
 }
 
+// A UDP socket on 127.0.0.1:port; -1 when the port is taken.
+int LoopbackUdp(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in a = Loopback(port);
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The collector's socket: never blocks, timestamps what it takes in and has
+// room for a burst.
+void SetUpTimestamping(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    int one = 1, big = 8 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+}
+
+uint16_t BoundPort(int fd) {
+    sockaddr_in a{};
+    socklen_t l = sizeof a;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0) return 0;
+    return ntohs(a.sin_port);
+}
+
 }  // namespace
+
+uint16_t BindLoopbackPair(int* tcpListener, int* udp) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (tcp < 0) return 0;
+        const sockaddr_in any = Loopback(0);
+        const uint16_t port = bind(tcp, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 && listen(tcp, 8) == 0
+                                  ? BoundPort(tcp)
+                                  : 0;
+        const int u = port != 0 ? LoopbackUdp(port) : -1;
+        if (u >= 0) {
+            *tcpListener = tcp;
+            *udp = u;
+            return port;
+        }
+        close(tcp);
+    }
+    return 0;
+}
 
 GapCollector::GapCollector(std::size_t capacity) : capacity_(capacity) {
     arrivals_.reserve(capacity);
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    fd_ = LoopbackUdp(0);
     if (fd_ < 0) return;
-    int one = 1, big = 8 << 20;
-    setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-    sockaddr_in a = Loopback(0);
-    socklen_t l = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l) != 0) {
-        close(fd_);
-        fd_ = -1;
-        return;
-    }
-    port_ = ntohs(a.sin_port);
+    SetUpTimestamping(fd_);
+    port_ = BoundPort(fd_);
 }
 
 GapCollector::~GapCollector() {
@@ -66,17 +103,20 @@ GapCollector::~GapCollector() {
 
 bool GapCollector::RelayTo(uint16_t serverPort) {
     serverPort_ = serverPort;
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = Loopback(port_);
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 8) != 0) return false;
+    int tcp = -1, udp = -1;
+    const uint16_t port = BindLoopbackPair(&tcp, &udp);
+    if (port == 0) return false;
+    SetUpTimestamping(udp);
+    if (fd_ >= 0) close(fd_);
+    fd_ = udp;
+    listenFd_ = tcp;
+    port_ = port;
     upFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int big = 8 << 20;
     setsockopt(upFd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
     setsockopt(upFd_, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-    sockaddr_in any = Loopback(0);
-    return bind(upFd_, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+    const sockaddr_in any = Loopback(0);
+    return bind(upFd_, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
 }
 
 void GapCollector::Start() {

@@ -30,8 +30,9 @@ public:
     uint16_t port() const { return port_; }
 
     // Relay mode: also listens for TCP on the same port and passes the
-    // connections and datagrams on to serverPort on 127.0.0.1. Call before
-    // Start. False when the TCP port could not be had.
+    // connections and datagrams on to serverPort on 127.0.0.1. The collector
+    // moves to a port free for both (port() tells which). Call before Start.
+    // False when no such port could be had.
     bool RelayTo(uint16_t serverPort);
 
     void Start();
@@ -60,6 +61,13 @@ private:
     std::atomic<int> tid_{0};
     std::thread thread_;
 };
+
+// A TCP listener and a UDP socket on one port of 127.0.0.1 that the system
+// chose: the TCP port first, then UDP on the same number, tried again with
+// another port while another program holds that number for UDP (a UDP port
+// the system picks may be held on TCP, so never the other way round). The
+// port, or 0 with nothing open.
+uint16_t BindLoopbackPair(int* tcpListener, int* udp);
 
 // Figures of the gaps between consecutive arrivals of datagrams of one size.
 struct GapFigures {

@@ -8,6 +8,7 @@
 
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/title_width.h"
 
 DownLoadRemote* pDownLoadRemote = nullptr;
 
@@ -45,6 +46,7 @@ DownLoadRemote::DownLoadRemote(QWidget* parent) : QDialog(parent) {
         grid->addWidget(values_[i], i, 1);
     }
     setFixedSize(sizeHint().expandedTo(QSize(440, 0)));
+    nv::KeepTitleVisible(*this);
     OnInitDialog();
     hide();
     pDownLoadRemote = this;

@@ -49,19 +49,27 @@ fs::path MarkerPath(const std::string& name) {
     return dir / (name + ".sock");
 }
 
-// Connects to the marker; -1 (errno) when nobody listens.
-int Connect(const fs::path& path) {
+// What a connect to a marker finds. The connect never waits: a holder whose
+// queue of connections is full (its process stopped, or too busy to accept)
+// is busy, which still means that it runs.
+enum class Probe { Connected, Busy, Nobody };
+
+// Connects to the marker without waiting; fd is set when Connected. errno
+// tells why on Busy and Nobody.
+Probe Connect(const fs::path& path, int& fd) {
+    fd = -1;
     sockaddr_un addr;
-    if (!FillAddress(path, addr)) return -1;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return -1;
+    if (!FillAddress(path, addr)) return Probe::Nobody;
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) return Probe::Nobody;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        fd = s;
+        return Probe::Connected;
     }
-    return fd;
+    const int saved = errno;
+    ::close(s);
+    errno = saved;
+    return saved == EAGAIN || saved == EWOULDBLOCK || saved == EINPROGRESS ? Probe::Busy : Probe::Nobody;
 }
 
 bool PeerIsSameUser(int fd) {
@@ -102,17 +110,17 @@ std::string ProcessMarkerName(const std::string& program, uint32_t pid) {
 bool IsInstanceRunning(const std::string& name) {
     fs::path path = MarkerPath(name);
     if (path.empty()) return false;
-    int fd = Connect(path);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    int fd = -1;
+    const Probe found = Connect(path, fd);
+    if (fd >= 0) ::close(fd);
+    return found != Probe::Nobody;
 }
 
 bool SendInstanceMessage(const std::string& name, InstanceMessage m) {
     fs::path path = MarkerPath(name);
     if (path.empty()) return false;
-    int fd = Connect(path);
-    if (fd < 0) return false;
+    int fd = -1;
+    if (Connect(path, fd) != Probe::Connected) return false;  // a busy holder is not waited for
     std::string bytes = EncodeInstanceMessage(m);
     bool ok = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     ::close(fd);
@@ -141,9 +149,10 @@ std::unique_ptr<InstanceMarker> InstanceMarker::Claim(const std::string& name, H
     if (fd >= 0) {
         bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
         if (!bound && errno == EADDRINUSE) {
-            int probe = Connect(path);
-            if (probe >= 0) {
-                ::close(probe);
+            int probe = -1;
+            const Probe found = Connect(path, probe);
+            if (probe >= 0) ::close(probe);
+            if (found != Probe::Nobody) {
                 result = ClaimResult::AlreadyRunning;
             } else if (errno == ECONNREFUSED || errno == ENOENT) {
                 ::unlink(path.c_str());  // left by a process that ended

@@ -30,10 +30,13 @@ std::filesystem::path InstanceFolder();
 // ("<program>.<pid>", for example "NetvolleyV2Zentrel.1234").
 std::string ProcessMarkerName(const std::string& program, uint32_t pid);
 
-// Whether a live process holds the marker (connect probe).
+// Whether a live process holds the marker (connect probe). The probe never
+// waits: a holder that takes no connection (stopped, its queue full) counts
+// as running.
 bool IsInstanceRunning(const std::string& name);
 
-// Sends one message to the holder of the marker; false when nobody holds it.
+// Sends one message to the holder of the marker; false when nobody holds it
+// or it takes no connection now (never waits for it).
 bool SendInstanceMessage(const std::string& name, InstanceMessage m);
 
 class InstanceMarker {

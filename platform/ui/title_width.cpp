@@ -12,11 +12,16 @@ namespace nv {
 
 int TitleBarWidth(const QString& title) {
     // Title bars are commonly bold: measured bold, a regular title fits too.
-    // The window manager's own face is not known here; the windows' face
-    // stands for it.
-    QFont font = QApplication::font();
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtonsRoom;
+    // The window manager's face is not known here: the wider of the windows'
+    // face and the face most of them use stands for it.
+    QFont own = QApplication::font();
+    own.setBold(true);
+    QFont bar(QString::fromLatin1(kTitleBarFace));
+    bar.setPointSize(kTitleBarPointSize);
+    bar.setBold(true);
+    const int text =
+        std::max(QFontMetrics(own).horizontalAdvance(title), QFontMetrics(bar).horizontalAdvance(title));
+    return text + kTitleBarButtonsRoom;
 }
 
 void KeepTitleVisible(QWidget& window, ControlsOnGrowth controls) {

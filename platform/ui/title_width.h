@@ -14,7 +14,15 @@ namespace nv {
 // and the title's own margins.
 inline constexpr int kTitleBarButtonsRoom = 100;
 
-// The width a top-level window needs to show title whole.
+// Window managers draw titles in a bold face of their own, commonly the
+// desktop's "sans" (DejaVu Sans on most Linux systems, wider than the
+// windows' face), at 8 to 10 points: openbox 8, xfwm 9, metacity 10.
+inline constexpr const char* kTitleBarFace = "DejaVu Sans";
+inline constexpr int kTitleBarPointSize = 10;
+
+// The width a top-level window needs to show title whole: the title in the
+// wider of the windows' face and the title-bar face, both bold, plus the
+// room for the buttons.
 int TitleBarWidth(const QString& title);
 
 // What becomes of controls placed by hand (no layout) when a window of fixed

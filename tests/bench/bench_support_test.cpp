@@ -77,18 +77,27 @@ TEST(BenchIperf3, ReportsAreReadOrRefusedWithAReason) {
 }
 
 TEST(BenchGapCollector, TimestampsWhatArrivesAndRelaysBothWays) {
-    // A plain UDP "server" that answers every datagram with "ok".
-    int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // A plain UDP "server" that answers every datagram with "ok", and a TCP
+    // listener on the same port for the relayed stream.
+    int server = -1, listener = -1;
+    const uint16_t serverPort = nvbench::BindLoopbackPair(&listener, &server);
+    ASSERT_NE(serverPort, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t l = sizeof a;
-    getsockname(server, reinterpret_cast<sockaddr*>(&a), &l);
+    a.sin_port = htons(serverPort);
 
     nvbench::GapCollector c(100);
     ASSERT_TRUE(c.ok());
-    ASSERT_TRUE(c.RelayTo(ntohs(a.sin_port)));
+    // Another program holds the number of the collector's UDP port on TCP:
+    // the relay moves to a port free for both.
+    const int squatter = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in held = a;
+    held.sin_port = htons(c.port());
+    bind(squatter, reinterpret_cast<sockaddr*>(&held), sizeof held);
+    listen(squatter, 1);
+    ASSERT_TRUE(c.RelayTo(serverPort));
+    EXPECT_NE(c.port(), ntohs(held.sin_port));
     c.Start();
     int client = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in to = a;
@@ -107,13 +116,6 @@ TEST(BenchGapCollector, TimestampsWhatArrivesAndRelaysBothWays) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // The TCP side passes a stream through.
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in la = a;
-    la.sin_port = a.sin_port;
-    int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&la), sizeof la), 0);
-    listen(listener, 1);
     int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(connect(tcp, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     int up = accept(listener, nullptr, nullptr);
@@ -128,7 +130,7 @@ TEST(BenchGapCollector, TimestampsWhatArrivesAndRelaysBothWays) {
     ASSERT_EQ(got.size(), 3u);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(got[k].size, 10u + k);
     EXPECT_GT(got[1].ns - got[0].ns, 4'000'000);  // the pause between the sends shows
-    for (int fd : {server, client, listener, tcp, up}) close(fd);
+    for (int fd : {server, client, listener, tcp, up, squatter}) close(fd);
 }
 
 }  // namespace

@@ -314,4 +314,32 @@ TEST_F(ToolProcess, AMissingScenarioOnTheCommandLineOpensNothing) {
     EXPECT_EQ(err.find("Run requested"), std::string::npos) << err;
 }
 
+// "-START:" in an account where the generator never ran (its place is not
+// in the settings): the run cannot begin, and since no box is shown on a
+// command line, the event log and the trace say why.
+TEST_F(ToolProcess, AStartWithoutTheGeneratorsPlaceSaysSoInTheEventLog) {
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1003));
+    const fs::path file = home_.home() / "never ran.scn";
+    ScenarioModel model;
+    auto line = std::make_unique<ScenarioCommand>();
+    line->Message.Code = S_DISABLE_EXPORT;
+    line->Part = kSenderPart;
+    model.Sender.Lines.push_back(std::move(line));
+    ASSERT_TRUE(WriteScenarioFile(file, model));
+    const std::string text =
+        "Automation can't find The NetvolleyV2 Zentrel software on your computer. Please verify that this software "
+        "is installed.";
+
+    pid_t run = StartTool({"-START:\"" + file.string() + "\""});
+    ASSERT_TRUE(Ready(run));
+    for (int i = 0; i < 3000 && Events().empty(); ++i) std::this_thread::sleep_for(10ms);
+    const std::vector<nv::EventEntry> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, text);
+    EXPECT_EQ(events[0].source, "Aut_NVV2");
+    EXPECT_TRUE(ErrHas(1, text));
+    EXPECT_EQ(Boxes(), "");
+    EXPECT_TRUE(WIFEXITED(CloseTool(run)));
+}
+
 }  // namespace

@@ -19,13 +19,20 @@ QString ToolTextWith(int id, const std::string& arg) {
     return nv::FromCp1252(std::string_view(out.data(), static_cast<std::size_t>(n)));
 }
 
-nv::MessageAnswer ToolMessage(const QString& text, nv::MessageIcon icon, nv::MessageButtons buttons) {
+nv::MessageAnswer ToolMessage(const nv::MessageRequest& request) {
     CAutomatonAppData* app = TheAutomatonApp();
-    if (app && app->CommandLineMode.load(std::memory_order_relaxed)) return nv::DefaultAnswer(buttons);
+    if (app && app->CommandLineMode.load(std::memory_order_relaxed)) {
+        // Nobody is there to read a box.
+        return nv::UnattendedMessageSink().Show(request);
+    }
+    return nv::Messages().Show(request);
+}
+
+nv::MessageAnswer ToolMessage(const QString& text, nv::MessageIcon icon, nv::MessageButtons buttons) {
     nv::MessageRequest r;
     r.title = QString::fromLatin1(kToolTitle);
     r.text = text;
     r.icon = icon;
     r.buttons = buttons;
-    return nv::Messages().Show(r);
+    return ToolMessage(r);
 }

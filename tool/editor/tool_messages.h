@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes of the tool: no owner window, the program's title, and none
-// at all while a command line is being processed (the default answer is
-// taken then).
+// at all while a command line is being processed: the default answer is
+// taken then, and the text goes to the trace and the event log, where
+// somebody can still read it.
 #include <QString>
 #include <string>
 
@@ -15,3 +16,7 @@ QString ToolTextWith(int id, const std::string& arg);
 
 nv::MessageAnswer ToolMessage(const QString& text, nv::MessageIcon icon,
                               nv::MessageButtons buttons = nv::MessageButtons::Ok);
+
+// Shows request, or in command-line mode writes its text to the trace and
+// the event log and gives the default answer.
+nv::MessageAnswer ToolMessage(const nv::MessageRequest& request);

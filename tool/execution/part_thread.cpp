@@ -1,11 +1,14 @@
 #include "tool/execution/part_thread.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "common/automation/automation_client.h"
 #include "platform/log/trace.h"
+#include "platform/text/file_name.h"
 #include "tool/scenario/run_state.h"
 #include "tool/execution/external_app.h"
 #include "tool/execution/repeat_stack.h"
@@ -42,6 +45,30 @@ enum LocalResult {
 enum WaitResult { WAIT_PAST = 0, WAIT_DONE = 1, WAIT_ABORTED = 2 };
 
 bool IsComment(const ScenarioCommand& line) { return IsCommentLike(line.Message.Code); }
+
+// The statistics file of a REGISTER STATISTICS message: a name without its
+// folder is made in the scenario's folder, not in whatever folder the
+// generator happens to be in. The message then carries the full path, whose
+// record form goes to sent. False (sent empty) when that path cannot be
+// carried: it does not fit the field or has no Windows-1252 form.
+bool ResolveStatisticsFile(RegisterStatisticsParameters& p, const std::string& folder, std::string& sent) {
+    // A name of 255 bytes ends in the pad byte after the field.
+    constexpr std::size_t kField = sizeof p.FileName + 1;
+    char* field = reinterpret_cast<char*>(&p) + offsetof(RegisterStatisticsParameters, FileName);
+    sent.assign(field, strnlen(field, kField));
+    const std::string name = FileSystemName(sent);
+    if (name.empty() || folder.empty() || std::filesystem::path(name).is_absolute()) return true;
+    const std::string full = (std::filesystem::path(folder) / name).string();
+    std::string bytes;
+    if (!RecordFileName(full, kField, bytes)) {
+        sent.clear();
+        return false;
+    }
+    std::memset(field, 0, kField);
+    std::memcpy(field, bytes.data(), bytes.size());
+    sent = bytes;
+    return true;
+}
 
 class PartWalker {
 public:
@@ -109,21 +136,29 @@ WaitResult PartWalker::ExecuteWait(const ScenarioCommand& line) {
     if (length.TimePast) return WAIT_PAST;
     if (w.Mode == WAIT_DATE_TIME) WriteTrace(1, "Waitduring: %lld", static_cast<long long>(length.Ms));
     const int64_t waitS = length.Ms / 1000;
-    int64_t start = run_.SteadyMs();
+    const int64_t totalMs = waitS * 1000;
+    // Time waited so far: the counted stretches, plus the current one since
+    // countedFrom. Paused time does not count: a pause wakes the thread,
+    // which closes the stretch at once.
+    int64_t counted = 0;
+    int64_t countedFrom = run_.SteadyMs();
     views_.SetWaitCountdown(true, 0, static_cast<uint64_t>(length.Ms));
     while (waitS != 0 && !Stopped()) {
-        // Paused time does not count.
-        while (run_.State() == RUN_PAUSED && !Stopped()) {
-            const int64_t pausedAt = run_.SteadyMs();
-            run_.Sleep(run_.PollMs);
-            start += run_.SteadyMs() - pausedAt;
+        if (run_.State() == RUN_PAUSED) {
+            counted += run_.SteadyMs() - countedFrom;
+            while (run_.State() == RUN_PAUSED && !Stopped()) run_.Sleep(run_.PollMs);
+            countedFrom = run_.SteadyMs();
+            continue;
         }
-        if (!run_.Sleep(1000)) break;
+        const int64_t waited = counted + run_.SteadyMs() - countedFrom;
+        if (waited >= totalMs) break;
+        // To the next whole second waited (the countdown's step), or the end.
+        const int64_t next = std::min<int64_t>(totalMs, (waited / 1000 + 1) * 1000);
+        if (!run_.Sleep(static_cast<int>(next - waited))) break;
         if (run_.State() == RUN_PAUSED) continue;
-        const int64_t elapsed = std::min<int64_t>((run_.SteadyMs() - start) / 1000, waitS);
+        const int64_t elapsed = std::min<int64_t>((counted + run_.SteadyMs() - countedFrom) / 1000, waitS);
         views_.SetWaitCountdown(true, static_cast<uint64_t>(elapsed * 1000),
                                 static_cast<uint64_t>((waitS - elapsed) * 1000));
-        if (elapsed >= waitS) break;
     }
     views_.SetWaitCountdown(false, 0, 0);
     return Stopped() ? WAIT_ABORTED : WAIT_DONE;
@@ -172,6 +207,16 @@ bool PartWalker::SendLine(int index, const ScenarioCommand& line) {
     std::memcpy(&message, &line.Message, sizeof message);
     CommandResult result{};
     std::memcpy(result.Status, STATUS_OK, sizeof STATUS_OK);
+    std::string statisticsFile;
+    if (Is(message.Code, S_REGISTER_STATISTICS, R_REGISTER_STATISTICS) &&
+        !ResolveStatisticsFile(message.Parameters.RegisterStatistics, c_.ScenarioFolder, statisticsFile)) {
+        Set('2', std::string(c_.SenderPart ? kSenderStatisticsFileError : kReceiverStatisticsFileError) +
+                     " Its path in the scenario's folder is too long for the command or holds characters it cannot "
+                     "carry.");
+        views_.SetFailedLine(index);
+        AddLine(&line);
+        return false;
+    }
     const int32_t rpc = c_.Generator->Execute(c_.SenderPart, message, result);
     if (rpc != 0) {
         char buf[128];
@@ -184,6 +229,8 @@ bool PartWalker::SendLine(int index, const ScenarioCommand& line) {
         Set(status == STATUS_OK ? '0' : status == STATUS_ERROR ? '2' : '1', text);
     }
     if (status_ == '2') {
+        // Which file the generator was asked for, after what it says.
+        if (!statisticsFile.empty()) text_ += " File: " + statisticsFile;
         views_.SetFailedLine(index);
         AddLine(&line);
         return false;

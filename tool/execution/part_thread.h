@@ -60,6 +60,9 @@ struct PartRunContext {
     PartViews* Views = nullptr;
     GeneratorCalls* Generator = nullptr;
     RunControl* Run = nullptr;
+    // Where a statistics file named without its folder is made (file-system
+    // form); empty: the name is sent as it stands.
+    std::string ScenarioFolder;
 };
 
 // The thread routine of a part (Run or step-by-step mode).
@@ -70,5 +73,7 @@ inline constexpr char kStartingText[] = "-- Starting scenario execution";
 inline constexpr char kSenderStoppedText[] = "-- The scenario for the Sender Part is stopped";
 inline constexpr char kReceiverStoppedText[] = "-- The scenario for the Receiver Part is stopped";
 inline constexpr char kRpcFailedText[] = "RPC connection with NVV2 failed. Can't send command";
+inline constexpr char kSenderStatisticsFileError[] = "Error: can't create/open the Sender statistics file.";
+inline constexpr char kReceiverStatisticsFileError[] = "Error: can't create/open the Receiver statistics file.";
 
 }  // namespace nv

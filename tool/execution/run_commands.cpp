@@ -15,6 +15,7 @@
 #include "tool/editor/list/child_view.h"
 #include "tool/editor/frames/main_frame.h"
 #include "tool/editor/results/results_pane.h"
+#include "tool/editor/results/results_saving.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/editor/tool_messages.h"
@@ -248,6 +249,7 @@ void RunController::StartThreads(RunSession& s, bool stepMode) {
         c.Views = senderPart ? static_cast<nv::PartViews*>(s.senderViews.get()) : s.receiverViews.get();
         c.Generator = s.calls.get();
         c.Run = &s.control;
+        c.ScenarioFolder = ScenarioFolder(*senderRun_);
     }
     app_.WorkersMayRun.store(1);
     s.threadsStarted = true;
@@ -387,6 +389,8 @@ void RunController::OnPause() {
         SetPartFrameTitle(active->OtherPart, kTitlePause);
     }
     app_.RunStateValue.store(RUN_PAUSED);
+    // A WAIT in progress stops counting now, not at its next second.
+    if (current_) current_->control.Wake();
 }
 
 // --- ending a run ---------------------------------------------------------------------

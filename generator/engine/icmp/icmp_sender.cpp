@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -46,10 +47,31 @@ struct PendingRequest {
     bool valid = false;
     nv::IcmpExpectation expect;
     std::size_t replyBytes = 0;  // data bytes of the last matched reply (trace)
+    // The raw socket whose filter lets in the replies of this block of
+    // identifiers and sequence numbers (see LetThroughEchoReplies).
+    uint64_t filteredSocket = 0;  // its inode: a reused descriptor is another socket
+    int filteredBlock = -1;
 };
 PendingRequest g_pending[kSendCnxCount];
 
 bool ValidIndex(int i) { return i >= 0 && i < kSendCnxCount; }
+
+// Keeps the replies of other programs out of a raw socket's queue: a new
+// filter when the socket is new or the numbers reach the next block.
+void FilterReplies(int socket, int i, bool v6, uint16_t id, uint16_t seq) {
+    PendingRequest& p = g_pending[i];
+    struct stat st{};
+    const uint64_t inode = fstat(socket, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+    const int block = (id >> 8) << 8 | seq >> 8;
+    if (inode != 0 && inode == p.filteredSocket && block == p.filteredBlock) return;
+    p.filteredSocket = 0;
+    if (!nv::LetThroughEchoReplies(socket, v6, id, seq)) {
+        WriteTrace(TRACE_ERROR, "NetVo:ICMP reply filter refused cause %d for cnx %d", nv::LastSocketError(), i + 1);
+        return;
+    }
+    p.filteredSocket = inode;
+    p.filteredBlock = block;
+}
 
 int BuildRequest(int socket, int i, bool v6) {
     if (!ValidIndex(i)) return -1;
@@ -76,6 +98,8 @@ int BuildRequest(int socket, int i, bool v6) {
     const uint8_t fill = nv::NextFillChar(g_Context, g, c);
     const std::size_t length = nv::WriteEchoRequest(msg, v6 ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, id, seq,
                                                     nv::TickMs32(), fill, size);
+    // Before the request leaves: on loopback its reply comes at once.
+    if (kind == nv::IcmpSocketKind::Raw) FilterReplies(socket, i, v6, id, seq);
     ssize_t n;
     if (v6) {
         // The pseudo-header's source is the row's chosen interface address

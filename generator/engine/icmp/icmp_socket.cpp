@@ -1,6 +1,7 @@
 #include "generator/engine/icmp/icmp_socket.h"
 
 #include <errno.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "generator/engine/icmp/icmp_message.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
@@ -45,6 +47,22 @@ int OpenIcmp(int family, int type, int* err) {
     return fd;
 }
 
+bool SetFilter(int fd, sock_filter* code, unsigned short length) {
+    const sock_fprog program{length, code};
+    return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+// A raw socket starts closed: nothing is queued for it before its first
+// request, and what slipped in between its creation and the filter is
+// dropped.
+void ShutRawSocket(int fd) {
+    sock_filter none[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+    if (!SetFilter(fd, none, 1)) return;
+    uint8_t scrap[64];
+    while (recv(fd, scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+    }
+}
+
 }  // namespace
 
 void SetIcmpSocketChoice(IcmpSocketChoice choice) { g_choice.store(choice, std::memory_order_relaxed); }
@@ -60,6 +78,7 @@ IcmpSocketResult OpenIcmpSocket(int family) {
         int err = 0;
         const int fd = OpenIcmp(family, SOCK_RAW, &err);
         if (fd >= 0) {
+            ShutRawSocket(fd);
             r.fd = fd;
             r.kind = IcmpSocketKind::Raw;
             return r;
@@ -121,6 +140,32 @@ IcmpSocketKind IcmpSocketKindOf(int fd) {
     if (type == SOCK_RAW) return IcmpSocketKind::Raw;
     if (type == SOCK_DGRAM) return IcmpSocketKind::Ping;
     return IcmpSocketKind::None;
+}
+
+bool LetThroughEchoReplies(int fd, bool ipv6, uint16_t identifier, uint16_t sequence) {
+    // A load reads a 16-bit field as a big-endian number; the identifier and
+    // the sequence go out low byte first, so their high bytes are at 5 and 7.
+    const uint32_t typeAndCode = ipv6 ? uint32_t{ICMPV6_ECHO_REPLY} << 8 : uint32_t{ICMP_ECHO_REPLY} << 8;
+    // The ICMP message starts after the IPv4 header (its length from the
+    // header's low nibble); an ICMPv6 socket hands over the message alone.
+    const uint16_t messageStart = ipv6 ? BPF_LDX | BPF_W | BPF_IMM : BPF_LDX | BPF_B | BPF_MSH;
+    sock_filter code[] = {
+        BPF_STMT(messageStart, 0),
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, typeAndCode, 0, 5),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 5),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t{identifier} >> 8, 0, 3),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 7),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t{sequence} >> 8, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    if (SetFilter(fd, code, static_cast<unsigned short>(sizeof code / sizeof code[0]))) return true;
+    // Without a filter of its own the socket takes everything again, as
+    // without the shut one of its opening.
+    const int unused = 0;
+    setsockopt(fd, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused);
+    return false;
 }
 
 bool PingSocketIdentifier(int fd, uint8_t out[2]) {

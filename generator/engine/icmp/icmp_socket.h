@@ -30,8 +30,23 @@ struct IcmpSocketResult {
 };
 
 // Opens an ICMP (AF_INET) or ICMPv6 (AF_INET6, IPv6 only) socket by the
-// current choice.
+// current choice. A raw socket takes nothing until its first request is on
+// its way (see LetThroughEchoReplies).
 IcmpSocketResult OpenIcmpSocket(int family);
+
+// A raw ICMP socket receives every ICMP message of the host: on a busy host
+// other programs' echo traffic would fill its queue, and the reply it waits
+// for would be dropped. This sets the socket's filter so that only echo
+// replies get in whose identifier and sequence number lie in the same block
+// of 256 values as the given ones (the same high bytes, as the request
+// carried them; for IPv4 after the IP header). The system compiles every
+// filter it is given, which costs far more than a request, so a connection
+// sets it again only when its numbers reach the next block; the reply itself
+// is still recognised by MatchEchoReply. What waits in the queue already
+// stays there. A ping socket needs no filter: the kernel hands it only its
+// own replies. False when the system refused the filter (the socket then
+// takes everything again).
+bool LetThroughEchoReplies(int fd, bool ipv6, uint16_t identifier, uint16_t sequence);
 
 // The kind of an open ICMP socket (raw or ping), by its socket type.
 IcmpSocketKind IcmpSocketKindOf(int fd);

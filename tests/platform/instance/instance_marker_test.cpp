@@ -7,9 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "tests/support/temp_env.h"
@@ -76,6 +84,60 @@ TEST(InstanceMarker, StaleSocketOfADeadProcessIsReplaced) {
     auto m = InstanceMarker::Claim("stale", nullptr, r);
     EXPECT_EQ(r, InstanceMarker::ClaimResult::Claimed);
     EXPECT_TRUE(nv::IsInstanceRunning("stale"));
+}
+
+// A holder that stops (SIGSTOP) takes no connection: its queue fills with
+// probes. Every later probe still answers at once that it runs, a second
+// claim sees it, and a message to it is not delivered rather than waited
+// for. The holder goes on after at most 20 s, so that a probe that does wait
+// fails this test rather than hanging it.
+TEST(InstanceMarker, AStoppedHolderIsSeenRunningWithoutWaiting) {
+    nvtest::PrivateHome home;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        InstanceMarker::ClaimResult r;
+        auto m = InstanceMarker::Claim("stopped", nullptr, r);
+        [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(kill(holder, SIGSTOP), 0);
+    // Stopped once /proc says so ("T"), every thread of it.
+    auto stopped = [holder] {
+        std::ifstream stat("/proc/" + std::to_string(holder) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+    };
+    for (int i = 0; i < 500 && !stopped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(stopped());
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        for (int i = 0; i < 2000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(holder, SIGCONT);
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    int running = 0;
+    for (int i = 0; i < 64; ++i) running += nv::IsInstanceRunning("stopped");
+    InstanceMarker::ClaimResult r;
+    auto second = InstanceMarker::Claim("stopped", nullptr, r);
+    const bool sent = nv::SendInstanceMessage("stopped", InstanceMessage::Close);
+    const auto took = std::chrono::steady_clock::now() - begun;
+    done.store(true);
+    release.join();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(running, 64);
+    EXPECT_EQ(r, InstanceMarker::ClaimResult::AlreadyRunning);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_FALSE(sent);
+    EXPECT_LT(took, std::chrono::seconds(10)) << "a probe waited for the stopped holder";
 }
 
 TEST(InstanceMarker, OnlyOneOfManyConcurrentClaimsWins) {

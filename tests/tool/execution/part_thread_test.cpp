@@ -182,7 +182,9 @@ TEST(PartThread, PauseLengthensAWait) {
     const auto begin = std::chrono::steady_clock::now();
     p.Start(nv::PartMode::Run);
     ASSERT_TRUE(p.Eventually([&] { return p.views.waiting.load(); }));
+    // Pause and Run wake the thread, as the run control does.
     p.runState = RUN_PAUSED;
+    p.run.Wake();
     std::this_thread::sleep_for(1500ms);
     p.runState = RUN_RUNNING;
     p.run.Wake();

@@ -17,9 +17,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <poll.h>
+#include <signal.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,6 +36,7 @@
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/gui_invoker.h"
+#include "tool/execution/part_thread.h"
 #include "tests/support/free_port.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/udp_sink.h"
@@ -58,11 +62,12 @@ public:
     struct Line {
         std::string text;
         bool error, warning;
+        int64_t timeMs;
     };
     using CResultsView::CResultsView;
     using CResultsView::AddResultLine;
     void AddResultLine(int64_t timeMs, const std::string& text, bool error, bool warning) override {
-        lines.push_back({text, error, warning});
+        lines.push_back({text, error, warning, timeMs});
         CResultsView::AddResultLine(timeMs, text, error, warning);
     }
     void ClearResults() override {
@@ -165,6 +170,14 @@ protected:
         return nvtest::WaitUntil(pred, limit, true);
     }
     bool Idle() const { return app_.IsIdle() && controller_->RunsAlive() == 0; }
+    // The user presses a toolbar button, as the menus and toolbar show it now.
+    void Click(int id) {
+        frame_->UpdateCommandUi();
+        QWidget* button = frame_->ToolBar()->widgetForAction(frame_->Action(id));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
     std::string Title(CSplitterFrame* f) const { return f->windowTitle().toStdString(); }
 
     nvtest::ScopedEnv capture_;
@@ -319,30 +332,38 @@ TEST_F(RunTest, StopInAWaitAbortsItAndARunRightAfterStopRunsNoOldLine) {
     ASSERT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }));
 }
 
+// Pause and Run through the toolbar: the WAIT stops counting at once and goes
+// on where it stopped, so it lasts its own length plus the pause, even when
+// the pause comes in the middle of one of its seconds (counted as waited, the
+// rest of that second would end it 0.6 s early).
 TEST_F(RunTest, PauseHoldsTheWaitAndRunResumesItWithoutNewThreads) {
     StartGenerator();
     CSplitterFrame* s = Scenario({Wait(S_WAIT, 2)}, {});
     CMyListBox* list = s->View()->CommandList();
-    controller_->RunScenario();
+    Click(ID_RUN);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
-    const auto begun = std::chrono::steady_clock::now();
-    controller_->OnPause();
+    Until([] { return false; }, 400ms);
+    const auto pausedAt = std::chrono::steady_clock::now();
+    Click(ID_PAUSE);
     EXPECT_TRUE(EndsWith(Title(s), " [Pause]")) << Title(s);
     EXPECT_FALSE(controller_->RunCommandEnabled(ID_STEP));
     EXPECT_TRUE(controller_->RunCommandEnabled(ID_RUN));
-    Until([] { return false; }, 3000ms);
+    Until([] { return false; }, 1300ms);
     EXPECT_TRUE(list->WaitInProgress.load());
     const int clears = Results(s).clears;
-    controller_->RunScenario();
+    const auto resumedAt = std::chrono::steady_clock::now();
+    Click(ID_RUN);
     EXPECT_EQ(app_.RunStateValue.load(), RUN_RUNNING);
     EXPECT_EQ(Results(s).clears, clears);  // the results stay
     ASSERT_TRUE(Until([&] { return Idle(); }));
-    // The 2 s WAIT lasted the 3 s pause longer (less the second that was
-    // counting when Pause came).
-    EXPECT_GE(std::chrono::steady_clock::now() - begun, 3900ms);
     const std::vector<std::string> texts = Texts(s);
     ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
     EXPECT_TRUE(EndsWith(texts[1], "Instruction executed")) << texts[1];
+    const int64_t paused = std::chrono::duration_cast<std::chrono::milliseconds>(resumedAt - pausedAt).count();
+    const int64_t lasted = Results(s).lines[1].timeMs - Results(s).lines[0].timeMs;
+    // Paused time does not count (the tolerance is the machine's: the thread
+    // and the clicks may each be late on a loaded machine).
+    EXPECT_NEAR(lasted, 2000 + paused, 200) << "paused " << paused << " ms";
     EXPECT_TRUE(EndsWith(Title(s), " [Finished]") || EndsWith(Title(s), "Sender Part")) << Title(s);
 }
 
@@ -505,6 +526,57 @@ TEST_F(RunTest, AResultsNameWithoutAFolderIsSavedInTheScenariosFolder) {
     }
 }
 
+// REGISTER STATISTICS with a name without its folder: the file is made in the
+// scenario's folder (a scenario never saved: the tool's own files folder),
+// not in the generator's current folder; a file that cannot be made names
+// the path that was sent after the generator's text.
+TEST_F(RunTest, AStatisticsFileWithoutAFolderIsMadeInTheScenariosFolder) {
+    StartGenerator();
+    const std::filesystem::path folder = home_.home() / "scenarios";
+    std::filesystem::create_directories(folder);
+    auto registering = [](int32_t code, const char* name) {
+        ScenarioCommand c = Line(code);
+        RegisterStatisticsParameters& p = c.Message.Parameters.RegisterStatistics;
+        p.ConnectionFlags[0] = 1;
+        p.ColumnFlags[3] = 1;
+        p.MaxFileSize = 5;
+        std::strcpy(p.FileName, name);
+        return c;
+    };
+    auto run = [&](CSplitterFrame* s) {
+        Click(ID_RUN);
+        ASSERT_TRUE(Until([&] {
+            frame_->UpdateCommandUi();
+            return Idle();
+        }));
+        frame_->OnEditMode();
+        s->Modified = s->OtherPart->Modified = 0;
+    };
+    CSplitterFrame* s = Scenario({registering(S_REGISTER_STATISTICS, "nvstats")},
+                                 {registering(R_REGISTER_STATISTICS, "missing/nvstats")});
+    QueueChoice((folder / "saved.scn").string());
+    frame_->RunCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(s->HasPath, 1);
+    run(s);
+    std::vector<std::string> texts = Texts(s);
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[1], "REGISTER STATISTICS: Command successful");
+    EXPECT_TRUE(std::filesystem::exists(folder / "nvstats"));
+    texts = Texts(s->OtherPart);
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[1], "REGISTER STATISTICS: Error: can't create/open the Receiver statistics file. File: " +
+                            (folder / "missing/nvstats").string());
+    // The scenario keeps the name as it was written.
+    EXPECT_STREQ(s->View()->LineRecord(0)->Message.Parameters.RegisterStatistics.FileName, "nvstats");
+    CloseAllScenarios();
+    Settle();
+
+    s = Scenario({registering(S_REGISTER_STATISTICS, "unsaved-stats")}, {});
+    run(s);
+    EXPECT_EQ(Texts(s).at(1), "REGISTER STATISTICS: Command successful");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(g_AutomationFilesFolder) / "unsaved-stats"));
+}
+
 // --- a generator that does not answer ---------------------------------------------------
 
 // Another program on the automation port: it accepts every connection, then
@@ -569,6 +641,9 @@ public:
         window.installEventFilter(this);
         connect(&timer_, &QTimer::timeout, this, [this] {
             ++ticks;
+            const auto now = std::chrono::steady_clock::now();
+            if (ticks > 1) longestGap = std::max(longestGap, now - lastTick_);
+            lastTick_ = now;
             window_.update();
         });
         timer_.start(20);
@@ -579,9 +654,11 @@ public:
         return false;
     }
     int ticks = 0, paints = 0;
+    std::chrono::steady_clock::duration longestGap{};  // between two ticks
 
 private:
     QWidget& window_;
+    std::chrono::steady_clock::time_point lastTick_;
     QTimer timer_;
 };
 
@@ -707,6 +784,83 @@ TEST_F(UnansweredRunTest, AnEntryIntoScenarioModeThatNeverAnswersGives61246AndSt
     }
     cv.notify_all();
     server.Stop();
+}
+
+// --- a generator that stops -------------------------------------------------------------
+
+// The generator stops (SIGSTOP, as a hung one would) during a run's WAIT.
+// Nothing takes the connections to its instance marker any more, so the
+// probes of the watchdog and of the menu and toolbar updates soon fill its
+// queue; none of them waits for it. For 20 s the window goes on painting
+// while both parts reach the end of their WAIT and fail at the call's
+// time-out, the run ends, and Run, pressed again, probes the marker and waits
+// for readiness until Stop.
+TEST_F(RunTest, AStoppedGeneratorNeverHoldsTheWindow) {
+    constexpr int kTimeoutMs = 1000;
+    const uint32_t pid = StartGenerator();
+    ASSERT_NE(pid, 0u);
+    nv::AutomationClient::SetCallTimeouts(kTimeoutMs, kTimeoutMs);
+    struct RestoreTimeouts {
+        ~RestoreTimeouts() { nv::AutomationClient::SetCallTimeouts(nv::kControlCallTimeoutMs, nv::kCommandCallTimeoutMs); }
+    } restore;
+    controller_->Link().StartWatchdog();
+    CSplitterFrame* s = Scenario({Wait(S_WAIT, 1), Line(S_DISABLE_EXPORT)}, {Wait(R_WAIT, 1), Line(R_DISABLE_EXPORT)});
+    CSplitterFrame* r = s->OtherPart;
+    Click(ID_RUN);
+    ASSERT_TRUE(Until([&] { return s->View()->CommandList()->WaitInProgress.load(); }));
+
+    // The generator goes on after at most 30 s, so that a window that does
+    // hang fails this test rather than hanging it.
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread release([&] {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, 30s, [&] { return done; });
+        kill(static_cast<pid_t>(pid), SIGCONT);
+    });
+    auto letGo = [&] {
+        {
+            std::lock_guard lock(m);
+            done = true;
+        }
+        cv.notify_all();
+        if (release.joinable()) release.join();
+    };
+    struct LetGo {
+        std::function<void()> f;
+        ~LetGo() { f(); }
+    } letGoAtEnd{letGo};
+
+    WindowPulse pulse(*frame_);
+    const auto begun = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::steady_clock::now() - begun; };
+    // Both parts fail at the time-out of the call after their WAIT.
+    EXPECT_TRUE(Until([&] { return Idle(); }, 15s)) << app_.RunStateValue.load();
+    for (CSplitterFrame* f : {s, r}) {
+        const std::vector<std::string> texts = Texts(f);
+        ASSERT_GE(texts.size(), 2u) << ::testing::PrintToString(texts);
+        EXPECT_TRUE(EndsWith(texts[1], std::string(nv::kRpcFailedText) + ". Return code 1818")) << texts[1];
+    }
+    // Run again: the marker says the generator runs, the readiness check
+    // waits for it, and Stop ends the wait.
+    controller_->Link().ReadinessLimitMs = 60000;
+    Click(ID_REWIND);
+    Click(ID_RUN);
+    EXPECT_EQ(app_.RunStateValue.load(), RUN_WAITING_TO_RUN);
+    Until([&] { return elapsed() >= 17s; }, 20s);
+    Click(ID_STOP);
+    EXPECT_TRUE(Until([&] { return Idle(); }, 10s));
+    Until([&] { return elapsed() >= 20s; }, 5s);
+    EXPECT_GE(elapsed(), 20s);
+    // A window held by the stopped generator stands still until it goes on
+    // (30 s); a loaded machine may hold it a few seconds at most.
+    EXPECT_LT(pulse.longestGap, 5s) << "the window stood still";
+    EXPECT_GE(pulse.ticks, 100);  // the timer ticked all along (every 20 ms when the machine is quiet)
+    EXPECT_GE(pulse.paints, 20);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    letGo();
 }
 
 }  // namespace

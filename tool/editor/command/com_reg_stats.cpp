@@ -37,7 +37,7 @@ constexpr ColumnGroup kGroups[] = {{0, 4, "IDC_TX_GROUP", "Transmitting Statisti
 
 CComRegStats::CComRegStats(QWidget* host, bool senderPart)
     : CParameterPage(host, senderPart ? IDD_COM_REG_STATS_SENDER : IDD_COM_REG_STATS_RECEIVER,
-                     senderPart ? "IDD_COM_REG_STATS_SENDER" : "IDD_COM_REG_STATS_RECEIVER", 216, 193),
+                     senderPart ? "IDD_COM_REG_STATS_SENDER" : "IDD_COM_REG_STATS_RECEIVER", 240, 193),
       senderPart_(senderPart) {
     const nv::DialogUnits& du = Du();
     Place<QLabel>(this, du, "IDC_FILENAME_LABEL", 7, 6, 36, 9, QStringLiteral("Filename:"));
@@ -48,6 +48,10 @@ CComRegStats::CComRegStats(QWidget* host, bool senderPart)
     Place<QLabel>(this, du, "IDC_MAX_SIZE_LABEL", 7, 21, 70, 9, QStringLiteral("Max Size (in MB):"));
     m_MaxSize = nv::editor::NumberField(this, "IDC_MAX_SIZE", 1, 999, 3);
     m_MaxSize->setGeometry(du.Rect(78, 19, 24, 12));
+    // The tool sends such a name with the scenario's folder before it.
+    auto* where = Place<QLabel>(this, du, "IDC_FOLDER_NOTE", 110, 17, 126, 16,
+                                QStringLiteral("A name without a folder is made in the scenario's folder."));
+    where->setWordWrap(true);
 
     auto* cnx = Place<QGroupBox>(this, du, "IDC_EXPORT_CNX_GROUP", 7, 33, 202, 50, QStringLiteral("Connections to export"));
     auto* subset = Place<QGroupBox>(cnx, du, "IDC_SUBSET_GROUP", 4, 9, 194, 38, QStringLiteral("Connections Subset"));

@@ -8,6 +8,7 @@
 #include "platform/ui/qtext.h"
 #include "platform/ui/message_sink.h"
 #include "tool/editor/automaton_app_data.h"
+#include "tool/editor/tool_messages.h"
 #include "tool/resources/string_table.h"
 
 namespace nv::editor {
@@ -28,15 +29,13 @@ bool StorableText(QWidget* owner, const QString& text, std::size_t maxBytes, std
         refusal = IDS_PATH_TOO_LONG;
     }
     if (refusal == 0) return true;
-    if (!CommandLineMode()) {
-        nv::MessageRequest r;
-        r.title = QString::fromLatin1(kToolTitle);
-        // The length message names the limit of the field at hand.
-        r.text = QString::fromLatin1(ToolString(refusal)).replace(QLatin1String("%d"), QString::number(maxBytes));
-        r.icon = nv::MessageIcon::Warning;
-        r.owner = owner;
-        nv::Messages().Show(r);
-    }
+    nv::MessageRequest r;
+    r.title = QString::fromLatin1(kToolTitle);
+    // The length message names the limit of the field at hand.
+    r.text = QString::fromLatin1(ToolString(refusal)).replace(QLatin1String("%d"), QString::number(maxBytes));
+    r.icon = nv::MessageIcon::Warning;
+    r.owner = owner;
+    ToolMessage(r);
     return false;
 }
 
@@ -58,14 +57,13 @@ bool CParameterPage::CheckParameters() { return true; }
 bool CParameterPage::SaveCommand(ScenarioCommand&) { return CheckParameters(); }
 
 void CParameterPage::Refuse(int stringId) {
-    if (nv::editor::CommandLineMode()) return;
     nv::MessageRequest r;
     r.title = QString::fromLatin1(kToolTitle);
     r.text = QString::fromLatin1(ToolString(stringId));
     r.icon = nv::MessageIcon::Warning;
     r.buttons = nv::MessageButtons::Ok;
     r.owner = this;
-    nv::Messages().Show(r);
+    ToolMessage(r);
 }
 
 void CParameterPage::keyPressEvent(QKeyEvent* e) {

@@ -602,12 +602,7 @@ CommandFacts CMainFrame::CurrentFacts() const {
     f.selectedLines = static_cast<int>(v->SelectedLines().size());
     f.lines = v->LineCount();
     f.copyBufferHasLines = !const_cast<CAutomatonAppData&>(app).CopyBufferOf(v->PartKind()).empty();
-    for (int i = 0; i < v->CommandLineCount(); ++i) {
-        const ScenarioCommand* c = v->LineRecord(i);
-        if ((c->Message.Code == S_WAIT || c->Message.Code == R_WAIT) &&
-            c->Message.Parameters.Wait.Mode == WAIT_DATE_TIME)
-            f.hasDateWait = true;
-    }
+    f.hasDateWait = v->HasDateTimeWait();
     CSplitterFrame* sender = p->IsSenderPart ? p : p->OtherPart;
     CSplitterFrame* receiver = p->IsSenderPart ? p->OtherPart : p;
     if (sender) {

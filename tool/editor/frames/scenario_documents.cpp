@@ -37,7 +37,11 @@ CAutomatonAppData* App() { return TheAutomatonApp(); }
 
 bool CommandLineMode() { return App() && App()->CommandLineMode.load(std::memory_order_relaxed); }
 
-void Report(const QString& text) { MyReportEvent(nv::ToCp1252(text).c_str()); }
+// The event-log line of a message that a box shows; in command-line mode
+// the message itself went there already.
+void Report(const QString& text) {
+    if (!CommandLineMode()) MyReportEvent(nv::ToCp1252(text).c_str());
+}
 
 // The same file names the same scenario: absolute paths compared.
 std::string NormalPath(const std::string& path) {
@@ -415,7 +419,8 @@ void OnTimeReferenceOptions() {
 
 void OnShiftDateTime() {
     CSplitterFrame* part = g_MainFrame ? g_MainFrame->ActivePart() : nullptr;
-    if (!part) return;
+    // The dialog relies on a dated WAIT to move, and on no run reading the lines.
+    if (!part || !part->View()->HasDateTimeWait() || !App() || !App()->IsIdle()) return;
     if (Hooks().ShiftDateTime(*part->View())) {
         part->Modified = 1;
         SetPartFrameTitle(part, kTitleNone);

@@ -42,6 +42,9 @@ public:
     bool IsPlaceholderLine(int index) const { return HasPlaceholder() && index == LineCount() - 1; }
     // The record of a line, null outside the list.
     ScenarioCommand* LineRecord(int index) const;
+    // Whether a line waits until a date and time: Shift Date/Time is offered
+    // only then (and only while no scenario runs).
+    bool HasDateTimeWait() const;
     // Inserts a line at index (0..LineCount(); the placeholder stays last
     // when index is past it).
     void InsertLine(int index, std::unique_ptr<ScenarioCommand> record);

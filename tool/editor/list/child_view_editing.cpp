@@ -19,6 +19,7 @@
 #include "tool/editor/command/edit_command.h"
 #include "tool/editor/frames/main_frame.h"
 #include "tool/editor/list/my_list_box.h"
+#include "tool/editor/list/shift_date_time.h"
 #include "tool/editor/frames/scenario_documents.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/tool_hooks.h"
@@ -249,6 +250,12 @@ void CChildView::OnCommandKey(int key, Qt::KeyboardModifiers) {
     if (InEditMode()) RunEditCommand(id);
 }
 
+bool CChildView::HasDateTimeWait() const {
+    for (int i = 0; i < CommandLineCount(); ++i)
+        if (const ScenarioCommand* c = LineRecord(i); c && nv::editor::IsDateTimeWait(*c)) return true;
+    return false;
+}
+
 void CChildView::OnContextMenu(QPoint point, int line) {
     if (!InEditMode() || !g_MainFrame) return;
     QMenu* edit = g_MainFrame->findChild<QMenu*>(QStringLiteral("EditMenu"));
@@ -266,6 +273,8 @@ void CChildView::OnContextMenu(QPoint point, int line) {
         item->setObjectName(entry->objectName());
         const bool paste = id == ID_PASTE_BEFORE || id == ID_PASTE_AFTER;
         bool enabled = paste ? bufferHasLines : true;
+        // The shift dialog needs a dated WAIT in this part, and no run.
+        if (id == ID_SHIFT_DATE_TIME) enabled = App() && App()->IsIdle() && HasDateTimeWait();
         if (onPlaceholder) enabled = id == ID_INSERT_BEFORE || (id == ID_PASTE_BEFORE && bufferHasLines);
         item->setEnabled(enabled);
         connect(item, &QAction::triggered, this, [this, id] { RunEditCommand(id); });

@@ -13,6 +13,7 @@
 #include "platform/ui/qtext.h"
 #include "platform/ui/title_width.h"
 #include "tool/editor/automaton_app_data.h"
+#include "tool/editor/tool_messages.h"
 #include "tool/editor/command/parameter_page.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/tool_hooks.h"
@@ -48,13 +49,12 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect r) {
 }
 
 void Refuse(QWidget* owner, int stringId) {
-    if (nv::editor::CommandLineMode()) return;
     nv::MessageRequest r;
     r.title = QString::fromLatin1(kToolTitle);
     r.text = nv::FromCp1252(ToolString(stringId));
     r.icon = nv::MessageIcon::Warning;
     r.owner = owner;
-    nv::Messages().Show(r);
+    ToolMessage(r);
 }
 
 }  // namespace

@@ -61,12 +61,6 @@ void ShowCantCreate(const nv::SaveFailure& failure) {
     shown = false;
 }
 
-// Where a results name without a folder goes: the scenario's folder, or for a
-// scenario not saved yet the tool's own files folder.
-std::string ScenarioFolder(const CSplitterFrame& frame) {
-    if (frame.HasPath) return std::filesystem::path(frame.ScenarioPath).parent_path().string();
-    return g_AutomationFilesFolder;
-}
 
 bool SaveThroughDialog(CSplitterFrame& frame, nv::ResultsSelection which, const std::vector<nv::ResultLine>& sender,
                        const std::vector<nv::ResultLine>& receiver) {
@@ -90,6 +84,11 @@ bool SaveThroughDialog(CSplitterFrame& frame, nv::ResultsSelection which, const 
 }
 
 }  // namespace
+
+std::string ScenarioFolder(const CSplitterFrame& frame) {
+    if (frame.HasPath) return std::filesystem::path(frame.ScenarioPath).parent_path().string();
+    return g_AutomationFilesFolder;
+}
 
 bool SaveResults(CSplitterFrame& frame, bool sender, bool oneFile, bool automatic) {
     const std::vector<nv::ResultLine> senderLines = LinesOf(SenderOf(frame));

@@ -3,6 +3,7 @@
 // options), saving through the file dialog or automatically into the part
 // windows' files, and the periodic save of a run.
 #include <functional>
+#include <string>
 
 class CResultsOptions;
 class CSplitterFrame;
@@ -23,6 +24,11 @@ void OnAutoSaveTimer(CSplitterFrame& frame);
 // line they added is in the lists then): nothing when automatic save is off.
 // False when the save failed (its message was shown).
 bool SaveResultsAtRunEnd(CSplitterFrame& senderFrame);
+
+// Where a file named without its folder goes (results files, statistics
+// files): the scenario's folder, or for a scenario never saved the tool's
+// own files folder ("Automation Tool Files"). File-system form.
+std::string ScenarioFolder(const CSplitterFrame& frame);
 
 // Clears the results list of a part window.
 void ClearResultsOf(CSplitterFrame* frame);

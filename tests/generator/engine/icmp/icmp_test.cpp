@@ -202,8 +202,8 @@ TEST(IcmpSocket, ForcedUnavailableSaysWhatIsMissing) {
     }
 }
 
-// The echo loop of connection i towards dest, with a socket of the current
-// choice; what it counted.
+// What a test's echo loop or row counted; trivially copyable, so that a
+// child in a namespace of its own can send it back through a pipe.
 struct LoopResult {
     int opened = 0;  // 1 raw, 2 ping, -1 none
     uint64_t tx = 0;
@@ -212,6 +212,10 @@ struct LoopResult {
     uint64_t rttSamples = 0;
     int64_t rttSum = 0;
     int rttValid = 0;
+    int64_t seqErrorsTotal = 0; // the row's own sequence error figure
+    uint64_t volumeToSend = 0;  // the row's volume to send
+    uint8_t bytes[2] = {};      // bytes a test picked from what it received
+    char range[32] = {};        // the ping group range as its namespace reads it
     char text[400] = {};
 };
 
@@ -272,12 +276,103 @@ LoopResult RunLoop(int i, const char* dest, uint32_t count, int32_t waitMs, int3
     return out;
 }
 
+// --- runs in a network namespace of their own ---------------------------------
+//
+// A raw ICMP socket receives every ICMP message of its network namespace, so
+// the echo tests run in a namespace of their own wherever one can be made:
+// another program's echo traffic on the host then never reaches them. As
+// root the child makes a network namespace; otherwise a user namespace with
+// one inside (where the kernel allows it), whose root may use raw sockets
+// and set the namespace's own sysctls.
+
+// A sysctl value that stands for "the process's own group, as a range" (the
+// only range that a user namespace's root may write).
+constexpr const char* kOwnGroup = "own group";
+constexpr const char* kPingRange = "/proc/sys/net/ipv4/ping_group_range";
+
+bool WriteText(const char* path, const std::string& text) {
+    const int f = open(path, O_WRONLY | O_CLOEXEC);
+    if (f < 0) return false;
+    const bool ok = write(f, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(f);
+    return ok;
+}
+
+bool SetSysctl(const char* path, const char* value) {
+    return WriteText(path, value == kOwnGroup ? std::to_string(getgid()) + " " + std::to_string(getgid()) : value);
+}
+
+// In the child: a network namespace of its own, as root or inside a user
+// namespace that maps the caller to root.
+bool EnterOwnNetns() {
+    if (unshare(CLONE_NEWNET) == 0) return true;
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+    return WriteText("/proc/self/setgroups", "deny") && WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+// Runs fn in a child process inside a fresh network namespace (loopback up),
+// after writing the given sysctls there. fn's result travels back through a
+// pipe. False when no namespace can be made here; a child that fails
+// otherwise is a test failure.
+bool RunInNetns(const std::vector<std::pair<const char*, const char*>>& sysctls, const std::function<LoopResult()>& fn,
+                LoopResult* out) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        if (!EnterOwnNetns()) _exit(77);
+        for (const auto& [path, value] : sysctls)
+            if (!SetSysctl(path, value)) _exit(78);
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq ifr{};
+        std::strcpy(ifr.ifr_name, "lo");
+        if (ioctl(s, SIOCGIFFLAGS, &ifr) != 0) _exit(79);
+        ifr.ifr_flags |= IFF_UP;
+        if (ioctl(s, SIOCSIFFLAGS, &ifr) != 0) _exit(79);
+        close(s);
+        const LoopResult r = fn();
+        if (write(p[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(80);
+        _exit(0);
+    }
+    close(p[1]);
+    *out = LoopResult{};
+    const ssize_t n = pid > 0 ? read(p[0], out, sizeof *out) : -1;
+    close(p[0]);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    if (pid < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 77)) return false;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == static_cast<ssize_t>(sizeof *out))
+        << "the child in its own namespace ended with status " << status << " (78: a sysctl was refused)";
+    return true;
+}
+
+// fn in a namespace of its own where one can be made, else here (then the
+// host's other ICMP traffic reaches the sockets; the row's filter still
+// keeps it out of the row's queue).
+LoopResult InOwnNetnsElseHere(const std::function<LoopResult()>& fn) {
+    LoopResult r;
+    if (!RunInNetns({}, fn, &r)) r = fn();
+    return r;
+}
+
+// --- the echo loop --------------------------------------------------------------
+
 TEST(IcmpEcho, HundredRequestsToBothLoopbacksAreAllAnswered) {
     // The kernel only answers requests whose checksum is right, so matched
     // replies also prove the IPv4 sum.
     for (const char* dest : {"127.0.0.1", "::1"}) {
-        const LoopResult r = RunLoop(3, dest, 100, 2000);
-        ASSERT_GT(r.opened, 0) << r.text;
+        const LoopResult r = InOwnNetnsElseHere([&] {
+            LoopResult out = RunLoop(3, dest, 100, 2000);
+            out.seqErrorsTotal = g_RuntimeStatistics.Cnx[3].SeqErrors.load();
+            out.volumeToSend = g_RuntimeStatistics.Cnx[3].VolumeToSend.load();
+            return out;
+        });
+        if (r.opened < 0) GTEST_SKIP() << r.text;
+        ASSERT_GT(r.opened, 0) << dest;
         EXPECT_EQ(r.tx, 100u) << dest;
         EXPECT_EQ(r.rx, 100u) << dest;
         EXPECT_EQ(r.seqErrors, 0u) << dest;
@@ -285,8 +380,8 @@ TEST(IcmpEcho, HundredRequestsToBothLoopbacksAreAllAnswered) {
         EXPECT_EQ(r.rttValid, 1) << dest;
         EXPECT_GE(r.rttSum, 0) << dest;
         EXPECT_LT(r.rttSum, 100 * 2000) << dest;
-        EXPECT_EQ(g_RuntimeStatistics.Cnx[3].SeqErrors.load(), 0) << dest;
-        EXPECT_EQ(g_RuntimeStatistics.Cnx[3].VolumeToSend.load(), ~0ull) << dest;
+        EXPECT_EQ(r.seqErrorsTotal, 0) << dest;
+        EXPECT_EQ(r.volumeToSend, ~0ull) << dest;
     }
 }
 
@@ -338,21 +433,31 @@ TEST(IcmpEcho, CountersNumberRequestsPerFamilyAndWrapAfter0xFFFF) {
     close(s6.fd);
 }
 
-TEST(IcmpEcho, ZeroWaitCountsEveryReplyAsLost) {
-    // A time-out of 0 takes only what is already there: the own request on a
-    // raw socket, never the reply.
+TEST(IcmpEcho, ZeroWaitTakesOnlyWhatIsThereAtOnce) {
+    // A time-out of 0 takes only what is already there. Where nothing
+    // answers, every request counts as lost at once; where the echo service
+    // answers, each request is counted once, answered or lost.
     ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
-    const LoopResult r = RunLoop(6, "127.0.0.1", 5, 0);
+    LoopResult silent;
+    if (RunInNetns({{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}}, [] { return RunLoop(6, "127.0.0.1", 5, 0); },
+                   &silent)) {
+        if (silent.opened < 0) GTEST_SKIP() << silent.text;
+        EXPECT_EQ(silent.tx, 5u);
+        EXPECT_EQ(silent.rx, 0u);
+        EXPECT_EQ(silent.seqErrors, 5u);
+        EXPECT_EQ(silent.rttValid, 1);
+    }
+    const LoopResult r = InOwnNetnsElseHere([] { return RunLoop(6, "127.0.0.1", 5, 0); });
     if (r.opened < 0) GTEST_SKIP() << r.text;
     EXPECT_EQ(r.tx, 5u);
-    EXPECT_EQ(r.rx, 0u);
-    EXPECT_EQ(r.seqErrors, 5u);
+    EXPECT_EQ(r.rx + r.seqErrors, 5u);
     EXPECT_EQ(r.rttValid, 1);
 }
 
 // An ICMP row started as the sender page starts it: the send thread opens
-// the socket and runs the echo loop.
-void StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0) {
+// the socket and runs the echo loop. What the row counted.
+LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0) {
+    LoopResult out;
     std::memset(&g_Context, 0, sizeof g_Context);
     nv::ResetRuntimeStatistics(g_RuntimeStatistics);
     SetUpRow(i, count, 2000, 56);
@@ -363,18 +468,104 @@ void StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0)
     nv::CopyToField(row.Interface, "Undefined");
     row.IpVersion = 2;
     row.Port = port;
-    ASSERT_EQ(nv::StartSendCnx(i), nv::kStartOk);
-    ASSERT_TRUE(nv::WaitSendThreadEnd(i, 60'000));
+    if (nv::StartSendCnx(i) != nv::kStartOk || !nv::WaitSendThreadEnd(i, 120'000)) {
+        std::snprintf(out.text, sizeof out.text, "the row did not start or end");
+        return out;
+    }
+    const CnxRuntime& r = g_RuntimeStatistics.Cnx[i];
+    out.tx = r.TxPackets.load();
+    out.rx = r.RxPackets.load();
+    out.seqErrors = nv::SumCounts(g_RuntimeStatistics.SenderSeqErrorWindows[i], nv::CurrentSecond() + 1, 60);
+    out.rttValid = r.RttValid.load();
+    const std::string text = r.StatusText();
+    out.opened = out.tx > 0 || text.empty() ? 1 : -1;
+    std::snprintf(out.text, sizeof out.text, "%s", text.c_str());
+    return out;
 }
 
 TEST(IcmpEcho, SendThreadRunsTheEchoLoopOfAnIcmpRow) {
     for (const char* dest : {"127.0.0.1", "::1"}) {
-        StartIcmpRow(4, dest, 100);
-        const CnxRuntime& r = g_RuntimeStatistics.Cnx[4];
-        EXPECT_EQ(r.TxPackets.load(), 100u) << dest;
-        EXPECT_EQ(r.RxPackets.load(), 100u) << dest;
-        EXPECT_EQ(nv::SumCounts(g_RuntimeStatistics.SenderSeqErrorWindows[4], nv::CurrentSecond() + 1, 60), 0u);
-        EXPECT_EQ(r.RttValid.load(), 1) << dest;
+        const LoopResult r = InOwnNetnsElseHere([&] { return StartIcmpRow(4, dest, 100); });
+        if (r.opened < 0) GTEST_SKIP() << r.text;
+        EXPECT_EQ(r.tx, 100u) << dest << ": " << r.text;
+        EXPECT_EQ(r.rx, 100u) << dest;
+        EXPECT_EQ(r.seqErrors, 0u) << dest;
+        EXPECT_EQ(r.rttValid, 1) << dest;
+    }
+}
+
+// Another program on the host pings as fast as it can, over IPv4 and IPv6,
+// with 4 KB requests, until stopped.
+class EchoFlood {
+public:
+    EchoFlood() : thread_([this] { Run(); }) {
+        while (sent_.load() < 1000 && !failed_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~EchoFlood() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool running() const { return !failed_.load(); }
+
+private:
+    void Run() {
+        const int s4 = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        const int s6 = socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+        if (s4 < 0 || s6 < 0) {
+            failed_ = true;
+            return;
+        }
+        sockaddr_in to4{};
+        to4.sin_family = AF_INET;
+        to4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in6 to6{};
+        to6.sin6_family = AF_INET6;
+        to6.sin6_addr = in6addr_loopback;
+        static uint8_t msg[kIcmpHeaderSize + 4096];
+        uint8_t scrap[8192];
+        for (uint16_t seq = 1; !stop_.load(); ++seq) {
+            // Identifiers far above the few a test's rows take.
+            const std::size_t n = nv::WriteEchoRequest(msg, ICMP_ECHO_REQUEST, 0xF00D, seq, 0, 'z', 4000);
+            nv::StoreIcmpChecksum(msg, IcmpChecksum(msg, n));
+            sendto(s4, msg, n, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to4), sizeof to4);
+            msg[0] = ICMPV6_ECHO_REQUEST;  // the kernel sums an ICMPv6 message itself
+            sendto(s6, msg, n, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to6), sizeof to6);
+            while (recv(s4, scrap, sizeof scrap, MSG_DONTWAIT) > 0 || recv(s6, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+            }
+            sent_.fetch_add(1);
+        }
+        close(s4);
+        close(s6);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<uint64_t> sent_{0};
+    std::thread thread_;
+};
+
+TEST(IcmpEcho, AnotherProgramsEchoFloodNeitherFillsNorAnswersARow) {
+    // A raw socket receives every ICMP message of the host: a row must still
+    // see each of its replies while another program floods the loopback
+    // with echo traffic (the flood stays in the test's own namespace).
+    for (const char* dest : {"127.0.0.1", "::1"}) {
+        LoopResult r;
+        const bool ran = RunInNetns({}, [&] {
+            ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+            EchoFlood flood;
+            if (!flood.running()) {
+                LoopResult none;
+                none.opened = -1;
+                std::snprintf(none.text, sizeof none.text, "no raw socket for the flood");
+                return none;
+            }
+            return StartIcmpRow(8, dest, 200);
+        }, &r);
+        if (!ran) GTEST_SKIP() << "no network namespace can be made here (the flood would reach the host)";
+        if (r.opened < 0) GTEST_SKIP() << r.text;
+        EXPECT_EQ(r.tx, 200u) << dest << ": " << r.text;
+        EXPECT_EQ(r.rx, 200u) << dest;
+        EXPECT_EQ(r.seqErrors, 0u) << dest;
     }
 }
 
@@ -390,49 +581,10 @@ TEST(IcmpEcho, SendThreadShowsWhatIsMissingWhenNoIcmpSocketOpens) {
     EXPECT_EQ(r.TxPackets.load(), 0u);
 }
 
-// --- runs in a network namespace of their own ---------------------------------
-
-// Runs fn in a child process inside a fresh network namespace (loopback up),
-// after writing the given sysctls there. fn's result travels back through a
-// pipe. False when the namespace cannot be made (no privilege).
-bool RunInNetns(const std::vector<std::pair<const char*, const char*>>& sysctls, const std::function<LoopResult()>& fn,
-                LoopResult* out) {
-    int p[2];
-    if (pipe(p) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(p[0]);
-        if (unshare(CLONE_NEWNET) != 0) _exit(77);
-        for (const auto& [path, value] : sysctls) {
-            const int f = open(path, O_WRONLY);
-            if (f < 0 || write(f, value, std::strlen(value)) < 0) _exit(78);
-            close(f);
-        }
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
-        ifreq ifr{};
-        std::strcpy(ifr.ifr_name, "lo");
-        if (ioctl(s, SIOCGIFFLAGS, &ifr) != 0) _exit(79);
-        ifr.ifr_flags |= IFF_UP;
-        if (ioctl(s, SIOCSIFFLAGS, &ifr) != 0) _exit(79);
-        close(s);
-        const LoopResult r = fn();
-        if (write(p[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(80);
-        _exit(0);
-    }
-    close(p[1]);
-    ssize_t n = read(p[0], out, sizeof *out);
-    close(p[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == static_cast<ssize_t>(sizeof *out);
-}
-
-constexpr const char* kPingRange = "/proc/sys/net/ipv4/ping_group_range";
-
 TEST(IcmpEcho, PingSocketPathWhereTheGroupRangeAllowsIt) {
     for (const char* dest : {"127.0.0.1", "::1"}) {
         LoopResult r;
-        const bool ran = RunInNetns({{kPingRange, "0 2147483647"}}, [&] {
+        const bool ran = RunInNetns({{kPingRange, kOwnGroup}}, [&] {
             ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
             return RunLoop(2, dest, 30, 2000);
         }, &r);
@@ -449,33 +601,22 @@ TEST(IcmpEcho, PingSocketPathWhereTheGroupRangeAllowsIt) {
 // the address alone, on either socket kind and in both families.
 LoopResult RunRowWithPort(const char* dest, nv::IcmpSocketChoice choice) {
     ChoiceGuard g(choice);
-    LoopResult out;
-    StartIcmpRow(7, dest, 20, 2009);
-    const CnxRuntime& r = g_RuntimeStatistics.Cnx[7];
-    out.tx = r.TxPackets.load();
-    out.rx = r.RxPackets.load();
-    out.opened = out.tx > 0 || r.StatusText().empty() ? 1 : -1;
-    std::snprintf(out.text, sizeof out.text, "%s", r.StatusText().c_str());
-    return out;
+    return StartIcmpRow(7, dest, 20, 2009);
 }
 
 TEST(IcmpEcho, RowPortHasNoPartInTheDestination) {
     int ran = 0;
     for (const char* dest : {"127.0.0.1", "::1"}) {
         SCOPED_TRACE(dest);
-        const nv::IcmpSocketResult raw = nv::OpenIcmpSocket(std::strchr(dest, ':') ? AF_INET6 : AF_INET);
-        if (raw.fd >= 0 && raw.kind == nv::IcmpSocketKind::Raw) {
-            close(raw.fd);
-            const LoopResult r = RunRowWithPort(dest, nv::IcmpSocketChoice::RawOnly);
-            EXPECT_EQ(r.tx, 20u) << r.text;
-            EXPECT_EQ(r.rx, 20u) << r.text;
+        const LoopResult raw = InOwnNetnsElseHere([&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::RawOnly); });
+        if (raw.opened > 0) {
+            EXPECT_EQ(raw.tx, 20u) << raw.text;
+            EXPECT_EQ(raw.rx, 20u) << raw.text;
             ++ran;
-        } else if (raw.fd >= 0) {
-            close(raw.fd);
         }
         LoopResult r;
-        if (RunInNetns({{kPingRange, "0 2147483647"}},
-                       [&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::PingOnly); }, &r)) {
+        if (RunInNetns({{kPingRange, kOwnGroup}}, [&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::PingOnly); },
+                       &r)) {
             EXPECT_EQ(r.tx, 20u) << "ping socket: " << r.text;
             EXPECT_EQ(r.rx, 20u) << "ping socket: " << r.text;
             ++ran;
@@ -484,16 +625,36 @@ TEST(IcmpEcho, RowPortHasNoPartInTheDestination) {
     if (ran == 0) GTEST_SKIP() << "neither a raw socket nor a ping socket is permitted here";
 }
 
+// What a namespace's ping group range reads, as the status text quotes it.
+std::string PingRangeText() {
+    char held[64] = {};
+    const int f = open(kPingRange, O_RDONLY | O_CLOEXEC);
+    const ssize_t n = f >= 0 ? read(f, held, sizeof held - 1) : -1;
+    if (f >= 0) close(f);
+    std::string text(held, n > 0 ? static_cast<std::size_t>(n) : 0);
+    for (char& ch : text)
+        if (ch == '\t') ch = ' ';
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// A fresh network namespace opens ping sockets to no group ("1 0"; a user
+// namespace reads its unmapped groups as the overflow group).
 TEST(IcmpEcho, PingSocketRefusedByTheGroupRange) {
     LoopResult r;
-    const bool ran = RunInNetns({{kPingRange, "1 0"}}, [&] {
+    const bool ran = RunInNetns({}, [&] {
         ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
-        return RunLoop(2, "127.0.0.1", 3, 100);
+        LoopResult out = RunLoop(2, "127.0.0.1", 3, 100);
+        std::snprintf(out.range, sizeof out.range, "%s", PingRangeText().c_str());
+        return out;
     }, &r);
     if (!ran) GTEST_SKIP() << "no network namespace can be made here";
     EXPECT_EQ(r.opened, -1);
     const std::string text = r.text;
-    EXPECT_NE(text.find("net.ipv4.ping_group_range (now 1 0)"), std::string::npos) << text;
+    if (geteuid() == 0) {
+        EXPECT_STREQ(r.range, "1 0");
+    }
+    EXPECT_NE(text.find("net.ipv4.ping_group_range (now " + std::string(r.range) + ")"), std::string::npos) << text;
     EXPECT_EQ(text.find("CAP_NET_RAW"), std::string::npos) << text;
 }
 
@@ -508,7 +669,7 @@ bool DropNetRaw() {
 
 TEST(IcmpEcho, WithoutCapabilityNorPingGroupTheConnectionGetsAClearText) {
     LoopResult r;
-    const bool ran = RunInNetns({{kPingRange, "1 0"}}, [&] {
+    const bool ran = RunInNetns({}, [&] {
         LoopResult bad;
         if (!DropNetRaw()) {
             bad.opened = -2;
@@ -573,33 +734,52 @@ TEST(IcmpEcho, StopEndsAnEndlessLoopWithoutALostReply) {
 }
 
 TEST(IcmpEcho, KernelChecksumOfOwnIcmpv6RequestMatchesOurs) {
-    // A raw ICMPv6 socket sees its own request to ::1 with the checksum the
-    // kernel computed from the real addresses; ours must agree.
-    ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
-    const nv::IcmpSocketResult s = nv::OpenIcmpSocket(AF_INET6);
-    if (s.fd < 0) GTEST_SKIP() << s.missing;
+    // A raw ICMPv6 socket without the row's filter sees its own request to
+    // ::1 with the checksum the kernel computed from the real addresses; ours
+    // must agree.
     uint8_t msg[64];
     const std::size_t n = nv::WriteEchoRequest(msg, ICMPV6_ECHO_REQUEST, 0xBEEF, 0x1234, 777, 'k', 41);
-    sockaddr_in6 to{};
-    to.sin6_family = AF_INET6;
-    to.sin6_addr = in6addr_loopback;
-    ASSERT_EQ(sendto(s.fd, msg, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), static_cast<ssize_t>(n));
-    uint8_t in[128];
-    bool seen = false;
-    for (int k = 0; k < 50 && !seen; ++k) {
-        pollfd f{s.fd, POLLIN, 0};
-        if (poll(&f, 1, 200) <= 0) break;
-        const ssize_t got = recv(s.fd, in, sizeof in, 0);
-        if (got == static_cast<ssize_t>(n) && in[0] == ICMPV6_ECHO_REQUEST && in[4] == 0xEF && in[5] == 0xBE &&
-            in[6] == 0x34 && in[7] == 0x12)
-            seen = true;
-    }
-    ASSERT_TRUE(seen);
+    const LoopResult r = InOwnNetnsElseHere([&] {
+        LoopResult out;
+        ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+        const nv::IcmpSocketResult s = nv::OpenIcmpSocket(AF_INET6);
+        if (s.fd < 0) {
+            out.opened = -1;
+            std::snprintf(out.text, sizeof out.text, "%s", s.missing.c_str());
+            return out;
+        }
+        out.opened = 1;
+        const int unused = 0;
+        setsockopt(s.fd, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused);
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_addr = in6addr_loopback;
+        if (sendto(s.fd, msg, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == static_cast<ssize_t>(n)) ++out.tx;
+        // Other ICMPv6 messages may come first where the test shares the
+        // host's namespace.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        uint8_t in[128];
+        while (out.rx == 0 && std::chrono::steady_clock::now() < until) {
+            pollfd f{s.fd, POLLIN, 0};
+            if (poll(&f, 1, 200) <= 0) continue;
+            const ssize_t got = recv(s.fd, in, sizeof in, MSG_DONTWAIT);
+            if (got == static_cast<ssize_t>(n) && in[0] == ICMPV6_ECHO_REQUEST && in[4] == 0xEF && in[5] == 0xBE &&
+                in[6] == 0x34 && in[7] == 0x12) {
+                out.rx = 1;
+                out.bytes[0] = in[2];
+                out.bytes[1] = in[3];
+            }
+        }
+        close(s.fd);
+        return out;
+    });
+    if (r.opened < 0) GTEST_SKIP() << r.text;
+    ASSERT_EQ(r.tx, 1u);
+    ASSERT_EQ(r.rx, 1u) << "the own request was not seen";
     uint8_t expected[4] = {};
     nv::StoreIcmpChecksum(expected, Icmpv6Checksum(in6addr_loopback.s6_addr, in6addr_loopback.s6_addr, msg, n));
-    EXPECT_EQ(in[2], expected[2]);
-    EXPECT_EQ(in[3], expected[3]);
-    close(s.fd);
+    EXPECT_EQ(r.bytes[0], expected[2]);
+    EXPECT_EQ(r.bytes[1], expected[3]);
 }
 
 }  // namespace

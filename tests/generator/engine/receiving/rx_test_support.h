@@ -24,6 +24,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/free_port.h"
 
 namespace rxtest {
 
@@ -56,16 +57,12 @@ inline socklen_t Len(const sockaddr_storage& s) {
     return s.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
 }
 
-// A port that nothing uses right now (bound to port 0, then released).
-inline uint16_t FreePort(int type, const char* ip) {
-    sockaddr_storage a = Addr(ip, 0);
-    int s = nv::OpenSocket(a.ss_family, type, 0);
-    bind(s, reinterpret_cast<sockaddr*>(&a), Len(a));
-    socklen_t l = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-    nv::CloseSocket(s);
-    return ntohs(a.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(a).sin6_port
-                                         : reinterpret_cast<sockaddr_in&>(a).sin_port);
+// A port for a receiver row, free for both kinds and families. Not one the
+// system just handed out for a moment: a port of its own range, closed
+// again, could be taken by another program's outgoing connection before
+// the row binds it.
+inline uint16_t FreePort(int /*type*/, const char* /*ip*/) {
+    return static_cast<uint16_t>(nvtest::FreeLoopbackPort());
 }
 
 inline CnxParameters Row(const char* source, int port, int protocol, int mode, const std::string& file = "",

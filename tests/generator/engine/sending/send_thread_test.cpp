@@ -33,6 +33,7 @@
 #include "platform/time/wait.h"
 #include "tests/support/trace_capture.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -430,7 +431,8 @@ TEST_F(SendThreadTest, ClosedTcpPortShowsTheFailureThenIdleWithTheTextKept) {
     bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t l = sizeof a;
     getsockname(probe, reinterpret_cast<sockaddr*>(&a), &l);
-    close(probe);  // the port is free again: nothing listens there
+    // Held but never listening: connections are refused, and no other
+    // program can take the port and listen there during the test.
 
     Row(3, "127.0.0.1", ntohs(a.sin_port), nv::kProtocolTcp, GENERATOR_LAW);
     VolumeLaw(0, 1000);
@@ -462,6 +464,7 @@ TEST_F(SendThreadTest, ClosedTcpPortShowsTheFailureThenIdleWithTheTextKept) {
             "NetVo:No connection could be made because the target machine actively refused it (Cnx #04)"),
         std::string::npos);
     EXPECT_NE(lines.find("Tx cnx 4 - sent 0.000000e+00 recv 0.000000e+00"), std::string::npos);
+    close(probe);
 }
 
 TEST_F(SendThreadTest, DscpMarksTheTypeOfServiceByte) {
@@ -589,14 +592,14 @@ struct ScopedEvents {
 
 TEST_F(SendThreadTest, ChosenInterfaceAndSourcePortNameTheSource) {
     Sink sink(AF_INET, SOCK_DGRAM);
-    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    // 127.0.0.2 is another loopback address; the source port one below the
+    // system's own range, which no other program's connection takes for a
+    // moment before the row binds it.
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2: another loopback address
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t l = sizeof a;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &l);
-    close(probe);
+    a.sin_addr.s_addr = htonl(0x7F000002);
+    a.sin_port = htons(static_cast<uint16_t>(nvtest::FreeUdpLoopbackPort()));
+    ASSERT_NE(a.sin_port, 0);
     CnxParameters& r = Row(14, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_PACKETS);
     nv::CopyToField(r.Interface, "lo (IPv4 Address: 127.0.0.2)");
     g_SenderInterfaces[14] = InterfaceSelection{};

@@ -288,11 +288,64 @@ TEST_F(ViewEditing, ContextMenuOnThePlaceholderWithAnEmptyBuffer) {
     for (const auto& [name, enabled] : items) EXPECT_EQ(enabled, name == "ID_INSERT_BEFORE") << name;
     EXPECT_TRUE(View()->SelectedLines().empty());
 
-    // On a command line everything but the pastes.
+    // On a command line everything but the pastes, and the shift without a dated WAIT.
     items.clear();
     QTest::mouseClick(List()->viewport(), Qt::RightButton, {}, List()->LineRect(0).center());
     for (const auto& [name, enabled] : items)
-        EXPECT_EQ(enabled, name != "ID_PASTE_BEFORE" && name != "ID_PASTE_AFTER") << name;
+        EXPECT_EQ(enabled, name != "ID_PASTE_BEFORE" && name != "ID_PASTE_AFTER" && name != "ID_SHIFT_DATE_TIME")
+            << name;
+}
+
+// Shift Date/Time is offered, in the Edit menu and in the right-click menu
+// alike, only while the active part holds a WAIT until a date and time and
+// no scenario runs; without one the command opens no dialog.
+TEST_F(ViewEditing, ShiftDateTimeIsOfferedOnlyForADatedWaitInBothMenus) {
+    auto wait = [](uint8_t part, int32_t mode) {
+        auto cmd = std::make_unique<ScenarioCommand>(nv::ZeroCommand());
+        cmd->Message.Code = part == kSenderPart ? S_WAIT : R_WAIT;
+        cmd->Part = part;
+        cmd->Message.Parameters.Wait = WaitParameters{mode, 5, 2026, 1, 10, 0, 0};
+        return cmd;
+    };
+    int dialogs = 0;
+    Hooks().ShiftDateTime = [&](CChildView&) {
+        ++dialogs;
+        return false;
+    };
+    // What the two menus offer, opened as a person opens them on line 0.
+    auto offered = [&] {
+        QMenu* edit = frame_->MenuAt(2);
+        edit->popup(frame_->mapToGlobal(QPoint(20, 20)));
+        const bool inEditMenu = frame_->Action(ID_SHIFT_DATE_TIME)->isEnabled();
+        edit->hide();
+        bool inContextMenu = false;
+        int seen = 0;
+        CChildView::SetContextMenuRunner([&](QMenu& menu, QPoint) {
+            for (QAction* a : menu.actions())
+                if (a->objectName() == "ID_SHIFT_DATE_TIME") {
+                    inContextMenu = a->isEnabled();
+                    ++seen;
+                }
+        });
+        QTest::mouseClick(List()->viewport(), Qt::RightButton, {}, List()->LineRect(0).center());
+        EXPECT_EQ(seen, 1);
+        return std::make_pair(inEditMenu, inContextMenu);
+    };
+    using Offer = std::pair<bool, bool>;
+    View()->InsertLine(0, wait(kSenderPart, WAIT_DURATION));
+    View(receiver)->InsertLine(0, wait(kReceiverPart, WAIT_DATE_TIME));
+    EXPECT_EQ(offered(), Offer(false, false)) << "a WAIT of a duration here, a dated one in the other part";
+    frame_->RunCommand(ID_SHIFT_DATE_TIME);
+    EXPECT_EQ(dialogs, 0);
+
+    View()->InsertLine(1, wait(kSenderPart, WAIT_DATE_TIME));
+    EXPECT_EQ(offered(), Offer(true, true)) << "a dated WAIT";
+    frame_->RunCommand(ID_SHIFT_DATE_TIME);
+    EXPECT_EQ(dialogs, 1);
+
+    app_.RunStateValue.store(RUN_RUNNING);
+    EXPECT_EQ(offered(), Offer(false, false)) << "while a scenario runs";
+    app_.RunStateValue.store(RUN_IDLE);
 }
 
 TEST_F(ViewEditing, IndentsAndTheExportOfAnUnsavedReceiverPart) {
