@@ -22,6 +22,7 @@
 #include "generator/engine/sending/packet_size_rule.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/send_thread.h"
+#include "generator/pages/scenario/auto_stats_page.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -248,9 +249,11 @@ TEST_F(FailedStart, EveryStatusTextOfOurOwnFitsItsRowAtTheDefaultWidth) {
     ASSERT_FALSE(HasFatalFailure());
     dlg_->tabControl()->setCurrentIndex(1);
     Spin();
-    CMyListCtrl* list = Stats()->StatsList();
-    const int room = list->width() - 5;  // the whole-row text starts 5 pixels in
-    const QFontMetrics metrics(list->font());
+    // The statistics page, and the page that stands for it while a scenario runs.
+    std::vector<CMyListCtrl*> lists = {Stats()->StatsList()};
+    auto* scenario = qobject_cast<AutoStatsPage*>(dlg_->Page(PageSlot::AutoSenderStats));
+    ASSERT_NE(scenario, nullptr);
+    lists.push_back(scenario->StatsList());
     nv::RowSizeCheck size;
     size.refused = true;
     size.size = 65535;
@@ -266,9 +269,15 @@ TEST_F(FailedStart, EveryStatusTextOfOurOwnFitsItsRowAtTheDefaultWidth) {
     const std::string texts[] = {nv::RefusedSizeText(size), nv::RefusedSizeText(negative), nv::RefusedSizeText(random),
                                  nv::RefusedSizeText(ramp), nv::SendStatusText(nv::kStrNoVolumeLaw),
                                  nv::SendStatusText(nv::kStrCantCreatePingSocket)};
-    for (const std::string& text : texts) {
-        const int width = metrics.horizontalAdvance(nv::FromCp1252(text));
-        EXPECT_LE(width, room) << text << ": " << width << " of " << room << " pixels";
+    for (CMyListCtrl* list : lists) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        const int room = list->width() - 5;  // the whole-row text starts 5 pixels in
+        ASSERT_GT(room, 300) << "the list is laid out";
+        const QFontMetrics metrics(list->font());
+        for (const std::string& text : texts) {
+            const int width = metrics.horizontalAdvance(nv::FromCp1252(text));
+            EXPECT_LE(width, room) << text << ": " << width << " of " << room << " pixels";
+        }
     }
 }
 
