@@ -134,6 +134,7 @@ bool NameEquals(std::string_view a, std::string_view b) {
 
 bool IniDocument::ValidName(std::string_view name) {
     if (name.empty() || name != Trim(name)) return false;
+    if (name.substr(0, 3) == "\xEF\xBB\xBF") return false;  // would read as a byte order mark
     if (name.front() == '[' || name.front() == ';' || name.front() == '#') return false;
     for (char c : name) {
         unsigned char u = static_cast<unsigned char>(c);

@@ -171,6 +171,11 @@ TEST(IniDocument, APersonsLinesStayInTheirPlaceWhateverTheProgramSets) {
     ASSERT_NE(marked.Find("Settings", "RPCPort"), nullptr);
     EXPECT_EQ(marked.Find("", "RPCPort"), nullptr);
     EXPECT_EQ(marked.Serialize(), bom + "[Settings]\nRPCPort=23417\n");
+    // The mark's bytes later in a file are no mark, and begin no name: the
+    // line is kept, and read the same again.
+    const std::string later = "\t" + bom + "x=1\n";
+    EXPECT_EQ(IniDocument::Parse(later).Serialize(), later);
+    EXPECT_FALSE(IniDocument::Parse(later).byteOrderMark());
 }
 
 // A file the person made read-only is never replaced: the change fails, the
