@@ -124,11 +124,12 @@ const char* BindCause(int err) {
 }
 
 // A connection that cannot go on: state "failed", its status shown with text.
-void ShowFailure(int i, std::string_view text) {
+// detail: what the text cannot say in the row (the row's tooltip shows it).
+void ShowFailure(int i, std::string_view text, std::string_view detail = {}) {
     CnxRuntime& r = Rec(i);
     r.State.store(CNX_FAILED, kRelaxed);
     r.StatusShown.store(1, kRelaxed);
-    r.SetStatusText(text);
+    r.SetStatusText(text, detail);
 }
 
 // How long a failed start shows its state "failed" before the row is idle.
@@ -147,8 +148,8 @@ void FailedConnect(int i) {
 // A start that cannot send its first packet looks like a failed connect:
 // state "failed" with its text for 2 seconds (a Stop ends that wait), then
 // idle with the text still shown. The caller has written the ERROR line.
-void FailedStart(int i, std::string_view text) {
-    ShowFailure(i, text);
+void FailedStart(int i, std::string_view text, std::string_view detail = {}) {
+    ShowFailure(i, text, detail);
     nv::SendEvents().RefreshCnx(i);
     g_SendContexts[i].StopEvent.Wait(kFailureShownMs);
     SetState(i, CNX_IDLE);
@@ -246,13 +247,7 @@ void FailedIcmpSocket(int i, const nv::IcmpSocketResult& icmp) {
     const std::string whole = "Connection #" + std::to_string(i + 1) + ": " + nv::IcmpSocketFailureText(icmp);
     WriteTrace(TRACE_ERROR, "%s", whole.c_str());
     MyReportEvent(whole.c_str());
-    CnxRuntime& r = Rec(i);
-    r.State.store(CNX_FAILED, kRelaxed);
-    r.StatusShown.store(1, kRelaxed);
-    r.SetStatusText(nv::SendStatusText(nv::kStrCantCreatePingSocket), nv::IcmpSocketMissingText(icmp));
-    nv::SendEvents().RefreshCnx(i);
-    g_SendContexts[i].StopEvent.Wait(kFailureShownMs);
-    SetState(i, CNX_IDLE);
+    FailedStart(i, nv::SendStatusText(nv::kStrCantCreatePingSocket), nv::IcmpSocketMissingText(icmp));
 }
 
 // Binds the socket (step of the thread). False when the bind failed (the
