@@ -51,6 +51,11 @@ QString PlainToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
+void SetPlainToolTip(QWidget* w, const QString& text) {
+    w->setToolTip(PlainToolTip(text));
+    if (w->accessibleDescription() != text) w->setAccessibleDescription(text);
+}
+
 }  // namespace nv
 
 // ======================= CACListWnd =======================

@@ -38,6 +38,9 @@ struct ACEditRowData {
 // Text that comes from files shown as a tooltip exactly as written, never
 // interpreted as markup.
 QString PlainToolTip(const QString& text);
+// Sets such a tooltip on w, and the same text, without the markup that keeps
+// its lines whole, as what a screen reader reads as w's description.
+void SetPlainToolTip(QWidget* w, const QString& text);
 
 }  // namespace nv
 

@@ -10,7 +10,9 @@ namespace nv {
 
 // True when someone listens: an assistive tool is attached, or a listener set.
 bool AnnouncementsHeard();
-// Hands the event to the listener, else to the platform's accessibility.
+// Hands the event to the listener, else to the platform's accessibility
+// (a value change there only for what has a value interface: a text's
+// change is announced as a text update too).
 void Announce(QAccessibleEvent& event);
 // Replaces the platform's accessibility as the receiver of announcements;
 // empty: the platform again.

@@ -1,6 +1,7 @@
 #include "generator/controls/figure_field.h"
 
 #include "generator/controls/announce.h"
+#include "platform/ui/shown_text_reading.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr const char* kFigureProperty = "nvFigureField";
 
-class FigureReading : public QAccessibleWidget, public QAccessibleTextInterface {
+class FigureReading : public QAccessibleWidget, public ShownTextReading {
 public:
     explicit FigureReading(QLabel* field) : QAccessibleWidget(field, QAccessible::StaticText) {}
 
@@ -31,23 +32,8 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // The figure as text, read only.
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int start, int end) const override { return Figure().mid(start, end - start); }
-    int characterCount() const override { return int(Figure().size()); }
-    QRect characterRect(int) const override { return QRect(); }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
-    }
+protected:
+    QString Shown() const override { return Figure(); }
 
 private:
     QString Figure() const { return static_cast<const QLabel*>(widget())->text().trimmed(); }

@@ -1,6 +1,7 @@
 #include "generator/controls/list_reading.h"
 
 #include "generator/controls/announce.h"
+#include "platform/ui/shown_text_reading.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,8 +13,14 @@ namespace nv {
 
 QString RowName(int row) { return QString::asprintf("Connection #%02d", row + 1); }
 
+QString OneLineName(const QString& caption) {
+    QString name = caption.startsWith(QLatin1Char('\n')) ? caption.mid(1) : caption;
+    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return name;
+}
+
 QString RowFieldName(const QString& column, int row) {
-    return QString::asprintf("%s, connection #%02d", column.toUtf8().constData(), row + 1);
+    return QString::asprintf("%s, connection #%02d", OneLineName(column).toUtf8().constData(), row + 1);
 }
 
 namespace {
@@ -46,7 +53,7 @@ private:
     std::map<int, QAccessible::Id> ids_;
 };
 
-class CellReading : public QAccessibleInterface {
+class CellReading : public QAccessibleInterface, public ShownTextReading {
 public:
     CellReading(QWidget* list, int row, int column) : list_(list), row_(row), column_(column) {}
     bool isValid() const override { return list_ && Readable(list_); }
@@ -58,10 +65,12 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        ReadableList* l = Readable(list_);
-        if (t == QAccessible::Name) return RowFieldName(l->ReadableColumns().value(column_), row_);
-        if (t == QAccessible::Value) return l->ReadableRow(row_).cells.value(column_);
+        if (t == QAccessible::Name) return RowFieldName(Readable(list_)->ReadableColumns().value(column_), row_);
+        if (t == QAccessible::Value) return Shown();
         return {};
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
@@ -75,12 +84,17 @@ public:
         return s;
     }
 
+protected:
+    QString Shown() const override {
+        return isValid() ? Readable(list_)->ReadableRow(row_).cells.value(column_) : QString();
+    }
+
 private:
     QPointer<QWidget> list_;
     int row_, column_;
 };
 
-class RowReading : public QAccessibleInterface {
+class RowReading : public QAccessibleInterface, public ShownTextReading {
 public:
     RowReading(QWidget* list, int row) : list_(list), row_(row) {}
     bool isValid() const override { return list_ && Readable(list_); }
@@ -104,8 +118,11 @@ public:
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
         if (t == QAccessible::Name) return RowName(row_);
-        if (t == QAccessible::Value) return Readable(list_)->ReadableRow(row_).whole;
+        if (t == QAccessible::Value) return Shown();
         return {};
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return isValid() ? ToScreen(list_, Readable(list_)->ReadableRowRect(row_)) : QRect(); }
@@ -117,6 +134,10 @@ public:
         return s;
     }
     QAccessibleInterface* KnownCell(int column) const { return cells_.Known(column); }
+
+protected:
+    // The text over the whole row (a status), if the row shows one.
+    QString Shown() const override { return isValid() ? Readable(list_)->ReadableRow(row_).whole : QString(); }
 
 private:
     QPointer<QWidget> list_;
@@ -137,6 +158,11 @@ public:
         return rows_.Get(index, [this, index] { return new RowReading(widget(), index); });
     }
     int childCount() const override { return Readable(widget())->ReadableRowCount(); }
+    // A list without columns draws stripes and lines only: a reader passes
+    // it by as it passes a separator.
+    QAccessible::Role role() const override {
+        return Readable(widget())->ReadableColumns().isEmpty() ? QAccessible::Separator : QAccessible::Table;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
         for (int i = 0; i < childCount(); ++i)
             if (rows_.Known(i) == child) return i;
@@ -166,6 +192,15 @@ QAccessibleInterface* ListFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// A new text of a row or cell: its value changed, and its text replaced
+// (the event the accessibility bus passes on).
+void AnnounceText(QAccessibleInterface* reading, const QString& before, const QString& after) {
+    QAccessibleValueChangeEvent changed(reading, after);
+    Announce(changed);
+    QAccessibleTextUpdateEvent updated(reading, 0, before, after);
+    Announce(updated);
+}
+
 }  // namespace
 
 void InstallListReading() {
@@ -181,14 +216,10 @@ void AnnounceRowChange(QWidget* list, int row, const ShownRow& before, const Sho
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
     QAccessibleInterface* rowReading = table ? table->child(row) : nullptr;
     if (!rowReading) return;
-    if (before.whole != after.whole) {
-        QAccessibleValueChangeEvent changed(rowReading, after.whole);
-        Announce(changed);
-    }
+    if (before.whole != after.whole) AnnounceText(rowReading, before.whole, after.whole);
     for (int c = 0; c < rowReading->childCount(); ++c) {
         if (before.cells.value(c) == after.cells.value(c)) continue;
-        QAccessibleValueChangeEvent changed(rowReading->child(c), after.cells.value(c));
-        Announce(changed);
+        AnnounceText(rowReading->child(c), before.cells.value(c), after.cells.value(c));
     }
 }
 

@@ -2,9 +2,11 @@
 // How a screen reader reads the fields and painted lists of the connection
 // pages: a row's field is named by its column and its row ("Port, connection
 // #03"); a painted list is a table of rows ("Connection #01") whose cells are
-// named the same way and carry, as their value, the text the list shows. A
-// list keeps what it drew last and announces the cells whose text changed.
-// GUI thread only.
+// named the same way and carry the text the list shows, as their text (what
+// the accessibility bus passes on) and as their value. A row that shows one
+// text over its whole width carries it the same way. A list keeps what it
+// drew last and announces the cells whose text changed. Names are read on
+// one line. GUI thread only.
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,11 @@ class QWidget;
 
 namespace nv {
 
-// "Port, connection #03" for column "Port" and row index 2.
+// A caption as a name read on one line: a leading line break dropped, every
+// other one a blank ("Rx\nVolume" -> "Rx Volume").
+QString OneLineName(const QString& caption);
+// "Port, connection #03" for column "Port" and row index 2 (the column on
+// one line).
 QString RowFieldName(const QString& column, int row);
 // "Connection #03" for row index 2.
 QString RowName(int row);

@@ -24,6 +24,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr int kStringCnxDisabled = 114;
 constexpr int kWholeRowLeft = 5;
 constexpr int kAddressMaxWidth = 180;
+constexpr int kCellRightMargin = 3;
 
 std::vector<std::vector<QPointer<QLabel>>> g_Headings[2];  // [0] receiver, [1] sender
 std::function<bool(bool)> g_ColumnChooser;
@@ -68,7 +69,9 @@ void DrawCells(QPainter& p, const QRect& band, int width, bool sender, nv::COLOR
                QStringList* shown = nullptr) {
     const int n = Slots(sender);
     const int w = width / n;
-    const int margin = sender ? 1 : 3;
+    // Three pixels between a figure and the line after it in both lists: at
+    // one pixel the last digit touches the line ("11872 p|").
+    const int margin = kCellRightMargin;
     const int32_t* columns = Columns(sender);
     for (int s = 0; s < n; ++s) {
         const int k = columns[s];
@@ -116,7 +119,8 @@ QStringList CMyListCtrl::ReadableColumns() const {
     const char* const* names = m_bSender ? g_SenderColumnNames : g_ReceiverColumnNames;
     for (int s = 0; s < Slots(m_bSender); ++s) {
         const int k = columns[s];
-        if (k != -1) titles.append(k >= 0 && k < kStatisticsColumns ? nv::FromCp1252(names[k]) : QString());
+        if (k != -1)
+            titles.append(k >= 0 && k < kStatisticsColumns ? nv::OneLineName(nv::FromCp1252(names[k])) : QString());
     }
     return titles;
 }
@@ -155,6 +159,7 @@ void CMyListCtrl::WriteColumnTitles(bool sender) {
             if (!set[s]) continue;
             const int k = columns[s];
             set[s]->setText(k >= 0 && k < kStatisticsColumns ? nv::FromCp1252(names[k]) : QString());
+            set[s]->setAccessibleName(nv::OneLineName(set[s]->text()));
         }
     }
 }

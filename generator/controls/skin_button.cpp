@@ -9,6 +9,7 @@
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
 #include "generator/controls/gui_thread.h"
+#include "generator/controls/list_reading.h"
 #include "generator/controls/syscolor.h"
 #include "generator/controls/theme_binding.h"
 #include "platform/ui/colorref.h"
@@ -22,6 +23,26 @@ CxSkinButton::CxSkinButton(const QString& caption, QWidget* parent)
       requestedText_(m_crText.load()),
       requestedFace_(m_crFace.load()) {
     enabledMirror_.store(isEnabled(), std::memory_order_relaxed);
+    NameForReaders();
+}
+
+void CxSkinButton::setText(const QString& caption) {
+    QPushButton::setText(caption);
+    NameForReaders();
+}
+
+void CxSkinButton::SetRow(int row) {
+    row_ = row;
+    NameForReaders();
+}
+
+void CxSkinButton::NameForReaders() {
+    if (accessibleName() != nameGiven_) return;
+    const QString caption = text();
+    QString name = row_ >= 0 ? nv::RowFieldName(caption, row_) : nv::OneLineName(caption);
+    if (name == caption) name.clear();  // read as it stands
+    if (name != accessibleName()) setAccessibleName(name);
+    nameGiven_ = name;
 }
 
 void CxSkinButton::PreSubclassWindow(std::uint32_t style) {

@@ -29,6 +29,12 @@ public:
     explicit CxSkinButton(QWidget* parent = nullptr);
     CxSkinButton(const QString& caption, QWidget* parent);
 
+    // The caption. A screen reader reads it as a name on one line, followed
+    // by the row the button belongs to once one is set ("Browse, connection
+    // #03"); a name the page gives the button stays.
+    void setText(const QString& caption);
+    void SetRow(int row);
+
     // Attaching to a template control: the style decides the kind.
     void PreSubclassWindow(std::uint32_t style = BS_PUSHBUTTON);
 
@@ -79,6 +85,7 @@ protected:
 
 private:
     void ToggleByUser();
+    void NameForReaders();
 
     std::atomic<std::uint32_t> m_crText;
     std::atomic<std::uint32_t> m_crFace;
@@ -92,4 +99,6 @@ private:
     std::uint64_t appliedFaceSeq_ = 0;
     std::atomic<bool> enabledMirror_{true};
     int group_ = 0;
+    int row_ = -1;
+    QString nameGiven_;  // the name NameForReaders set last
 };

@@ -87,8 +87,8 @@ std::string SenderCellText(int kind, int32_t protocol, uint8_t rttOption, const 
 std::string ReceiverCellText(int kind, int32_t protocol, int32_t workingMode, uint8_t rttOption,
                              const RxCnxRuntime& r);
 
-// Left edge of a cell text of width t in slot s of slot width w (margin: 1
-// in the sender list, 3 in the receiver list).
+// Left edge of a cell text of width t in slot s of slot width w, margin
+// pixels left of the slot's end (the lists keep 3, clear of the line).
 int CellLeft(const std::string& text, int slot, int slotWidth, int textWidth, int margin);
 
 // An address cut to fit maxWidth: unchanged when it fits, else its first 35

@@ -337,6 +337,7 @@ void CParameterUnitary::CreateStep1() {
     Place(new CMyEdit(this), "IDC_UNI_LOOP_COUNT", IDC_UNI_LOOP_COUNT, Du().Rect(470, 61, 20, 11), c);
     Place(new QLabel(QStringLiteral("Idle time between\neach loop (0 to 99 s)"), this), "IDC_UNI_IDLE_LABEL",
           IDC_UNI_IDLE_LABEL, Du().Rect(374, 76, 90, 18), c);
+    Control(IDC_UNI_IDLE_LABEL)->setAccessibleName(QStringLiteral("Idle time between each loop (0 to 99 s)"));
     Place(new CMyEdit(this), "IDC_UNI_IDLE_TIME", IDC_UNI_IDLE_TIME, Du().Rect(470, 79, 20, 11), c);
     connect(static_cast<QPushButton*>(Control(IDC_UNI_BROWSE)), &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(fileName_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -381,6 +382,7 @@ void CParameterUnitary::CreateStep2() {
                   delays, c);
     auto* lawRadio = Place(new QRadioButton(QStringLiteral("Mathematical\nLaw"), this), "IDC_UNI_DELAY_LAW_RADIO",
                            IDC_UNI_DELAY_LAW_RADIO, Du().Rect(234, 223, 60, 18), c);
+    lawRadio->setAccessibleName(QStringLiteral("Mathematical Law"));
     delays->addButton(lawRadio, kModeLaw);
     delayLaws_ = Place(new QComboBox(this), "IDC_UNI_DELAY_LAW", IDC_UNI_DELAY_LAW, Du().Rect(296, 226, 96, 12), c);
     delayLaws_->setEditable(true);

@@ -1,6 +1,8 @@
 #include "platform/ui/screen_fit.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLayout>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -62,6 +64,16 @@ public:
     }
 
     QSize Content() const { return content_; }
+    // The window size that shows as much of the content as the room allows,
+    // with room for the bars it needs (no bar for the width of the other).
+    QSize ViewFor(QSize room) const {
+        const int ext = window_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window_);
+        bool needV = content_.height() > room.height();
+        const bool needH = content_.width() > room.width() - (needV ? ext : 0);
+        needV = needV || content_.height() > room.height() - (needH ? ext : 0);
+        return QSize(content_.width() + (needV ? ext : 0), content_.height() + (needH ? ext : 0)).boundedTo(room);
+    }
+    QRect ContentRect() const { return QRect(-offset_, content_); }
     void SetContent(QSize content) {
         content_ = content;
         Place();
@@ -154,6 +166,45 @@ void MoveInside(QWidget& w, const QRect& area, const QMargins& m) {
     if (QPoint(x, y) != at) w.move(x, y);
 }
 
+// The size a window's content keeps when the window cannot fit the room: a
+// dialog shrinks no further than the size its layout asks for (where every
+// text has its room); another window with a layout (a main window around
+// lists that may grow and shrink) down to its layout's minimum.
+// Texts that wrap make a layout taller as it gets narrower: its height is
+// then the one it needs at the width it gets.
+QSize FullContentSize(const QWidget& w, QSize room) {
+    const QLayout* l = w.layout();
+    if (!l) return w.size();
+    const bool wraps = l->hasHeightForWidth();
+    const QSize least = qobject_cast<const QDialog*>(&w) && !wraps ? l->totalSizeHint() : l->totalMinimumSize();
+    QSize full = w.size().boundedTo(room).expandedTo(least);
+    if (wraps) full.setHeight(std::max(full.height(), l->totalHeightForWidth(full.width())));
+    return full;
+}
+
+// Whether the content must scroll in a window of the target size: it is
+// placed by the window's own code and cannot shrink, or a layout would
+// squeeze it below its full size.
+bool MustScroll(const QWidget& w, QSize target, QSize room) {
+    if (ScrollerOf(w)) return false;
+    if (!w.layout()) return w.minimumWidth() > target.width() || w.minimumHeight() > target.height();
+    const QSize full = FullContentSize(w, room);
+    return full.width() > target.width() || full.height() > target.height();
+}
+
+// The content keeps its full size and scrolls: a layout places it once at
+// that size and then stands still, so that the window may be smaller.
+void ScrollContent(QWidget& w, QSize room) {
+    const QSize full = FullContentSize(w, room);
+    if (QLayout* l = w.layout()) {
+        w.resize(full);
+        l->activate();
+        l->setGeometry(QRect(QPoint(), full));
+        l->setEnabled(false);
+    }
+    new ContentScroller(w, full);
+}
+
 void Fit(QWidget& w) {
     const QRect area = AvailableArea(w);
     if (area.isEmpty()) return;
@@ -161,13 +212,15 @@ void Fit(QWidget& w) {
     const QSize room = area.size().shrunkBy(m);
     const QSize size = w.size();
     if (size.width() > room.width() || size.height() > room.height()) {
-        const QSize target = size.boundedTo(room);
-        if (w.minimumWidth() > target.width() || w.minimumHeight() > target.height()) {
-            // The content cannot shrink: a window placed by its own code
-            // scrolls it, a window with a layout lets the layout squeeze it.
-            if (!w.layout() && !ScrollerOf(w)) new ContentScroller(w, size);
-            w.setMinimumSize(w.minimumSize().boundedTo(target));
+        QSize target = size.boundedTo(room);
+        if (MustScroll(w, target, room)) {
+            ScrollContent(w, room);
+            // A window of fixed size grows by the bars it now carries.
+            target = ScrollerOf(w)->ViewFor(room);
+            w.setMaximumSize(w.maximumSize().expandedTo(target));
         }
+        if (w.minimumWidth() > target.width() || w.minimumHeight() > target.height())
+            w.setMinimumSize(w.minimumSize().boundedTo(target));
         w.resize(target);
         if (ContentScroller* s = ScrollerOf(w)) s->Place();
     }
@@ -236,6 +289,11 @@ QRect AvailableArea(const QWidget& window) {
 QSize ContentSize(const QWidget& window) {
     if (const ContentScroller* s = ScrollerOf(window)) return s->Content();
     return window.size();
+}
+
+QRect ContentRect(const QWidget& window) {
+    if (const ContentScroller* s = ScrollerOf(window)) return s->ContentRect();
+    return window.rect();
 }
 
 void SetFixedContentSize(QWidget& window, QSize content) {

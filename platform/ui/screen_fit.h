@@ -3,8 +3,11 @@
 // screen, whatever the screen's size and scale factor. One watch over the
 // application places each top-level window and dialog as it is shown: a
 // window that sticks out is moved in; one larger than the area is made
-// smaller; one whose content cannot be made smaller (the fixed dialog
-// templates) keeps its content at full size and gets scroll bars over it.
+// smaller. A dialog keeps its content at full size and gets scroll bars over
+// it, whether its own code places the content (the fixed dialog templates)
+// or a layout does: a layout is never let squeeze it. Another window with a
+// layout (a main window around lists) shrinks down to its layout's minimum
+// and scrolls below that.
 // GUI thread only.
 #include <QRect>
 #include <QSize>
@@ -22,6 +25,9 @@ QRect AvailableArea(const QWidget& window);
 // The size of a window's content: its own size, or the full size of a
 // content that is scrolled in a smaller window.
 QSize ContentSize(const QWidget& window);
+// Where the content lies in the window's own coordinates: the window's
+// rectangle, or the full content as its scroll bars place it.
+QRect ContentRect(const QWidget& window);
 // Gives a fixed-size window a new fixed content size; a scrolled window
 // keeps fitting its screen and scrolls the larger content.
 void SetFixedContentSize(QWidget& window, QSize content);

@@ -14,9 +14,13 @@
 #include <functional>
 
 #include "generator/controls/list_reading.h"
+#include "platform/ui/screen_fit.h"
 #include "tests/support/layout_check.h"
 
 namespace {
+
+// The free pixels a cell text keeps from a column line.
+constexpr int kCellLineGap = 2;
 
 struct Dialog {
     QDialog window;
@@ -54,11 +58,24 @@ public:
     static constexpr int kSlot = 40, kBand = 4, kRows = 16;
     std::vector<QString> slotTitles;  // empty: no column in that slot
     std::vector<int> lines;           // slots after which a line is drawn
+    int band = kBand, rows = kRows;
+    QString cellText;      // drawn right-aligned in every cell of every other row when set
+    int cellMargin = 0;    // between the text's advance and the slot's end
 
     PaintedList(QWidget* parent, std::vector<QString> titles) : QWidget(parent), slotTitles(std::move(titles)) {
         nv::InstallListReading();
         for (int s = 0; s + 1 < int(slotTitles.size()); ++s) lines.push_back(s);
-        resize(kSlot * int(slotTitles.size()), kBand * kRows);
+        resize(kSlot * int(slotTitles.size()), band * rows);
+    }
+    // Rows tall enough for a line of text, every other row showing text in
+    // each cell (the rows between draw their lines whole).
+    void ShowTexts(const QString& text, int margin) {
+        band = QFontMetrics(font()).height() + 2;
+        rows = 4;
+        cellText = text;
+        cellMargin = margin;
+        resize(width(), band * rows);
+        update();
     }
     QStringList ReadableColumns() const override {
         QStringList titles;
@@ -66,20 +83,27 @@ public:
             if (!t.isEmpty()) titles.append(t);
         return titles;
     }
-    int ReadableRowCount() const override { return kRows; }
+    int ReadableRowCount() const override { return rows; }
     nv::ShownRow ReadableRow(int) const override { return {}; }
-    QRect ReadableRowRect(int row) const override { return QRect(0, kBand * row, width(), kBand); }
+    QRect ReadableRowRect(int row) const override { return QRect(0, band * row, width(), band); }
     QRect ReadableCellRect(int row, int column) const override {
         for (int s = 0; s < int(slotTitles.size()); ++s)
-            if (!slotTitles[size_t(s)].isEmpty() && column-- == 0) return QRect(kSlot * s, kBand * row, kSlot, kBand);
+            if (!slotTitles[size_t(s)].isEmpty() && column-- == 0) return QRect(kSlot * s, band * row, kSlot, band);
         return QRect();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        for (int r = 0; r < kRows; ++r) p.fillRect(ReadableRowRect(r), r % 2 ? QColor(0xE0E0E0) : QColor(Qt::white));
+        for (int r = 0; r < rows; ++r) p.fillRect(ReadableRowRect(r), r % 2 ? QColor(0xE0E0E0) : QColor(Qt::white));
         for (int s : lines) p.fillRect(QRect(kSlot * (s + 1), 0, 1, height()), QColor(0x808080));
+        if (cellText.isEmpty()) return;
+        p.setPen(QColor(0x000080));
+        const int t = p.fontMetrics().horizontalAdvance(cellText);
+        for (int r = 0; r < rows; r += 2)
+            for (int s = 0; s < int(slotTitles.size()); ++s)
+                if (!slotTitles[size_t(s)].isEmpty())
+                    p.drawText(QRect(kSlot * (s + 1) - cellMargin - t, band * r, t, band), Qt::AlignLeft | Qt::AlignVCenter, cellText);
     }
 };
 
@@ -176,6 +200,12 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
              list->lines = {0};  // no line between the empty slot and Tx
          },
          "IDC_HEADING_3", "heading stands off the middle of its column as painted (x 41 to 119)", 10},
+        {"cell texts against the column line after them",
+         [](Dialog& d) { AddPaintedList(&d.window, {QStringLiteral("Rx"), QStringLiteral("Tx")})->ShowTexts(QStringLiteral("187"), 0); },
+         "IDC_STATS", "cell text stands against the column line at x 40", 0},
+        {"cell texts wider than their column, across the line before them",
+         [](Dialog& d) { AddPaintedList(&d.window, {QStringLiteral("Rx"), QStringLiteral("Tx")})->ShowTexts(QStringLiteral("11872 pkts"), 4); },
+         "IDC_STATS", "cell text stands against the column line at x 40", kCellLineGap},
         {"dialog narrower than its title",
          [](Dialog& d) { d.window.setWindowTitle(QStringLiteral("Netvolley V2 Zentrel - Select an IPv4 Address for this Interface")); },
          "QDialog", "narrower than its title", 0},
@@ -195,6 +225,12 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
         // A painted list whose headings stand over their columns, one with
         // an empty slot that keeps the line of the column after it.
         AddPaintedList(&clean.window, {QStringLiteral("Rx"), QString(), QStringLiteral("Tx")});
+        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+    }
+    {
+        // Cell texts that keep clear of the lines.
+        Dialog clean;
+        AddPaintedList(&clean.window, {QStringLiteral("Rx"), QStringLiteral("Tx")})->ShowTexts(QStringLiteral("187"), 4);
         EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
     }
     for (const Case& c : cases) {
@@ -224,6 +260,33 @@ TEST(WindowLayoutCheck, OverlappingSiblingsAreFoundAndNestingIsNot) {
     const QString found = Lines(d.Check());
     EXPECT_TRUE(found.contains(QLatin1String("IDC_LABEL: crosses or touches the frame of group IDC_GROUP"))) << found.toStdString();
     EXPECT_TRUE(found.contains(QLatin1String("IDC_FIELD: overlaps frame QLabel"))) << found.toStdString();
+}
+
+// A window larger than its screen scrolls its content: the check measures
+// the content at its full size (a control beyond the window's edge is in
+// it), not the scroll bars over it, and finds a control beyond the content.
+TEST(WindowLayoutCheck, AScrolledWindowIsMeasuredOverItsWholeContent) {
+    QDialog window;
+    const QRect area = nv::AvailableArea(window);
+    const QSize content(area.width() + 300, area.height() / 2);  // wider than the screen
+    window.setFixedSize(content);
+    auto* far = new QPushButton(QStringLiteral("Stop All"), &window);
+    far->setObjectName(QStringLiteral("IDC_STOP_ALL"));
+    far->setGeometry(content.width() - 100, content.height() - 40, 90, 26);
+    auto* near = new QPushButton(QStringLiteral("Start"), &window);
+    near->setObjectName(QStringLiteral("IDC_START"));
+    near->setGeometry(area.width() - 60, content.height() - 30, 90, 26);  // under the bars
+    window.show();
+    nv::FitOnScreen(window);
+    ASSERT_NE(nv::ContentRect(window), window.rect()) << "the window scrolls";
+    EXPECT_TRUE(nvtest::CheckLayout(window).empty()) << Lines(nvtest::CheckLayout(window)).toStdString();
+
+    far->move(content.width() - 60, far->y());
+    const auto findings = nvtest::CheckLayout(window);
+    ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
+    EXPECT_EQ(findings[0].control, QLatin1String("IDC_STOP_ALL"));
+    EXPECT_TRUE(findings[0].problem.contains(QLatin1String("lies outside its parent"))) << findings[0].problem.toStdString();
+    EXPECT_EQ(findings[0].pixels, 30);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/ui/screen_fit.h"
 #include "platform/ui/title_width.h"
 
 namespace nvtest {
@@ -97,11 +99,13 @@ private:
                 CheckDisabledText(w);
                 continue;
             }
+            if (parent == &window_ && ViewPart(w)) continue;
             shown.push_back(w);
         }
         for (QWidget* w : shown) {
             CheckText(w);
             CheckPaintedHeadings(w);
+            CheckPaintedCells(w);
             CheckDisabledText(w);
             CheckInsideParent(w);
         }
@@ -111,6 +115,16 @@ private:
     }
 
     // ---- the window ----
+
+    // A window whose content is larger than the window scrolls it: its
+    // scroll bars, and the menu bar the content passes under, frame the
+    // view and are no part of the content.
+    bool Scrolled() const { return nv::ContentRect(window_) != window_.rect(); }
+
+    bool ViewPart(const QWidget* w) const {
+        if (!Scrolled()) return false;
+        return w->objectName().startsWith(QLatin1String("nvContentScroll")) || qobject_cast<const QMenuBar*>(w);
+    }
 
     // A dialog's title fits its title bar, in the bold face window managers
     // use; a window with its frame fits the small screen.
@@ -444,12 +458,21 @@ private:
         return columns;
     }
 
+    // The widget as it paints itself, one pixel per pixel of its own
+    // coordinates whatever the screen's scale factor.
+    static QImage LogicalPicture(QWidget* w) {
+        QImage picture(w->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        w->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        return picture;
+    }
+
     // The separator lines as drawn: a column of pixels that stands out from
     // both its neighbours over the whole height of a row band, in most of
     // the bands that draw lines at all (a row showing one text over its
     // whole width draws none).
     static std::vector<int> DrawnSeparators(QWidget* list, QAccessibleInterface* table) {
-        const QImage picture = list->grab().toImage();
+        const QImage picture = LogicalPicture(list);
         std::map<int, int> bandsWithLine;
         int bandsWithLines = 0;
         for (int r = 0; r < table->childCount(); ++r) {
@@ -480,6 +503,12 @@ private:
     // above it, whose text is a column's title.
     static constexpr int kHeadingReach = 40;
 
+    // A heading's title as its column's cells are named: on one line.
+    static QString HeadingTitle(const QLabel* l) {
+        QString title = l->text().startsWith(QLatin1Char('\n')) ? l->text().mid(1) : l->text();
+        return title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+
     static std::vector<QLabel*> HeadingsOver(QWidget* list, const std::vector<PaintedColumn>& columns) {
         std::vector<QLabel*> headings;
         const QRect area = list->geometry();
@@ -490,7 +519,7 @@ private:
             if (r.bottom() > area.top() + 2 || r.bottom() < area.top() - kHeadingReach) continue;
             if (r.right() < area.left() || r.left() > area.right()) continue;
             for (const PaintedColumn& c : columns)
-                if (c.title == l->text()) headings.push_back(l);
+                if (c.title == HeadingTitle(l)) headings.push_back(l);
         }
         return headings;
     }
@@ -532,7 +561,7 @@ private:
         };
         std::map<std::pair<int, int>, QString> held;
         for (QLabel* h : headings) {
-            const auto own = std::find_if(columns.begin(), columns.end(), [&](const PaintedColumn& c) { return c.title == h->text(); });
+            const auto own = std::find_if(columns.begin(), columns.end(), [&](const PaintedColumn& c) { return c.title == HeadingTitle(h); });
             const auto [left, right] = paintedAt(own->cell.center().x());
             const int centre = HeadingCentre(h, list);
             const QString where = QStringLiteral("its column as painted (x %1 to %2)").arg(left).arg(right);
@@ -547,6 +576,59 @@ private:
                 Add(h, QStringLiteral("heading shares %1 with the heading \"%2\"").arg(where, other), right - left + 1);
             other = h->text();
         }
+    }
+
+    // A cell's text keeps this many free pixels between its ink and the
+    // column line on either side of it.
+    static constexpr int kCellLineGap = 2;
+
+    // Pixels that differ from the background by more than antialiasing's
+    // faintest edge.
+    static bool Ink(QRgb c, QRgb back) {
+        return std::abs(qRed(c) - qRed(back)) + std::abs(qGreen(c) - qGreen(back)) + std::abs(qBlue(c) - qBlue(back)) > 24;
+    }
+
+    // The cells of a painted list, row by row, as drawn: beside each column
+    // line drawn in the row's band, the texts of the cells on its either
+    // side leave kCellLineGap free pixels ("11872 p|" touches its line).
+    void CheckPaintedCells(QWidget* list) {
+        if (qobject_cast<QAbstractItemView*>(list) || !list->parentWidget()) return;
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        if (!table || table->role() != QAccessible::Table || table->childCount() == 0) return;
+        const std::vector<int> lines = DrawnSeparators(list, table);
+        if (lines.empty()) return;
+        const QImage picture = LogicalPicture(list);
+        const auto isLine = [&](int x) { return std::find(lines.begin(), lines.end(), x) != lines.end(); };
+        std::map<int, int> worst;  // line -> pixels missing, over every row
+        for (int r = 0; r < table->childCount(); ++r) {
+            QAccessibleInterface* row = table->child(r);
+            if (!row) continue;
+            const QRect band = QRect(list->mapFromGlobal(row->rect().topLeft()), row->rect().size()).intersected(picture.rect());
+            if (band.isEmpty()) continue;
+            std::map<QRgb, int> counts;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x) ++counts[picture.pixel(x, y)];
+            const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+            const auto inkIn = [&](int x) {
+                if (x < 0 || x >= picture.width() || isLine(x)) return false;
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    if (Ink(picture.pixel(x, y), back)) return true;
+                return false;
+            };
+            for (int x : lines) {
+                // A row that shows one text over its whole width draws no line.
+                bool drawn = true;
+                for (int y = band.top(); y <= band.bottom() && drawn; ++y) drawn = Ink(picture.pixel(x, y), back);
+                if (!drawn) continue;
+                for (int side : {-1, 1}) {
+                    int free = 0;
+                    while (free < kCellLineGap && !inkIn(x + side * (free + 1))) ++free;
+                    worst[x] = std::max(worst[x], kCellLineGap - free);
+                }
+            }
+        }
+        for (const auto& [x, missing] : worst)
+            Add(list, QStringLiteral("cell text stands against the column line at x %1").arg(x), missing);
     }
 
     // ---- colours ----
@@ -719,7 +801,7 @@ private:
         if (IsFrame(p))
             AddOnFrame(w, p, r);
         else
-            Add(w, QStringLiteral("lies outside its parent %1").arg(Name(p)), Beyond(r, p->rect()));
+            Add(w, QStringLiteral("lies outside its parent %1").arg(Name(p)), Beyond(r, p == &window_ ? nv::ContentRect(window_) : p->rect()));
     }
 
     void CheckSiblings(const std::vector<QWidget*>& shown) {

@@ -51,9 +51,19 @@ inline bool SaveScreenshot(QWidget& window, const std::string& name) {
     return picture.save(path);
 }
 
-// A picture that is not a window in one state (a sheet of icons, a window
-// drawn at another scale, a page of the guide): there is nothing for the
-// layout check to measure, and the line beside it says what it shows.
+// A picture of a window drawn otherwise than it shows itself (at another
+// scale): the window is measured as it stands, and its findings go beside
+// the picture. True when the file was written.
+inline bool SaveWindowPicture(QWidget& window, const QImage& picture, const std::string& name) {
+    const QString path = ScreenshotPath(name);
+    WriteLayoutFindings(path, QString::fromStdString(name), PictureFindings(window));
+    return picture.save(path);
+}
+
+// A picture that is not a window (a sheet of icons, a page of the guide):
+// there is nothing for the layout check to measure, and the line beside it
+// says what it shows. A window is never marked so: the layout report fails
+// on a picture named after a window class that carries the mark.
 inline void MarkNotAWindow(const QString& pngPath, const std::string& what) {
     QFile out(QFileInfo(pngPath).path() + QLatin1Char('/') + QFileInfo(pngPath).completeBaseName() +
               QStringLiteral(".layout.txt"));

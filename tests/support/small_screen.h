@@ -2,7 +2,7 @@
 // A small screen for a test process, set before its QApplication is made: an
 // offscreen screen of 1600 x 1000 pixels at scale factor 2, so the windows
 // see an available area of 800 x 500 (the screen people reported windows
-// larger than).
+// larger than), or at another factor (1.5: about 1067 x 667).
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
@@ -19,10 +19,11 @@
 
 namespace nvtest {
 
+inline constexpr QSize kSmallScreenPixels(1600, 1000);
 inline constexpr QSize kSmallScreenArea(800, 500);
 
 // Writes the screen's description into folder and points Qt at it.
-inline void UseSmallScreen(const TempDir& folder) {
+inline void UseSmallScreen(const TempDir& folder, const char* factor = "2") {
     const QString config = QString::fromStdString((folder / "small-screen.json").string());
     QFile out(config);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -31,15 +32,15 @@ inline void UseSmallScreen(const TempDir& folder) {
                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-    qputenv("QT_SCALE_FACTOR", "2");
+    qputenv("QT_SCALE_FACTOR", factor);
 }
 
 // The test process's application on the small screen, in a private HOME,
 // with the programs' own look and their watch that keeps windows on screen.
 class SmallScreenApp {
 public:
-    explicit SmallScreenApp(const char* name) : name_(name) {
-        UseSmallScreen(screenFolder_);
+    explicit SmallScreenApp(const char* name, const char* factor = "2") : name_(name) {
+        UseSmallScreen(screenFolder_, factor);
         app_ = std::make_unique<QApplication>(argc_, argv_);
         nv::UseWindowLook();
         nv::KeepWindowsOnScreen();

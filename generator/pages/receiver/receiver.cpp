@@ -239,6 +239,7 @@ void CReceiver::BuildRow(int r) {
     row.button = Place(new CxSkinButton("Browse", this), "IDC_RX_ROW_BUTTON_" + Nn(r), IDC_RX_ROW_BUTTON[r],
                        du.Rect(kButtonX, y, kButtonW, 11));
     row.button->setAutoDefault(false);
+    row.button->SetRow(r);
     row.number = Place(new QLabel("#" + Nn(r), this), "IDC_RX_ROW_NUMBER_" + Nn(r), IDC_RX_ROW_NUMBER[r],
                        du.Rect(kNumberX, y + 1, kNumberW, 10));
     NameRowFields(r);
@@ -423,7 +424,7 @@ void CReceiver::SetToolText(int toolId, const QString& text) {
     } else {
         tool = headers_[toolId - 33];
     }
-    if (tool) tool->setToolTip(text.isEmpty() ? QString() : nv::PlainToolTip(text));
+    if (tool) nv::SetPlainToolTip(tool, text);
 }
 
 void CReceiver::SetHeaderTips(bool on) {

@@ -149,7 +149,7 @@ void AutoStatsPage::AddStatsList(bool sender, int listId, int firstHeadingId, co
 QRect AutoStatsPage::Band(int r, int x, int w) const { return QRect(x, listTop_ + band_ * r + 2, w, band_ - 1); }
 
 void AutoStatsPage::InitPage(int timerId) {
-    for (QLabel* l : labels_) l->setToolTip(QString());
+    for (QLabel* l : labels_) nv::SetPlainToolTip(l, QString());
     timer_ = new QTimer(this);
     timer_->setObjectName(timerId == TIMER_AUTO_SENDER_BUSY ? "TIMER_AUTO_SENDER_BUSY" : "TIMER_AUTO_RECEIVER_BUSY");
     timer_->setInterval(TIMER_AUTO_BUSY_MS);
@@ -171,5 +171,5 @@ void AutoStatsPage::ShowText(CMyEdit* field, const QString& text) {
 void AutoStatsPage::SetRowTip(int r, const char* description) {
     const QString text = description ? nv::FromCp1252(std::string_view(description, strnlen(description, 500)))
                                      : QString();
-    labels_[static_cast<std::size_t>(r)]->setToolTip(nv::PlainToolTip(text));
+    nv::SetPlainToolTip(labels_[static_cast<std::size_t>(r)], text);
 }

@@ -368,7 +368,7 @@ void CSenderParameters::SetToolText(int toolId, const QString& text) {
     } else {
         tool = headers_[toolId - 18];
     }
-    if (tool) tool->setToolTip(text.isEmpty() ? QString() : nv::PlainToolTip(text));
+    if (tool) nv::SetPlainToolTip(tool, text);
 }
 
 void CSenderParameters::SetHeaderTips(bool on) {

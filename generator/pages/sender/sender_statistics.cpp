@@ -219,7 +219,7 @@ void CSenderStatistics::BuildButtonRow() {
     connect(resetDisplay_, &QPushButton::clicked, this, [this] { OnResetDisplay(); });
     clearOnStop_ = Named(new QCheckBox(QStringLiteral("Clear on Stop"), this), "IDC_CLEAR_ON_STOP", IDC_CLEAR_ON_STOP);
     clearOnStop_->setGeometry(kStartX + 212, y + 24, 110, 20);
-    clearOnStop_->setToolTip(nv::PlainToolTip(nv::FromCp1252(LoadStringText(kStringClearOnStop))));
+    nv::SetPlainToolTip(clearOnStop_, nv::FromCp1252(LoadStringText(kStringClearOnStop)));
     connect(clearOnStop_, &QCheckBox::clicked, this, [this] { OnClearOnStop(); });
     chooseColumns_ = Named(new QPushButton(QStringLiteral("Choose Columns"), this), "IDC_SENDER_CHOOSE_COLUMNS",
                            IDC_SENDER_CHOOSE_COLUMNS);
@@ -389,7 +389,7 @@ void CSenderStatistics::SetStartTooltip(int i) {
     text += "\nRx Pkts=" + rxPkts + " Bytes=" + Thousands(r.RxBytes.load(kRelaxed));
     // What the row's short status text cannot say (what to change), in full.
     if (const std::string detail = r.StatusDetail(); !detail.empty()) text += "\n" + detail;
-    start_[i]->setToolTip(nv::PlainToolTip(nv::FromCp1252(text)));
+    nv::SetPlainToolTip(start_[i], nv::FromCp1252(text));
 }
 
 // ---------------------------------------------------------------------------

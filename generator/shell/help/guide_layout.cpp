@@ -1,5 +1,7 @@
 #include "generator/shell/help/guide_layout.h"
 
+#include "generator/shell/help/guide_chunks.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 #include <cmath>
+#include <optional>
 
 namespace nv::guide {
 
@@ -31,6 +34,15 @@ constexpr qreal kMarginSide = 72;
 constexpr qreal kMarginTop = 64;
 constexpr qreal kMarginBottom = 80;
 constexpr qreal kFooterBaseline = 40;  // above the bottom edge
+constexpr qreal kCellPadding = 3;
+// Pictures of windows: 107 dots per inch, so that every dialog up to 700
+// pixels wide fits the text's width at one scale.
+constexpr qreal kWindowScale = 0.9;
+// A gap below the text that the paragraphs after a picture fill, and one
+// large enough for a paragraph to begin in it and go on on the next page
+// (parts of the text's height).
+constexpr qreal kLeastGap = 0.1;
+constexpr qreal kSplitGap = 0.25;
 
 // The line of the text where the title and the contents go.
 constexpr const char* kContentsLine = "<!-- contents -->";
@@ -84,14 +96,96 @@ std::vector<TopicPage> ReadTopicMarkers(const QString& markdown) {
     return topics;
 }
 
-GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFolder)
-    : folder_(picturesFolder), doc_(std::make_unique<QTextDocument>()) {
-    Build(markdown);
+GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFolder) : folder_(picturesFolder) {
+    // Lay the text out, then mend the first place (in the order of the
+    // text) where a table row would be cut by the foot of a page (the table
+    // goes on on the next page from that row) or a picture leaves a gap on
+    // its page (it goes below the paragraphs that fill the gap, or above
+    // those that make room for it), and lay the text out again: a change
+    // moves nothing before its place. Each picture moves once.
+    // A chapter whose last page would hold only a few lines is set a little
+    // tighter (its lines and paragraphs closer, its pictures as they are),
+    // and the whole text is laid out again.
+    for (;;) {
+        LayOutPicturesAndTables(markdown);
+        if (!error_.isEmpty()) return;
+        const int chapter = FirstShortChapterEnd();
+        if (chapter < 0) break;
+        tight_.insert(chapter);
+    }
+    if (!FillContentsPages()) error_ = QStringLiteral("the page numbers of the contents do not settle");
+}
+
+void GuideDocument::LayOutPicturesAndTables(const QString& markdown) {
+    std::vector<int> moves;
+    std::vector<TableCut> cuts;
+    std::vector<bool> moved;
+    for (int round = 0; round < 200; ++round) {
+        parts_.clear();
+        Build(CutTables(MovePictures(markdown, moves), cuts, &parts_));
+        if (!error_.isEmpty()) return;
+        KeepAllTogether();
+        moves.resize(pictures_.size(), 0);
+        moved.resize(pictures_.size(), false);
+        int cutAt = doc_->characterCount();
+        const std::optional<TableCut> cut = FirstCutRow(&cutAt);
+        std::size_t picture = pictures_.size();
+        int units = 0;
+        for (std::size_t i = 0; i < pictures_.size() && pictures_[i].position() < cutAt && units == 0; ++i) {
+            if (moved[i]) continue;
+            units = MovableUnitsBelow(i);
+            if (units == 0) units = -MovableUnitsAbove(i);
+            picture = i;
+        }
+        if (units != 0) {
+            moves[picture] = units;
+            moved[picture] = true;
+        } else if (cut && std::none_of(cuts.begin(), cuts.end(), [&cut](const TableCut& c) {
+                       return c.table == cut->table && c.row == cut->row;
+                   })) {
+            cuts.push_back(*cut);  // a cut made once and still cut by a page foot stays as it is
+        } else {
+            break;
+        }
+    }
+}
+
+// The first chapter (from 0, in the order of the text, not yet set tight)
+// that spans pages and whose last page holds only a few lines; -1 when none.
+int GuideDocument::FirstShortChapterEnd() const {
+    constexpr qreal kFewLines = 0.15;  // of a page's text height
+    const qreal pageHeight = doc_->pageSize().height();
+    const qreal textHeight = pageHeight - kMarginTop - kMarginBottom;
+    std::vector<QTextBlock> chapters;
+    for (const Heading& h : headings_)
+        if (h.level == 1) chapters.push_back(h.block);
+    for (std::size_t c = 0; c < chapters.size(); ++c) {
+        if (tight_.count(int(c))) continue;
+        const QTextBlock last = c + 1 < chapters.size() ? chapters[c + 1].previous() : doc_->lastBlock();
+        const int page = LinePage(last, true);
+        if (page == LinePage(chapters[c], false)) continue;
+        const qreal bottom = BottomOf(last) - (page - 1) * pageHeight - kMarginTop;
+        if (bottom < kFewLines * textHeight) return int(c);
+    }
+    return -1;
 }
 
 GuideDocument::~GuideDocument() = default;
 
+qreal GuideDocument::WindowScale() { return kWindowScale; }
+
+qreal GuideDocument::TextWidth() { return QPageSize(QPageSize::A4).sizePixels(kDpi).width() - 2 * kMarginSide; }
+
 void GuideDocument::Build(const QString& markdown) {
+    doc_ = std::make_unique<QTextDocument>();
+    headings_.clear();
+    pictures_.clear();
+    contents_ = nullptr;
+    chunks_ = SplitChunks(markdown);
+    pictureChunks_.clear();
+    for (std::size_t c = 0; c < chunks_.size(); ++c)
+        if (chunks_[c].size() == 1 && IsPictureLine(chunks_[c].first())) pictureChunks_.push_back(c);
+
     topics_ = ReadTopicMarkers(markdown);
     QStringList kept;
     for (const QString& line : markdown.split('\n')) {
@@ -110,6 +204,26 @@ void GuideDocument::Build(const QString& markdown) {
     root.setTopMargin(kMarginTop);
     root.setBottomMargin(kMarginBottom);
     doc_->rootFrame()->setFrameFormat(root);
+    // A table after a new-page mark begins a page, with the headings right
+    // above it; the mark's line stays empty (the layout hides an empty line
+    // before a table).
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        if (b.text() != QLatin1String(kNewPageMark)) continue;
+        QTextCursor mark(b);
+        mark.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        mark.removeSelectedText();
+        QTextBlock top = b;
+        while (top.previous().isValid() && top.previous().blockFormat().headingLevel() > 0) top = top.previous();
+        if (top != b) {
+            QTextBlockFormat f = top.blockFormat();
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(top).setBlockFormat(f);
+        } else if (QTextTable* table = QTextCursor(b.next()).currentTable()) {
+            QTextTableFormat f = table->format();
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            table->setFormat(f);
+        }
+    }
 
     std::size_t nextTopic = 0;
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
@@ -126,12 +240,15 @@ void GuideDocument::Build(const QString& markdown) {
     }
     ScalePictures();
     if (!error_.isEmpty()) return;
+    if (pictures_.size() != pictureChunks_.size()) {
+        error_ = QStringLiteral("%1 pictures stand on lines of their own, %2 were laid out")
+                     .arg(pictureChunks_.size())
+                     .arg(pictures_.size());
+        return;
+    }
     MarkPageBreaks();
+    FormatTables();
     InsertContents();
-    if (!error_.isEmpty()) return;
-    FitPicturesToGaps();
-    FitChapterEnds();
-    if (!FillContentsPages()) error_ = QStringLiteral("the page numbers of the contents do not settle");
 }
 
 // The page of a block's first or last line: a line that does not fit is
@@ -147,82 +264,123 @@ int GuideDocument::LinePage(const QTextBlock& block, bool last) const {
     return int(y / doc_->pageSize().height()) + 1;
 }
 
-// Draws picture i at factor of its full size.
-void GuideDocument::ScalePicture(std::size_t i, qreal factor) {
-    pictureFactors_[i] = factor;
-    const QTextBlock& b = pictures_[i];
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-        const QTextFragment f = it.fragment();
-        if (!f.charFormat().isImageFormat()) continue;
-        QTextImageFormat image = f.charFormat().toImageFormat();
-        image.setWidth(std::floor(pictureSizes_[i].width() * factor));
-        image.setHeight(std::floor(pictureSizes_[i].height() * factor));
-        QTextCursor c(doc_.get());
-        c.setPosition(f.position());
-        c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
-        c.setCharFormat(image);
-    }
+// Where the drawing of a block begins and ends: its table's top and foot
+// for a block in a table.
+qreal GuideDocument::TopOf(const QTextBlock& block) const {
+    const QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+    if (QTextTable* table = QTextCursor(block).currentTable()) return layout->frameBoundingRect(table).top();
+    return layout->blockBoundingRect(block).top() - block.blockFormat().topMargin();
 }
 
-// A picture that would leave much of a page empty above it, because it and
-// its caption are too tall for the rest of that page, is drawn smaller to
-// fit there (down to 60 % of its size); else it moves on to the next page
-// as it is.
-void GuideDocument::FitPicturesToGaps() {
-    constexpr qreal kLeastFactor = 0.6;
-    const qreal pageHeight = doc_->pageSize().height();
-    for (std::size_t i = 0; i < pictures_.size(); ++i) {
-        const QTextBlock picture = pictures_[i];
-        const QTextBlock above = picture.previous();
-        if (!above.isValid() || above.blockFormat().headingLevel() > 0) continue;
-        Relayout();
-        const int page = LinePage(above, true);
-        if (LinePage(picture.next(), true) == page) continue;  // the picture and its caption fit
-        const QAbstractTextDocumentLayout* layout = doc_->documentLayout();
-        const qreal room = page * pageHeight - kMarginBottom - layout->blockBoundingRect(above).bottom();
-        const qreal drawn = pictureSizes_[i].height() * pictureFactors_[i];
-        // What the picture's block and the caption take besides the picture, and a little to spare.
-        const qreal besides = layout->blockBoundingRect(picture).height() - drawn +
-                              layout->blockBoundingRect(picture.next()).height() + 8;
-        const qreal factor = pictureFactors_[i] * (room - besides) / drawn;
-        if (factor < kLeastFactor || factor >= 1.0) continue;
-        ScalePicture(i, factor);
-    }
+qreal GuideDocument::BottomOf(const QTextBlock& block) const {
+    const QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+    if (QTextTable* table = QTextCursor(block).currentTable()) return layout->frameBoundingRect(table).bottom();
+    return layout->blockBoundingRect(block).bottom() + block.blockFormat().bottomMargin();
 }
 
-// A chapter (or help topic) whose last page would hold only a few lines draws its pictures
-// a little smaller (down to 70 %), so that it ends a page earlier.
-void GuideDocument::FitChapterEnds() {
-    constexpr qreal kFewLines = 0.2;  // of a page's text height
+bool GuideDocument::IsPictureOrCaption(const QTextBlock& block) const {
+    for (const QTextBlock& p : pictures_)
+        if (p == block || p.next() == block) return true;
+    return false;
+}
+
+// The first and the last block of the unit of running text a block belongs
+// to: a list, a code block and a table are one unit each, as each is one
+// chunk of the text.
+std::pair<QTextBlock, QTextBlock> GuideDocument::UnitOf(const QTextBlock& block) const {
+    if (QTextTable* table = QTextCursor(block).currentTable())
+        return {table->firstCursorPosition().block(), table->lastCursorPosition().block()};
+    auto sameUnit = [&block](const QTextBlock& other) {
+        if (!other.isValid()) return false;
+        if (block.textList()) return other.textList() == block.textList();
+        return block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) &&
+               other.blockFormat().hasProperty(QTextFormat::BlockCodeFence);
+    };
+    QTextBlock first = block, last = block;
+    while (sameUnit(first.previous())) first = first.previous();
+    while (sameUnit(last.next())) last = last.next();
+    return {first, last};
+}
+
+// Whether the unit that begins at a block may change places with a picture
+// and is the text of the chunk c.
+bool GuideDocument::IsMovableUnit(const QTextBlock& first, std::size_t c) const {
+    if (c >= chunks_.size() || !IsMovableChunk(chunks_[c]) || IsPictureOrCaption(first) ||
+        first.blockFormat().headingLevel() > 0)
+        return false;
+    if (c + 1 < chunks_.size() && chunks_[c + 1].first() == QLatin1String(kNewPageMark)) return false;  // a cut table
+    const QString shown = Letters(first.text()).left(24);
+    return !shown.isEmpty() && ChunkLetters(chunks_[c]).startsWith(shown);
+}
+
+// The page of the text above picture i (and the headings right above it)
+// when the picture does not fit there and leaves a gap worth filling, with
+// the gap's height; page 0 when the picture stays with that text.
+std::pair<int, qreal> GuideDocument::GapAbove(std::size_t i) const {
+    const QTextBlock picture = pictures_[i];
+    QTextBlock top = picture;  // the headings right above the picture go with it
+    while (top.previous().isValid() && top.previous().blockFormat().headingLevel() > 0) top = top.previous();
+    const QTextBlock above = top.previous();
+    if (!above.isValid() || top.blockFormat().headingLevel() == 1) return {0, 0};
+    const int page = LinePage(above, true);
+    if (LinePage(picture, false) <= page) return {0, 0};
     const qreal pageHeight = doc_->pageSize().height();
-    const qreal textHeight = pageHeight - kMarginTop - kMarginBottom;
-    std::vector<QTextBlock> chapters;
-    for (const Heading& h : headings_)
-        if (h.level == 1 || h.topicIndex >= 0) chapters.push_back(h.block);  // each begins a page
-    for (std::size_t c = 0; c < chapters.size(); ++c) {
-        const int from = chapters[c].position();
-        const QTextBlock next = c + 1 < chapters.size() ? chapters[c + 1] : QTextBlock();
-        const QTextBlock last = next.isValid() ? next.previous() : doc_->lastBlock();
-        const int to = next.isValid() ? next.position() : doc_->characterCount();
-        std::vector<std::size_t> inside;
-        for (std::size_t i = 0; i < pictures_.size(); ++i)
-            if (pictures_[i].position() >= from && pictures_[i].position() < to) inside.push_back(i);
-        if (inside.empty()) continue;
-        const std::vector<qreal> before = pictureFactors_;
-        Relayout();
-        const int lastPage = LinePage(last, true);
-        if (lastPage == LinePage(chapters[c], false)) continue;
-        const QRectF r = doc_->documentLayout()->blockBoundingRect(last);
-        if (r.bottom() - (lastPage - 1) * pageHeight - kMarginTop > kFewLines * textHeight) continue;
-        bool fits = false;
-        for (int step = 1; step <= 6 && !fits; ++step) {
-            for (std::size_t i : inside) ScalePicture(i, before[i] * (1.0 - 0.05 * step));
-            Relayout();
-            fits = LinePage(last, true) < lastPage;
+    qreal room = page * pageHeight - kMarginBottom - BottomOf(above);
+    for (QTextBlock h = top; h != picture; h = h.next()) room -= BottomOf(h) - TopOf(h);
+    if (room < kLeastGap * (pageHeight - kMarginTop - kMarginBottom)) return {0, 0};
+    return {page, room};
+}
+
+// How many units of running text (a paragraph, a list, a code block, a
+// table) that follow picture i go above it to fill the gap it leaves on the
+// page of the text before it: 0 when there is no such gap, or when what
+// follows may not move (a heading, another picture) or does not fit.
+int GuideDocument::MovableUnitsBelow(std::size_t i) const {
+    const auto [page, gap] = GapAbove(i);
+    if (page == 0) return 0;
+    const qreal textHeight = doc_->pageSize().height() - kMarginTop - kMarginBottom;
+    qreal room = gap;
+    int units = 0;
+    QTextBlock b = pictures_[i].next().next();  // after the caption
+    for (std::size_t c = pictureChunks_[i] + 1; b.isValid() && IsMovableUnit(b, c); ++c) {
+        const QTextBlock last = UnitOf(b).second;
+        const qreal height = BottomOf(last) - TopOf(b);
+        if (height > room) {
+            // A paragraph or a list may begin here and go on on the next
+            // page, above the picture, where the gap is still large.
+            if (!QTextCursor(b).currentTable() && !b.blockFormat().hasProperty(QTextFormat::BlockCodeFence) &&
+                room >= kSplitGap * textHeight)
+                ++units;
+            break;
         }
-        if (!fits)
-            for (std::size_t i : inside) ScalePicture(i, before[i]);
+        room -= height;
+        ++units;
+        b = last.next();
     }
+    return units;
+}
+
+// How many units of running text before picture i go below it so that it
+// fits on the page of the text before it, when nothing after it can fill
+// the gap it leaves there: 0 when the units of its page between it and the
+// heading, picture or page above do not make room enough.
+int GuideDocument::MovableUnitsAbove(std::size_t i) const {
+    const auto [page, gap] = GapAbove(i);
+    if (page == 0 || pictures_[i].previous().blockFormat().headingLevel() > 0) return 0;
+    const QTextBlock picture = pictures_[i];
+    const qreal need = BottomOf(picture.next()) - TopOf(picture);
+    qreal room = gap;
+    int units = 0;
+    QTextBlock last = picture.previous();
+    for (std::size_t c = pictureChunks_[i]; c > 0 && last.isValid(); --c) {
+        const QTextBlock first = UnitOf(last).first;
+        if (!IsMovableUnit(first, c - 1) || LinePage(first, false) != page) return 0;
+        room += BottomOf(last) - TopOf(first);
+        ++units;
+        if (room >= need) return units;
+        last = first.previous();
+    }
+    return 0;
 }
 
 // A heading whose text begins on a later page, and a picture whose caption
@@ -242,7 +400,8 @@ bool GuideDocument::KeepTogether() {
         added = true;
     };
     for (const Heading& h : headings_) {
-        const QTextBlock next = h.block.next();
+        QTextBlock next = h.block.next();
+        while (next.isValid() && next.length() <= 1 && next.next().isValid()) next = next.next();  // an empty line
         if (next.isValid() && LinePage(next, false) > LinePage(h.block, true)) breakBefore(h.block);
     }
     for (const QTextBlock& picture : pictures_) {
@@ -252,8 +411,59 @@ bool GuideDocument::KeepTogether() {
     return added;
 }
 
-// Every picture from the pictures folder, as wide as the text at most and
-// never taller than most of a page, so that no picture is cut.
+// The first table row (in the order of the text) that would begin on one
+// page and end on the next although it fits on a page, as the place where
+// its table is cut (the layout repeats the heading row on every page a table
+// spans, but cuts a row's cells between two lines); pos receives its place
+// in the text. None when every row stands on one page.
+std::optional<TableCut> GuideDocument::FirstCutRow(int* pos) const {
+    const qreal textHeight = doc_->pageSize().height() - kMarginTop - kMarginBottom;
+    const QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+    std::size_t part = 0;
+    for (QTextFrame* frame : doc_->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table || frame == contents_) continue;
+        if (part >= parts_.size()) return std::nullopt;
+        const TablePart& from = parts_[part++];
+        const int header = table->format().headerRowCount();
+        for (int r = header; r < table->rows(); ++r) {
+            int first = 1 << 30, last = 0;
+            qreal top = 1e12, bottom = 0;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                const QTextBlock end = cell.lastCursorPosition().block();
+                for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+                    first = std::min(first, LinePage(b, false));
+                    last = std::max(last, LinePage(b, true));
+                    top = std::min(top, layout->blockBoundingRect(b).top());
+                    bottom = std::max(bottom, layout->blockBoundingRect(b).bottom());
+                    if (b == end) break;
+                }
+            }
+            if (first == last || bottom - top > textHeight / 2) continue;
+            if (r == header && from.firstRow > 0) continue;  // that part begins a page already
+            *pos = table->cellAt(r, 0).firstPosition();
+            return TableCut{from.table, from.firstRow + r - header};
+        }
+    }
+    return std::nullopt;
+}
+
+// Keeps headings and captions with what belongs to them, laying
+// the text out again after each change. True when anything moved.
+bool GuideDocument::KeepAllTogether() {
+    bool moved = false;
+    for (int round = 0; round < 60; ++round) {
+        Relayout();
+        if (!KeepTogether()) break;
+        moved = true;
+    }
+    return moved;
+}
+
+// Every picture from the pictures folder at the windows' scale, narrower
+// where the text's width asks for it and never taller than most of a page,
+// so that no picture is cut.
 void GuideDocument::ScalePictures() {
     const QSizeF page = doc_->pageSize();
     const qreal maxWidth = page.width() - 2 * kMarginSide;
@@ -266,19 +476,18 @@ void GuideDocument::ScalePictures() {
             QTextImageFormat image = f.charFormat().toImageFormat();
             const QString name = image.name();
             const QString alt = image.stringProperty(QTextFormat::ImageAltText);
-            const QImage picture(QDir(folder_).filePath(QFileInfo(name).fileName()));
+            const QString file = QDir(folder_).filePath(QFileInfo(name).fileName());
+            if (!images_.count(file)) images_[file] = QImage(file);
+            const QImage& picture = images_[file];
             if (picture.isNull()) {
                 error_ = QStringLiteral("no picture %1 in %2").arg(name, folder_);
                 return;
             }
             doc_->addResource(QTextDocument::ImageResource, QUrl(name), picture);
-            const qreal scale = std::min({1.0, maxWidth / picture.width(), maxHeight / picture.height()});
+            const qreal scale =
+                std::min({kWindowScale, maxWidth / picture.width(), maxHeight / picture.height()});
             image.setWidth(std::floor(picture.width() * scale));
             image.setHeight(std::floor(picture.height() * scale));
-            if (!alt.isEmpty()) {
-                pictureSizes_.push_back(QSizeF(image.width(), image.height()));
-                pictureFactors_.push_back(1.0);
-            }
             QTextCursor c(doc_.get());
             c.setPosition(f.position());
             c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
@@ -309,11 +518,15 @@ void GuideDocument::ScalePictures() {
     }
 }
 
-// Chapters and help topics begin a page; paragraphs, headings and tables
-// get room around them (a picture's line is as tall as the picture).
+// Chapters begin a page; paragraphs and headings get room around them (a
+// picture's line is as tall as the picture), a little less in a chapter set
+// tight.
 void GuideDocument::MarkPageBreaks() {
+    int chapter = -1;
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
+        if (f.headingLevel() == 1) ++chapter;
+        const bool tight = tight_.count(chapter) > 0;
         if (f.headingLevel() > 0) {
             f.setTopMargin(f.headingLevel() == 1 ? 0 : 12);
             f.setBottomMargin(6);
@@ -323,12 +536,12 @@ void GuideDocument::MarkPageBreaks() {
             f.setTopMargin(0);
             f.setBottomMargin(more ? 0 : 6);
         } else if (!b.textList()) {
-            f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 6));
+            f.setBottomMargin(std::max<qreal>(f.bottomMargin(), tight ? 4 : 6));
         } else {
             f.setBottomMargin(std::max<qreal>(f.bottomMargin(), 2));
         }
         const bool picture = std::find(pictures_.begin(), pictures_.end(), b) != pictures_.end();
-        if (!b.textList() && !picture) f.setLineHeight(112, QTextBlockFormat::ProportionalHeight);
+        if (!b.textList() && !picture) f.setLineHeight(tight ? 104 : 112, QTextBlockFormat::ProportionalHeight);
         QTextCursor(b).setBlockFormat(f);
     }
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
@@ -343,11 +556,16 @@ void GuideDocument::MarkPageBreaks() {
             c.setCharFormat(cf);
         }
     for (const Heading& h : headings_) {
-        if (h.level != 1 && h.topicIndex < 0) continue;
+        if (h.level != 1) continue;
         QTextBlockFormat f = h.block.blockFormat();
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         QTextCursor(h.block).setBlockFormat(f);
     }
+}
+
+// The text's tables: thin lines, the full width, and a shaded heading row
+// that the layout repeats at the top of every page the table spans.
+void GuideDocument::FormatTables() {
     for (QTextFrame* frame : doc_->rootFrame()->childFrames()) {
         auto* table = qobject_cast<QTextTable*>(frame);
         if (!table) continue;
@@ -356,11 +574,18 @@ void GuideDocument::MarkPageBreaks() {
         t.setBorderBrush(QColor(150, 150, 150));
         t.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         t.setBorderCollapse(true);
-        t.setCellPadding(3);
+        t.setCellPadding(kCellPadding);
         t.setCellSpacing(0);
         t.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         t.setBottomMargin(8);
+        t.setHeaderRowCount(1);
         table->setFormat(t);
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextTableCell cell = table->cellAt(0, c);
+            QTextCharFormat f = cell.format();
+            f.setBackground(QColor(232, 232, 232));
+            cell.setFormat(f);
+        }
     }
 }
 
@@ -411,6 +636,7 @@ void GuideDocument::InsertContents() {
     for (const Heading& h : headings_)
         if (h.level <= 2) listed.push_back(&h);
     QTextTable* table = c.insertTable(int(listed.size()), 2, tf);
+    contents_ = table;
     for (std::size_t i = 0; i < listed.size(); ++i) {
         const Heading& h = *listed[i];
         QTextCharFormat entry = body;
@@ -441,17 +667,13 @@ void GuideDocument::Relayout() {
 // no longer move (a number's width can move a line), keeping headings and
 // captions with what belongs to them on each round.
 bool GuideDocument::FillContentsPages() {
-    QTextTable* table = nullptr;
-    for (QTextFrame* frame : doc_->rootFrame()->childFrames())
-        if ((table = qobject_cast<QTextTable*>(frame))) break;
+    auto* table = qobject_cast<QTextTable*>(contents_);
     if (!table) return false;
     std::vector<const Heading*> listed;
     for (const Heading& h : headings_)
         if (h.level <= 2) listed.push_back(&h);
     for (int round = 0; round < 40; ++round) {
-        Relayout();
-        bool changed = KeepTogether();
-        if (changed) Relayout();
+        bool changed = KeepAllTogether();
         for (std::size_t i = 0; i < listed.size(); ++i) {
             const QString page = QString::number(LinePage(listed[i]->block, false));
             QTextTableCell cell = table->cellAt(int(i), 1);
@@ -481,6 +703,9 @@ bool GuideDocument::WritePdf(const QString& path) {
     pdf.setCreator(QStringLiteral("Netvolley V2 Zentrel"));
     QPainter p;
     if (!p.begin(&pdf)) return false;
+    // The pictures are stored as they were taken: red text on grey keeps its
+    // edges.
+    p.setRenderHint(QPainter::LosslessImageRendering);
     Relayout();
     const QSizeF page = doc_->pageSize();
     const int pages = doc_->pageCount();

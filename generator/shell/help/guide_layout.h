@@ -1,23 +1,35 @@
 #pragma once
 // The user guide laid out on A4 pages: its Markdown text with the build's
 // pictures of the windows, a title and a table of contents with page
-// numbers, every chapter and every help topic's section on a page of its
-// own, and the page where each help topic begins, read from the layout.
-// A heading stays on the page of the text that follows it, and a picture on
-// the page of its caption; a chapter that would leave only a few lines on
-// its last page draws its pictures a little smaller.
+// numbers, every chapter on a page of its own, and the page where each help
+// topic's section begins, read from the layout.
+// A new page begins only where a chapter begins or where what follows does
+// not fit: a heading stays on the page of the text that follows it, a
+// picture on the page of its caption, and a table row on one page (the
+// table's heading row is repeated on every page it spans). A picture that
+// does not fit on the rest of its page lets the paragraphs after it fill
+// that page and opens the next one; a chapter whose last page would hold
+// only a few lines is set a little tighter. Every picture of a window is
+// drawn at one scale, smaller only where the text's width or the page's
+// height asks for it, and stored without loss.
 //
 // In the text, a line "<!-- topic: NAME -->" names the help topic of the
 // heading that follows it, other lines that are only a comment are notes
 // for the editor and are left out; a picture "![caption](Name.png)" is taken from
-// the pictures folder and scaled to the page.
+// the pictures folder.
+#include <QImage>
 #include <QString>
-#include <QSizeF>
 #include <QStringList>
 #include <QTextBlock>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "generator/shell/help/guide_chunks.h"
 
 class QTextDocument;
 
@@ -40,19 +52,35 @@ public:
     std::vector<TopicPage> TopicPages() const { return topics_; }
     bool WritePdf(const QString& path);
 
+    // The part of its pixel size a window's picture is drawn at (a pixel of
+    // the layout is one of a 96 dots per inch screen).
+    static qreal WindowScale();
+    // The width of the text on a page, in the layout's pixels.
+    static qreal TextWidth();
+
 private:
     struct Heading;
+    void LayOutPicturesAndTables(const QString& markdown);
+    int FirstShortChapterEnd() const;
     void Build(const QString& markdown);
     void ScalePictures();
     void MarkPageBreaks();
+    void FormatTables();
     void InsertContents();
     bool FillContentsPages();
     void Relayout();
+    bool KeepAllTogether();
     int LinePage(const QTextBlock& block, bool last) const;
     bool KeepTogether();
-    void FitPicturesToGaps();
-    void FitChapterEnds();
-    void ScalePicture(std::size_t i, qreal factor);
+    std::optional<TableCut> FirstCutRow(int* pos) const;
+    std::pair<int, qreal> GapAbove(std::size_t picture) const;
+    int MovableUnitsBelow(std::size_t picture) const;
+    int MovableUnitsAbove(std::size_t picture) const;
+    std::pair<QTextBlock, QTextBlock> UnitOf(const QTextBlock& block) const;
+    bool IsMovableUnit(const QTextBlock& first, std::size_t chunk) const;
+    bool IsPictureOrCaption(const QTextBlock& block) const;
+    qreal TopOf(const QTextBlock& block) const;
+    qreal BottomOf(const QTextBlock& block) const;
 
     QString folder_;
     QString error_;
@@ -60,8 +88,12 @@ private:
     std::vector<TopicPage> topics_;
     std::vector<Heading> headings_;
     std::vector<QTextBlock> pictures_;  // blocks that hold a picture, each followed by its caption
-    std::vector<QSizeF> pictureSizes_;  // their full sizes on the page
-    std::vector<qreal> pictureFactors_;  // the part of it each is drawn at
+    QTextFrame* contents_ = nullptr;    // the table of contents
+    std::vector<QStringList> chunks_;         // the text laid out, in chunks
+    std::vector<std::size_t> pictureChunks_;  // the chunk of each picture
+    std::map<QString, QImage> images_;        // the pictures read, by file
+    std::vector<TablePart> parts_;            // what each table laid out is
+    std::set<int> tight_;                     // the chapters set tight
 };
 
 // Reads the topic markers of a guide text: each topic with the heading

@@ -68,9 +68,14 @@ protected:
             app_ = std::make_unique<fttest::ListenerApp>();
             ASSERT_TRUE(app_->StartFileReceiver());
             // The state says listening as soon as the thread runs; the port
-            // opens a moment later.
-            if (WaitFor([this] { return g_FileReceiverState.load() == FR_LISTENING && fttest::PortTaken(port_); }))
-                return;
+            // opens a moment later (and only this process's socket on it counts).
+            const auto listening = [this] {
+                return g_FileReceiverState.load() == FR_LISTENING && fttest::ListenedHereOn(port_);
+            };
+            WaitFor([&] {
+                return g_bFileReceiverOpening.load() == 0 && (listening() || g_FileReceiverState.load() == FR_IDLE);
+            });
+            if (listening()) return;
             ASSERT_EQ(g_FileReceiverState.load(), FR_IDLE) << "the listener neither listens nor ended";
             app_.reset();
             boxes_.clear();

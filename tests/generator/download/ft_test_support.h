@@ -11,7 +11,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -58,6 +62,31 @@ inline bool PortTaken(int port) {
     bool taken = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
     ::close(s);
     return taken;
+}
+
+// Whether a socket of this process listens on the TCP port (IPv4 or IPv6):
+// a port another program holds is not this process's listener.
+inline bool ListenedHereOn(int port) {
+    std::set<std::string> own;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0) own.insert(target.substr(8, target.size() - 9));
+    }
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // headings
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const auto colon = local.rfind(':');
+            if (colon == std::string::npos || state != "0A") continue;  // 0A: listening
+            if (std::stoi(local.substr(colon + 1), nullptr, 16) == port && own.count(inode)) return true;
+        }
+    }
+    return false;
 }
 
 // A blocking TCP client of loopback.

@@ -249,8 +249,13 @@ TEST_F(AccessibleFigures, ValueFieldsListsAndRowFieldsReadAsAScreenReaderReadsTh
     QStringList figures;
     for (int c = 0; c < sent->child(0)->childCount(); ++c) {
         QAccessibleInterface* cell = sent->child(0)->child(c);
-        EXPECT_EQ(cell->text(QAccessible::Name), tx->Heading(c)->text() + ", connection #01");
+        // The heading's name, on one line as the heading is read.
+        EXPECT_EQ(cell->text(QAccessible::Name), tx->Heading(c)->accessibleName() + ", connection #01");
+        EXPECT_FALSE(cell->text(QAccessible::Name).contains('\n'));
         figures << cell->text(QAccessible::Value);
+        // The text interface (what the accessibility bus passes on) gives the same.
+        ASSERT_NE(cell->textInterface(), nullptr);
+        EXPECT_EQ(cell->textInterface()->text(0, cell->textInterface()->characterCount()), figures.back());
     }
     EXPECT_GE(figures.size(), 5);
     EXPECT_FALSE(figures.join("").isEmpty()) << "the running row's figures are read";
@@ -262,7 +267,7 @@ TEST_F(AccessibleFigures, ValueFieldsListsAndRowFieldsReadAsAScreenReaderReadsTh
     g_heard.clear();
     ASSERT_TRUE(WaitFor([&] {
         Refresh();
-        return Heard(rx->Heading(0)->text() + ", connection #03");
+        return Heard(rx->Heading(0)->accessibleName() + ", connection #03");
     }, 10'000)) << "a figure of row #03 that changes is announced";
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rx->StatsList());
     ASSERT_NE(list, nullptr);
@@ -270,6 +275,8 @@ TEST_F(AccessibleFigures, ValueFieldsListsAndRowFieldsReadAsAScreenReaderReadsTh
     EXPECT_EQ(list->text(QAccessible::Name), "Statistics (based on application data)");
     ASSERT_EQ(list->childCount(), 16);
     EXPECT_EQ(list->child(0)->text(QAccessible::Value), "Connection has been disabled.") << "a whole-row text";
+    ASSERT_NE(list->child(0)->textInterface(), nullptr);
+    EXPECT_EQ(list->child(0)->textInterface()->text(0, -1), "Connection has been disabled.");
     QAccessibleInterface* row = list->child(2);
     EXPECT_EQ(row->text(QAccessible::Name), "Connection #03");
     EXPECT_EQ(row->parent()->object(), rx->StatsList());
@@ -277,7 +284,7 @@ TEST_F(AccessibleFigures, ValueFieldsListsAndRowFieldsReadAsAScreenReaderReadsTh
     bool anyFigure = false;
     for (int c = 0; c < 5; ++c) {
         QAccessibleInterface* cell = row->child(c);
-        EXPECT_EQ(cell->text(QAccessible::Name), rx->Heading(c)->text() + ", connection #03");
+        EXPECT_EQ(cell->text(QAccessible::Name), rx->Heading(c)->accessibleName() + ", connection #03");
         EXPECT_EQ(cell->parent(), row);
         EXPECT_EQ(row->indexOfChild(cell), c);
         EXPECT_TRUE(rx->StatsList()->rect().contains(rx->StatsList()->mapFromGlobal(cell->rect().center())));

@@ -248,8 +248,9 @@ void ExpectTitleWhole(QWidget& w, const std::string& photo, const QImage& whole)
     const QImage screen = Screen();
     const QRect g = w.geometry();
     const int h = TitleBarHeight(screen, w);
-    EXPECT_TRUE(nvtest::SavePicture(screen.copy(g.adjusted(-8, -h, 8, 8)), photo,
-                                    "the dialog in openbox's frame, taken from the X screen"));
+    // The dialog in openbox's frame, taken from the X screen; the dialog is
+    // measured as it stands there.
+    EXPECT_TRUE(nvtest::SaveWindowPicture(w, screen.copy(g.adjusted(-8, -h, 8, 8)), photo));
     EXPECT_TRUE(Holds(TitleBar(w), whole)) << photo << ": the title is cut: \"" << title.toStdString() << "\", "
                                            << g.width() << " pixels wide";
 }

@@ -263,6 +263,9 @@ void CMainFrame::CreateToolBar() {
             continue;
         }
         QAction* a = Action(id);
+        // The button's text (what a screen reader names it by) is the menu
+        // text without its shortcut column and mnemonic.
+        a->setIconText(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).trimmed());
         a->setIcon(ToolbarIcon(id, themeIcons));
         a->setToolTip(ToolbarTip(id));
         toolBar_->addAction(a);

@@ -19,6 +19,7 @@ CChildView::CChildView(CSplitterFrame* frame, uint8_t part, QWidget* parent)
     : QWidget(parent), frame_(frame), part_(part), list_(new CMyListBox(this)) {
     setObjectName(QStringLiteral("CChildView"));
     list_->setObjectName(QStringLiteral("IDC_COMMAND_LIST"));
+    list_->setAccessibleName(QStringLiteral("Command lines"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);

@@ -6,9 +6,12 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStringList>
+#include <functional>
 
 #include "platform/settings/settings_store.h"
 #include "platform/ui/gui_invoker.h"
+#include "platform/ui/qtext.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/list/command_line_delegate.h"
 
@@ -31,7 +34,13 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(lines_.size());
     }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
+    // The line as drawn is what a screen reader reads of it; the delegate
+    // draws everything else.
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::AccessibleTextRole || !reading_ || !Valid(index.row())) return {};
+        return reading_(index.row());
+    }
+    void SetReading(std::function<QString(int line)> reading) { reading_ = std::move(reading); }
 
     int Count() const { return static_cast<int>(lines_.size()); }
     bool Valid(int line) const { return line >= 0 && line < Count(); }
@@ -69,6 +78,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<ScenarioCommand>> lines_;
+    std::function<QString(int)> reading_;
 };
 
 CMyListBox::CMyListBox(QWidget* parent)
@@ -87,6 +97,13 @@ CMyListBox::CMyListBox(QWidget* parent)
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);
     delegate_->SetOptions(ReadSettings());
+    model_->SetReading([this](int line) {
+        QStringList parts;
+        for (const DrawnSegment& segment : delegate_->Segments(line, false))
+            parts << nv::FromCp1252(segment.text).simplified();
+        parts.removeAll(QString());
+        return parts.join(QLatin1Char(' '));
+    });
 }
 
 CMyListBox::~CMyListBox() = default;

@@ -1,13 +1,18 @@
 #include "tool/editor/results/results_list.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMetaObject>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <map>
 
 #include "platform/ui/colorref.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/shown_text_reading.h"
 #include "tool/editor/automaton_app_data.h"
 
 namespace {
@@ -23,9 +28,99 @@ constexpr int kExtentMargin = 3;
 
 bool UseLocalTime() { return g_UseLocalTime.load(std::memory_order_relaxed) != 0; }
 
+// How a screen reader reads the list: a list whose items are its lines,
+// each named by its time and its text as drawn, and giving the same as its
+// text (what the accessibility bus passes on). Read only.
+class LineReading : public QAccessibleInterface, public nv::ShownTextReading {
+public:
+    LineReading(CMyListCtrl* list, int line) : list_(list), line_(line) {}
+    bool isValid() const override { return list_ && line_ < list_->GetCount(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Shown() : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect item = ItemRect();
+        return QRect(list_->viewport()->mapToGlobal(item.topLeft()), item.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !list_ || !list_->isVisible();
+        s.offscreen = !isValid() || !list_->viewport()->rect().intersects(ItemRect());
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+    }
+
+protected:
+    QString Shown() const override {
+        if (!isValid()) return {};
+        return list_->DateText(line_) + QLatin1Char(' ') +
+               nv::FromCp1252(list_->Lines()[static_cast<std::size_t>(line_)].Text);
+    }
+
+private:
+    // The line's place in the viewport, scrolled or not.
+    QRect ItemRect() const {
+        const int h = list_->ItemHeight();
+        return QRect(0, (line_ - list_->TopIndex()) * h, list_->viewport()->width(), h);
+    }
+    QPointer<CMyListCtrl> list_;
+    int line_;
+};
+
+class ResultsReading : public QAccessibleWidget {
+public:
+    explicit ResultsReading(CMyListCtrl* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~ResultsReading() override {
+        for (const auto& [line, id] : lines_) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return List()->GetCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (auto it = lines_.find(index); it != lines_.end()) return QAccessible::accessibleInterface(it->second);
+        auto* line = new LineReading(List(), index);
+        lines_[index] = QAccessible::registerAccessibleInterface(line);
+        return line;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (const auto& [line, id] : lines_)
+            if (QAccessible::accessibleInterface(id) == child) return line < childCount() ? line : -1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QWidget* v = List()->viewport();
+        const QPoint p = v->mapFromGlobal(QPoint(x, y));
+        if (!v->rect().contains(p)) return nullptr;
+        return child(List()->TopIndex() + p.y() / List()->ItemHeight());
+    }
+
+private:
+    CMyListCtrl* List() const { return static_cast<CMyListCtrl*>(widget()); }
+    mutable std::map<int, QAccessible::Id> lines_;
+};
+
+QAccessibleInterface* ResultsFactory(const QString&, QObject* object) {
+    if (auto* list = qobject_cast<CMyListCtrl*>(object)) return new ResultsReading(list);
+    return nullptr;
+}
+
 }  // namespace
 
 CMyListCtrl::CMyListCtrl(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool readable = [] {
+        QAccessible::installFactory(ResultsFactory);
+        return true;
+    }();
+    (void)readable;
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

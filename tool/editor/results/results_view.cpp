@@ -71,6 +71,7 @@ CResultsView::CResultsView(CSplitterFrame& frame, QWidget* parent) : ResultsPane
     progress_->setTextVisible(false);
 
     list_ = new CMyListCtrl(this);
+    list_->setAccessibleName(QStringLiteral("Results"));
     list_->setObjectName(QStringLiteral("IDC_RESULTS_LIST"));
     list_->SetRightClickHandler([this](QPoint point) {
         // A click activates its part window first: the menu's commands act

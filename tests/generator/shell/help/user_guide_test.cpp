@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -93,7 +96,10 @@ protected:
     }
 };
 
-TEST_F(BuiltGuide, EveryTopicPageBeginsWithThatTopicsHeading) {
+// The help opens the guide at a topic's page: the page where its section
+// begins (a chapter begins a page of its own, a section may begin lower on
+// a page).
+TEST_F(BuiltGuide, EveryTopicPageHoldsTheBeginningOfThatTopicsSection) {
     const auto pages = SettingsPages();
     const auto markers = nv::guide::ReadTopicMarkers(Source());
     std::set<std::string> marked;
@@ -103,6 +109,7 @@ TEST_F(BuiltGuide, EveryTopicPageBeginsWithThatTopicsHeading) {
         EXPECT_TRUE(marked.count(topic)) << "no section of the guide is marked for this topic";
         EXPECT_TRUE(pages.count(topic)) << "the machine settings give no page";
     }
+    const QString source = Source();
     const int pageCount = PageCount();
     for (const auto& m : markers) {
         SCOPED_TRACE(m.topic);
@@ -112,10 +119,17 @@ TEST_F(BuiltGuide, EveryTopicPageBeginsWithThatTopicsHeading) {
         ASSERT_LE(it->second, pageCount);
         const QStringList lines = PageText(it->second).split('\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_EQ(lines.first().simplified(), m.heading.simplified()) << "page " << it->second;
+        const QString heading = m.heading.simplified();
+        const bool chapter = source.contains(QStringLiteral("\n# ") + m.heading + '\n');
+        if (chapter) {
+            EXPECT_EQ(lines.first().simplified(), heading) << "page " << it->second;
+        }
+        bool found = false;
+        for (const QString& line : lines) found = found || line.simplified() == heading;
+        EXPECT_TRUE(found) << "page " << it->second << " does not hold the heading \"" << heading.toStdString() << "\"";
         // The section begins there and not earlier: its heading is no line of the page before.
         for (const QString& before : PageText(it->second - 1).split('\n', Qt::SkipEmptyParts))
-            EXPECT_NE(before.simplified(), m.heading.simplified()) << "page " << it->second - 1;
+            EXPECT_NE(before.simplified(), heading) << "page " << it->second - 1;
     }
 }
 
@@ -213,6 +227,175 @@ TEST_F(BuiltGuide, KeepsHeadingsWithTheirTextAndCaptionsWithTheirPictures) {
         if (captions[i].isEmpty()) continue;
         EXPECT_TRUE(BodyLines(drawn[i]).join(' ').contains(captions[i]))
             << "the caption \"" << captions[i].toStdString() << "\" is not on page " << drawn[i] << " with its picture";
+    }
+}
+
+// The pictures stored in the PDF: every one without loss (a JPEG blurs the
+// red and navy texts of the windows), and every window at one scale, so that
+// the same text has the same size on every page, except a window too wide
+// for the text at that scale, which then fills the text's width.
+TEST_F(BuiltGuide, StoresItsPicturesWithoutLossAtOneScale) {
+    const QStringList rows =
+        QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(rows.size(), 2);
+    const double scalePpi = 96.0 / nv::guide::GuideDocument::WindowScale();
+    const double textWidth = nv::guide::GuideDocument::TextWidth();
+    int atScale = 0;
+    for (const QString& row : rows.mid(2)) {
+        // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+        const QStringList f = row.simplified().split(' ');
+        ASSERT_GE(f.size(), 14) << row.toStdString();
+        SCOPED_TRACE(row.toStdString());
+        EXPECT_NE(f[8], QStringLiteral("jpeg"));
+        EXPECT_NE(f[8], QStringLiteral("jpx"));
+        const double width = f[3].toDouble();
+        const double ppi = f[12].toDouble();
+        ASSERT_GT(ppi, 0);
+        const double drawn = width * 96.0 / ppi;  // in the layout's pixels
+        if (std::abs(ppi - scalePpi) <= 1.0) {
+            ++atScale;
+            continue;
+        }
+        EXPECT_GT(ppi, scalePpi) << "a picture drawn larger than the windows' scale";
+        EXPECT_NEAR(drawn, textWidth, 3.0) << "a picture drawn smaller than the windows' scale, though narrower than the text";
+    }
+    EXPECT_GE(atScale, 15);
+}
+
+// A table that goes on on the next page repeats its heading row there, and
+// no row is cut by the foot of a page: each row's first word and the last
+// word of each of its cells stand on one page (the last words after the
+// first), under the table's heading row. Read as the page's layout shows it
+// (the heading row is one line), compared letter by letter.
+QString Letters(const QString& text) {
+    QString out;
+    for (const QChar ch : text)
+        if (ch.isLetterOrNumber()) out += ch;
+    return out;
+}
+
+QStringList TableCells(const QString& line) {
+    QStringList cells = line.trimmed().split('|');
+    if (!cells.isEmpty() && cells.first().trimmed().isEmpty()) cells.removeFirst();
+    if (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
+    return cells;
+}
+
+TEST_F(BuiltGuide, RepeatsTheHeadingRowOnEveryPageATableSpansAndKeepsEachRowOnOnePage) {
+    const QStringList laid =
+        QString::fromUtf8(Shell("pdftotext -layout -enc UTF-8 " + Quoted(kGuide) + " - 2>/dev/null")).split('\f');
+    std::vector<QString> pages;
+    for (int page = 1; page <= PageCount(); ++page) pages.push_back(Letters(laid.value(page - 1)));
+    auto lastWord = [](const QString& cell) {
+        const QStringList words = cell.split(QRegularExpression(QStringLiteral("[\\s/.-]+")), Qt::SkipEmptyParts);
+        for (auto it = words.crbegin(); it != words.crend(); ++it)
+            if (Letters(*it).size() >= 3) return Letters(*it);
+        return Letters(cell);
+    };
+    // The tables of the text: a heading row, a rule, the rows.
+    std::vector<std::pair<QStringList, std::vector<QStringList>>> tables;
+    const QStringList source = Source().split('\n');
+    for (int i = 0; i + 1 < source.size(); ++i) {
+        if (!source[i].trimmed().startsWith('|') || !source[i + 1].trimmed().startsWith(QLatin1String("|--"))) continue;
+        std::vector<QStringList> rows;
+        int j = i + 2;
+        for (; j < source.size() && source[j].trimmed().startsWith('|'); ++j) rows.push_back(TableCells(source[j]));
+        tables.push_back({TableCells(source[i]), rows});
+        i = j;
+    }
+    ASSERT_GE(tables.size(), 10u);
+    std::size_t from = 0;  // the page of the table before
+    int spanning = 0;
+    for (const auto& [heading, rows] : tables) {
+        const QString head = Letters(heading.join(' '));
+        SCOPED_TRACE(heading.join('|').toStdString());
+        std::size_t page = from;
+        while (page < pages.size() && !pages[page].contains(head)) ++page;
+        ASSERT_LT(page, pages.size()) << "the heading row is on no page";
+        const std::size_t first = page;
+        for (const QStringList& row : rows) {
+            const QString key = Letters(row.value(0)).left(12);
+            while (page < pages.size() && !pages[page].contains(key)) ++page;
+            ASSERT_LT(page, pages.size()) << "the row " << row.join('|').toStdString() << " is on no page after its table's";
+            EXPECT_TRUE(pages[page].contains(head))
+                << "page " << page + 1 << " shows the row " << row.join('|').toStdString() << " without the heading row";
+            const QString after = pages[page].mid(pages[page].indexOf(key));
+            for (const QString& cell : row)
+                EXPECT_TRUE(after.contains(lastWord(cell)))
+                    << "the row " << row.join('|').toStdString() << " begins on page " << page + 1 << " and ends on the next";
+        }
+        if (page > first) ++spanning;
+        from = page;
+    }
+    EXPECT_GE(spanning, 1) << "no table goes on on a second page: the check has nothing to see";
+}
+
+// How far down its text area a page is drawn on (0: empty, 1: full), read
+// from a small greyscale picture of it: the lowest dark row above the foot.
+std::vector<double> PageFills() {
+    const nvtest::TempDir temp;
+    const fs::path dir = temp.path();
+    Shell("pdftoppm -gray -r 24 " + Quoted(kGuide) + " " + Quoted(dir / "p") + " 2>/dev/null");
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".pgm") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<double> fills;
+    for (const fs::path& file : files) {
+        const std::string bytes = nvtest::ReadFileBytes(file);
+        // "P5\n<width> <height>\n255\n" then one byte per pixel.
+        std::size_t at = 0;
+        std::vector<int> header;
+        while (header.size() < 4 && at < bytes.size()) {
+            while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+            std::size_t end = at;
+            while (end < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[end]))) ++end;
+            const std::string word = bytes.substr(at, end - at);
+            header.push_back(word == "P5" ? 5 : std::atoi(word.c_str()));
+            at = end;
+        }
+        ++at;
+        const int w = header.size() == 4 ? header[1] : 0, h = header.size() == 4 ? header[2] : 0;
+        if (w <= 0 || h <= 0 || bytes.size() < at + std::size_t(w) * h) {
+            fills.push_back(-1);
+            continue;
+        }
+        // The text area: 64 of 1123 layout pixels from the top, 80 from the foot.
+        const int top = h * 64 / 1123, bottom = h - h * 80 / 1123;
+        int lowest = top;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < w; ++x)
+                if (static_cast<unsigned char>(bytes[at + std::size_t(y) * w + x]) < 200) lowest = y;
+        fills.push_back(double(lowest - top) / (bottom - top));
+    }
+    return fills;
+}
+
+// A new page begins where a chapter begins or where what follows does not
+// fit: every page but a chapter's last is drawn at least two thirds down,
+// and a chapter's last page holds more than a few lines.
+TEST_F(BuiltGuide, LeavesNoPageNearlyEmptyBeforeAChaptersEnd) {
+    static const QRegularExpression chapter(QStringLiteral(R"(^# (.+)$)"), QRegularExpression::MultilineOption);
+    std::set<QString> chapters;
+    for (auto it = chapter.globalMatch(Source()); it.hasNext();) chapters.insert(it.next().captured(1).simplified());
+    const int pages = PageCount();
+    const std::vector<double> fills = PageFills();
+    ASSERT_EQ(int(fills.size()), pages);
+    auto startsChapter = [&chapters](int page) {
+        const QStringList lines = BodyLines(page);
+        return !lines.isEmpty() && chapters.count(lines.first());
+    };
+    int first = 1;
+    while (first <= pages && !startsChapter(first)) ++first;
+    ASSERT_LT(first, pages);
+    for (int page = first; page <= pages; ++page) {
+        const bool chapterEnd = page == pages || startsChapter(page + 1);
+        if (chapterEnd) {
+            EXPECT_GE(fills[page - 1], 0.15) << "page " << page << ", a chapter's last, holds only a few lines";
+        } else {
+            EXPECT_GE(fills[page - 1], 0.66) << "page " << page << " is left "
+                                              << int(100 * (1 - fills[page - 1])) << " % empty inside a chapter";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 // The main window: menus, bars, the scenario list and the time bar.
+#include <QAccessible>
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
@@ -122,6 +123,12 @@ TEST_F(MainFrame, NewScenarioShowsTwoPartWindowsAndTheirTreeEntries) {
         ASSERT_EQ(f->View()->LineCount(), 1);
         EXPECT_TRUE(f->View()->IsPlaceholderLine(0));
         EXPECT_EQ(f->View()->PartKind(), f == sender ? kSenderPart : kReceiverPart);
+        // Both lists of a part window have a name a screen reader reads.
+        for (const auto& [list, name] : {std::pair{"IDC_COMMAND_LIST", "Command lines"}, {"IDC_RESULTS_LIST", "Results"}}) {
+            auto* w = f->findChild<QWidget*>(QString::fromLatin1(list));
+            ASSERT_NE(w, nullptr) << list;
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), name);
+        }
     }
 }
 
@@ -257,6 +264,8 @@ TEST_F(MainFrame, ToolbarButtonsShowTheirOwnPicturesAndTheCommandNames) {
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
         ASSERT_NE(button, nullptr) << tip;
         EXPECT_EQ(button->toolTip(), tip);
+        // A screen reader names the button by the command, without the menu's shortcut column.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), tip);
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << tip;
         const char* picture = nullptr;
         for (const ToolbarButton& b : ToolbarButtons())
@@ -290,7 +299,7 @@ TEST_F(MainFrame, ToolbarButtonsShowTheirOwnPicturesAndTheCommandNames) {
             x += 72;
         }
     }
-    EXPECT_TRUE(nvtest::SavePicture(sheet, "CMainFrame-toolbar-pictures", "the toolbar pictures at 100, 200 and 400 %"));
+    EXPECT_TRUE(nvtest::SavePicture(sheet, "ToolbarPictures-100-200-400pct", "the toolbar pictures at 100, 200 and 400 %"));
     for (std::size_t i = 0; i < seen.size(); ++i)
         for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_GT(Distance(seen[i], seen[j]), 60) << i << " " << j;
 }
@@ -347,7 +356,7 @@ TEST_F(MainFrame, ToolbarAndTimeBarPictures) {
     twice.setDevicePixelRatio(2);
     twice.fill(Qt::white);
     frame_->render(&twice);
-    EXPECT_TRUE(nvtest::SavePicture(twice.toImage(), "CMainFrame-toolbar-200pct", "CMainFrame-toolbar drawn at 200 %"));
+    EXPECT_TRUE(nvtest::SaveWindowPicture(*frame_, twice.toImage(), "CMainFrame-toolbar-200pct"));
 }
 
 TEST_F(MainFrame, TwoScenariosInEditModePicture) {

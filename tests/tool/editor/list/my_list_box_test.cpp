@@ -2,6 +2,7 @@
 // lines from other threads and long parts.
 #include "tool/editor/list/my_list_box.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -96,6 +97,24 @@ TEST_F(ListTest, SegmentsInTheirColours) {
     const QRect r = list->LineRect(0);
     EXPECT_EQ(CountColor(img, QRect(0, r.top(), 50, r.height()), kWhite, 0), 50 * r.height());
     edtest::SaveScreenshot(list.get(), "CMyListBox-lines");
+}
+
+// A screen reader reads each line as it is drawn: the list's items are its
+// lines, each named by its drawn segments.
+TEST_F(ListTest, ScreenReaderReadsTheDrawnLines) {
+    QAccessibleInterface* l = QAccessible::queryAccessibleInterface(list.get());
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(l->tableInterface(), nullptr);
+    ASSERT_EQ(l->tableInterface()->rowCount(), list->GetCount());
+    for (int line : {0, 1, 2}) {
+        QAccessibleInterface* item = l->tableInterface()->cellAt(line, 0);
+        ASSERT_NE(item, nullptr);
+        QStringList drawn;
+        for (const DrawnSegment& s : list->DrawnLine(line)) drawn << QString::fromStdString(s.text).simplified();
+        SCOPED_TRACE(drawn.join('|').toStdString());
+        EXPECT_EQ(item->text(QAccessible::Name), drawn.join(' '));
+    }
+    EXPECT_EQ(l->tableInterface()->cellAt(1, 0)->text(QAccessible::Name), "-- a comment line");
 }
 
 TEST_F(ListTest, SelectionAndMarkers) {

@@ -1,5 +1,6 @@
 // The results view of a part window: lines from a part's thread, their
 // colours and times, the context menu, the "&Trace" commands and the saves.
+#include <QAccessible>
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
@@ -193,6 +194,22 @@ TEST_F(ResultsViewTest, TimesInUtcOrLocalAndTheBusyBar) {
     Settle();
     EXPECT_GE(list->HorizontalExtent(), utcExtent);
     g_UseLocalTime = 0;
+
+    // A screen reader reads each line as drawn: its time and its text, as
+    // its name and as its text.
+    pane->AddResultLine(kT, "Connection #01 started", false, false);
+    QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->role(), QAccessible::List);
+    ASSERT_EQ(reading->childCount(), 2);
+    QAccessibleInterface* line = reading->child(1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->role(), QAccessible::ListItem);
+    EXPECT_EQ(line->text(QAccessible::Name), "03/07/2013 14:05:09.007 (UTC) Connection #01 started");
+    ASSERT_NE(line->textInterface(), nullptr);
+    EXPECT_EQ(line->textInterface()->text(0, -1), line->text(QAccessible::Name));
+    EXPECT_EQ(reading->indexOfChild(line), 1);
+    EXPECT_EQ(line->parent(), reading);
 
     // The bar sweeps one step per tick from 0 to 100 and starts again.
     CResultsView* view = View(sender_);

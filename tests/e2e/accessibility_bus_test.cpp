@@ -1,0 +1,510 @@
+// What a screen reader reads of the real program: the program started on a
+// display of the test's own (Xvfb) with a session bus of its own, on which the
+// accessibility bus launcher of the desktop starts the accessibility bus; the
+// test reads it with libatspi, the library screen readers read it with, from
+// outside the program. On the receiver page, row #01 receives datagrams of the
+// test and row #02 is refused its port: each cell gives the text the list
+// draws, the refused row its status over the whole row, names stand on one
+// line and each row's Browse button names its row. The sender page's
+// destination list reads the same way.
+//
+// Where the display, the session bus or the accessibility bus cannot be
+// started, the test says why and is skipped (fails where the run requires
+// the bus: NV_ACCESSIBILITY_BUS=required).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
+#include "generator/config/context_record.h"
+#include "generator/engine/packet_header.h"
+#include "platform/settings/settings_store.h"
+#include "platform/text/fixed_text.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+#include "tests/support/udp_sink.h"
+
+#ifdef NV_HAVE_ATSPI
+#include <atspi/atspi.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the bus cannot be had the test is skipped with its reason; where the
+// run requires it (NV_ACCESSIBILITY_BUS=required, as CI sets it), it fails.
+bool BusRequired() {
+    const char* v = std::getenv("NV_ACCESSIBILITY_BUS");
+    return v && std::string(v) == "required";
+}
+#define NV_BUS_UNAVAILABLE(reason)           \
+    do {                                     \
+        if (BusRequired()) FAIL() << reason; \
+        GTEST_SKIP() << reason;              \
+    } while (0)
+
+#ifdef NV_HAVE_ATSPI
+
+template <class Pred>
+bool WaitFor(Pred done, std::chrono::milliseconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+    return done();
+}
+
+// A helper program of the test (Xvfb, the session bus) that prints one line
+// on a descriptor it is told of when it is ready; ended when the test leaves.
+class Helper {
+public:
+    // args: the program and its arguments, where "{fd}" stands for the
+    // descriptor number it prints its line on.
+    bool Start(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        for (std::string& a : args)
+            if (auto at = a.find("{fd}"); at != std::string::npos) a.replace(at, 4, std::to_string(fds[1]));
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return false;
+        }
+        // Its line, within 10 s.
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 10'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') line_ += c;
+        close(fds[0]);
+        return !line_.empty();
+    }
+    ~Helper() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(20ms);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    const std::string& line() const { return line_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string line_;
+};
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t b = 0, e; b <= dirs.size(); b = e + 1) {
+        e = dirs.find(':', b);
+        if (e == std::string::npos) e = dirs.size();
+        if (access((dirs.substr(b, e - b) + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// The accessibility objects of libatspi, released with their holder.
+struct Unref {
+    void operator()(void* o) const {
+        if (o) g_object_unref(o);
+    }
+};
+using Obj = std::unique_ptr<AtspiAccessible, Unref>;
+
+std::string Take(gchar* text) {
+    std::string s = text ? text : "";
+    g_free(text);
+    return s;
+}
+
+std::string Name(AtspiAccessible* o) {
+    return Take(atspi_accessible_get_name(o, nullptr));
+}
+AtspiRole Role(AtspiAccessible* o) {
+    return atspi_accessible_get_role(o, nullptr);
+}
+int ChildCount(AtspiAccessible* o) {
+    return std::max(0, atspi_accessible_get_child_count(o, nullptr));
+}
+Obj Child(AtspiAccessible* o, int i) {
+    return Obj(atspi_accessible_get_child_at_index(o, i, nullptr));
+}
+
+// What the text interface gives of the object: its whole text; "(none)"
+// when the object has no text interface.
+std::string ReadText(AtspiAccessible* o) {
+    std::unique_ptr<AtspiText, Unref> text(atspi_accessible_get_text_iface(o));
+    if (!text) return "(none)";
+    return Take(atspi_text_get_text(text.get(), 0, -1, nullptr));
+}
+
+// Visits the object and everything below it, depth first; visit returns
+// false to stop.
+bool Walk(AtspiAccessible* o, const std::function<bool(AtspiAccessible*)>& visit) {
+    if (!visit(o)) return false;
+    for (int i = 0, n = ChildCount(o); i < n; ++i)
+        if (Obj c = Child(o, i); c && !Walk(c.get(), visit)) return false;
+    return true;
+}
+
+Obj Find(AtspiAccessible* root, AtspiRole role, const std::string& name) {
+    Obj found;
+    Walk(root, [&](AtspiAccessible* o) {
+        if (Role(o) != role || Name(o) != name) return true;
+        found.reset(static_cast<AtspiAccessible*>(g_object_ref(o)));
+        return false;
+    });
+    return found;
+}
+
+bool Press(AtspiAccessible* o) {
+    std::unique_ptr<AtspiAction, Unref> action(atspi_accessible_get_action_iface(o));
+    return action && atspi_action_do_action(action.get(), 0, nullptr);
+}
+
+bool Showing(AtspiAccessible* o) {
+    std::unique_ptr<AtspiStateSet, Unref> states(atspi_accessible_get_state_set(o));
+    return states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
+}
+
+// A row of a list as read: its name, its own text, and its cells' names
+// and texts.
+struct ReadRow {
+    std::string name, text;
+    std::vector<std::string> cellNames, cellTexts;
+    std::string CellText(const std::string& cellName) const {
+        for (std::size_t c = 0; c < cellNames.size(); ++c)
+            if (cellNames[c] == cellName) return cellTexts[c];
+        return "(no cell " + cellName + ")";
+    }
+};
+
+ReadRow ReadListRow(AtspiAccessible* list, int row) {
+    ReadRow r;
+    Obj o = Child(list, row);
+    if (!o) return r;
+    r.name = Name(o.get());
+    r.text = ReadText(o.get());
+    for (int c = 0, n = ChildCount(o.get()); c < n; ++c) {
+        Obj cell = Child(o.get(), c);
+        if (!cell) continue;
+        EXPECT_EQ(Role(cell.get()), ATSPI_ROLE_TABLE_CELL);
+        r.cellNames.push_back(Name(cell.get()));
+        r.cellTexts.push_back(ReadText(cell.get()));
+    }
+    return r;
+}
+
+// The shown list of that name of the application, or none.
+Obj ShownList(AtspiAccessible* app, const std::string& name) {
+    Obj found;
+    Walk(app, [&](AtspiAccessible* o) {
+        if (Role(o) != ATSPI_ROLE_TABLE || Name(o) != name || !Showing(o)) return true;
+        found.reset(static_cast<AtspiAccessible*>(g_object_ref(o)));
+        return false;
+    });
+    return found;
+}
+
+// Datagrams with the program's header, as a sender row sends them.
+void SendHeaded(int port, int count, uint32_t& sequence) {
+    nvtest::UdpSender to(port);
+    uint8_t packet[1000] = {};
+    for (int k = 0; k < count; ++k) {
+        PacketHeader h;
+        h.Magic = SENDER_MAGIC;
+        h.Sequence = sequence++;
+        h.Length = sizeof packet - PACKET_HEADER_SIZE;
+        nv::WritePacketHeader(packet, h);
+        to.Send(packet, sizeof packet);
+    }
+}
+
+// A TCP port the test listens on, on every address: a row asking for it is
+// refused.
+class HeldTcpPort {
+public:
+    HeldTcpPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        socklen_t len = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 1) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+    }
+    ~HeldTcpPort() { close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// What a screen reader hears: the texts inserted by the program's text
+// changes, by the name of the object that changed.
+struct Heard {
+    std::vector<std::pair<std::string, std::string>> inserted;
+    bool Has(const std::string& name) const {
+        for (const auto& [n, text] : inserted)
+            if (n == name && !text.empty()) return true;
+        return false;
+    }
+};
+
+// The listener's copy of an event, freed here.
+void Hear(AtspiEvent* event, void* data) {
+    if (!event) return;
+    if (event->type && std::string(event->type).rfind("object:text-changed:insert", 0) == 0) {
+        const char* text =
+            G_VALUE_HOLDS_STRING(&event->any_data) ? g_value_get_string(&event->any_data) : nullptr;
+        static_cast<Heard*>(data)->inserted.emplace_back(event->source ? Name(event->source) : "",
+                                                         text ? text : "");
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// Hands the reader the events that have arrived.
+void Listen() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+const char* const kReceiverColumns[] = {"Rx Throughput", "Rx Volume", "Tx Throughput", "Tx Volume", "Jitter"};
+
+TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
+    for (const char* tool : {"Xvfb", "dbus-daemon"})
+        if (!OnPath(tool)) NV_BUS_UNAVAILABLE(tool << " is not installed (scripts/install-deps installs it)");
+    if (access("/usr/share/dbus-1/services/org.a11y.Bus.service", R_OK) != 0)
+        NV_BUS_UNAVAILABLE("the accessibility bus launcher (at-spi2-core) is not installed");
+
+    nvtest::PrivateHome home;
+    Helper display;
+    if (!display.Start({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}))
+        NV_BUS_UNAVAILABLE("Xvfb could not start a display here");
+    nvtest::ScopedEnv displayEnv("DISPLAY", ":" + display.line());
+    // The session bus, and through it the accessibility bus, see this
+    // display (the launcher publishes the bus on it).
+    Helper sessionBus;
+    if (!sessionBus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"}))
+        NV_BUS_UNAVAILABLE("dbus-daemon could not start a session bus here");
+    nvtest::ScopedEnv busEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus.line());
+    unsetenv("AT_SPI_BUS_ADDRESS");
+
+    // The reader first: the accessibility bus and its registry start now,
+    // before the program looks for them.
+    if (atspi_init() > 1) NV_BUS_UNAVAILABLE("libatspi could not reach the accessibility bus");
+    Obj desktop(atspi_get_desktop(0));
+    if (!desktop) NV_BUS_UNAVAILABLE("no accessibility registry on the bus");
+    ChildCount(desktop.get());
+    Heard heard;
+    std::unique_ptr<AtspiEventListener, Unref> listener(atspi_event_listener_new(Hear, &heard, nullptr));
+    // As a screen reader listens: to text and value changes.
+    for (const char* kind : {"object:text-changed", "object:value-changed", "object:property-change"})
+        ASSERT_TRUE(atspi_event_listener_register(listener.get(), kind, nullptr));
+
+    // The program: receiver row #01 UDP on a free port, row #02 TCP on a
+    // port the test holds, the rest disabled; sender row #01 to 127.0.0.1.
+    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
+    nvtest::ScopedEnv events("NV_EVENTLOG_FILE", (home.home() / "events.log").string());
+    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
+    nvtest::ScopedEnv always("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+    settings.WriteInt("Settings", "StartingMode", 1);
+    SetContextDefaults();
+    g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    g_Context.RefreshTime = 1;
+    for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    const int udpPort = nvtest::FreeUdpLoopbackPort();
+    HeldTcpPort held;
+    ASSERT_GT(held.port(), 0);
+    CnxParameters& receiving = g_Context.ReceiverCnx[0];
+    receiving.Protocol = nv::kProtocolUdp;
+    receiving.Port = udpPort;
+    receiving.WorkingMode = nv::kModeAbsorber;
+    CnxParameters& refused = g_Context.ReceiverCnx[1];
+    refused.Protocol = nv::kProtocolTcp;
+    refused.Port = held.port();
+    refused.WorkingMode = nv::kModeAbsorber;
+    nv::CopyToField(g_Context.SenderCnx[0].Address, "127.0.0.1");
+    g_Context.SenderCnx[0].Port = 5001;
+    const std::string context = (home.home() / "receiver.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
+    nvtest::ChildProcesses children(home.home());
+    // Its diagnostics (the accessibility bridge's among them) into a file.
+    const std::filesystem::path diagnostics = home.home() / "stderr.log";
+    const int saved = dup(2);
+    const int file = open(diagnostics.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, 2);
+    const pid_t pid = children.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-R"});
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    ASSERT_GT(pid, 0);
+
+    // The program on the bus, with its main window.
+    Obj app;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0, n = ChildCount(desktop.get()); i < n && !app; ++i)
+            if (Obj a = Child(desktop.get(), i);
+                a && atspi_accessible_get_process_id(a.get(), nullptr) == static_cast<guint>(pid) &&
+                ChildCount(a.get()) > 0)
+                app = std::move(a);
+        return app != nullptr || !children.Alive(pid);
+    })) << "the program never showed on the accessibility bus";
+    ASSERT_NE(app, nullptr) << "the program ended: " << nvtest::ReadFileBytes(home.home() / "boxes.log");
+    // Every read goes to the program, as it is now.
+    atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
+
+    // The receiver page, opened as a reader's user opens it: its tab pressed.
+    Obj receiverTab = Find(app.get(), ATSPI_ROLE_PAGE_TAB, "Receiver - Traffic + Statistics");
+    ASSERT_NE(receiverTab, nullptr);
+    ASSERT_TRUE(Press(receiverTab.get()));
+    Obj list;
+    ReadRow first, second, third;
+    uint32_t sequence = 0;
+    const std::regex volume(R"(\d+(\.\d+)? (B|kB|MB|GB))"), rate(R"(\d+(\.\d+)? [kMG]?b/s)");
+    const bool read = WaitFor([&] {
+        SendHeaded(udpPort, 20, sequence);
+        Listen();
+        if (!list) list = ShownList(app.get(), "Statistics (based on application data)");
+        if (!list) return false;
+        first = ReadListRow(list.get(), 0);
+        second = ReadListRow(list.get(), 1);
+        const std::string received = first.CellText("Rx Volume, connection #01");
+        return second.text == "Problem: the requested port is already used." &&
+               std::regex_match(received, volume) && std::stod(received) > 0;
+    });
+    ASSERT_NE(list, nullptr) << "no shown statistics list";
+    EXPECT_TRUE(read) << "row #01: " << first.CellText("Rx Volume, connection #01")
+                      << "; row #02: " << second.text;
+
+    // Its figures are heard as they change.
+    EXPECT_TRUE(WaitFor([&] {
+        SendHeaded(udpPort, 20, sequence);
+        Listen();
+        return heard.Has("Rx Volume, connection #01");
+    })) << heard.inserted.size()
+        << " texts heard";
+
+    // 16 rows, named by their number; the cells named by their column (one
+    // line) and row, each giving the text drawn.
+    ASSERT_EQ(ChildCount(list.get()), 16);
+    third = ReadListRow(list.get(), 2);
+    EXPECT_EQ(ReadListRow(list.get(), 15).name, "Connection #16");
+    const ReadRow* rows[] = {&first, &second, &third};
+    for (int r = 0; r < 3; ++r) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ", connection #%02d", r + 1);
+        SCOPED_TRACE(rows[r]->name);
+        EXPECT_EQ(rows[r]->name, "Connection #0" + std::to_string(r + 1));
+        ASSERT_EQ(rows[r]->cellNames.size(), std::size(kReceiverColumns));
+        for (std::size_t c = 0; c < std::size(kReceiverColumns); ++c)
+            EXPECT_EQ(rows[r]->cellNames[c], kReceiverColumns[c] + std::string(suffix));
+    }
+    EXPECT_TRUE(std::regex_match(first.CellText("Rx Throughput, connection #01"), rate))
+        << first.CellText("Rx Throughput, connection #01");
+    EXPECT_EQ(first.text, "") << "a row of figures has no text over the row";
+    EXPECT_EQ(third.text, "Connection has been disabled.");
+    for (const std::string& t : second.cellTexts) EXPECT_EQ(t, "") << "the refused row draws no figure";
+
+    // Names on one line everywhere in the program's window; the column
+    // headings among them; each receiver row's Browse button names its row.
+    // Descriptions (the tooltips) are read as plain text, not as markup.
+    std::vector<std::string> broken, markup;
+    std::set<std::string> names;
+    std::string firstBrowseTip;
+    const std::regex tag("<[a-zA-Z/]");
+    Walk(app.get(), [&](AtspiAccessible* o) {
+        const std::string name = Name(o);
+        if (name.find('\n') != std::string::npos) broken.push_back(name);
+        names.insert(name);
+        const std::string description = Take(atspi_accessible_get_description(o, nullptr));
+        if (std::regex_search(description, tag)) markup.push_back(name + ": " + description);
+        if (name == "Browse, connection #01") firstBrowseTip = description;
+        if (Role(o) == ATSPI_ROLE_TABLE && name.empty()) broken.push_back("(a table without a name)");
+        return true;
+    });
+    std::string markupList;
+    for (const std::string& m : markup) markupList += "[" + m + "] ";
+    EXPECT_TRUE(markup.empty()) << "descriptions with markup: " << markupList;
+    EXPECT_EQ(firstBrowseTip.rfind("Connection #01\nAbsorber\n", 0), 0u) << firstBrowseTip;
+    std::string brokenList;
+    for (const std::string& b : broken) brokenList += "[" + b + "] ";
+    EXPECT_TRUE(broken.empty()) << "names on several lines or missing: " << brokenList;
+    for (const char* heading : kReceiverColumns) EXPECT_TRUE(names.count(heading)) << heading;
+    EXPECT_FALSE(names.count("Browse")) << "a Browse button without its row";
+    for (int r = 1; r <= 16; ++r) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Browse, connection #%02d", r);
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+
+    // The sender page's destination list, opened the same way.
+    Obj senderTab = Find(app.get(), ATSPI_ROLE_PAGE_TAB, "Sender - Traffic + Statistics");
+    ASSERT_NE(senderTab, nullptr);
+    ASSERT_TRUE(Press(senderTab.get()));
+    ReadRow destination;
+    EXPECT_TRUE(WaitFor([&] {
+        Obj destinations = ShownList(app.get(), "Destinations");
+        if (destinations) destination = ReadListRow(destinations.get(), 0);
+        return destination.CellText("IP Address or Host Name, connection #01") == "127.0.0.1" &&
+               destination.CellText("Port, connection #01") == "5001";
+    })) << destination.CellText("IP Address or Host Name, connection #01")
+        << " " << destination.CellText("Port, connection #01");
+
+    // Nothing the program announced was refused by the bridge.
+    EXPECT_EQ(nvtest::ReadFileBytes(diagnostics).find("qt.accessibility.atspi"), std::string::npos)
+        << nvtest::ReadFileBytes(diagnostics).substr(0, 2000);
+
+    for (const char* kind : {"object:text-changed", "object:value-changed", "object:property-change"})
+        atspi_event_listener_deregister(listener.get(), kind, nullptr);
+    listener.reset();
+    app.reset();
+    desktop.reset();
+    atspi_exit();
+}
+
+#else
+
+TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
+    NV_BUS_UNAVAILABLE("built without libatspi (libatspi2.0-dev; scripts/install-deps installs it)");
+}
+
+#endif
+
+}  // namespace
