@@ -28,8 +28,8 @@ std::string UnreadableNumberText(std::string_view program, const std::filesystem
                                  std::string_view section, const RegValue& v, int64_t def);
 
 // A number outside lo to hi; used is what the program holds instead.
-std::string OutOfRangeText(std::string_view program, const std::filesystem::path& file, std::string_view section,
-                           const RegValue& v, int64_t lo, int64_t hi, int64_t used);
+std::string OutOfRangeText(std::string_view program, const std::filesystem::path& file,
+                           std::string_view section, const RegValue& v, int64_t lo, int64_t hi, int64_t used);
 
 // 0xFFFFFFFF, which counts as missing: def is written in its place and used.
 std::string ReadAsMissingText(std::string_view program, const std::filesystem::path& file,

@@ -66,14 +66,16 @@ protected:
     }
     // Ends the program as a person closes it; true when it exited by itself.
     bool CloseGenerator() {
-        if (!nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(pid_), nv::InstanceMessage::Close))
+        if (!nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(pid_),
+                                     nv::InstanceMessage::Close))
             return false;
         const int status = children_.WaitEnd(pid_);
         return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     std::vector<std::string> Events() const {
         std::vector<std::string> texts;
-        for (const auto& e : nv::ReadEventLogFile((home_.home() / "events.log").string())) texts.push_back(e.text);
+        for (const auto& e : nv::ReadEventLogFile((home_.home() / "events.log").string()))
+            texts.push_back(e.text);
         return texts;
     }
     // How many entries of the event log hold part.
@@ -113,7 +115,9 @@ TEST_F(SettingsFileE2E, AFileWithAByteOrderMarkIsReadAsWrittenAndKeptInItsSectio
     EXPECT_TRUE(CloseGenerator());
 
     const std::string after = nvtest::ReadFileBytes(File());
-    EXPECT_EQ(after.rfind(bom + "[Settings]\n; my port\nRPCPort=" + std::to_string(port) + "\nStartingMode=1\n", 0), 0u)
+    EXPECT_EQ(
+        after.rfind(bom + "[Settings]\n; my port\nRPCPort=" + std::to_string(port) + "\nStartingMode=1\n", 0),
+        0u)
         << after;
     EXPECT_EQ(Count(after, "[Settings]"), 1) << after;
     // The defaults written back stand in [Settings], before the next section.
@@ -134,8 +138,8 @@ TEST_F(SettingsFileE2E, UnreadLinesAndValuesOutOfRangeAreToldOnceAndStayInPlace)
     const std::string debug = "DebugLevel=0x10001\nDebugFileName=\"" + trace.string() + "\"\n";
     const std::string written = "TCPNoDelay=1\n\n[Settings]\nRPCPort=" + std::to_string(port) +
                                 "\nrpcport=11020\nUDPInactivity=-1\nTCPInactivity=-5\n"
-                                "TCPReceiverPacketSize=70000\nStartingMode=1\n" + debug + "\n" +
-                                LastSession();
+                                "TCPReceiverPacketSize=70000\nStartingMode=1\n" +
+                                debug + "\n" + LastSession();
     nvtest::WriteFileBytes(File(), written);
     ASSERT_TRUE(StartGenerator());
     EXPECT_TRUE(ServerAnswersOn(port));  // the first of the two ports
@@ -148,7 +152,8 @@ TEST_F(SettingsFileE2E, UnreadLinesAndValuesOutOfRangeAreToldOnceAndStayInPlace)
         "Netvolley V2 Zentrel reads the setting rpcport once" + in + ": the first line, RPCPort=" +
             std::to_string(port) + ", is used; the later line rpcport=11020 is left as written and not read.",
         "Netvolley V2 Zentrel reads the setting UDPInactivity=-1" + in +
-            " as missing (0xFFFFFFFF, also written -1, marks a missing value); the default 5 is written in its "
+            " as missing (0xFFFFFFFF, also written -1, marks a missing value); the default 5 is written in "
+            "its "
             "place and used.",
         "Netvolley V2 Zentrel can't use the setting TCPInactivity=-5" + in +
             ": it must be 0 to 2147483; it is left as written and 5 is used.",
@@ -165,7 +170,8 @@ TEST_F(SettingsFileE2E, UnreadLinesAndValuesOutOfRangeAreToldOnceAndStayInPlace)
     const std::string after = nvtest::ReadFileBytes(File());
     EXPECT_EQ(after.rfind("TCPNoDelay=1\n\n[Settings]\nRPCPort=" + std::to_string(port) +
                               "\nrpcport=11020\nUDPInactivity=dword:00000005\nTCPInactivity=-5\n"
-                              "TCPReceiverPacketSize=70000\nStartingMode=1\n" + debug,
+                              "TCPReceiverPacketSize=70000\nStartingMode=1\n" +
+                              debug,
                           0),
               0u)
         << after;
@@ -178,7 +184,8 @@ TEST_F(SettingsFileE2E, UnreadLinesAndValuesOutOfRangeAreToldOnceAndStayInPlace)
 // (CI) and as an ordinary user, whose folder lets the file be replaced.
 void SettingsFileE2E::ExpectAReadOnlyFileLeftAsItIs(const std::optional<nvtest::OrdinaryUser>& user) {
     const int port = nvtest::FreeLoopbackPort();
-    const std::string written = "[Settings]\nRPCPort=" + std::to_string(port) + "\nStartingMode=1\n\n" + LastSession();
+    const std::string written =
+        "[Settings]\nRPCPort=" + std::to_string(port) + "\nStartingMode=1\n\n" + LastSession();
     nvtest::WriteFileBytes(File(), written);
     if (user) nvtest::HandOver(home_.home(), *user);
     ASSERT_EQ(::chmod(File().c_str(), 0444), 0);
@@ -210,7 +217,9 @@ void SettingsFileE2E::ExpectAReadOnlyFileLeftAsItIs(const std::optional<nvtest::
         << ::testing::PrintToString(Events());
 }
 
-TEST_F(SettingsFileE2E, AReadOnlyFileIsReadAndLeftAsItIsAndToldOnce) { ExpectAReadOnlyFileLeftAsItIs(std::nullopt); }
+TEST_F(SettingsFileE2E, AReadOnlyFileIsReadAndLeftAsItIsAndToldOnce) {
+    ExpectAReadOnlyFileLeftAsItIs(std::nullopt);
+}
 
 TEST_F(SettingsFileE2E, AReadOnlyFileOfAnOrdinaryUserIsLeftAsItIsToo) {
     std::string why;

@@ -3,9 +3,9 @@
 // the sender statistics list read back as it was drawn.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QTest>
 
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/skin_button.h"
@@ -49,7 +49,9 @@ protected:
         g.DelayFixed = 5;
         g.RttOption = rtt;
     }
-    CSenderStatistics* Stats() { return qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics)); }
+    CSenderStatistics* Stats() {
+        return qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    }
 
     int sink_ = -1;
     int port_ = 0;
@@ -69,9 +71,12 @@ TEST_F(RunFigures, APacketsGeneratorShowsNoVolumeAsNotAvailable) {
     Spin();
     CSenderStatistics* stats = Stats();
     for (int i : {0, 1}) QTest::mouseClick(stats->StartButton(i), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] {
-        return g_RuntimeStatistics.Cnx[0].TxPackets.load() > 0 && g_RuntimeStatistics.Cnx[1].TxPackets.load() > 0;
-    }, 10'000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return g_RuntimeStatistics.Cnx[0].TxPackets.load() > 0 &&
+                   g_RuntimeStatistics.Cnx[1].TxPackets.load() > 0;
+        },
+        10'000));
     stats->RefreshAllCnx(false);
     nvtest::Grab(stats->StatsList());
     SaveShot(stats, "CSenderStatistics-packets-volumes");
@@ -81,7 +86,8 @@ TEST_F(RunFigures, APacketsGeneratorShowsNoVolumeAsNotAvailable) {
         ASSERT_EQ(row.cells.size(), 5) << row.cells.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(row.cells[0].toStdString(), "N/A");
         EXPECT_EQ(row.cells[1].toStdString(), "N/A");
-        EXPECT_TRUE(row.cells[2].endsWith(QStringLiteral(" B")) || row.cells[2].endsWith(QStringLiteral("kB")))
+        EXPECT_TRUE(row.cells[2].endsWith(QStringLiteral(" B")) ||
+                    row.cells[2].endsWith(QStringLiteral("kB")))
             << row.cells[2].toStdString();  // the volume sent is a figure
         EXPECT_FALSE(row.cells.join(QString()).contains(QStringLiteral("e+19")));
     }
