@@ -241,9 +241,10 @@ TEST_F(FailedStart, AnIcmpRowWithoutPermissionShowsItsFailureInTheFailureColour)
     EXPECT_EQ(CountLines(ReadAll(export_), "Connection #01 (ICMP) ERROR", ""), 0);
 }
 
-// Every status text a sender row shows beyond the texts the product shares
-// with its original fits the row at the main dialog's own width, with the
-// list's own font, for the widest figures its fields take.
+// Every status text of our own that a sender row shows (the refused sizes and
+// ranges, the missing law) and the ICMP row's text fit the row at the main
+// dialog's own width, with the list's own font, for the widest figures its
+// fields take, on the statistics page and on the scenario's page.
 TEST_F(FailedStart, EveryStatusTextOfOurOwnFitsItsRowAtTheDefaultWidth) {
     ShowDialog();
     ASSERT_FALSE(HasFatalFailure());
