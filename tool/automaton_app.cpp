@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/shared/process_table.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/log/report_event.h"
 #include "platform/log/trace.h"
 #include "platform/process/process_list.h"
+#include "platform/settings/settings_faults.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
@@ -84,9 +87,42 @@ uint32_t SettingDword(const RegValue& v) {
 
 }  // namespace nv
 
+namespace {
+
+constexpr const char* kToolProgram = "Aut_NVV2";
+
+void ReportSettingsFault(const std::string& text) {
+    WriteTrace(TRACE_ERROR, "%s", text.c_str());
+    MyReportEvent(text.c_str());
+}
+
+// "RPCPort" as the generator reads it, so that both use the same port: a
+// value that is no number, or no TCP port, keeps the default, and is told.
+void ReadRpcPort(CAutomatonAppData& app, const nv::RegValue& v, const fs::path& file,
+                 std::vector<std::string>& faults) {
+    const int32_t fallback = app.RpcPort.load();
+    if (v.type != nv::RegType::Dword) {
+        faults.push_back(nv::UnreadableNumberText(kToolProgram, file, "Settings", v, fallback));
+        return;
+    }
+    const auto port = static_cast<int32_t>(v.dword);
+    if (port >= 1 && port <= 65535)
+        app.RpcPort.store(port);
+    else
+        faults.push_back(nv::OutOfRangeText(kToolProgram, file, "Settings", v, 1, 65535, fallback));
+}
+
+}  // namespace
+
 void LoadSettings(CAutomatonAppData& app) {
+    nv::SetSettingsSaveFailureReport(
+        [](const std::string& text) { ReportSettingsFault(std::string(kToolProgram) + ": " + text); });
     std::optional<nv::RegKey> key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, true);
     if (!key) return;
+    // What the file says that is not read as written is told once the
+    // debug file is open, so that the trace has it too.
+    const fs::path file = key->location().file;
+    std::vector<std::string> faults = nv::LayoutFaultTexts(kToolProgram, file, nv::ReadSettingsFile(file), "Settings");
     std::string debugFile;
     bool levelSeen = false;
     int32_t level = g_DebugLevel.load();
@@ -100,9 +136,7 @@ void LoadSettings(CAutomatonAppData& app) {
         } else if (nv::NameEquals(v.name, "UseLocalTime")) {
             g_UseLocalTime.store(nv::SettingDword(v) != 0 ? 1 : 0);
         } else if (nv::NameEquals(v.name, "RPCPort")) {
-            // Only a real TCP port; anything else keeps the fallback.
-            const uint32_t port = nv::SettingDword(v);
-            if (port >= 1 && port <= 65535) app.RpcPort.store(static_cast<int32_t>(port));
+            ReadRpcPort(app, v, file, faults);
         } else if (nv::NameEquals(v.name, "UsedUnit")) {
             g_UsedUnit.store(nv::SettingDword(v) != 0 ? 1 : 0);
         }
@@ -117,6 +151,7 @@ void LoadSettings(CAutomatonAppData& app) {
             g_ContextFilesFolder.empty() ? debugFile : (fs::path(g_ContextFilesFolder) / debugFile).string();
         OpenDebugFile(path);
     }
+    for (const std::string& text : faults) ReportSettingsFault(text);
 }
 
 void WriteAutomatonPath() {

@@ -1,5 +1,6 @@
 #include "generator/controls/stat_list_rows.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "generator/config/context_record.h"
@@ -43,6 +44,9 @@ std::string Bytes(uint64_t v) {
 }
 
 std::string Volume(uint64_t v, uint8_t rttOption) {
+    // All ones is the "no volume" mark of a packets generator, not a figure:
+    // the page shows N/A there, as the export does.
+    if (v == UINT64_MAX) return kNotAvailable;
     // The plus-minus sign (0xB1) and a blank in front of a volume that the
     // packet headers make approximate.
     return rttOption == 1 ? std::string("\xB1 ") + Bytes(v) : Bytes(v);

@@ -72,9 +72,13 @@ struct GeneratorAppSettings {
 };
 
 // Reads the values of section "Settings" in their fixed order, writing back
-// the default of each value that is missing or unusable, opens the debug
+// the default of each value that is missing or 0xFFFFFFFF, opens the debug
 // file, writes "NVV2Path" (programPath, the running program file) and traces
-// the summary line. Runs once on the GUI thread during start-up.
+// the summary line. Each line of the file it does not read as written (a
+// value outside any section or written twice, no number, out of its range,
+// 0xFFFFFFFF) is told once in the event log and the trace, and so is the
+// first change of the run that cannot be saved. Runs once on the GUI thread
+// during start-up.
 void LoadGeneratorSettings(GeneratorAppSettings& app, const std::string& programPath);
 
 // Writes 1 into "Settings", "StartingMode" (the user declined the first-use

@@ -69,11 +69,20 @@ struct CnxRuntime {
         std::lock_guard<std::mutex> g(lock_);
         return std::string(statusText_, strnlen(statusText_, kStatusTextSize));
     }
-    void SetStatusText(std::string_view text) {
+    // A new status text drops the detail of the text before it.
+    void SetStatusText(std::string_view text) { SetStatusText(text, {}); }
+    // The status text with its detail: what the short text in the row cannot
+    // say (what to change), shown in the row's tooltip.
+    void SetStatusText(std::string_view text, std::string_view detail) {
         std::lock_guard<std::mutex> g(lock_);
         std::size_t n = text.size() < kStatusTextSize - 2 ? text.size() : kStatusTextSize - 2;
         std::memcpy(statusText_, text.data(), n);
         statusText_[n] = '\0';
+        statusDetail_.assign(detail);
+    }
+    std::string StatusDetail() const {
+        std::lock_guard<std::mutex> g(lock_);
+        return statusDetail_;
     }
     // The copy of the send loop's regulator, for display.
     ThroughputRegulator Regulator() const {
@@ -88,6 +97,7 @@ struct CnxRuntime {
 private:
     mutable std::mutex lock_;
     char statusText_[kStatusTextSize] = {};
+    std::string statusDetail_;
     ThroughputRegulator regulator_{};
 };
 
@@ -165,7 +175,7 @@ inline void CopyCnxRuntime(CnxRuntime& d, const CnxRuntime& s) {
     d.ThreadAlive.store(s.ThreadAlive.load(o), o);
     d.ErrorExported.store(s.ErrorExported.load(o), o);
     if (&d != &s) {
-        d.SetStatusText(s.StatusText());
+        d.SetStatusText(s.StatusText(), s.StatusDetail());
         d.SetRegulator(s.Regulator());
     }
 }

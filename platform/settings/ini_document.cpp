@@ -1,5 +1,6 @@
 #include "platform/settings/ini_document.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -133,6 +134,7 @@ bool NameEquals(std::string_view a, std::string_view b) {
 
 bool IniDocument::ValidName(std::string_view name) {
     if (name.empty() || name != Trim(name)) return false;
+    if (name.substr(0, 3) == "\xEF\xBB\xBF") return false;  // would read as a byte order mark
     if (name.front() == '[' || name.front() == ';' || name.front() == '#') return false;
     for (char c : name) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -141,133 +143,210 @@ bool IniDocument::ValidName(std::string_view name) {
     return true;
 }
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool ReadableHeader(std::string_view name) {
+    if (name.empty()) return false;  // the product key has no header
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || c == '[' || c == ']') return false;
+    }
+    return true;
+}
+
+// Reads "name=text" into v; false when the line is no value.
+bool ParseValueLine(std::string_view line, RegValue& v) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    std::string_view name = Trim(line.substr(0, eq));
+    std::string_view text = Trim(line.substr(eq + 1));
+    if (!IniDocument::ValidName(name)) return false;
+    v.name = std::string(name);
+    if (ParseDword(text, v.dword)) {
+        v.type = RegType::Dword;
+    } else if (ParseWrittenNumber(text, v.dword)) {
+        v.type = RegType::Dword;
+        v.written = std::string(text);
+    } else {
+        v.type = RegType::String;
+        if (!ParseQuoted(text, v.text)) {
+            v.text = std::string(text);
+            v.written = v.text;
+        }
+    }
+    return true;
+}
+
+// Blank lines that end a section only separate it from the next one, which
+// the writer does by itself.
+// True when there was one.
+bool DropTrailingBlankLines(RegSection& s) {
+    bool dropped = false;
+    while (!s.kept.empty() && s.kept.back().before == s.values.size() && s.kept.back().text.empty()) {
+        s.kept.pop_back();
+        dropped = true;
+    }
+    return dropped;
+}
+
+}  // namespace
+
 IniDocument IniDocument::Parse(std::string_view bytes) {
     IniDocument doc;
-    std::string current;  // root section until a header is seen
-    bool skipping = false;  // inside a section whose header cannot be read
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        doc.bom_ = true;
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    doc.sections_.push_back(RegSection{"", {}, {}, false, false});  // the product key, until a header is seen
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t end = bytes.find('\n', pos);
         if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = Trim(bytes.substr(pos, end - pos));
+        const std::string_view raw = TrimRight(bytes.substr(pos, end - pos));
+        const std::string_view line = Trim(raw);
         pos = end + 1;
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (line.back() != ']') continue;
-            std::string_view name = Trim(line.substr(1, line.size() - 2));
-            bool ok = true;
-            for (char c : name) {
-                unsigned char u = static_cast<unsigned char>(c);
-                if (u < 0x20 || c == '[' || c == ']') ok = false;
-            }
-            skipping = !ok;  // an unreadable header drops its values
-            if (!ok) continue;
-            current = std::string(name);
-            doc.EnsureSection(current);
+        RegSection& current = doc.sections_.back();
+        if (!line.empty() && line.front() == '[') {
+            const bool closed = line.size() >= 2 && line.back() == ']';
+            const std::string_view name = closed ? Trim(line.substr(1, line.size() - 2)) : std::string_view();
+            const bool blank = DropTrailingBlankLines(current);
+            // A section written a second time stays where it is written; its
+            // values belong to the section of that name. A header that cannot
+            // be read is kept with everything below it, and nothing of it is read.
+            const bool readable = closed && ReadableHeader(name);
+            doc.sections_.push_back(RegSection{std::string(readable ? name : raw), {}, {}, !readable, blank});
             continue;
         }
-        if (skipping) continue;
-        std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        std::string_view name = Trim(line.substr(0, eq));
-        std::string_view text = Trim(line.substr(eq + 1));
-        if (!ValidName(name)) continue;
         RegValue v;
-        v.name = std::string(name);
-        if (ParseDword(text, v.dword)) {
-            v.type = RegType::Dword;
-        } else if (ParseWrittenNumber(text, v.dword)) {
-            v.type = RegType::Dword;
-            v.written = std::string(text);
-        } else {
-            v.type = RegType::String;
-            if (!ParseQuoted(text, v.text)) {
-                v.text = std::string(text);
-                v.written = v.text;
-            }
+        if (current.unreadable || line.empty() || line.front() == ';' || line.front() == '#' ||
+            !ParseValueLine(line, v)) {
+            current.kept.push_back(KeptLine{current.values.size(), std::string(raw)});
+            continue;
         }
-        doc.Set(current, v);
+        if (doc.Find(current.name, v.name)) {
+            const std::size_t eq = line.find('=');
+            doc.duplicates_.push_back(
+                IniDuplicate{current.name, std::string(line), v.name, std::string(Trim(line.substr(eq + 1)))});
+            current.kept.push_back(KeptLine{current.values.size(), std::string(raw)});
+            continue;
+        }
+        current.values.push_back(std::move(v));
     }
+    DropTrailingBlankLines(doc.sections_.back());
+    // A product key with nothing in it is not written.
+    if (doc.sections_.front().values.empty() && doc.sections_.front().kept.empty())
+        doc.sections_.erase(doc.sections_.begin());
     return doc;
 }
 
 std::string IniDocument::Serialize() const {
     std::string out;
-    auto writeValues = [&out](const RegSection& s) {
-        for (const RegValue& v : s.values) {
-            out += v.name;
-            out.push_back('=');
-            if (!v.written.empty()) {
-                out += v.written;
-            } else if (v.type == RegType::Dword) {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
-                out += buf;
-            } else {
-                AppendQuoted(out, v.text);
-            }
-            out.push_back('\n');
+    if (bom_) out += kByteOrderMark;
+    const std::size_t start = out.size();
+    auto writeValue = [&out](const RegValue& v) {
+        out += v.name;
+        out.push_back('=');
+        if (!v.written.empty()) {
+            out += v.written;
+        } else if (v.type == RegType::Dword) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
+            out += buf;
+        } else {
+            AppendQuoted(out, v.text);
         }
+        out.push_back('\n');
     };
-    if (const RegSection* root = FindSection("")) writeValues(*root);
+    auto writeLines = [&](const RegSection& s) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i <= s.values.size(); ++i) {
+            for (; k < s.kept.size() && s.kept[k].before <= i; ++k) out += s.kept[k].text + "\n";
+            if (i < s.values.size()) writeValue(s.values[i]);
+        }
+        for (; k < s.kept.size(); ++k) out += s.kept[k].text + "\n";
+    };
     for (const RegSection& s : sections_) {
-        if (s.name.empty()) continue;
-        if (!out.empty()) out.push_back('\n');
-        out += "[" + s.name + "]\n";
-        writeValues(s);
+        const bool productKey = !s.unreadable && s.name.empty();
+        if (!productKey) {
+            if (out.size() > start && s.blankBefore) out.push_back('\n');
+            out += s.unreadable ? s.name + "\n" : "[" + s.name + "]\n";
+        }
+        writeLines(s);
     }
     return out;
 }
 
 const RegSection* IniDocument::FindSection(std::string_view name) const {
     for (const RegSection& s : sections_)
-        if (NameEquals(s.name, name)) return &s;
+        if (!s.unreadable && NameEquals(s.name, name)) return &s;
     return nullptr;
 }
 
 RegSection& IniDocument::EnsureSection(std::string_view name) {
     for (RegSection& s : sections_)
-        if (NameEquals(s.name, name)) return s;
-    sections_.push_back(RegSection{std::string(name), {}});
+        if (!s.unreadable && NameEquals(s.name, name)) return s;
+    // The product key's own values stand in front of every section.
+    if (name.empty()) return *sections_.insert(sections_.begin(), RegSection{"", {}, {}, false, false});
+    sections_.push_back(RegSection{std::string(name), {}, {}, false, true});
     return sections_.back();
 }
 
 const RegValue* IniDocument::Find(std::string_view section, std::string_view name) const {
-    const RegSection* s = FindSection(section);
-    if (!s) return nullptr;
-    for (const RegValue& v : s->values)
-        if (NameEquals(v.name, name)) return &v;
+    for (const RegSection& s : sections_) {
+        if (s.unreadable || !NameEquals(s.name, section)) continue;
+        for (const RegValue& v : s.values)
+            if (NameEquals(v.name, name)) return &v;
+    }
     return nullptr;
+}
+
+std::vector<RegValue> IniDocument::ValuesOf(std::string_view section) const {
+    std::vector<RegValue> all;
+    for (const RegSection& s : sections_)
+        if (!s.unreadable && NameEquals(s.name, section)) all.insert(all.end(), s.values.begin(), s.values.end());
+    return all;
 }
 
 bool IniDocument::Set(std::string_view section, const RegValue& value) {
     if (!ValidName(value.name)) return false;
-    RegSection& s = EnsureSection(section);
-    for (RegValue& v : s.values) {
-        if (NameEquals(v.name, value.name)) {
-            // The same value keeps the form it was written in.
-            const bool same = v.type == value.type &&
-                              (value.type == RegType::Dword ? v.dword == value.dword : v.text == value.text);
-            std::string keep = v.name;
-            std::string written = same && value.written.empty() ? v.written : value.written;
-            v = value;
-            v.name = keep;
-            v.written = written;
-            return true;
-        }
+    RegValue* have = nullptr;
+    for (RegSection& s : sections_) {
+        if (s.unreadable || !NameEquals(s.name, section)) continue;
+        for (RegValue& v : s.values)
+            if (!have && NameEquals(v.name, value.name)) have = &v;
     }
-    s.values.push_back(value);
+    if (have) {
+        RegValue& v = *have;
+        // The same value keeps the form it was written in.
+        const bool same = v.type == value.type &&
+                          (value.type == RegType::Dword ? v.dword == value.dword : v.text == value.text);
+        std::string keep = v.name;
+        std::string written = same && value.written.empty() ? v.written : value.written;
+        v = value;
+        v.name = keep;
+        v.written = written;
+        return true;
+    }
+    EnsureSection(section).values.push_back(value);
     return true;
 }
 
 bool IniDocument::Remove(std::string_view section, std::string_view name) {
     for (RegSection& s : sections_) {
-        if (!NameEquals(s.name, section)) continue;
-        for (auto it = s.values.begin(); it != s.values.end(); ++it) {
-            if (NameEquals(it->name, name)) {
-                s.values.erase(it);
-                return true;
-            }
+        if (s.unreadable || !NameEquals(s.name, section)) continue;
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            if (!NameEquals(s.values[i].name, name)) continue;
+            s.values.erase(s.values.begin() + static_cast<std::ptrdiff_t>(i));
+            for (KeptLine& k : s.kept)
+                if (k.before > i) --k.before;
+            return true;
         }
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
@@ -106,17 +107,77 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 std::mutex g_WriteLock;  // threads of this process; the file lock covers other processes
 
+std::mutex g_ReportLock;
+std::function<void(const std::string&)> g_SaveFailureReport;
+bool g_SaveFailureReported = false;
+
+// The first change of this run that could not be saved is told once.
+void ReportSaveFailure(const fs::path& file, const std::string& why) {
+    std::function<void(const std::string&)> report;
+    {
+        std::lock_guard<std::mutex> g(g_ReportLock);
+        if (g_SaveFailureReported || !g_SaveFailureReport) return;
+        g_SaveFailureReported = true;
+        report = g_SaveFailureReport;
+    }
+    report("The settings file '" + file.string() + "' could not be saved (" + why +
+           "): it is left as it is, and the changes of this run are not kept in it.");
+}
+
+// The file a change is written to: the target of a symbolic link, so that
+// the link stays a link.
+fs::path WriteTarget(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_symlink(file, ec)) return file;
+    const fs::path target = fs::canonical(file, ec);
+    return ec ? file : target;
+}
+
+// Why an existing file must not be replaced: a person made it read-only (the
+// write bits, which root passes by, or the access the user has). Empty: it may.
+std::string Unwritable(const fs::path& file, mode_t* mode) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    *mode = st.st_mode & 07777;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file.c_str(), W_OK) != 0)
+        return "the file is read-only";
+    return {};
+}
+
+std::string ErrnoText(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+
+// Writes bytes over file by temp + rename, keeping the file's permissions.
+// Empty when done, else why not.
+std::string ReplaceFile(const fs::path& file, const std::string& bytes) {
+    mode_t mode = 0600;
+    if (std::string why = Unwritable(file, &mode); !why.empty()) return why;
+    fs::path tmp = file;
+    tmp += ".tmp." + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return ErrnoText("a new file cannot be made in its folder");
+    std::string why;
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0) why = ErrnoText("writing failed");
+    if (::close(fd) != 0 && why.empty()) why = ErrnoText("writing failed");
+    if (why.empty() && ::rename(tmp.c_str(), file.c_str()) != 0) why = ErrnoText("replacing failed");
+    if (!why.empty()) ::unlink(tmp.c_str());
+    return why;
+}
+
 // Re-reads the file, applies change, writes it back by temp + rename. A
 // change that leaves the values as they were writes nothing.
 template <class F>
-bool UpdateFile(const fs::path& file, F&& change) {
+bool UpdateFile(const fs::path& link, F&& change) {
     std::lock_guard<std::mutex> guard(g_WriteLock);
+    const fs::path file = WriteTarget(link);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     fs::path lockPath = file;
     lockPath += ".lock";
     int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd < 0) return false;
+    if (lockFd < 0) {
+        ReportSaveFailure(file, ErrnoText("its folder cannot be written"));
+        return false;
+    }
     while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
     }
     std::string bytes;
@@ -125,16 +186,9 @@ bool UpdateFile(const fs::path& file, F&& change) {
     const std::string before = doc.Serialize();
     bool ok = change(doc);
     if (ok && doc.Serialize() != before) {
-        fs::path tmp = file;
-        tmp += ".tmp." + std::to_string(::getpid());
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ok = fd >= 0;
-        if (ok) {
-            ok = WriteAll(fd, doc.Serialize()) && ::fsync(fd) == 0;
-            ok = (::close(fd) == 0) && ok;
-            if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
-            if (!ok) ::unlink(tmp.c_str());
-        }
+        const std::string why = ReplaceFile(file, doc.Serialize());
+        ok = why.empty();
+        if (!ok) ReportSaveFailure(file, why);
     }
     ::flock(lockFd, LOCK_UN);
     ::close(lockFd);
@@ -142,6 +196,12 @@ bool UpdateFile(const fs::path& file, F&& change) {
 }
 
 }  // namespace
+
+void SetSettingsSaveFailureReport(std::function<void(const std::string& text)> report) {
+    std::lock_guard<std::mutex> g(g_ReportLock);
+    g_SaveFailureReport = std::move(report);
+    g_SaveFailureReported = false;
+}
 
 IniDocument ReadSettingsFile(const std::filesystem::path& file) {
     std::string bytes;
@@ -200,9 +260,7 @@ std::optional<RegKey> RegKey::Create(std::string_view keyPath) {
 }
 
 std::vector<RegValue> RegKey::Values() const {
-    IniDocument doc = ReadSettingsFile(loc_.file);
-    const RegSection* s = doc.FindSection(loc_.section);
-    return s ? s->values : std::vector<RegValue>{};
+    return ReadSettingsFile(loc_.file).ValuesOf(loc_.section);
 }
 
 std::optional<RegValue> RegKey::Query(std::string_view name) const {

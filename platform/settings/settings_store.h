@@ -11,9 +11,13 @@
 //
 // Every change re-reads the file under an advisory lock, then writes a
 // temporary file and renames it over the old one, so processes that share
-// the file never see half a file and never lose each other's values.
+// the file never see half a file and never lose each other's values. The
+// new file keeps the old one's permissions, a symbolic link stays a link
+// (its target is written), and a file the person made read-only is never
+// replaced: the change fails and the file stays as it is.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +81,11 @@ private:
     std::string company_;
     std::string app_;
 };
+
+// Called once, at the first change that could not be saved after this call,
+// with a text that names the file and says why (each program traces it and
+// writes it to its event log). Setting it again arms it again.
+void SetSettingsSaveFailureReport(std::function<void(const std::string& text)> report);
 
 // Low-level file access (also used by tests): the parsed file, empty when it
 // is missing or unreadable.

@@ -320,12 +320,14 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
     a = Run(line({3}, sink.port(), 5, "Pkt", 65508), true);
     EXPECT_EQ(a.status, "1") << a.message;
     EXPECT_EQ(a.message, "Warning: Connection #04: can't be started.");
-    const int32_t refused[] = {0, 0, 0, 65508};  // the size each row's ERROR line names
+    // The size, or the size range, each row's ERROR line names.
+    const char* refused[] = {"size 0 invalid", "size range 500 to 500 gives no size",
+                             "size range 0 to 1000 gives no size", "size 65508 invalid"};
     for (int cnx = 0; cnx < 4; ++cnx) {
         const std::string n = std::to_string(cnx + 1);
         const auto errors = LinesOf(exportFile, "Connection #0" + n + " (UDP) ERROR");
         ASSERT_EQ(errors.size(), 1u) << n;
-        EXPECT_EQ(LastField(errors[0]), "NetVo:Packet size " + std::to_string(refused[cnx]) + " invalid for cnx " + n);
+        EXPECT_EQ(LastField(errors[0]), std::string("NetVo:Packet ") + refused[cnx] + " for cnx " + n);
     }
     EXPECT_EQ(sink.CountWithin(300), 0);
 

@@ -7,11 +7,13 @@
 #include <filesystem>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 
+#include "platform/eventlog/event_log.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/process/process_list.h"
 #include "platform/settings/settings_store.h"
@@ -93,6 +95,56 @@ TEST_F(ToolSettings, NumbersWrittenByHandAreReadAndTheFileStaysAsWritten) {
     EXPECT_EQ(g_UsedUnit.load(), 1);
     EXPECT_EQ(g_UseLocalTime.load(), 1);
     EXPECT_EQ(nvtest::ReadFileBytes(SettingsFile()), written);
+}
+
+// The file the generator reads, as the tool reads it: the byte order mark of
+// an editor, the first of two ports, nothing outside the section; a port the
+// generator would not use is not used here either (both keep the default and
+// meet on it). What is not read as written is told; a read-only file stays
+// as it is, and that is told once.
+TEST_F(ToolSettings, APersonsFileIsReadAsTheGeneratorReadsIt) {
+    fs::create_directories(SettingsFile().parent_path());
+    nv::RecordingEventLog log;
+    nv::SetEventLogSink(&log);
+    const std::string bom = "\xEF\xBB\xBF";
+    nvtest::WriteFileBytes(SettingsFile(), bom + "RPCPort=1\n[Settings]\r\nRPCPort=23417\r\nrpcport=2345\r\n"
+                                                 "UseLocalTime=1\r\nAutomatonDebugLevel=0\r\n");
+    LoadSettings(app_);
+    EXPECT_EQ(app_.RpcPort.load(), 23417);
+    EXPECT_EQ(g_UseLocalTime.load(), 1);
+    ASSERT_EQ(log.entries().size(), 2u);
+    EXPECT_EQ(log.entries()[0].text.rfind("Aut_NVV2 doesn't read the setting RPCPort=1 of '", 0), 0u);
+    EXPECT_EQ(log.entries()[1].text.rfind("Aut_NVV2 reads the setting rpcport once in [Settings]", 0), 0u);
+
+    for (const char* port : {"0", "65536", "-5", "\"12\""}) {
+        SCOPED_TRACE(port);
+        nvtest::WriteFileBytes(SettingsFile(), std::string("[Settings]\nRPCPort=") + port + "\nAutomatonDebugLevel=0\n");
+        CAutomatonAppData app;
+        const std::size_t before = log.entries().size();
+        LoadSettings(app);
+        EXPECT_EQ(app.RpcPort.load(), 11003);
+        ASSERT_EQ(log.entries().size(), before + 1);
+        EXPECT_NE(log.entries().back().text.find(std::string("the setting RPCPort=") + port + " in [Settings]"),
+                  std::string::npos)
+            << log.entries().back().text;
+    }
+
+    const std::string readOnly = "[Settings]\nRPCPort=23417\n";
+    nvtest::WriteFileBytes(SettingsFile(), readOnly);
+    ASSERT_EQ(::chmod(SettingsFile().c_str(), 0444), 0);
+    const std::size_t before = log.entries().size();
+    LoadSettings(app_);  // AutomatonDebugLevel is missing: written as 0, which fails
+    WriteAutomatonPath();
+    EXPECT_EQ(app_.RpcPort.load(), 23417);
+    EXPECT_EQ(nvtest::ReadFileBytes(SettingsFile()), readOnly);
+    ASSERT_EQ(log.entries().size(), before + 1);
+    EXPECT_EQ(log.entries().back().text.rfind("Aut_NVV2: The settings file '" + SettingsFile().string() +
+                                                  "' could not be saved (the file is read-only)",
+                                              0),
+              0u)
+        << log.entries().back().text;
+    nv::SetEventLogSink(nullptr);
+    nv::SetSettingsSaveFailureReport(nullptr);
 }
 
 TEST_F(ToolSettings, TheDebugFileLiesInTheContextFilesFolder) {

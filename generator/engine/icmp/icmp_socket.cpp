@@ -86,6 +86,7 @@ IcmpSocketResult OpenIcmpSocket(int family) {
         r.error = err;
         missing = IsPermissionError(err) ? kRawMissing
                                          : "the system refused a raw ICMP socket (error " + std::to_string(err) + ")";
+        r.lacks.push_back(missing);
     }
     if (tryPing) {
         int err = 0;
@@ -101,10 +102,12 @@ IcmpSocketResult OpenIcmpSocket(int family) {
                                      ? PingMissing()
                                      : "the system refused a ping socket (error " + std::to_string(err) + ")";
         missing = missing.empty() ? ping : missing + ", and " + ping;
+        r.lacks.push_back(ping);
     }
     if (!tryRaw && !tryPing) {
         r.error = WSAEACCES;
         missing = std::string(kRawMissing) + ", and " + PingMissing();
+        r.lacks = {kRawMissing, PingMissing()};
     }
     r.missing = missing;
     return r;
@@ -116,6 +119,17 @@ std::string IcmpSocketFailureText(const IcmpSocketResult& result) {
         std::string m = result.missing;
         m[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(m[0])));
         text += " " + m + ".";
+    }
+    return text;
+}
+
+std::string IcmpSocketMissingText(const IcmpSocketResult& result) {
+    std::string text;
+    for (const std::string& lack : result.lacks) {
+        if (lack.empty()) continue;
+        if (!text.empty()) text += "\n";
+        text += static_cast<char>(std::toupper(static_cast<unsigned char>(lack[0])));
+        text += lack.substr(1) + ".";
     }
     return text;
 }

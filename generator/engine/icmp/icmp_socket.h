@@ -6,6 +6,7 @@
 // delivers only the replies to that identifier.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nv {
 
@@ -25,6 +26,7 @@ struct IcmpSocketResult {
     IcmpSocketKind kind = IcmpSocketKind::None;
     int error = 0;        // Windows Sockets number of the last failure
     std::string missing;  // when fd < 0: what the process lacks, for the status text
+    std::vector<std::string> lacks;  // the same, one sentence per kind of socket tried
 };
 
 // Opens an ICMP (AF_INET) or ICMPv6 (AF_INET6, IPv6 only) socket by the
@@ -49,9 +51,12 @@ bool LetThroughEchoReplies(int fd, bool ipv6, uint16_t identifier, uint16_t sequ
 // The kind of an open ICMP socket (raw or ping), by its socket type.
 IcmpSocketKind IcmpSocketKindOf(int fd);
 
-// The status text of a connection whose ICMP socket could not be opened:
-// string 250 followed by what is missing.
+// The whole text of a connection whose ICMP socket could not be opened, for
+// the trace and the event log: string 250 followed by what is missing.
 std::string IcmpSocketFailureText(const IcmpSocketResult& result);
+// What is missing and what to change, one sentence a line, for the row's
+// tooltip (the row itself shows string 250 alone).
+std::string IcmpSocketMissingText(const IcmpSocketResult& result);
 
 // The identifier bytes that a ping socket's kernel writes into its requests
 // (the socket's local "port"); false when the socket has none yet.

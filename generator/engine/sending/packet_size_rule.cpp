@@ -12,7 +12,6 @@ namespace nv {
 
 namespace {
 
-constexpr int32_t kSendBufferSize = 65536;
 constexpr int32_t kLargestIpPacket = 65535;
 constexpr int32_t kIpv4HeaderSize = 20;
 constexpr int32_t kUdpHeaderSize = 8;
@@ -22,6 +21,8 @@ constexpr int32_t kEchoOverhead = 14;
 // rand() gives 0 to this.
 constexpr int64_t kLargestRand = 32767;
 constexpr int kStrRefusedSize = 257;
+constexpr int kStrEmptyRandomRange = 258;
+constexpr int kStrEmptyRampRange = 259;
 
 // The sizes of the row's size mode: every one of them lies between the two.
 struct SizeSpan {
@@ -50,6 +51,14 @@ SizeSpan ModeSpan(const GeneratorParameters& g) {
     }
 }
 
+// A random range whose maximum is not above its minimum, or a ramp that
+// does not rise from 1 or more: every draw gives 0.
+bool EmptyRange(const GeneratorParameters& g) {
+    if (g.SizeMode == MODE_RANDOMIZED) return g.SizeRandomMax <= g.SizeRandomMin;
+    if (g.SizeMode == MODE_RAMP) return g.SizeRampMax <= g.SizeRampMin || g.SizeRampMin == 0;
+    return false;
+}
+
 }  // namespace
 
 PacketSizeBounds PacketBounds(int32_t protocol, bool ipv6, int32_t header) {
@@ -65,7 +74,7 @@ PacketSizeBounds PacketBounds(int32_t protocol, bool ipv6, int32_t header) {
             break;
         default:
             b.smallest = header + 1;
-            b.largest = kSendBufferSize;
+            b.largest = kLargestIpPacket;
             break;
     }
     return b;
@@ -89,7 +98,15 @@ RowSizeCheck CheckRowPacketSizes(const CnxParameters& row, const ContextRecord& 
     check.bounds = PacketBounds(row.Protocol, ipv6, RowPacketHeader(row, unitary));
     if (row.Protocol == kProtocolSctp) return check;  // no packet of its own is sent
     if (RegulatorGivesSizes(row.Generator, row.Protocol, unitary)) return check;
-    const SizeSpan span = unitary ? ModeSpan(row.Generator) : SizeSpan{ctx.AutoDataSize, ctx.AutoDataSize};
+    const GeneratorParameters& g = row.Generator;
+    if (unitary && EmptyRange(g)) {
+        check.refused = true;
+        check.emptyRangeMode = g.SizeMode;
+        check.rangeMin = g.SizeMode == MODE_RANDOMIZED ? g.SizeRandomMin : g.SizeRampMin;
+        check.rangeMax = g.SizeMode == MODE_RANDOMIZED ? g.SizeRandomMax : g.SizeRampMax;
+        return check;
+    }
+    const SizeSpan span = unitary ? ModeSpan(g) : SizeSpan{ctx.AutoDataSize, ctx.AutoDataSize};
     for (const int64_t size : {span.low, span.high}) {
         if (PacketSizeAccepted(size, check.bounds)) continue;
         check.refused = true;
@@ -106,6 +123,11 @@ bool RowSendsIpv6(const CnxParameters& row) {
 
 std::string RefusedSizeText(const RowSizeCheck& check) {
     char text[256];
+    if (check.emptyRangeMode != -1) {
+        const int id = check.emptyRangeMode == MODE_RANDOMIZED ? kStrEmptyRandomRange : kStrEmptyRampRange;
+        std::snprintf(text, sizeof text, LoadStringText(id), check.rangeMin, check.rangeMax);
+        return text;
+    }
     std::snprintf(text, sizeof text, LoadStringText(kStrRefusedSize), check.size, check.bounds.smallest,
                   check.bounds.largest);
     return text;

@@ -4,7 +4,8 @@
 // start before the first packet, and the automation server answers by it.
 //
 // A packet's size counts the packet header in front of its payload. A TCP
-// packet is one write of the 64 KiB send buffer; a UDP datagram holds at most
+// packet is one write of at most 65,535 bytes (the largest data size a row
+// takes); a UDP datagram holds at most
 // 65,507 bytes over IPv4 and 65,527 over IPv6; an echo request carries the
 // size as its data behind 14 bytes of its own, in one IP packet.
 #include <cstdint>
@@ -40,6 +41,12 @@ struct RowSizeCheck {
     bool refused = false;
     int32_t size = 0;          // the refused size (0: the mode gives no size)
     PacketSizeBounds bounds;   // what a packet of the row may be
+    // A random or ramp range that gives no size at all (its maximum is not
+    // above its minimum; a ramp from 0): the mode and its two ends, which the
+    // text names instead of the size 0 it would draw.
+    int32_t emptyRangeMode = -1;  // MODE_RANDOMIZED or MODE_RAMP; -1: none
+    int32_t rangeMin = 0;
+    int32_t rangeMax = 0;
 };
 
 // Looks at every size the row's mode can give (fixed, randomized, alternated,

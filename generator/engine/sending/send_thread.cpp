@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/log/report_event.h"
 #include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
@@ -123,11 +124,12 @@ const char* BindCause(int err) {
 }
 
 // A connection that cannot go on: state "failed", its status shown with text.
-void ShowFailure(int i, std::string_view text) {
+// detail: what the text cannot say in the row (the row's tooltip shows it).
+void ShowFailure(int i, std::string_view text, std::string_view detail = {}) {
     CnxRuntime& r = Rec(i);
     r.State.store(CNX_FAILED, kRelaxed);
     r.StatusShown.store(1, kRelaxed);
-    r.SetStatusText(text);
+    r.SetStatusText(text, detail);
 }
 
 // How long a failed start shows its state "failed" before the row is idle.
@@ -146,8 +148,8 @@ void FailedConnect(int i) {
 // A start that cannot send its first packet looks like a failed connect:
 // state "failed" with its text for 2 seconds (a Stop ends that wait), then
 // idle with the text still shown. The caller has written the ERROR line.
-void FailedStart(int i, std::string_view text) {
-    ShowFailure(i, text);
+void FailedStart(int i, std::string_view text, std::string_view detail = {}) {
+    ShowFailure(i, text, detail);
     nv::SendEvents().RefreshCnx(i);
     g_SendContexts[i].StopEvent.Wait(kFailureShownMs);
     SetState(i, CNX_IDLE);
@@ -228,14 +230,24 @@ void CleanUp(int i, SendContext& c, bool isTcp) {
 }
 
 // Creates the socket of the row's protocol and family; -1 and the error (for
-// ICMP also the status text that says what the process lacks).
-int CreateSocket(int family, int32_t protocol, int* err, std::string* icmpFailure = nullptr) {
+// ICMP also what the attempt gave, which says what the process lacks).
+int CreateSocket(int family, int32_t protocol, int* err, nv::IcmpSocketResult* icmpResult = nullptr) {
     if (protocol == nv::kProtocolTcp) return nv::OpenSocket(family, SOCK_STREAM, 0, err);
     if (protocol == nv::kProtocolUdp) return nv::OpenSocket(family, SOCK_DGRAM, 0, err);
-    const nv::IcmpSocketResult icmp = nv::OpenIcmpSocket(family);  // raw, else a ping socket
+    nv::IcmpSocketResult icmp = nv::OpenIcmpSocket(family);  // raw, else a ping socket
     *err = icmp.error;
-    if (icmp.fd < 0 && icmpFailure) *icmpFailure = nv::IcmpSocketFailureText(icmp);
-    return icmp.fd;
+    const int fd = icmp.fd;
+    if (icmpResult) *icmpResult = std::move(icmp);
+    return fd;
+}
+
+// An echo row without an ICMP socket: the row shows string 250, its tooltip
+// what to change; the trace and the event log have the whole explanation.
+void FailedIcmpSocket(int i, const nv::IcmpSocketResult& icmp) {
+    const std::string whole = "Connection #" + std::to_string(i + 1) + ": " + nv::IcmpSocketFailureText(icmp);
+    WriteTrace(TRACE_ERROR, "%s", whole.c_str());
+    MyReportEvent(whole.c_str());
+    FailedStart(i, nv::SendStatusText(nv::kStrCantCreatePingSocket), nv::IcmpSocketMissingText(icmp));
 }
 
 // Binds the socket (step of the thread). False when the bind failed (the
@@ -421,8 +433,8 @@ bool CheckLawAndProtocol(Connection& k) {
 // or the user's rights refuse fails the start as a failed start shows.
 bool CreateRowSocket(Connection& k) {
     int err = 0;
-    std::string icmpFailure;
-    const int fd = CreateSocket(k.v6 ? AF_INET6 : AF_INET, k.protocol, &err, &icmpFailure);
+    nv::IcmpSocketResult icmp;
+    const int fd = CreateSocket(k.v6 ? AF_INET6 : AF_INET, k.protocol, &err, &icmp);
     if (fd < 0) {
         if (k.protocol == nv::kProtocolTcp) {
             WriteTrace(TRACE_ERROR, "NetVo:Can't create TCP socket cause %d", err);
@@ -435,7 +447,7 @@ bool CreateRowSocket(Connection& k) {
                        k.v6 ? "NetVo:Can't create ICMPV6 socket cause %d"
                             : "NetVo:Can't create ICMP socket cause %d",
                        err);
-            FailedStart(k.i, icmpFailure);
+            FailedIcmpSocket(k.i, icmp);
         }
         return false;
     }
@@ -709,7 +721,11 @@ void WaitLastEchoes(Connection& k, int result) {
 bool CheckPacketSizes(Connection& k) {
     const nv::RowSizeCheck check = nv::CheckRowPacketSizes(k.row, g_Context, k.v6);
     if (!check.refused) return true;
-    nv::ReportSendError(k.i, "NetVo:Packet size %d invalid for cnx %d", check.size, k.i + 1);
+    if (check.emptyRangeMode != -1)
+        nv::ReportSendError(k.i, "NetVo:Packet size range %d to %d gives no size for cnx %d", check.rangeMin,
+                            check.rangeMax, k.i + 1);
+    else
+        nv::ReportSendError(k.i, "NetVo:Packet size %d invalid for cnx %d", check.size, k.i + 1);
     FailedStart(k.i, nv::RefusedSizeText(check));
     return false;
 }

@@ -387,6 +387,8 @@ void CSenderStatistics::SetStartTooltip(int i) {
     const std::string rxPkts = udp ? Thousands(r.RxPackets.load(kRelaxed)) : "N/A";
     text += "\nTx Pkts=" + txPkts + " Bytes=" + Thousands(r.TxBytes.load(kRelaxed));
     text += "\nRx Pkts=" + rxPkts + " Bytes=" + Thousands(r.RxBytes.load(kRelaxed));
+    // What the row's short status text cannot say (what to change), in full.
+    if (const std::string detail = r.StatusDetail(); !detail.empty()) text += "\n" + detail;
     nv::SetPlainToolTip(start_[i], nv::FromCp1252(text));
 }
 

@@ -161,6 +161,40 @@ TEST_F(SettingsLoader, NumbersWrittenByHandAreReadAndUnreadableValuesStayAsWritt
     EXPECT_NE(texts[2].find("TCPNoDelay=4294967296" + in), std::string::npos) << texts[2];
 }
 
+// A port that is no TCP port keeps the default and is told, the line left as
+// written; -1 (0xFFFFFFFF) counts as missing, the default written in its place.
+TEST_F(SettingsLoader, APortOutsideItsRangeIsToldOnceAndTheDefaultHolds) {
+    struct Case {
+        const char* written;
+        const char* told;
+        const char* stored;  // the line afterwards
+    };
+    const Case cases[] = {
+        {"-5", "can't use the setting RPCPort=-5 in [Settings] of '%': it must be 1 to 65535; it is left as "
+               "written and 11003 is used.", "RPCPort=-5"},
+        {"0", "can't use the setting RPCPort=0 in [Settings] of '%': it must be 1 to 65535", "RPCPort=0"},
+        {"65536", "can't use the setting RPCPort=65536 in [Settings] of '%': it must be 1 to 65535", "RPCPort=65536"},
+        {"-1", "reads the setting RPCPort=-1 in [Settings] of '%' as missing (0xFFFFFFFF, also written -1, marks a "
+               "missing value); the default 11003 is written in its place and used.", "RPCPort=dword:00002afb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        Store(std::string("[Settings]\nRPCPort=") + c.written + "\n");
+        nv::RecordingEventLog log;
+        nv::SetEventLogSink(&log);
+        GeneratorAppSettings app;
+        LoadGeneratorSettings(app, "");
+        nv::SetEventLogSink(nullptr);
+        EXPECT_EQ(app.RPCPort, 11003);
+        std::string told = c.told;
+        told.replace(told.find('%'), 1, UserFile().string());
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].text.rfind("Netvolley V2 Zentrel " + told, 0), 0u) << log.entries()[0].text;
+        EXPECT_NE(nvtest::ReadFileBytes(UserFile()).find(std::string("[Settings]\n") + c.stored + "\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(SettingsLoader, ToolPathFromUserKeyElseMachineKey) {
     nvtest::TempDir machine;
     nvtest::ScopedEnv dirs("XDG_CONFIG_DIRS", machine.str());

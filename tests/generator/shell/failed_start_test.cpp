@@ -4,6 +4,7 @@
 // line, and nothing reaches this test's socket.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QTest>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,15 +19,21 @@
 #include "generator/controls/stat_list_rows.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/icmp/icmp_socket.h"
+#include "generator/engine/sending/packet_size_rule.h"
+#include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/send_thread.h"
+#include "generator/pages/scenario/auto_stats_page.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
+#include "platform/eventlog/event_log.h"
+#include "platform/ui/qtext.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/controls/pixels.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -98,27 +105,40 @@ protected:
 TEST_F(FailedStart, ARowWhoseSizesCannotBeSentShowsWhyAndExportsItsErrorLine) {
     struct Case {
         const char* what;
+        int protocol;
         std::function<void(GeneratorParameters&)> set;
-        int32_t size;
-        const char* range;
+        const char* text;   // the row's status text
+        const char* error;  // the end of its ERROR line
     };
     const Case cases[] = {
-        {"fixed 65,508 with headers",
+        {"fixed 65,508 with headers", nv::kProtocolUdp,
          [](GeneratorParameters& g) {
              g.SizeMode = MODE_FIXED;
              g.SizeFixed = 65508;
              g.RttOption = 1;
          },
-         65508, "15 to 65507"},
-        {"random 500 to 500",
+         "Connection failed: the packet size 65508 is out of range (15 to 65507).",
+         "\tNetVo:Packet size 65508 invalid for cnx 1\r"},
+        // A TCP row's largest size is the largest data size its field takes.
+        {"fixed 65,536 over TCP", nv::kProtocolTcp,
+         [](GeneratorParameters& g) {
+             g.SizeMode = MODE_FIXED;
+             g.SizeFixed = 65536;
+             g.RttOption = 1;
+         },
+         "Connection failed: the packet size 65536 is out of range (15 to 65535).",
+         "\tNetVo:Packet size 65536 invalid for cnx 1\r"},
+        // A range that gives no size is named, not the 0 it draws.
+        {"random 500 to 500", nv::kProtocolUdp,
          [](GeneratorParameters& g) {
              g.SizeMode = MODE_RANDOMIZED;
              g.SizeRandomMin = 500;
              g.SizeRandomMax = 500;
              g.RttOption = 0;
          },
-         0, "1 to 65507"},
-        {"ramp from 0",
+         "Connection failed: random sizes 500 to 500: need min < max.",
+         "\tNetVo:Packet size range 500 to 500 gives no size for cnx 1\r"},
+        {"ramp from 0", nv::kProtocolUdp,
          [](GeneratorParameters& g) {
              g.SizeMode = MODE_RAMP;
              g.SizeRampMin = 0;
@@ -126,7 +146,8 @@ TEST_F(FailedStart, ARowWhoseSizesCannotBeSentShowsWhyAndExportsItsErrorLine) {
              g.SizeRampStep = 10;
              g.RttOption = 0;
          },
-         0, "1 to 65507"},
+         "Connection failed: ramp sizes 0 to 1000: need 0 < min < max.",
+         "\tNetVo:Packet size range 0 to 1000 gives no size for cnx 1\r"},
     };
     ShowDialog();
     ASSERT_FALSE(HasFatalFailure());
@@ -137,19 +158,19 @@ TEST_F(FailedStart, ARowWhoseSizesCannotBeSentShowsWhyAndExportsItsErrorLine) {
     int errorLines = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        g_Context.SenderCnx[0].Protocol = c.protocol;
         c.set(g_Context.SenderCnx[0].Generator);
         ASSERT_TRUE(stats->StartButton(0)->isEnabled());
         QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
 
         // The failure colour while the row shows its failed state.
         ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }, 10'000));
-        const std::string text = "Connection failed: the packet size " + std::to_string(c.size) +
-                                 " is out of range (" + c.range + ").";
-        EXPECT_EQ(rec.StatusText(), text);
+        EXPECT_EQ(rec.StatusText(), c.text);
         ASSERT_TRUE(WaitFor([&] {
             return nvtest::AnyPixel(nvtest::Grab(stats->StatsList()), stats->StatsList()->RowBand(0),
                                     nv::kListDarkRed);
         }));
+        EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), c.text);  // as drawn
         if (errorLines == 0) SaveShot(stats, "CSenderStatistics-size-refused");
 
         // Stop ends the failure's showing; the row is idle with its text.
@@ -157,26 +178,28 @@ TEST_F(FailedStart, ARowWhoseSizesCannotBeSentShowsWhyAndExportsItsErrorLine) {
         ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }, 10'000));
         Spin();
         EXPECT_EQ(stats->StartButton(0)->text(), QStringLiteral("Start #01"));
-        EXPECT_EQ(rec.StatusText(), text);
+        EXPECT_EQ(rec.StatusText(), c.text);
 
         ++errorLines;
         const std::string file = ReadAll(export_);
-        EXPECT_EQ(CountLines(file, "Connection #01 (UDP) ERROR\t", "\tNetVo:Packet size " + std::to_string(c.size) +
-                                                                      " invalid for cnx 1\r"),
-                  c.size == 0 ? errorLines - 1 : 1)
-            << file;
-        EXPECT_EQ(CountLines(file, "Connection #01 (UDP) ERROR\t", "\r"), errorLines) << file;
+        EXPECT_EQ(CountLines(file, "Connection #01 (", c.error), 1) << file;
+        EXPECT_EQ(CountLines(file, "Connection #01 (", "\r"), errorLines) << file;
     }
     EXPECT_EQ(Received(), 0);
 }
 
 // Without a raw socket and without a ping socket (the system's answer is
-// faked), an echo row fails its start as any failed start shows.
+// faked), an echo row fails its start as any failed start shows: the row
+// says what failed in its own words, and what to change stands whole in the
+// row's tooltip, the trace and the event log.
 TEST_F(FailedStart, AnIcmpRowWithoutPermissionShowsItsFailureInTheFailureColour) {
     struct ChoiceGuard {
         ChoiceGuard() { nv::SetIcmpSocketChoice(nv::IcmpSocketChoice::Unavailable); }
         ~ChoiceGuard() { nv::SetIcmpSocketChoice(nv::IcmpSocketChoice::Automatic); }
     } guard;
+    nv::RecordingEventLog events;
+    nv::SetEventLogSink(&events);
+    nvtest::TraceCapture trace(TRACE_ERROR);
     g_Context.SenderCnx[0].Protocol = nv::kProtocolIcmp;
     g_Context.SenderCnx[0].Generator.SizeFixed = 56;
     ShowDialog();
@@ -187,18 +210,76 @@ TEST_F(FailedStart, AnIcmpRowWithoutPermissionShowsItsFailureInTheFailureColour)
     const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
     QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }, 10'000));
-    EXPECT_EQ(rec.StatusText().rfind("Connection failed: Netvolley V2 can't create this Ping socket.", 0), 0u);
+    const std::string text = "Connection failed: Netvolley V2 can't create this Ping socket.";
+    EXPECT_EQ(rec.StatusText(), text);
     ASSERT_TRUE(WaitFor([&] {
         return nvtest::AnyPixel(nvtest::Grab(stats->StatsList()), stats->StatsList()->RowBand(0), nv::kListDarkRed);
     }));
+    EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), text);
     SaveShot(stats, "CSenderStatistics-icmp-no-permission");
     // The row goes idle by itself; its text stays.
     ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }, 10'000));
     Spin();
     EXPECT_EQ(stats->StartButton(0)->text(), QStringLiteral("Start #01"));
     EXPECT_TRUE(nvtest::AnyPixel(nvtest::Grab(stats->StatsList()), stats->StatsList()->RowBand(0), nv::kListGrey));
+    EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), text);
+    // What to change, whole.
+    const QString tip = stats->StartButton(0)->toolTip();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Raw ICMP sockets need the CAP_NET_RAW capability"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Ping sockets are not open to the user&#x27;s groups: "
+                                            "net.ipv4.ping_group_range")) ||
+                tip.contains(QStringLiteral("Ping sockets are not open to the user's groups: net.ipv4.ping_group_range")))
+        << tip.toStdString();
+    const std::string whole = "Connection #1: Connection failed: Netvolley V2 can't create this Ping socket. Raw ICMP "
+                              "sockets need the CAP_NET_RAW capability";
+    ASSERT_EQ(events.entries().size(), 1u);
+    EXPECT_EQ(events.entries()[0].text.rfind(whole, 0), 0u) << events.entries()[0].text;
+    EXPECT_NE(events.entries()[0].text.find("net.ipv4.ping_group_range"), std::string::npos);
+    EXPECT_NE(trace.Lines().find(whole), std::string::npos) << trace.Lines();
+    nv::SetEventLogSink(nullptr);
     // A socket that cannot be made writes no ERROR line.
     EXPECT_EQ(CountLines(ReadAll(export_), "Connection #01 (ICMP) ERROR", ""), 0);
+}
+
+// Every status text of our own that a sender row shows (the refused sizes and
+// ranges, the missing law) and the ICMP row's text fit the row at the main
+// dialog's own width, with the list's own font, for the widest figures its
+// fields take, on the statistics page and on the scenario's page.
+TEST_F(FailedStart, EveryStatusTextOfOurOwnFitsItsRowAtTheDefaultWidth) {
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    // The statistics page, and the page that stands for it while a scenario runs.
+    std::vector<CMyListCtrl*> lists = {Stats()->StatsList()};
+    auto* scenario = qobject_cast<AutoStatsPage*>(dlg_->Page(PageSlot::AutoSenderStats));
+    ASSERT_NE(scenario, nullptr);
+    lists.push_back(scenario->StatsList());
+    nv::RowSizeCheck size;
+    size.refused = true;
+    size.size = 65535;
+    size.bounds = nv::PacketBounds(nv::kProtocolUdp, false, 14);
+    nv::RowSizeCheck negative = size;
+    negative.size = -2147483647 - 1;
+    nv::RowSizeCheck random = size;
+    random.emptyRangeMode = MODE_RANDOMIZED;
+    random.rangeMin = -2147483647 - 1;
+    random.rangeMax = -2147483647 - 1;
+    nv::RowSizeCheck ramp = random;
+    ramp.emptyRangeMode = MODE_RAMP;
+    const std::string texts[] = {nv::RefusedSizeText(size), nv::RefusedSizeText(negative), nv::RefusedSizeText(random),
+                                 nv::RefusedSizeText(ramp), nv::SendStatusText(nv::kStrNoVolumeLaw),
+                                 nv::SendStatusText(nv::kStrCantCreatePingSocket)};
+    for (CMyListCtrl* list : lists) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        const int room = list->width() - 5;  // the whole-row text starts 5 pixels in
+        ASSERT_GT(room, 300) << "the list is laid out";
+        const QFontMetrics metrics(list->font());
+        for (const std::string& text : texts) {
+            const int width = metrics.horizontalAdvance(nv::FromCp1252(text));
+            EXPECT_LE(width, room) << text << ": " << width << " of " << room << " pixels";
+        }
+    }
 }
 
 }  // namespace

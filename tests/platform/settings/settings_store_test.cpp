@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/temp_env.h"
 
@@ -99,6 +101,123 @@ TEST(IniDocument, NumbersWrittenByHandReadAsDwordsAndEveryHandFormIsKept) {
         doc.Set("Settings", nv::RegValue{"Value", RegType::Dword, 0x10, "", ""});
         EXPECT_NE(doc.Serialize().find("\nValue=dword:00000010\n"), std::string::npos);
     }
+}
+
+// What a person writes beyond values stays where it was written: the byte
+// order mark of an editor, comments, blank lines, lines that cannot be read,
+// an unreadable header with its lines, a value written twice (the first
+// holds), a section written twice (one section). A value the program sets
+// lands in its section, never outside it.
+TEST(IniDocument, APersonsLinesStayInTheirPlaceWhateverTheProgramSets) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string written = bom +
+                                "; my settings\n"
+                                "[Settings]\n"
+                                "RPCPort=23417\n"
+                                "  ; the port above is mine\n"
+                                "no equals sign\n"
+                                "RPCPORT=11020\n"
+                                "UsedUnit=1\n"
+                                "\n"
+                                "[bad\x01header]\n"
+                                "Lost=1\n"
+                                "\n"
+                                "[LastSession]\n"
+                                "Context=\"/a.nvc\"\n"
+                                "\n"
+                                "[settings]\n"
+                                "TCPNoDelay=1\n";
+    IniDocument doc = IniDocument::Parse(written);
+    EXPECT_TRUE(doc.byteOrderMark());
+    EXPECT_EQ(doc.Serialize(), written);  // read and written back as written
+    ASSERT_NE(doc.Find("Settings", "RPCPort"), nullptr);
+    EXPECT_EQ(doc.Find("Settings", "rpcport")->dword, 23417u);  // the first holds
+    ASSERT_EQ(doc.duplicates().size(), 1u);
+    EXPECT_EQ(doc.duplicates()[0].line, "RPCPORT=11020");
+    EXPECT_EQ(doc.duplicates()[0].section, "Settings");
+    EXPECT_EQ(doc.Find("bad\x01header", "Lost"), nullptr);
+    ASSERT_NE(doc.Find("Settings", "TCPNoDelay"), nullptr);  // the second part of [Settings]
+    EXPECT_EQ(doc.ValuesOf("Settings").size(), 3u);
+
+    // Set, add and remove: every other line keeps its place.
+    doc.Set("Settings", nv::RegValue{"RPCPort", RegType::Dword, 11020, "", ""});
+    doc.Set("Settings", nv::RegValue{"TCPNoDelay", RegType::Dword, 0, "", ""});
+    doc.Set("Settings", nv::RegValue{"DebugLevel", RegType::Dword, 1, "", ""});
+    doc.Remove("Settings", "UsedUnit");
+    doc.Set("", nv::RegValue{"Root", RegType::Dword, 2, "", ""});
+    const std::string expected = bom +
+                                 "; my settings\n"
+                                 "Root=dword:00000002\n"
+                                 "[Settings]\n"
+                                 "RPCPort=dword:00002b0c\n"
+                                 "  ; the port above is mine\n"
+                                 "no equals sign\n"
+                                 "RPCPORT=11020\n"
+                                 "DebugLevel=dword:00000001\n"
+                                 "\n"
+                                 "[bad\x01header]\n"
+                                 "Lost=1\n"
+                                 "\n"
+                                 "[LastSession]\n"
+                                 "Context=\"/a.nvc\"\n"
+                                 "\n"
+                                 "[settings]\n"
+                                 "TCPNoDelay=dword:00000000\n";
+    EXPECT_EQ(doc.Serialize(), expected);
+    EXPECT_EQ(IniDocument::Parse(expected).Serialize(), expected);
+
+    // A mark and a header on the first line read as the header (editors write both).
+    IniDocument marked = IniDocument::Parse(bom + "[Settings]\r\nRPCPort=23417\r\n");
+    ASSERT_NE(marked.Find("Settings", "RPCPort"), nullptr);
+    EXPECT_EQ(marked.Find("", "RPCPort"), nullptr);
+    EXPECT_EQ(marked.Serialize(), bom + "[Settings]\nRPCPort=23417\n");
+    // The mark's bytes later in a file are no mark, and begin no name: the
+    // line is kept, and read the same again.
+    const std::string later = "\t" + bom + "x=1\n";
+    EXPECT_EQ(IniDocument::Parse(later).Serialize(), later);
+    EXPECT_FALSE(IniDocument::Parse(later).byteOrderMark());
+}
+
+// A file the person made read-only is never replaced: the change fails, the
+// file keeps its bytes, and the first failure of the run is told once. A
+// file that may be written keeps its permissions; a link stays a link.
+TEST(SettingsStore, AReadOnlyFileIsLeftAsItIsAndTheFailureToldOnce) {
+    nvtest::PrivateHome home;
+    nv::Profile profile("Korvex", "NetvolleyV2Zentrel");
+    const auto file = home.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    std::filesystem::create_directories(file.parent_path());
+    const std::string written = "[Settings]\nRPCPort=23417\n";
+    nvtest::WriteFileBytes(file, written);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    std::vector<std::string> told;
+    nv::SetSettingsSaveFailureReport([&](const std::string& text) { told.push_back(text); });
+
+    EXPECT_EQ(profile.GetInt("Settings", "RPCPort", 0), 23417);  // read as written
+    EXPECT_FALSE(profile.WriteInt("Settings", "UsedUnit", 1));
+    EXPECT_FALSE(profile.WriteString("LastSession", "Context", "/a.nvc"));
+    EXPECT_TRUE(profile.WriteInt("Settings", "RPCPort", 23417));  // no change: nothing to save
+    EXPECT_EQ(nvtest::ReadFileBytes(file), written);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "The settings file '" + file.string() +
+                           "' could not be saved (the file is read-only): it is left as it is, and the changes "
+                           "of this run are not kept in it.");
+
+    // Writable again, with the person's permissions and through a link.
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const auto real = home.home() / "dotfiles" / "nv.conf";
+    std::filesystem::create_directories(real.parent_path());
+    std::filesystem::rename(file, real);
+    std::filesystem::create_symlink(real, file);
+    EXPECT_TRUE(profile.WriteInt("Settings", "UsedUnit", 1));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(nvtest::ReadFileBytes(real), written + "UsedUnit=dword:00000001\n");
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(told.size(), 1u);
+    nv::SetSettingsSaveFailureReport(nullptr);
 }
 
 TEST(SettingsStore, ProfileWritesReadBackInAnyLetterCase) {

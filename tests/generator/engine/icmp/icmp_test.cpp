@@ -573,10 +573,11 @@ TEST(IcmpEcho, SendThreadShowsWhatIsMissingWhenNoIcmpSocketOpens) {
     ChoiceGuard g(nv::IcmpSocketChoice::Unavailable);
     StartIcmpRow(9, "127.0.0.1", 5);
     const CnxRuntime& r = g_RuntimeStatistics.Cnx[9];
-    const std::string text = r.StatusText();
-    EXPECT_EQ(text.rfind("Connection failed: Netvolley V2 can't create this Ping socket.", 0), 0u) << text;
-    EXPECT_NE(text.find("setcap cap_net_raw+ep"), std::string::npos) << text;
-    EXPECT_NE(text.find("ping_group_range"), std::string::npos) << text;
+    // The row's own words; what is missing stands in its detail (the tooltip).
+    EXPECT_EQ(r.StatusText(), "Connection failed: Netvolley V2 can't create this Ping socket.");
+    const std::string detail = r.StatusDetail();
+    EXPECT_NE(detail.find("setcap cap_net_raw+ep"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("ping_group_range"), std::string::npos) << detail;
     EXPECT_EQ(r.TxPackets.load(), 0u);
 }
 

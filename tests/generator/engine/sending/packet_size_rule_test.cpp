@@ -76,7 +76,7 @@ TEST(PacketSizeRule, BoundsByProtocolFamilyAndHeader) {
         bool v6;
         int32_t header, smallest, largest;
     };
-    for (const Case& c : {Case{nv::kProtocolTcp, false, 0, 1, 65536}, Case{nv::kProtocolTcp, true, 14, 15, 65536},
+    for (const Case& c : {Case{nv::kProtocolTcp, false, 0, 1, 65535}, Case{nv::kProtocolTcp, true, 14, 15, 65535},
                           Case{nv::kProtocolUdp, false, 14, 15, 65507}, Case{nv::kProtocolUdp, true, 0, 1, 65527},
                           Case{nv::kProtocolIcmp, false, 0, 1, 65501}, Case{nv::kProtocolIcmp, true, 0, 1, 65521}}) {
         const nv::PacketSizeBounds b = nv::PacketBounds(c.protocol, c.v6, c.header);

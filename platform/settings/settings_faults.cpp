@@ -1,0 +1,82 @@
+#include "platform/settings/settings_faults.h"
+
+#include <cstdio>
+
+namespace nv {
+
+namespace {
+
+std::string Where(const std::filesystem::path& file, std::string_view section) {
+    return "in [" + std::string(section) + "] of '" + file.string() + "'";
+}
+
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string WrittenLine(const RegValue& v) {
+    if (!v.written.empty()) return v.name + "=" + v.written;
+    if (v.type == RegType::String) return v.name + "=" + Quoted(v.text);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
+    return v.name + "=" + buf;
+}
+
+std::vector<std::string> LayoutFaultTexts(std::string_view program, const std::filesystem::path& file,
+                                          const IniDocument& doc, std::string_view readSection) {
+    std::vector<std::string> texts;
+    const std::string name(program);
+    for (const RegValue& v : doc.ValuesOf("")) {
+        texts.push_back(name + " doesn't read the setting " + WrittenLine(v) + " of '" + file.string() +
+                        "': it stands outside any section (the settings are read in [" +
+                        std::string(readSection) + "]); it is left as written, and the value in [" +
+                        std::string(readSection) + "], or its default, is used.");
+    }
+    for (const IniDuplicate& d : doc.duplicates()) {
+        const RegValue* first = doc.Find(d.section, d.name);
+        const std::string section =
+            d.section.empty() ? "outside any section of '" + file.string() + "'" : Where(file, d.section);
+        texts.push_back(name + " reads the setting " + d.name + " once " + section + ": the first line, " +
+                        (first ? WrittenLine(*first) : d.name) + ", is used; the later line " + d.line +
+                        " is left as written and not read.");
+    }
+    return texts;
+}
+
+std::string UnreadableNumberText(std::string_view program, const std::filesystem::path& file,
+                                 std::string_view section, const RegValue& v, int64_t def) {
+    return std::string(program) + " can't read the setting " + WrittenLine(v) + " " + Where(file, section) +
+           " as a number (decimal, 0x hexadecimal or dword:XXXXXXXX); it is left as written and the "
+           "default " +
+           std::to_string(def) + " is used.";
+}
+
+std::string OutOfRangeText(std::string_view program, const std::filesystem::path& file,
+                           std::string_view section, const RegValue& v, int64_t lo, int64_t hi,
+                           int64_t used) {
+    return std::string(program) + " can't use the setting " + WrittenLine(v) + " " + Where(file, section) +
+           ": it must be " + std::to_string(lo) + " to " + std::to_string(hi) +
+           "; it is left as written and " + std::to_string(used) + " is used.";
+}
+
+std::string ReadAsMissingText(std::string_view program, const std::filesystem::path& file,
+                              std::string_view section, const RegValue& v, int64_t def) {
+    return std::string(program) + " reads the setting " + WrittenLine(v) + " " + Where(file, section) +
+           " as missing (0xFFFFFFFF, also written -1, marks a missing value); the default " +
+           std::to_string(def) + " is written in its place and used.";
+}
+
+}  // namespace nv
