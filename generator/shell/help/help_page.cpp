@@ -213,6 +213,7 @@ CHelpWaitWindow::CHelpWaitWindow(QWidget* parent)
     setFixedSize(du.Size(187, 40));
     text_ = new QLabel("Please wait while Netvolley V2 is loading\nAdobe Reader to display the help...", this);
     text_->setObjectName("IDC_HELP_WAIT_TEXT");
+    text_->setAccessibleName(text_->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     text_->setAlignment(Qt::AlignCenter);
     text_->setGeometry(du.Rect(7, 7, 173, 26));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

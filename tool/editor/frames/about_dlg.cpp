@@ -28,6 +28,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
                                               "criminal penalties."),
                                this);
     warning->setWordWrap(true);
+    // A screen reader reads each text as one line.
+    for (QLabel* l : {title, notice}) l->setAccessibleName(l->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("IDOK"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

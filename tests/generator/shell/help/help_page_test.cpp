@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <ctime>
@@ -159,6 +160,8 @@ TEST_F(HelpPageTest, ASecondRequestWhileTheWindowWaitsOpensTheNewTopic) {
     auto* text = window->findChild<QLabel*>("IDC_HELP_WAIT_TEXT");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "Please wait while Netvolley V2 is loading\nAdobe Reader to display the help...");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name),
+              "Please wait while Netvolley V2 is loading Adobe Reader to display the help...");
     nvtest::SaveScreenshot(*window, "CHelpWaitWindow");
 
     ShowHelpPage("HELP-MENU");

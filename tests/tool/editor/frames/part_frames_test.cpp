@@ -2,6 +2,7 @@
 // mode, and the main window's close sequence.
 #include <QDockWidget>
 #include <QApplication>
+#include <QAccessible>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMdiArea>
@@ -348,6 +349,10 @@ TEST_F(PartFrames, AboutBoxPicture) {
     CAboutDlg about(frame_.get());
     about.show();
     EXPECT_EQ(about.windowTitle(), "About Automation Tool for Netvolley V2 Zentrel");
+    // Every text is read on one line by a screen reader.
+    for (QLabel* l : about.findChildren<QLabel*>())
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(l)->text(QAccessible::Name).contains('\n'))
+            << l->text().toStdString();
     EXPECT_TRUE(nvtest::SaveScreenshot(about, "CAboutDlg"));
 }
 
