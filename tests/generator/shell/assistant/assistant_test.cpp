@@ -383,7 +383,8 @@ TEST_F(Assistant, EveryDrawingWritesItsTextsInTheWindowsFace) {
             family.push_back(own.isEmpty() ? family.back() : own.remove(QLatin1Char('\'')));
             if (xml.name() != QLatin1String("text") && xml.name() != QLatin1String("tspan")) continue;
             ++texts;
-            EXPECT_EQ(family.back(), face) << path.toStdString() << " line " << xml.lineNumber();
+            EXPECT_EQ(family.back().toStdString(), face.toStdString())
+                << path.toStdString() << " line " << xml.lineNumber();
         }
         EXPECT_FALSE(xml.hasError()) << path.toStdString();
         if (texts) drawings.insert(QFileInfo(path).fileName());
