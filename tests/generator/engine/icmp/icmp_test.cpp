@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <net/if.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -19,18 +19,18 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "generator/config/context_record.h"
 #include "generator/engine/icmp/icmp_message.h"
 #include "generator/engine/icmp/icmp_sender.h"
 #include "generator/engine/icmp/icmp_socket.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_thread.h"
-#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
@@ -116,7 +116,8 @@ TEST(IcmpMessage, RequestLayout) {
 
 // A reply as the wire brings it: optional IPv4 header of ihl words, then the
 // echo message.
-std::vector<uint8_t> Reply(uint8_t type, uint16_t id, uint16_t seq, uint32_t stamp, int ihlWords, std::size_t fill = 20) {
+std::vector<uint8_t> Reply(uint8_t type, uint16_t id, uint16_t seq, uint32_t stamp, int ihlWords,
+                           std::size_t fill = 20) {
     std::vector<uint8_t> m(16 + fill, 'f');
     nv::WriteEchoRequest(m.data(), type, id, seq, stamp, 'f', static_cast<int32_t>(fill));
     if (ihlWords == 0) return m;
@@ -196,7 +197,8 @@ TEST(IcmpSocket, ForcedUnavailableSaysWhatIsMissing) {
         EXPECT_LT(r.fd, 0);
         EXPECT_EQ(r.kind, nv::IcmpSocketKind::None);
         const std::string text = nv::IcmpSocketFailureText(r);
-        EXPECT_EQ(text.rfind("Connection failed: Netvolley V2 can't create this Ping socket. ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("Connection failed: Netvolley V2 can't create this Ping socket. ", 0), 0u)
+            << text;
         EXPECT_NE(text.find("CAP_NET_RAW"), std::string::npos) << text;
         EXPECT_NE(text.find("net.ipv4.ping_group_range"), std::string::npos) << text;
     }
@@ -212,10 +214,10 @@ struct LoopResult {
     uint64_t rttSamples = 0;
     int64_t rttSum = 0;
     int rttValid = 0;
-    int64_t seqErrorsTotal = 0; // the row's own sequence error figure
-    uint64_t volumeToSend = 0;  // the row's volume to send
-    uint8_t bytes[2] = {};      // bytes a test picked from what it received
-    char range[32] = {};        // the ping group range as its namespace reads it
+    int64_t seqErrorsTotal = 0;  // the row's own sequence error figure
+    uint64_t volumeToSend = 0;   // the row's volume to send
+    uint8_t bytes[2] = {};       // bytes a test picked from what it received
+    char range[32] = {};         // the ping group range as its namespace reads it
     char text[400] = {};
 };
 
@@ -299,7 +301,8 @@ bool WriteText(const char* path, const std::string& text) {
 }
 
 bool SetSysctl(const char* path, const char* value) {
-    return WriteText(path, value == kOwnGroup ? std::to_string(getgid()) + " " + std::to_string(getgid()) : value);
+    return WriteText(path,
+                     value == kOwnGroup ? std::to_string(getgid()) + " " + std::to_string(getgid()) : value);
 }
 
 // In the child: a network namespace of its own, as root or inside a user
@@ -309,7 +312,8 @@ bool EnterOwnNetns() {
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
     if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
-    return WriteText("/proc/self/setgroups", "deny") && WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+    return WriteText("/proc/self/setgroups", "deny") &&
+           WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
            WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
 }
 
@@ -317,8 +321,8 @@ bool EnterOwnNetns() {
 // after writing the given sysctls there. fn's result travels back through a
 // pipe. False when no namespace can be made here; a child that fails
 // otherwise is a test failure.
-bool RunInNetns(const std::vector<std::pair<const char*, const char*>>& sysctls, const std::function<LoopResult()>& fn,
-                LoopResult* out) {
+bool RunInNetns(const std::vector<std::pair<const char*, const char*>>& sysctls,
+                const std::function<LoopResult()>& fn, LoopResult* out) {
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) return false;
     const pid_t pid = fork();
@@ -439,8 +443,9 @@ TEST(IcmpEcho, ZeroWaitTakesOnlyWhatIsThereAtOnce) {
     // answers, each request is counted once, answered or lost.
     ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
     LoopResult silent;
-    if (RunInNetns({{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}}, [] { return RunLoop(6, "127.0.0.1", 5, 0); },
-                   &silent)) {
+    if (RunInNetns(
+            {{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}}, [] { return RunLoop(6, "127.0.0.1", 5, 0); },
+            &silent)) {
         if (silent.opened < 0) GTEST_SKIP() << silent.text;
         EXPECT_EQ(silent.tx, 5u);
         EXPECT_EQ(silent.rx, 0u);
@@ -499,7 +504,8 @@ TEST(IcmpEcho, SendThreadRunsTheEchoLoopOfAnIcmpRow) {
 class EchoFlood {
 public:
     EchoFlood() : thread_([this] { Run(); }) {
-        while (sent_.load() < 1000 && !failed_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (sent_.load() < 1000 && !failed_.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~EchoFlood() {
         stop_ = true;
@@ -530,7 +536,8 @@ private:
             sendto(s4, msg, n, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to4), sizeof to4);
             msg[0] = ICMPV6_ECHO_REQUEST;  // the kernel sums an ICMPv6 message itself
             sendto(s6, msg, n, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to6), sizeof to6);
-            while (recv(s4, scrap, sizeof scrap, MSG_DONTWAIT) > 0 || recv(s6, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+            while (recv(s4, scrap, sizeof scrap, MSG_DONTWAIT) > 0 ||
+                   recv(s6, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
             }
             sent_.fetch_add(1);
         }
@@ -550,17 +557,20 @@ TEST(IcmpEcho, AnotherProgramsEchoFloodNeitherFillsNorAnswersARow) {
     // with echo traffic (the flood stays in the test's own namespace).
     for (const char* dest : {"127.0.0.1", "::1"}) {
         LoopResult r;
-        const bool ran = RunInNetns({}, [&] {
-            ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
-            EchoFlood flood;
-            if (!flood.running()) {
-                LoopResult none;
-                none.opened = -1;
-                std::snprintf(none.text, sizeof none.text, "no raw socket for the flood");
-                return none;
-            }
-            return StartIcmpRow(8, dest, 200);
-        }, &r);
+        const bool ran = RunInNetns(
+            {},
+            [&] {
+                ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+                EchoFlood flood;
+                if (!flood.running()) {
+                    LoopResult none;
+                    none.opened = -1;
+                    std::snprintf(none.text, sizeof none.text, "no raw socket for the flood");
+                    return none;
+                }
+                return StartIcmpRow(8, dest, 200);
+            },
+            &r);
         if (!ran) GTEST_SKIP() << "no network namespace can be made here (the flood would reach the host)";
         if (r.opened < 0) GTEST_SKIP() << r.text;
         EXPECT_EQ(r.tx, 200u) << dest << ": " << r.text;
@@ -584,10 +594,13 @@ TEST(IcmpEcho, SendThreadShowsWhatIsMissingWhenNoIcmpSocketOpens) {
 TEST(IcmpEcho, PingSocketPathWhereTheGroupRangeAllowsIt) {
     for (const char* dest : {"127.0.0.1", "::1"}) {
         LoopResult r;
-        const bool ran = RunInNetns({{kPingRange, kOwnGroup}}, [&] {
-            ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
-            return RunLoop(2, dest, 30, 2000);
-        }, &r);
+        const bool ran = RunInNetns(
+            {{kPingRange, kOwnGroup}},
+            [&] {
+                ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
+                return RunLoop(2, dest, 30, 2000);
+            },
+            &r);
         if (!ran) GTEST_SKIP() << "no network namespace can be made here";
         ASSERT_EQ(r.opened, 2) << r.text;
         EXPECT_EQ(r.tx, 30u) << dest;
@@ -608,15 +621,17 @@ TEST(IcmpEcho, RowPortHasNoPartInTheDestination) {
     int ran = 0;
     for (const char* dest : {"127.0.0.1", "::1"}) {
         SCOPED_TRACE(dest);
-        const LoopResult raw = InOwnNetnsElseHere([&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::RawOnly); });
+        const LoopResult raw =
+            InOwnNetnsElseHere([&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::RawOnly); });
         if (raw.opened > 0) {
             EXPECT_EQ(raw.tx, 20u) << raw.text;
             EXPECT_EQ(raw.rx, 20u) << raw.text;
             ++ran;
         }
         LoopResult r;
-        if (RunInNetns({{kPingRange, kOwnGroup}}, [&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::PingOnly); },
-                       &r)) {
+        if (RunInNetns(
+                {{kPingRange, kOwnGroup}},
+                [&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::PingOnly); }, &r)) {
             EXPECT_EQ(r.tx, 20u) << "ping socket: " << r.text;
             EXPECT_EQ(r.rx, 20u) << "ping socket: " << r.text;
             ++ran;
@@ -642,19 +657,23 @@ std::string PingRangeText() {
 // namespace reads its unmapped groups as the overflow group).
 TEST(IcmpEcho, PingSocketRefusedByTheGroupRange) {
     LoopResult r;
-    const bool ran = RunInNetns({}, [&] {
-        ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
-        LoopResult out = RunLoop(2, "127.0.0.1", 3, 100);
-        std::snprintf(out.range, sizeof out.range, "%s", PingRangeText().c_str());
-        return out;
-    }, &r);
+    const bool ran = RunInNetns(
+        {},
+        [&] {
+            ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
+            LoopResult out = RunLoop(2, "127.0.0.1", 3, 100);
+            std::snprintf(out.range, sizeof out.range, "%s", PingRangeText().c_str());
+            return out;
+        },
+        &r);
     if (!ran) GTEST_SKIP() << "no network namespace can be made here";
     EXPECT_EQ(r.opened, -1);
     const std::string text = r.text;
     if (geteuid() == 0) {
         EXPECT_STREQ(r.range, "1 0");
     }
-    EXPECT_NE(text.find("net.ipv4.ping_group_range (now " + std::string(r.range) + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("net.ipv4.ping_group_range (now " + std::string(r.range) + ")"), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("CAP_NET_RAW"), std::string::npos) << text;
 }
 
@@ -669,14 +688,17 @@ bool DropNetRaw() {
 
 TEST(IcmpEcho, WithoutCapabilityNorPingGroupTheConnectionGetsAClearText) {
     LoopResult r;
-    const bool ran = RunInNetns({}, [&] {
-        LoopResult bad;
-        if (!DropNetRaw()) {
-            bad.opened = -2;
-            return bad;
-        }
-        return RunLoop(2, "::1", 3, 100);
-    }, &r);
+    const bool ran = RunInNetns(
+        {},
+        [&] {
+            LoopResult bad;
+            if (!DropNetRaw()) {
+                bad.opened = -2;
+                return bad;
+            }
+            return RunLoop(2, "::1", 3, 100);
+        },
+        &r);
     if (!ran) GTEST_SKIP() << "no network namespace can be made here";
     ASSERT_NE(r.opened, -2) << "capability not dropped";
     EXPECT_EQ(r.opened, -1);
@@ -690,13 +712,14 @@ TEST(IcmpEcho, OwnRequestsAreNeverTakenAsReplies) {
     // requests: every one must count as lost.
     for (const char* dest : {"127.0.0.1", "::1"}) {
         LoopResult r;
-        const bool ran = RunInNetns({{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"},
-                                     {"/proc/sys/net/ipv6/icmp/echo_ignore_all", "1"}},
-                                    [&] {
-                                        ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
-                                        return RunLoop(2, dest, 4, 50);
-                                    },
-                                    &r);
+        const bool ran = RunInNetns(
+            {{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"},
+             {"/proc/sys/net/ipv6/icmp/echo_ignore_all", "1"}},
+            [&] {
+                ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+                return RunLoop(2, dest, 4, 50);
+            },
+            &r);
         if (!ran) GTEST_SKIP() << "no network namespace can be made here";
         ASSERT_EQ(r.opened, 1) << r.text;
         EXPECT_EQ(r.tx, 4u) << dest;
@@ -711,21 +734,24 @@ TEST(IcmpEcho, StopEndsAnEndlessLoopWithoutALostReply) {
     // answering and a reply wait longer than any test, only the stop can end
     // the wait, and the unanswered request is not counted as lost.
     LoopResult r;
-    const bool ran = RunInNetns({{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}}, [&] {
-        ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
-        const int i = 7;
-        CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
-        nv::ClearCnxRuntime(rt);
-        std::thread stopper([&] {
-            while (rt.TxPackets.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            rt.Running = 0;
-            g_SendContexts[i].StopEvent.Set();
-        });
-        LoopResult out = RunLoop(i, "127.0.0.1", 0, 0x7FFFFFFF);
-        stopper.join();
-        return out;
-    }, &r);
+    const bool ran = RunInNetns(
+        {{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}},
+        [&] {
+            ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+            const int i = 7;
+            CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
+            nv::ClearCnxRuntime(rt);
+            std::thread stopper([&] {
+                while (rt.TxPackets.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                rt.Running = 0;
+                g_SendContexts[i].StopEvent.Set();
+            });
+            LoopResult out = RunLoop(i, "127.0.0.1", 0, 0x7FFFFFFF);
+            stopper.join();
+            return out;
+        },
+        &r);
     if (!ran) GTEST_SKIP() << "no network namespace can be made here";
     ASSERT_EQ(r.opened, 1) << r.text;
     EXPECT_EQ(r.tx, 1u);
@@ -754,7 +780,8 @@ TEST(IcmpEcho, KernelChecksumOfOwnIcmpv6RequestMatchesOurs) {
         sockaddr_in6 to{};
         to.sin6_family = AF_INET6;
         to.sin6_addr = in6addr_loopback;
-        if (sendto(s.fd, msg, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == static_cast<ssize_t>(n)) ++out.tx;
+        if (sendto(s.fd, msg, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == static_cast<ssize_t>(n))
+            ++out.tx;
         // Other ICMPv6 messages may come first where the test shares the
         // host's namespace.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -763,8 +790,8 @@ TEST(IcmpEcho, KernelChecksumOfOwnIcmpv6RequestMatchesOurs) {
             pollfd f{s.fd, POLLIN, 0};
             if (poll(&f, 1, 200) <= 0) continue;
             const ssize_t got = recv(s.fd, in, sizeof in, MSG_DONTWAIT);
-            if (got == static_cast<ssize_t>(n) && in[0] == ICMPV6_ECHO_REQUEST && in[4] == 0xEF && in[5] == 0xBE &&
-                in[6] == 0x34 && in[7] == 0x12) {
+            if (got == static_cast<ssize_t>(n) && in[0] == ICMPV6_ECHO_REQUEST && in[4] == 0xEF &&
+                in[5] == 0xBE && in[6] == 0x34 && in[7] == 0x12) {
                 out.rx = 1;
                 out.bytes[0] = in[2];
                 out.bytes[1] = in[3];
@@ -777,7 +804,8 @@ TEST(IcmpEcho, KernelChecksumOfOwnIcmpv6RequestMatchesOurs) {
     ASSERT_EQ(r.tx, 1u);
     ASSERT_EQ(r.rx, 1u) << "the own request was not seen";
     uint8_t expected[4] = {};
-    nv::StoreIcmpChecksum(expected, Icmpv6Checksum(in6addr_loopback.s6_addr, in6addr_loopback.s6_addr, msg, n));
+    nv::StoreIcmpChecksum(expected,
+                          Icmpv6Checksum(in6addr_loopback.s6_addr, in6addr_loopback.s6_addr, msg, n));
     EXPECT_EQ(r.bytes[0], expected[2]);
     EXPECT_EQ(r.bytes[1], expected[3]);
 }
