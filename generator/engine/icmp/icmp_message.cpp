@@ -99,8 +99,10 @@ IcmpMatch MatchEchoReply(const uint8_t* data, std::size_t length, const IcmpExpe
     if (m[4] != expect.identifier[0] || m[5] != expect.identifier[1]) return IcmpMatch::OtherIdentifier;
     const uint16_t seq = static_cast<uint16_t>(m[6] | m[7] << 8);
     if (seq != expect.sequence) return IcmpMatch::OtherSequence;
+    const uint32_t stamp = GetLe32(m + 12);
+    if (stamp != expect.stamp) return IcmpMatch::OtherStamp;
     if (info) {
-        info->stamp = GetLe32(m + 12);
+        info->stamp = stamp;
         info->ttl = ttl;
         info->messageLength = n;
     }

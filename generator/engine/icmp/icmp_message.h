@@ -48,6 +48,7 @@ struct IcmpExpectation {
     bool withIpHeader = false;       // an IPv4 raw socket hands over the IP header first
     uint8_t identifier[2] = {0, 0};  // the two identifier bytes as they went out
     uint16_t sequence = 0;
+    uint32_t stamp = 0;  // the send stamp the request carried
 };
 
 enum class IcmpMatch {
@@ -57,16 +58,19 @@ enum class IcmpMatch {
     NotReply,         // another message type (our own request on a raw socket, errors, ...)
     OtherIdentifier,  // an echo reply of another program or connection
     OtherSequence,    // an earlier (late) reply of this connection
+    OtherStamp,       // the same numbers from another sender (another program, or
+                      // an earlier run of this one): not the request's own stamp
 };
 
 // Facts of a matched reply.
 struct IcmpReplyInfo {
-    uint32_t stamp = 0;             // the send stamp the request carried
+    uint32_t stamp = 0;             // the send stamp the request carried (the expected one)
     int ttl = -1;                   // the IPv4 header's time to live; -1 unknown
     std::size_t messageLength = 0;  // bytes of the ICMP message
 };
 
-// Recognises the reply to a request among the bytes of one receive.
+// Recognises the reply to a request among the bytes of one receive: an echo
+// reply with the request's identifier, sequence and send stamp.
 IcmpMatch MatchEchoReply(const uint8_t* data, std::size_t length, const IcmpExpectation& expect,
                          IcmpReplyInfo* info);
 

@@ -99,8 +99,9 @@ int BuildRequest(int socket, int i, bool v6) {
     const uint16_t seq = static_cast<uint16_t>(seqCounter);
     ++seqCounter;
     const uint8_t fill = nv::NextFillChar(g_Context, g, c);
-    const std::size_t length = nv::WriteEchoRequest(msg, v6 ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, id,
-                                                    seq, nv::TickMs32(), fill, size);
+    const uint32_t stamp = nv::TickMs32();
+    const std::size_t length =
+        nv::WriteEchoRequest(msg, v6 ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, id, seq, stamp, fill, size);
     // Before the request leaves: on loopback its reply comes at once.
     if (kind == nv::IcmpSocketKind::Raw) FilterReplies(socket, i, v6, id, seq);
     ssize_t n;
@@ -132,6 +133,7 @@ int BuildRequest(int socket, int i, bool v6) {
     p.expect.ipv6 = v6;
     p.expect.withIpHeader = !v6 && kind == nv::IcmpSocketKind::Raw;
     p.expect.sequence = seq;
+    p.expect.stamp = stamp;
     if (kind == nv::IcmpSocketKind::Ping) {
         // The kernel put the socket's own identifier into the request.
         if (!nv::PingSocketIdentifier(socket, p.expect.identifier)) return static_cast<int>(n);

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +136,7 @@ TEST(IcmpMessage, ReplyRecognition) {
     v4.identifier[0] = 0x34;
     v4.identifier[1] = 0x12;
     v4.sequence = 7;
+    v4.stamp = 99;
     nv::IcmpExpectation v6 = v4;
     v6.ipv6 = true;
     v6.withIpHeader = false;
@@ -161,6 +164,11 @@ TEST(IcmpMessage, ReplyRecognition) {
         {"error message", Reply(3, 0x1234, 7, 99, 5), &v4, nv::IcmpMatch::NotReply},
         {"reply of another program", Reply(0, 0x1235, 7, 99, 5), &v4, nv::IcmpMatch::OtherIdentifier},
         {"late reply", Reply(0, 0x1234, 6, 99, 5), &v4, nv::IcmpMatch::OtherSequence},
+        {"another sender's reply with the same numbers", Reply(0, 0x1234, 7, 0x63000000, 5), &v4,
+         nv::IcmpMatch::OtherStamp},
+        {"the same numbers, a stamp one tick off", Reply(0, 0x1234, 7, 98, 0), &ping,
+         nv::IcmpMatch::OtherStamp},
+        {"ICMPv6 reply with another stamp", Reply(129, 0x1234, 7, 100, 0), &v6, nv::IcmpMatch::OtherStamp},
         {"empty", {}, &v4, nv::IcmpMatch::Truncated},
         {"IP header only", std::vector<uint8_t>(20, 0x45), &v4, nv::IcmpMatch::Truncated},
         {"stamp cut", cut, &v4, nv::IcmpMatch::Truncated},
@@ -218,8 +226,13 @@ struct LoopResult {
     uint64_t volumeToSend = 0;   // the row's volume to send
     uint8_t bytes[2] = {};       // bytes a test picked from what it received
     char range[32] = {};         // the ping group range as its namespace reads it
+    int badRttSeconds = 0;       // seconds with a round trip out of range
+    char badRtt[80] = {};        // the first of them
     char text[400] = {};
 };
+
+// The reply time-out of the rows the send thread runs.
+constexpr int32_t kRowReplyTimeoutMs = 2000;
 
 void SetUpRow(int i, uint32_t count, int32_t waitMs, int32_t size) {
     g_Context.UnitaryMode = 1;
@@ -460,12 +473,13 @@ TEST(IcmpEcho, ZeroWaitTakesOnlyWhatIsThereAtOnce) {
 }
 
 // An ICMP row started as the sender page starts it: the send thread opens
-// the socket and runs the echo loop. What the row counted.
-LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0) {
+// the socket and runs the echo loop. What the row counted. A row of count 0
+// runs for runMs and is then stopped as the page's Stop does.
+LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0, int runMs = 0) {
     LoopResult out;
     std::memset(&g_Context, 0, sizeof g_Context);
     nv::ResetRuntimeStatistics(g_RuntimeStatistics);
-    SetUpRow(i, count, 2000, 56);
+    SetUpRow(i, count, kRowReplyTimeoutMs, 56);
     g_Context.SamplingPeriod = 60;
     g_Context.RegulatorWindow = 2;
     CnxParameters& row = g_Context.SenderCnx[i];
@@ -473,7 +487,12 @@ LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t por
     nv::CopyToField(row.Interface, "Undefined");
     row.IpVersion = 2;
     row.Port = port;
-    if (nv::StartSendCnx(i) != nv::kStartOk || !nv::WaitSendThreadEnd(i, 120'000)) {
+    const bool started = nv::StartSendCnx(i) == nv::kStartOk;
+    if (started && count == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(runMs));
+        nv::StopSendCnx(i);
+    }
+    if (!started || !nv::WaitSendThreadEnd(i, 120'000)) {
         std::snprintf(out.text, sizeof out.text, "the row did not start or end");
         return out;
     }
@@ -481,11 +500,31 @@ LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t por
     out.tx = r.TxPackets.load();
     out.rx = r.RxPackets.load();
     out.seqErrors = nv::SumCounts(g_RuntimeStatistics.SenderSeqErrorWindows[i], nv::CurrentSecond() + 1, 60);
+    const nv::WindowSum rtt = nv::SumSamples(g_RuntimeStatistics.RttWindows[i], nv::CurrentSecond() + 1, 60);
+    out.rttSum = static_cast<int64_t>(rtt.a);
+    out.rttSamples = rtt.b;
     out.rttValid = r.RttValid.load();
     const std::string text = r.StatusText();
     out.opened = out.tx > 0 || text.empty() ? 1 : -1;
     std::snprintf(out.text, sizeof out.text, "%s", text.c_str());
     return out;
+}
+
+// Seconds of row i's round-trip window whose samples do not all lie within
+// 0..kRowReplyTimeoutMs (a second's sum outside count x that range); the
+// first such second is described in *what.
+int SecondsWithRttOutOfRange(int i, char* what, std::size_t whatSize) {
+    const nv::RttWindow& w = g_RuntimeStatistics.RttWindows[i];
+    int bad = 0;
+    for (int k = 0; k < nv::kWindowSlots; ++k) {
+        const int64_t sum = static_cast<int64_t>(w.sum[k].load());
+        const int64_t count = static_cast<int64_t>(w.count[k].load());
+        if (sum >= 0 && sum <= count * kRowReplyTimeoutMs) continue;
+        if (bad++ == 0)
+            std::snprintf(what, whatSize, "%lld replies summing to %lld ms in one second",
+                          static_cast<long long>(count), static_cast<long long>(sum));
+    }
+    return bad;
 }
 
 TEST(IcmpEcho, SendThreadRunsTheEchoLoopOfAnIcmpRow) {
@@ -551,6 +590,54 @@ private:
     std::thread thread_;
 };
 
+// Another program pings the row's host with the numbers a fresh run of this
+// program takes (identifier = sequence, walking 0..65,535), with random bytes
+// where the stamp lies, as fast as it can until stopped. It never reads: the
+// replies and its own requests are dropped before its queue.
+class NumberWalkFlood {
+public:
+    explicit NumberWalkFlood(const char* dest) : v6_(std::strchr(dest, ':') != nullptr) {
+        fd_ = v6_ ? socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6)
+                  : socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        sock_filter none[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+        const sock_fprog program{1, none};
+        if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+        if (fd_ >= 0) thread_ = std::thread([this] { Run(); });
+    }
+    ~NumberWalkFlood() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    bool running() const { return fd_ >= 0; }
+
+private:
+    void Run() {
+        sockaddr_storage to{};
+        if (v6_) {
+            reinterpret_cast<sockaddr_in6&>(to).sin6_family = AF_INET6;
+            reinterpret_cast<sockaddr_in6&>(to).sin6_addr = in6addr_loopback;
+        } else {
+            reinterpret_cast<sockaddr_in&>(to).sin_family = AF_INET;
+            reinterpret_cast<sockaddr_in&>(to).sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        std::mt19937 random(55);
+        uint8_t msg[kIcmpHeaderSize + 56];
+        for (uint16_t k = 0; !stop_.load(); ++k) {
+            // The kernel sums an ICMPv6 message itself.
+            const std::size_t n = nv::WriteEchoRequest(msg, v6_ ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, k,
+                                                       k, static_cast<uint32_t>(random()), 'z', 56);
+            if (!v6_) nv::StoreIcmpChecksum(msg, IcmpChecksum(msg, n));
+            sendto(fd_, msg, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+    }
+
+    const bool v6_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 TEST(IcmpEcho, AnotherProgramsEchoFloodNeitherFillsNorAnswersARow) {
     // A raw socket receives every ICMP message of the host: a row must still
     // see each of its replies while another program floods the loopback
@@ -576,6 +663,38 @@ TEST(IcmpEcho, AnotherProgramsEchoFloodNeitherFillsNorAnswersARow) {
         EXPECT_EQ(r.tx, 200u) << dest << ": " << r.text;
         EXPECT_EQ(r.rx, 200u) << dest;
         EXPECT_EQ(r.seqErrors, 0u) << dest;
+    }
+}
+
+TEST(IcmpEcho, AnotherProgramsRepliesWithTheRowsNumbersSetNoRoundTrip) {
+    // Another program pings the row's host with the numbers the row takes;
+    // its replies carry the row's identifier and sequence but not its stamp,
+    // and must neither answer the row nor give it a round trip.
+    for (const char* dest : {"127.0.0.1", "::1"}) {
+        LoopResult r;
+        const bool ran = RunInNetns(
+            {},
+            [&] {
+                ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+                nv::ResetIcmpCounters();
+                NumberWalkFlood flood(dest);
+                if (!flood.running()) {
+                    LoopResult none;
+                    none.opened = -1;
+                    std::snprintf(none.text, sizeof none.text, "no raw socket for the flood");
+                    return none;
+                }
+                LoopResult out = StartIcmpRow(8, dest, 0, 0, 2000);
+                out.badRttSeconds = SecondsWithRttOutOfRange(8, out.badRtt, sizeof out.badRtt);
+                return out;
+            },
+            &r);
+        if (!ran) GTEST_SKIP() << "no network namespace can be made here (the flood would reach the host)";
+        if (r.opened < 0) GTEST_SKIP() << r.text;
+        EXPECT_GT(r.rx, 0u) << dest << ": " << r.text;
+        EXPECT_LE(r.rx, r.tx) << dest;
+        EXPECT_EQ(r.rttSamples, r.rx) << dest;
+        EXPECT_EQ(r.badRttSeconds, 0) << dest << ": " << r.badRtt;
     }
 }
 
