@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/ui/wheel_rule.h"
@@ -28,6 +29,8 @@ constexpr const char* kScrollerName = "nvContentScroller";
 // then a title bar and borders are allowed for.
 constexpr int kBorderGuess = 4;
 constexpr int kFrameCheckMs = 300;
+// What a window may lose to rounding at a fractional scale factor.
+constexpr int kRoundingSlack = 2;
 
 QScreen* ScreenOf(const QWidget& w) {
     if (QScreen* s = QGuiApplication::screenAt(w.geometry().center())) return s;
@@ -70,12 +73,19 @@ public:
     QSize Content() const { return content_; }
     // The window size that shows as much of the content as the room allows,
     // with room for the bars it needs (no bar for the width of the other).
+    // At a fractional scale factor the window system may hand the window
+    // back a pixel narrower or lower than asked: a side that holds the whole
+    // content is asked a little larger, where the room allows, so that no
+    // bar of a pixel's range appears.
     QSize ViewFor(QSize room) const {
         const int ext = window_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window_);
         bool needV = content_.height() > room.height();
         const bool needH = content_.width() > room.width() - (needV ? ext : 0);
         needV = needV || content_.height() > room.height() - (needH ? ext : 0);
-        return QSize(content_.width() + (needV ? ext : 0), content_.height() + (needH ? ext : 0)).boundedTo(room);
+        const qreal ratio = window_.devicePixelRatioF();
+        const int slack = ratio == std::floor(ratio) ? 0 : kRoundingSlack;
+        return QSize(content_.width() + (needV ? ext : 0) + slack, content_.height() + (needH ? ext : 0) + slack)
+            .boundedTo(room);
     }
     QRect ContentRect() const { return QRect(-offset_, content_); }
     void SetContent(QSize content) {

@@ -206,15 +206,15 @@ TEST_P(GeneratorOnASmallScreen, TheWheelScrollsTheContentAndChangesNoValue) {
             const QString was = protocol->currentText();
             const int32_t stored = g_Context.SenderCnx[1].Protocol;
             nvtest::TurnWheel(w, at);
-            EXPECT_EQ(protocol->currentText(), was);
+            EXPECT_EQ(protocol->currentText().toStdString(), was.toStdString());
             EXPECT_EQ(g_Context.SenderCnx[1].Protocol, stored);
             EXPECT_GT(v->value(), 0) << "the window scrolls instead";
             v->setValue(0);
             protocol->setFocus();
             nvtest::TurnWheel(w, at);
-            EXPECT_NE(protocol->currentText(), was) << "with the focus the box takes the wheel";
+            EXPECT_NE(protocol->currentText().toStdString(), was.toStdString()) << "with the focus the box takes the wheel";
             nvtest::TurnWheel(w, at, -1);
-            EXPECT_EQ(protocol->currentText(), was);
+            EXPECT_EQ(protocol->currentText().toStdString(), was.toStdString());
             EXPECT_EQ(v->value(), 0);
         });
         EXPECT_FALSE(studio.Shoot(scene).isNull());

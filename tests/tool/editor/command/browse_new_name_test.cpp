@@ -84,7 +84,7 @@ TEST(BrowseOnCommandPages, ANewNameTypedInTheFileDialogIsTaken) {
         QTest::mouseClick(browse, Qt::LeftButton);
         EXPECT_TRUE(answer.Seen());
         EXPECT_TRUE(answer.Boxes().isEmpty()) << answer.Boxes().join(' ').toStdString();
-        EXPECT_EQ(field->text(), typed);
+        EXPECT_EQ(field->text().toStdString(), typed.toStdString());
     }
     EXPECT_TRUE(refusals.shown().empty());
     nv::SetMessageSink(nullptr);
