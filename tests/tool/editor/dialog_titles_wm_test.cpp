@@ -244,8 +244,8 @@ bool Holds(const QImage& bar, const QImage& title) {
     return false;
 }
 
-// Photographs the window in openbox's frame and says whether its title
-// stands whole there.
+// Photographs the window in openbox's frame (unless photo is "") and says
+// whether its title stands whole there.
 // whole: WholeTitle of its title, taken before (a modal window keeps the
 // wide one from the front).
 void ExpectTitleWhole(QWidget& w, const std::string& photo, const QImage& whole) {
@@ -257,8 +257,11 @@ void ExpectTitleWhole(QWidget& w, const std::string& photo, const QImage& whole)
     const QRect g = w.geometry();
     const int h = TitleBarHeight(screen, w);
     // The dialog in openbox's frame, taken from the X screen; the dialog is
-    // measured as it stands there.
-    EXPECT_TRUE(nvtest::SaveWindowPicture(w, screen.copy(g.adjusted(-8, -h, 8, 8)), photo));
+    // measured as it stands there. No photo: a window whose insides are the
+    // toolkit's, not measured.
+    if (!photo.empty()) {
+        EXPECT_TRUE(nvtest::SaveWindowPicture(w, screen.copy(g.adjusted(-8, -h, 8, 8)), photo));
+    }
     EXPECT_TRUE(Holds(TitleBar(w), whole)) << photo << ": the title is cut: \"" << title.toStdString() << "\", "
                                            << g.width() << " pixels wide";
 }
@@ -371,7 +374,7 @@ TEST_F(OpenboxTitles, TheBoxesOfACommandPageStandWhole) {
     bool browsed = false;
     onNext(static_cast<QFileDialog*>(nullptr), [&](QWidget& dialog) {
         browsed = true;
-        ExpectTitleWhole(dialog, "QFileDialog-RegStats-openbox", whole);
+        ExpectTitleWhole(dialog, "", whole);
         static_cast<QFileDialog&>(dialog).reject();
     });
     page->m_FileName->setText(QStringLiteral("nvstats.txt"));
