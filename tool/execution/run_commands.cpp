@@ -61,13 +61,6 @@ std::vector<ScenarioCommand> LinesOf(const CSplitterFrame& frame) {
 
 RunController* g_Controller = nullptr;
 
-// The readiness check of Run and Step by step, made while the windows go on.
-int32_t CheckReadyTurningGui(nv::GeneratorLink& link, nv::AutomationClient& client) {
-    int32_t code = nv::READY_NOT_YET;
-    nv::WaitTurningGui([&] { code = link.CheckGeneratorReady(client); });
-    return code;
-}
-
 int32_t PrepareTurningGui(nv::AutomationClient& client, int32_t start, int32_t stopped) {
     int32_t rpc = 0;
     nv::WaitTurningGui([&] {
@@ -87,19 +80,29 @@ struct RunSession {
 
     nv::RunControl control;
     nv::AutomationClient client;
+    // The call that takes the generator out of scenario mode has its own
+    // binding: the run's calls are cut when it stops, this one is not.
+    nv::AutomationClient exitClient;
+    std::atomic<bool> exitStop{false};
     std::unique_ptr<nv::ClientGeneratorCalls> calls;
     std::shared_ptr<RunJobQueue> queue = std::make_shared<RunJobQueue>();
     std::unique_ptr<GuiPartViews> senderViews, receiverViews;
     nv::PartRunContext sender, receiver;
-    std::thread senderThread, receiverThread, keepAlive, readiness;
+    std::thread senderThread, receiverThread, keepAlive, readiness, checkThread, exitThread;
+    // The entry into scenario mode was asked for (the generator may be in it
+    // even when the call failed).
+    std::atomic<bool> entered{false};
     int partThreads = 0;  // part threads started and not yet reported ended (GUI thread)
+    bool checking = false;  // the check thread has not reported yet (GUI thread)
+    bool leaving = false;   // the exit thread has not reported yet (GUI thread)
     bool threadsStarted = false;
     bool finishing = false;
     const uint64_t serial;
     QPointer<CSplitterFrame> senderFrame, receiverFrame;
 
     void JoinAll() {
-        for (std::thread* t : {&senderThread, &receiverThread, &keepAlive, &readiness})
+        for (std::thread* t :
+             {&senderThread, &receiverThread, &keepAlive, &readiness, &checkThread, &exitThread})
             if (t->joinable()) t->join();
     }
 };
@@ -164,9 +167,14 @@ void RunController::Refuse() {
 
 RunSession& RunController::SessionForStart() {
     if (current_) return *current_;
-    // The threads of the previous run end before this one starts.
+    // The threads of the previous run end before this one starts. An exit
+    // from scenario mode that was still being asked for is this run's to
+    // make, should it end before it enters scenario mode itself.
+    bool exitOwed = false;
+    for (const auto& e : ending_) exitOwed = exitOwed || (e->leaving && e->entered.load());
     FinishAll(true);
     current_ = std::make_unique<RunSession>(*this, nextSerial_++);
+    current_->entered.store(exitOwed);
     current_->calls = std::make_unique<nv::ClientGeneratorCalls>(current_->client);
     current_->senderFrame = senderRun_;
     current_->receiverFrame = receiverRun_;
@@ -213,13 +221,82 @@ void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, in
     ShowError(nv::ReadinessTimeoutText(app_.RpcPort.load(), lastException));
 }
 
-bool RunController::EnterScenarioMode(RunSession& s) {
-    if (const int32_t rpc = PrepareTurningGui(s.client, 1, 0); rpc != 0) {
-        ShowError(nv::RpcErrorText(rpc, std::time(nullptr)));
-        StopScenario();
-        return false;
+// The readiness check and the entry into scenario mode of Run and Step by
+// step, on a thread of the run: the windows take input meanwhile, and Stop
+// cuts the calls. The run waits for the generator until the thread reports.
+void RunController::StartCheck(RunSession& s, bool stepMode, int32_t stateBefore) {
+    if (s.checkThread.joinable()) s.checkThread.join();
+    app_.RunStateValue.store(stepMode ? RUN_WAITING_TO_STEP : RUN_WAITING_TO_RUN);
+    SetTitles(kTitleWaitingForGenerator);
+    s.checking = true;
+    RunSession* session = &s;
+    const uint64_t serial = s.serial;
+    auto check = [this, session] {
+        CheckOutcome out;
+        out.Code = link_.CheckGeneratorReady(session->client);
+        const bool enter = !RefusalText(out.Code, false) && out.Code != nv::READY_NOT_YET;
+        if (enter && !session->control.StopRequested()) {
+            session->entered.store(true);
+            int32_t ignored = 0;
+            out.EnterStatus = session->client.PrepareNVV2ForExecution(1, 0, ignored);
+        }
+        return out;
+    };
+    try {
+        s.checkThread = std::thread([this, session, serial, stepMode, stateBefore, check] {
+            const CheckOutcome out = check();
+            session->queue->Push([this, serial, out, stepMode, stateBefore] {
+                if (RunSession* r = Find(serial)) OnCheckDone(*r, out, stepMode, stateBefore);
+            });
+        });
+    } catch (const std::system_error&) {
+        WriteTrace(TRACE_ERROR, "The readiness check could not be started");
+        OnCheckDone(s, CheckOutcome{}, stepMode, stateBefore);  // as a generator not ready yet
     }
-    return true;
+}
+
+void RunController::OnCheckDone(RunSession& s, const CheckOutcome& out, bool stepMode, int32_t stateBefore) {
+    // A stopped run's check is over: nothing of it goes on.
+    if (&s != current_.get() || s.control.StopRequested()) return;
+    if (s.checkThread.joinable()) s.checkThread.join();  // it ends right after its report
+    s.checking = false;
+    if (const char* refusal = RefusalText(out.Code, stepMode)) {
+        // A refusal leaves the state the command found.
+        app_.RunStateValue.store(stateBefore);
+        if (stateBefore == RUN_IDLE) SetTitles(kTitleNone);
+        ShowError(refusal);
+        Refuse();
+        return;
+    }
+    if (out.Code == nv::READY_NOT_YET) {
+        StartReadiness(s, stepMode);
+        return;
+    }
+    if (out.EnterStatus != 0) {
+        ShowError(nv::RpcErrorText(out.EnterStatus, std::time(nullptr)));
+        StopScenario();
+        return;
+    }
+    if (!senderRun_ || !receiverRun_) {
+        StopScenario();
+        return;
+    }
+    BeginRun(s, stepMode);
+}
+
+// The generator is in scenario mode: the part threads start.
+void RunController::BeginRun(RunSession& s, bool stepMode) {
+    app_.RunStateValue.store(stepMode ? RUN_STEP_BY_STEP : RUN_RUNNING);
+    // The parts of this run have not finished: the titles say so only once
+    // the previous run's end is forgotten.
+    ResetRunWindows(true);
+    SetTitles(stepMode ? kTitleStepByStep : kTitleRunning);
+    for (CSplitterFrame* f : {senderRun_.data(), receiverRun_.data()}) {
+        f->Results()->ClearResults();
+        if (!stepMode) f->Results()->StartProgress();  // no progress animation in step mode
+    }
+    if (senderRun_->AutoSave) senderRun_->StartAutoSaveTimer();
+    StartThreads(s, stepMode);
 }
 
 void RunController::ResetRunWindows(bool clearFinished) {
@@ -300,6 +377,8 @@ void RunController::RunScenario() {
             if (f) f->Results()->StartProgress();
         return;
     }
+    // A check in progress answers first.
+    if (current_ && current_->checking) return;
     CSplitterFrame* sender = nullptr;
     CSplitterFrame* receiver = nullptr;
     if (!PrepareStart(false, sender, receiver)) return;
@@ -316,29 +395,7 @@ void RunController::RunScenario() {
     }
     sender->View()->SetCurrentLine(0);
     receiver->View()->SetCurrentLine(0);
-    RunSession& s = SessionForStart();
-    const int32_t code = CheckReadyTurningGui(link_, s.client);
-    if (const char* refusal = RefusalText(code, false)) {
-        ShowError(refusal);
-        Refuse();
-        return;
-    }
-    if (code == nv::READY_NOT_YET) {
-        StartReadiness(s, false);
-        return;
-    }
-    if (!EnterScenarioMode(s)) return;
-    app_.RunStateValue.store(RUN_RUNNING);
-    // The parts of this run have not finished: the titles say so only once
-    // the previous run's end is forgotten.
-    ResetRunWindows(true);
-    SetTitles(kTitleRunning);
-    for (CSplitterFrame* f : {sender, receiver}) {
-        f->Results()->ClearResults();
-        f->Results()->StartProgress();
-    }
-    if (sender->AutoSave) sender->StartAutoSaveTimer();
-    StartThreads(s, false);
+    StartCheck(SessionForStart(), false, state);
 }
 
 void RunController::StepScenario() {
@@ -354,6 +411,7 @@ void RunController::StepScenario() {
             active->View()->StepPermit.store(1);  // another scenario: nothing of the run moves
         return;
     }
+    if (current_ && current_->checking) return;
     CSplitterFrame* sender = nullptr;
     CSplitterFrame* receiver = nullptr;
     if (!PrepareStart(true, sender, receiver)) return;
@@ -362,24 +420,7 @@ void RunController::StepScenario() {
     SetTitles(state == RUN_WAITING_TO_STEP ? kTitleWaitingForGenerator : kTitleNone);
     sender->View()->SetCurrentLine(0);
     receiver->View()->SetCurrentLine(0);
-    RunSession& s = SessionForStart();
-    const int32_t code = CheckReadyTurningGui(link_, s.client);
-    if (const char* refusal = RefusalText(code, true)) {
-        ShowError(refusal);
-        Refuse();
-        return;
-    }
-    if (code == nv::READY_NOT_YET) {
-        StartReadiness(s, true);
-        return;
-    }
-    if (!EnterScenarioMode(s)) return;
-    app_.RunStateValue.store(RUN_STEP_BY_STEP);
-    ResetRunWindows(true);  // before the titles, as in Run
-    SetTitles(kTitleStepByStep);
-    for (CSplitterFrame* f : {sender, receiver}) f->Results()->ClearResults();
-    if (sender->AutoSave) sender->StartAutoSaveTimer();
-    StartThreads(s, true);
+    StartCheck(SessionForStart(), true, state);
 }
 
 void RunController::OnPause() {
@@ -400,10 +441,24 @@ void RunController::LeaveRun(bool normalEnd) {
     app_.WorkersMayRun.store(0);
     const int32_t state = app_.RunStateValue.load();
     RunSession* s = current_.get();
-    if (s) s->control.RequestStop();
-    int32_t rpc = 0;
-    if (s) rpc = PrepareTurningGui(s->client, 0, normalEnd ? 0 : 1);
     const bool closing = app_.Closing.load() != 0;
+    int32_t rpc = 0;
+    if (s) {
+        s->control.RequestStop();
+        if (!s->threadsStarted) {
+            // A check or readiness call in progress ends now; the check thread
+            // ends with it, before the generator is asked to leave.
+            s->client.CancelCalls();
+            if (s->checkThread.joinable()) s->checkThread.join();
+            s->checking = false;
+        }
+        // The tool ends: the one call is waited for. Else it is made on a
+        // thread of its own, again once the generator answers.
+        if (closing)
+            rpc = link_.Bind(s->exitClient) ? PrepareTurningGui(s->exitClient, 0, normalEnd ? 0 : 1) : 0;
+        else
+            StartExit(*s, normalEnd ? 0 : 1);
+    }
     if (!(rpc != 0 && closing)) {
         if (!normalEnd) ResetRunWindows(true);
         if (state == RUN_RUNNING)
@@ -422,8 +477,51 @@ void RunController::LeaveRun(bool normalEnd) {
         ending_.push_back(std::move(current_));
         RunSession& ended = *ending_.back();
         // The tool is closing: nothing waits for a call in progress.
-        if (closing || ended.partThreads == 0) Finish(ended, closing);
+        if (closing)
+            Finish(ended, true);
+        else
+            FinishWhenDone(ended);
     }
+}
+
+void RunController::StartExit(RunSession& s, int32_t stopped) {
+    if (!link_.Bind(s.exitClient)) return;
+    s.leaving = true;
+    RunSession* session = &s;
+    const uint64_t serial = s.serial;
+    const bool retry = s.entered.load();
+    try {
+        s.exitThread = std::thread([this, session, serial, stopped, retry] {
+            const int32_t status =
+                link_.LeaveScenarioMode(session->exitClient, stopped, retry, session->exitStop);
+            session->queue->Push([this, serial, status, retry] {
+                if (RunSession* r = Find(serial)) OnExitDone(*r, retry ? status : 0);
+            });
+        });
+    } catch (const std::system_error&) {
+        s.leaving = false;
+        PrepareTurningGui(s.exitClient, 0, stopped);
+    }
+}
+
+// The generator left scenario mode (status 0), or still did not answer at
+// the end of the retries: the run's results say so.
+void RunController::OnExitDone(RunSession& s, int32_t status) {
+    if (s.finishing) return;
+    if (s.exitThread.joinable()) s.exitThread.join();  // it ends right after its report
+    s.leaving = false;
+    if (status != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, kScenarioModeNotLeftText, status);
+        WriteTrace(TRACE_ERROR, "%s", text);
+        if (CSplitterFrame* f = s.senderFrame.data())
+            f->Results()->AddResultLine(s.control.WallMs(), text, true, false);
+    }
+    FinishWhenDone(s);
+}
+
+void RunController::FinishWhenDone(RunSession& s) {
+    if (s.partThreads == 0 && !s.checking && !s.leaving) Finish(s, false);
 }
 
 void RunController::StopScenario() { LeaveRun(false); }
@@ -445,7 +543,7 @@ void RunController::OnPartThreadEnded(RunSession& s) {
         CheckEndOfRun();
         return;
     }
-    if (s.partThreads == 0 && !s.finishing) Finish(s, false);
+    if (!s.finishing) FinishWhenDone(s);
 }
 
 // Joins a run that has left (its part threads have ended, or force: its
@@ -455,8 +553,12 @@ void RunController::Finish(RunSession& s, bool force) {
     if (s.finishing) return;
     s.finishing = true;
     s.control.RequestStop();
-    // Without force only the keep-alive and readiness calls can be left.
-    (void)force;
+    // Without force only the keep-alive and readiness calls can be left;
+    // with it the exit call is given up too.
+    if (force) {
+        s.exitStop.store(true);
+        s.exitClient.CancelCalls();
+    }
     s.client.CancelCalls();
     s.JoinAll();
     s.queue->Drain();

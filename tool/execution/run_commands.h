@@ -62,9 +62,18 @@ private:
     bool PrepareStart(bool stepMode, CSplitterFrame*& sender, CSplitterFrame*& receiver);
     void Refuse();
     RunSession& SessionForStart();
+    struct CheckOutcome {
+        int32_t Code = nv::READY_NOT_YET;  // the readiness code
+        int32_t EnterStatus = 0;           // the entry into scenario mode
+    };
+    void StartCheck(RunSession& s, bool stepMode, int32_t stateBefore);
+    void OnCheckDone(RunSession& s, const CheckOutcome& out, bool stepMode, int32_t stateBefore);
+    void BeginRun(RunSession& s, bool stepMode);
     void StartReadiness(RunSession& s, bool stepMode);
-    bool EnterScenarioMode(RunSession& s);
     void StartThreads(RunSession& s, bool stepMode);
+    void StartExit(RunSession& s, int32_t stopped);
+    void OnExitDone(RunSession& s, int32_t status);
+    void FinishWhenDone(RunSession& s);
     void ResetRunWindows(bool clearFinished);
     void LeaveRun(bool normalEnd);
     void EndScenarioRun();
@@ -90,6 +99,11 @@ RunController& InstallRunControl(CAutomatonAppData& app);
 void UninstallRunControl();
 // The installed controller, or null.
 RunController* TheRunController();
+
+// The line that closes a run's results when the generator did not leave
+// scenario mode (the RPC status).
+inline constexpr const char* kScenarioModeNotLeftText =
+    "-- Netvolley V2 did not leave scenario mode. Return code %d";
 
 // Refusal texts of Run and Step by step.
 inline constexpr const char* kCantFindGeneratorText =
