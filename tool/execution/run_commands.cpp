@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -97,12 +98,13 @@ struct RunSession {
     bool leaving = false;   // the exit thread has not reported yet (GUI thread)
     bool threadsStarted = false;
     bool finishing = false;
+    bool settled = false;  // every thread but the exit thread joined, the last save made
     const uint64_t serial;
     QPointer<CSplitterFrame> senderFrame, receiverFrame;
 
-    void JoinAll() {
-        for (std::thread* t :
-             {&senderThread, &receiverThread, &keepAlive, &readiness, &checkThread, &exitThread})
+    // Every thread but the exit thread.
+    void JoinRunThreads() {
+        for (std::thread* t : {&senderThread, &receiverThread, &keepAlive, &readiness, &checkThread})
             if (t->joinable()) t->join();
     }
 };
@@ -111,7 +113,17 @@ RunController::RunController(CAutomatonAppData& app) : app_(app), link_(app.RpcP
 
 RunController::~RunController() { FinishAll(true); }
 
-int RunController::RunsAlive() const { return (current_ ? 1 : 0) + static_cast<int>(ending_.size()); }
+int RunController::RunsAlive() const {
+    int alive = current_ ? 1 : 0;
+    for (const auto& s : ending_) alive += s->settled ? 0 : 1;
+    return alive;
+}
+
+int RunController::ExitsPending() const {
+    int pending = 0;
+    for (const auto& s : ending_) pending += s->leaving ? 1 : 0;
+    return pending;
+}
 
 RunSession* RunController::Find(uint64_t serial) const {
     if (current_ && current_->serial == serial) return current_.get();
@@ -167,14 +179,10 @@ void RunController::Refuse() {
 
 RunSession& RunController::SessionForStart() {
     if (current_) return *current_;
-    // The threads of the previous run end before this one starts. An exit
-    // from scenario mode that was still being asked for is this run's to
-    // make, should it end before it enters scenario mode itself.
-    bool exitOwed = false;
-    for (const auto& e : ending_) exitOwed = exitOwed || (e->leaving && e->entered.load());
-    FinishAll(true);
+    // The threads of the previous run end before this one starts; an exit
+    // from scenario mode still asked for goes on (this run enters after it).
+    FinishAll(false);
     current_ = std::make_unique<RunSession>(*this, nextSerial_++);
-    current_->entered.store(exitOwed);
     current_->calls = std::make_unique<nv::ClientGeneratorCalls>(current_->client);
     current_->senderFrame = senderRun_;
     current_->receiverFrame = receiverRun_;
@@ -235,6 +243,9 @@ void RunController::StartCheck(RunSession& s, bool stepMode, int32_t stateBefore
         CheckOutcome out;
         out.Code = link_.CheckGeneratorReady(session->client);
         const bool enter = !RefusalText(out.Code, false) && out.Code != nv::READY_NOT_YET;
+        // A previous run's exit from scenario mode goes first.
+        while (enter && exitsInFlight_.load() > 0 && !session->control.StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (enter && !session->control.StopRequested()) {
             session->entered.store(true);
             int32_t ignored = 0;
@@ -490,15 +501,18 @@ void RunController::StartExit(RunSession& s, int32_t stopped) {
     RunSession* session = &s;
     const uint64_t serial = s.serial;
     const bool retry = s.entered.load();
+    ++exitsInFlight_;
     try {
         s.exitThread = std::thread([this, session, serial, stopped, retry] {
             const int32_t status =
                 link_.LeaveScenarioMode(session->exitClient, stopped, retry, session->exitStop);
+            --exitsInFlight_;
             session->queue->Push([this, serial, status, retry] {
                 if (RunSession* r = Find(serial)) OnExitDone(*r, retry ? status : 0);
             });
         });
     } catch (const std::system_error&) {
+        --exitsInFlight_;
         s.leaving = false;
         PrepareTurningGui(s.exitClient, 0, stopped);
     }
@@ -507,21 +521,27 @@ void RunController::StartExit(RunSession& s, int32_t stopped) {
 // The generator left scenario mode (status 0), or still did not answer at
 // the end of the retries: the run's results say so.
 void RunController::OnExitDone(RunSession& s, int32_t status) {
-    if (s.finishing) return;
     if (s.exitThread.joinable()) s.exitThread.join();  // it ends right after its report
     s.leaving = false;
-    if (status != 0) {
+    // Given up (the tool ends): nothing to say. A later run of the same
+    // scenario has results of its own.
+    const bool later = current_ && current_->senderFrame == s.senderFrame;
+    if (status != 0 && !s.exitStop.load() && !later) {
         char text[160];
         std::snprintf(text, sizeof text, kScenarioModeNotLeftText, status);
         WriteTrace(TRACE_ERROR, "%s", text);
-        if (CSplitterFrame* f = s.senderFrame.data())
+        if (CSplitterFrame* f = s.senderFrame.data()) {
             f->Results()->AddResultLine(s.control.WallMs(), text, true, false);
+            // The last automatic save has that line too.
+            if (s.settled && s.threadsStarted && f->AutoSave)
+                Hooks().SaveResults(*f, true, f->AutoSaveOneFile != 0, true);
+        }
     }
-    FinishWhenDone(s);
+    if (!s.finishing) FinishWhenDone(s);
 }
 
 void RunController::FinishWhenDone(RunSession& s) {
-    if (s.partThreads == 0 && !s.checking && !s.leaving) Finish(s, false);
+    if (s.partThreads == 0 && !s.checking) Finish(s, false);
 }
 
 void RunController::StopScenario() { LeaveRun(false); }
@@ -546,24 +566,31 @@ void RunController::OnPartThreadEnded(RunSession& s) {
     if (!s.finishing) FinishWhenDone(s);
 }
 
-// Joins a run that has left (its part threads have ended, or force: its
-// calls are cut first), carries out what its threads queued, makes the last
-// automatic save and forgets it.
-void RunController::Finish(RunSession& s, bool force) {
+// Joins a run that has left (its part threads have ended, or their calls
+// are cut now), carries out what its threads queued and makes the last
+// automatic save; then forgets it, once its exit from scenario mode is over.
+// dropExit gives that exit up (the tool ends).
+void RunController::Finish(RunSession& s, bool dropExit) {
     if (s.finishing) return;
     s.finishing = true;
-    s.control.RequestStop();
-    // Without force only the keep-alive and readiness calls can be left;
-    // with it the exit call is given up too.
-    if (force) {
+    if (!s.settled) {
+        s.control.RequestStop();
+        s.client.CancelCalls();  // only keep-alive and readiness calls can be left
+        s.JoinRunThreads();
+        s.queue->Drain();
+        if (s.threadsStarted && s.senderFrame && s.senderFrame->AutoSave)
+            Hooks().SaveResults(*s.senderFrame, true, s.senderFrame->AutoSaveOneFile != 0, true);
+        s.settled = true;
+    }
+    if (dropExit && s.leaving) {
         s.exitStop.store(true);
         s.exitClient.CancelCalls();
+        if (s.exitThread.joinable()) s.exitThread.join();
+        s.queue->Drain();  // its report
+        s.leaving = false;
     }
-    s.client.CancelCalls();
-    s.JoinAll();
-    s.queue->Drain();
-    if (s.threadsStarted && s.senderFrame && s.senderFrame->AutoSave)
-        Hooks().SaveResults(*s.senderFrame, true, s.senderFrame->AutoSaveOneFile != 0, true);
+    s.finishing = false;
+    if (s.leaving) return;
     for (auto it = ending_.begin(); it != ending_.end(); ++it)
         if (it->get() == &s) {
             std::unique_ptr<RunSession> gone = std::move(*it);
@@ -572,12 +599,21 @@ void RunController::Finish(RunSession& s, bool force) {
         }
 }
 
-void RunController::FinishAll(bool force) {
+void RunController::FinishAll(bool dropExits) {
     if (current_) {
         current_->control.RequestStop();
         ending_.push_back(std::move(current_));
     }
-    while (!ending_.empty()) Finish(*ending_.front(), force);
+    FinishSome([](const RunSession&) { return true; }, dropExits);
+}
+
+// Finish for each ending run that matches (Finish may forget any of them).
+void RunController::FinishSome(const std::function<bool(const RunSession&)>& match, bool dropExits) {
+    std::vector<uint64_t> serials;
+    for (const auto& s : ending_)
+        if (match(*s)) serials.push_back(s->serial);
+    for (uint64_t serial : serials)
+        if (RunSession* s = Find(serial)) Finish(*s, dropExits);
 }
 
 void RunController::RewindScenario() {
@@ -601,11 +637,7 @@ void RunController::ShowPartBreak(bool senderPart) {
 void RunController::ScenarioClosing(CSplitterFrame& part) {
     auto uses = [&part](CSplitterFrame* f) { return f && (f == &part || f == part.OtherPart); };
     if (current_ && (uses(senderRun_) || uses(receiverRun_)) && app_.RunStateValue.load() != RUN_IDLE) LeaveRun(false);
-    for (std::size_t i = 0; i < ending_.size();) {
-        RunSession& s = *ending_[i];
-        if (uses(s.senderFrame) || uses(s.receiverFrame)) Finish(s, true);
-        else ++i;
-    }
+    FinishSome([&uses](const RunSession& s) { return uses(s.senderFrame) || uses(s.receiverFrame); }, false);
     if (uses(senderRun_) || uses(receiverRun_)) senderRun_ = receiverRun_ = nullptr;
 }
 

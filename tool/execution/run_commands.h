@@ -10,6 +10,8 @@
 // once they have ended (or at once, their calls cancelled, when a new run
 // starts, the scenario closes or the tool ends).
 #include <QPointer>
+#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,8 +53,11 @@ public:
     // The frames of the run (the sender and receiver part windows).
     CSplitterFrame* SenderRunFrame() const { return senderRun_; }
     CSplitterFrame* ReceiverRunFrame() const { return receiverRun_; }
-    // Runs whose threads have not all been joined yet.
+    // Runs whose threads have not all been joined yet (the exit from
+    // scenario mode aside).
     int RunsAlive() const;
+    // Ended runs whose exit from scenario mode is still being asked for.
+    int ExitsPending() const;
 
     // Periods (tests shorten them).
     int PollMs = 1000;  // pause and step polls of the part threads
@@ -79,8 +84,9 @@ private:
     void EndScenarioRun();
     void OnReadinessDone(RunSession& s, bool ready, bool stepMode, int32_t lastException);
     void OnPartThreadEnded(RunSession& s);
-    void Finish(RunSession& s, bool force);
-    void FinishAll(bool force);
+    void Finish(RunSession& s, bool dropExit);
+    void FinishAll(bool dropExits);
+    void FinishSome(const std::function<bool(const RunSession&)>& match, bool dropExits);
     RunSession* Find(uint64_t serial) const;
     void SetTitles(int state);
 
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<RunSession> current_;
     std::vector<std::unique_ptr<RunSession>> ending_;
     uint64_t nextSerial_ = 1;
+    std::atomic<int> exitsInFlight_{0};  // exit threads that have not had their answer yet
     QPointer<CSplitterFrame> senderRun_;
     QPointer<CSplitterFrame> receiverRun_;
 };

@@ -170,7 +170,9 @@ protected:
     bool Until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 90s) {
         return nvtest::WaitUntil(pred, limit, true);
     }
-    bool Idle() const { return app_.IsIdle() && controller_->RunsAlive() == 0; }
+    bool Idle() const {
+        return app_.IsIdle() && controller_->RunsAlive() == 0 && controller_->ExitsPending() == 0;
+    }
     // The user presses a toolbar button, as the menus and toolbar show it now.
     void Click(int id) {
         frame_->UpdateCommandUi();
@@ -251,8 +253,12 @@ TEST_F(RunTest, StepModePassesLeadingCommentsAndALostGeneratorFailsTheNextLineWi
     CSplitterFrame* s = Scenario(
         {Line(S_COMMENT), Line(S_COMMENT), Line(S_DISABLE_EXPORT), Line(S_COMMENT), Line(S_DISABLE_EXPORT)}, {});
     controller_->StepScenario();
-    ASSERT_EQ(app_.RunStateValue.load(), RUN_STEP_BY_STEP);
-    EXPECT_TRUE(EndsWith(Title(s), " [Running Step by Step Mode]")) << Title(s);
+    // The check before the run is made on a thread of the run.
+    ASSERT_TRUE(Until([&] { return app_.RunStateValue.load() == RUN_STEP_BY_STEP; }, 30s));
+    // The part thread may already wait for its step.
+    EXPECT_TRUE(EndsWith(Title(s), " [Running Step by Step Mode]") ||
+                EndsWith(Title(s), " [Press key F11 to go to next step]"))
+        << Title(s);
     // The first step passes the comments: the marker waits on the first command.
     ASSERT_TRUE(Until([&] { return s->View()->CurrentLine() == 2; }));
     EXPECT_TRUE(Until([&] { return EndsWith(Title(s), " [Press key F11 to go to next step]"); }, 10s)) << Title(s);
@@ -301,7 +307,7 @@ TEST_F(RunTest, StopInAWaitAbortsItAndARunRightAfterStopRunsNoOldLine) {
     CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT), Wait(S_WAIT, 60), Line(S_DISABLE_EXPORT)}, {});
     CMyListBox* list = s->View()->CommandList();
     controller_->RunScenario();
-    ASSERT_EQ(app_.RunStateValue.load(), RUN_RUNNING);
+    ASSERT_TRUE(Until([&] { return app_.RunStateValue.load() == RUN_RUNNING; }, 30s));
     EXPECT_TRUE(Results(s).progress);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load() && list->WaitElapsedMs.load() >= 1000; }));
     EXPECT_TRUE(EndsWith(Title(s), " [Running]")) << Title(s);
@@ -428,7 +434,7 @@ TEST_F(RunTest, EveryRunSaysRunningWhileItRuns) {
     auto titlesEnd = [&](const std::string& tail) { return EndsWith(Title(s), tail) && EndsWith(Title(r), tail); };
 
     press(ID_RUN);
-    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    EXPECT_TRUE(Until([&] { return titlesEnd(" [Running]"); }, 30s)) << Title(s) << " / " << Title(r);
     ASSERT_TRUE(Until([&] {
         frame_->UpdateCommandUi();  // the end of a run is seen by the update of Stop
         return Idle();
@@ -438,7 +444,7 @@ TEST_F(RunTest, EveryRunSaysRunningWhileItRuns) {
     EXPECT_TRUE(titlesEnd(" Part")) << Title(s) << " / " << Title(r);
 
     press(ID_RUN);
-    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    EXPECT_TRUE(Until([&] { return titlesEnd(" [Running]"); }, 30s)) << Title(s) << " / " << Title(r);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
     EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
     frame_->UpdateCommandUi();
@@ -448,7 +454,7 @@ TEST_F(RunTest, EveryRunSaysRunningWhileItRuns) {
     ASSERT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }));
 
     press(ID_RUN);
-    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    EXPECT_TRUE(Until([&] { return titlesEnd(" [Running]"); }, 30s)) << Title(s) << " / " << Title(r);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
     EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
     press(ID_STOP);
