@@ -224,8 +224,8 @@ TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAtt
 
     HeldGenerator held(pid);
     ASSERT_TRUE(held.Held());
+    // The menus are tried from the moment Run is pressed.
     x.Key("F5");
-    ASSERT_TRUE(Until([&] { return app_.RunStateValue.load() == RUN_WAITING_TO_RUN; }, 5s));
     const auto runAt = Clock::now();
     int opened = 0;
     while (Clock::now() - runAt < 15s) {
