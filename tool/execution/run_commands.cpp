@@ -95,6 +95,7 @@ struct RunSession {
     std::atomic<bool> entered{false};
     int partThreads = 0;  // part threads started and not yet reported ended (GUI thread)
     bool checking = false;  // the check thread has not reported yet (GUI thread)
+    bool fromCommandLine = false;  // the check was started while a command line was processed
     bool leaving = false;   // the exit thread has not reported yet (GUI thread)
     bool threadsStarted = false;
     bool finishing = false;
@@ -237,6 +238,7 @@ void RunController::StartCheck(RunSession& s, bool stepMode, int32_t stateBefore
     app_.RunStateValue.store(stepMode ? RUN_WAITING_TO_STEP : RUN_WAITING_TO_RUN);
     SetTitles(kTitleWaitingForGenerator);
     s.checking = true;
+    s.fromCommandLine = app_.CommandLineMode.load() != 0;
     RunSession* session = &s;
     const uint64_t serial = s.serial;
     auto check = [this, session] {
@@ -271,6 +273,16 @@ void RunController::OnCheckDone(RunSession& s, const CheckOutcome& out, bool ste
     if (&s != current_.get() || s.control.StopRequested()) return;
     if (s.checkThread.joinable()) s.checkThread.join();  // it ends right after its report
     s.checking = false;
+    // A run started from the command line tells its refusals as it did
+    // when the check was made in place: without message boxes.
+    struct CommandLineScope {
+        std::atomic<uint8_t>& mode;
+        const uint8_t before;
+        CommandLineScope(std::atomic<uint8_t>& m, bool set) : mode(m), before(m.load()) {
+            if (set) mode.store(1);
+        }
+        ~CommandLineScope() { mode.store(before); }
+    } scope(app_.CommandLineMode, s.fromCommandLine);
     if (const char* refusal = RefusalText(out.Code, stepMode)) {
         // A refusal leaves the state the command found.
         app_.RunStateValue.store(stateBefore);
