@@ -26,6 +26,7 @@
 #include "generator_processes.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/ui/gui_invoker.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
 #include "tests/tool/scenario/scenario_test_support.h"
 #include "tool/editor/frames/scenario_documents.h"
@@ -238,6 +239,7 @@ TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAtt
     }
     EXPECT_GE(opened, 10);
     EXPECT_EQ(app_.RunStateValue.load(), RUN_WAITING_TO_RUN);
+    EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-waitingForGenerator"));
 
     ASSERT_TRUE(Activate());
     frame_->UpdateCommandUi();
