@@ -1,18 +1,26 @@
 #pragma once
 // Running the active scenario: Run, Go, Step by step, Pause, Stop, Rewind,
 // the end of a run, the part breaks, the generator menu, and the threads of
-// each run (two part threads, the keep-alive thread and, while the generator
-// is not ready, the readiness thread).
+// each run (the check thread, two part threads, the keep-alive thread, while
+// the generator is not ready the readiness thread, and at its end the exit
+// thread).
 //
-// Each run has its own stop request, its own binding to the generator and
+// No call to the generator is waited for on the window's thread: the check
+// before a run (version, readiness, entry into scenario mode) and the exit
+// from scenario mode at Stop and at the end are made on threads of the run,
+// which report through its queue.
+//
+// Each run has its own stop request, its own bindings to the generator and
 // its own queue of window changes. A stopped run's threads end by
 // themselves; they are joined, and the run's last automatic save is made,
 // once they have ended (or at once, their calls cancelled, when a new run
-// starts, the scenario closes or the tool ends).
+// starts, the scenario closes or the tool ends). The exit thread may outlive
+// that: it asks again until the generator leaves scenario mode, and the
+// next run enters scenario mode only after it; only the tool's end gives it up.
 #include <QPointer>
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
