@@ -139,15 +139,15 @@ TEST_F(OpenedContext, AValueOutsideItsTableIsReplacedAndOneBoxSaysWhich) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(g_Context.SenderCnx[2].Protocol, nv::kProtocolTcp);
     EXPECT_EQ(g_Context.ReceiverCnx[0].WorkingMode, nv::kModeAbsorber);
-    ASSERT_EQ(boxes_.shown().size(), 1u);
-    const nv::MessageRequest& box = boxes_.shown()[0];
+    const auto shown = boxes_.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const nv::MessageRequest& box = shown[0];
     EXPECT_EQ(box.icon, nv::MessageIcon::Warning);
-    const QString expected =
-        QString::fromStdString("Some values of the context file [" + path_ +
-                               "] cannot be used and were replaced:\n"
-                               "Sender connection 3, protocol: 9, replaced by 0 (TCP).\n"
-                               "Receiver connection 1, working mode: 12, replaced by 0 (absorber).");
-    EXPECT_EQ(box.text, expected);
+    const std::string expected = "Some values of the context file [" + path_ +
+                                 "] cannot be used and were replaced:\n"
+                                 "Sender connection 3, protocol: 9, replaced by 0 (TCP).\n"
+                                 "Receiver connection 1, working mode: 12, replaced by 0 (absorber).";
+    EXPECT_EQ(box.text.toStdString(), expected);
 }
 
 }  // namespace
