@@ -97,6 +97,7 @@ void CMyEdit::ShowValue(std::int64_t value) {
     if (typedMaxLength_ < 0) typedMaxLength_ = maxLength();
     setMaxLength(std::max(typedMaxLength_, static_cast<int>(text.size())));
     setText(text);
+    setCursorPosition(0);  // a value wider than the field shows its first digits
 }
 
 bool CMyEdit::FilterActive() const { return m_bFilterOn && m_bKeyFilter && (m_bIntegerField || m_bHexField); }

@@ -145,6 +145,9 @@ TEST_F(ParameterDialogTest, AStoredSizeTheFieldRefusesShowsWholeAndRed) {
         EXPECT_EQ(F(*d, c.id)->text(), QString::number(c.stored));
         EXPECT_TRUE(F(*d, c.id)->m_bShownInvalid);
         EXPECT_FALSE(OkOn(*d));
+        if (c.stored == 1000000) {
+            EXPECT_TRUE(nvtest::SaveScreenshot(*d, "CParameterUnitary-stored-size-refused"));
+        }
         d->reject();
         EXPECT_EQ(g_Context.SenderCnx[0].Generator.*c.value, c.stored);
     }
