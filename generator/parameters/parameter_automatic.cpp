@@ -134,6 +134,7 @@ void CParameterAutomatic::FillLawLists() {
     nv::params::SelectLaw(volumeLaws_, m_nVolumeLawIndex);
     ShowDescription(false);
     size_->ShowValue(m_nDataSize);
+    size_->CheckRange();  // a stored size no packet can have shows red, OK grey
 }
 
 void CParameterAutomatic::ShowDescription(bool start) {
