@@ -7,8 +7,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPalette>
+#include <QPushButton>
 #include <algorithm>
 
 #include "generator/controls/control_id.h"
