@@ -38,11 +38,29 @@ constexpr Case kCases[] = {
     {"regulator 10,000 pkt/s", GENERATOR_PACKETS, 10000, true},
 };
 
-Run EngineRun(const Case& k, double seconds) {
+// The figures of the datagrams that arrived; a run with fewer than two of
+// them (no gap) measured nothing.
+Run Measured(const std::vector<nvbench::Arrival>& arrivals, int rate, double cpuShare, const std::string& run,
+             nvbench::Faults& faults) {
+    Run r;
+    r.gaps = nvbench::AnalyseGaps(arrivals, kSize, 1e9 / rate);
+    if (r.gaps.packets < 2) {
+        faults.Add(run + ": " + std::to_string(r.gaps.packets) + " datagram(s) arrived, no gap to measure");
+        return {};
+    }
+    r.ok = true;
+    r.cpuShare = cpuShare;
+    return r;
+}
+
+Run EngineRun(const Case& k, double seconds, const std::string& run, nvbench::Faults& faults) {
     const int rate = k.rate;
     nvbench::ResetEngine();
     nvbench::GapCollector collector(static_cast<std::size_t>(rate * (seconds + 5)));
-    if (!collector.ok()) return {};
+    if (!collector.ok()) {
+        faults.Add(run + ": the timestamping socket could not be opened");
+        return {};
+    }
     collector.Start();
     CnxParameters& row = nvbench::SenderRow(0, collector.port(), nv::kProtocolUdp, kSize, true);
     row.Generator.GeneratorType = k.type;
@@ -60,32 +78,28 @@ Run EngineRun(const Case& k, double seconds) {
     }
     const auto t0 = std::chrono::steady_clock::now();
     nvbench::EngineSender tx(0);
-    if (!tx.ok()) {
-        std::fprintf(stderr, "engine sender did not start\n");
-        collector.Stop();
-        return {};
-    }
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    if (tx.ok()) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = static_cast<double>(tx.SendThreadCpuNs()) / 1e9;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     tx.Stop();
-    Run r;
-    r.ok = true;
-    r.gaps = nvbench::AnalyseGaps(collector.Stop(), kSize, 1e9 / rate);
-    r.cpuShare = cpu / elapsed;
-    return r;
+    std::vector<nvbench::Arrival> arrivals = collector.Stop();
+    if (!tx.fault().empty()) {
+        faults.Add(run + ": " + tx.fault());
+        return {};
+    }
+    return Measured(arrivals, rate, cpu / elapsed, run, faults);
 }
 
-Run IperfRun(int rate, double seconds) {
+Run IperfRun(int rate, double seconds, const std::string& run, nvbench::Faults& faults) {
     nvbench::Iperf3Server server;
     std::string error;
     if (!server.Start(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        faults.Add(run + ": " + error);
         return {};
     }
     nvbench::GapCollector relay(static_cast<std::size_t>(rate * (seconds + 5)));
     if (!relay.ok() || !relay.RelayTo(server.port())) {
-        std::fprintf(stderr, "relay to iperf3 could not be set up\n");
+        faults.Add(run + ": the relay to iperf3 could not be set up");
         return {};
     }
     relay.Start();
@@ -93,82 +107,96 @@ Run IperfRun(int rate, double seconds) {
         relay.port(), seconds, {"-u", "-l", std::to_string(kSize), "-b", std::to_string(rate * kSize * 8)});
     std::vector<nvbench::Arrival> a = relay.Stop();
     if (!f.ok) {
-        std::fprintf(stderr, "%s\n", f.error.c_str());
+        faults.Add(run + ": " + f.error);
         return {};
     }
-    Run r;
-    r.ok = true;
-    r.gaps = nvbench::AnalyseGaps(a, kSize, 1e9 / rate);
-    r.cpuShare = f.senderCpuPercent / 100;
-    return r;
+    return Measured(a, rate, f.senderCpuPercent / 100, run, faults);
+}
+
+// The figures of one case from the values of its runs: e for the engine, r
+// for iperf3, in the order of kRows.
+struct FigureRow {
+    const char* name;
+    const char* unit;
+    const char* goal;
+    bool zeroAllowed;  // a share or an error may be 0; a gap or a CPU time may not
+};
+constexpr FigureRow kRows[5] = {{"gaps within +-10%", "%", ">= 99.5", true},
+                                {"gap p99", "us", "", false},
+                                {"gap p99.9", "us", "", false},
+                                {"mean rate error", "%", "<= 0.1", true},
+                                {"send thread CPU", "core", "< 0.25", false}};
+
+std::optional<double> Worst(const std::vector<double>& v) {
+    if (v.empty()) return std::nullopt;
+    return *std::max_element(v.begin(), v.end());
+}
+
+void AddCaseFigures(const Case& c, const std::vector<double> (&e)[5], const std::vector<double> (&r)[5],
+                    int runs, std::vector<nvbench::Figure>* figures) {
+    const std::string what = c.name;
+    // Every run, not only the median, holds the asked rate.
+    nvbench::Figure worstRun{
+        what + ": rate error of the worst run", "%", Worst(e[3]), Worst(r[3]), "<= 0.5", std::nullopt, true};
+    if (worstRun.engine) worstRun.met = *worstRun.engine <= 0.5 && static_cast<int>(e[3].size()) == runs;
+    for (int m = 0; m < 5; ++m) {
+        const bool cpuGoal = m == 4 && c.rate == 1000;
+        nvbench::Figure f{what + ": " + kRows[m].name,
+                          kRows[m].unit,
+                          nvbench::MedianOrNone(e[m]),
+                          nvbench::MedianOrNone(r[m]),
+                          m == 4 && !cpuGoal ? "" : kRows[m].goal,
+                          std::nullopt,
+                          kRows[m].zeroAllowed};
+        if (f.engine) {
+            if (m == 0) f.met = *f.engine >= 99.5;
+            if (m == 3) f.met = *f.engine <= 0.1;
+            if (cpuGoal) f.met = *f.engine < 0.25;
+        }
+        figures->push_back(f);
+        if (m == 3) figures->push_back(worstRun);
+    }
+}
+
+void Keep(std::vector<double> (&v)[5], const Run& run) {
+    if (!run.ok) return;
+    v[0].push_back(run.gaps.withinShare * 100);
+    v[1].push_back(run.gaps.p99Us);
+    v[2].push_back(run.gaps.p999Us);
+    v[3].push_back(run.gaps.rateErrorShare * 100);
+    v[4].push_back(run.cpuShare);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     nvbench::Options o = nvbench::ParseOptions(argc, argv, 5, 2);
-    nvbench::PrintNote("UDP pacing, 127.0.0.1, " + std::to_string(kSize) + "-byte datagrams with headers; gaps from " +
-                       "SO_TIMESTAMPNS of a plain socket; " + std::to_string(o.runs) + " run(s) of " +
-                       std::to_string(o.seconds) + " s, medians");
+    nvbench::Faults faults;
+    nvbench::PrintNote("UDP pacing, 127.0.0.1, " + std::to_string(kSize) +
+                       "-byte datagrams with headers; gaps from " + "SO_TIMESTAMPNS of a plain socket; " +
+                       std::to_string(o.runs) + " run(s) of " + std::to_string(o.seconds) + " s, medians");
     std::vector<nvbench::Figure> figures;
     for (const Case& c : kCases) {
         const int rate = c.rate;
-        const std::string what = c.name;
         std::vector<double> e[5], r[5];
-        auto keep = [](std::vector<double>* v, const Run& run) {
-            if (!run.ok) return;
-            v[0].push_back(run.gaps.withinShare * 100);
-            v[1].push_back(run.gaps.p99Us);
-            v[2].push_back(run.gaps.p999Us);
-            v[3].push_back(run.gaps.rateErrorShare * 100);
-            v[4].push_back(run.cpuShare);
-        };
         for (int k = 0; k < o.runs; ++k) {
-            Run a = EngineRun(c, o.seconds);
-            Run b = IperfRun(rate, o.seconds);
-            keep(e, a);
-            keep(r, b);
+            const std::string run = "run " + std::to_string(k + 1) + ", " + c.name;
+            Run a = EngineRun(c, o.seconds, run + ", engine", faults);
+            Run b = IperfRun(rate, o.seconds, run + ", iperf3", faults);
+            Keep(e, a);
+            Keep(r, b);
             std::printf(
-                "  run %d, %s: engine %.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f | "
+                "  %s: engine %.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f | "
                 "iperf3 %.2f%% within, p99 %.0f us, rate %.1f/s (error %+.2f%%), cpu %.3f\n",
-                k + 1, what.c_str(), a.gaps.withinShare * 100, a.gaps.p99Us, a.gaps.meanRate,
+                run.c_str(), a.gaps.withinShare * 100, a.gaps.p99Us, a.gaps.meanRate,
                 100 * (a.gaps.meanRate - rate) / rate, a.cpuShare, b.gaps.withinShare * 100, b.gaps.p99Us,
                 b.gaps.meanRate, 100 * (b.gaps.meanRate - rate) / rate, b.cpuShare);
             std::fflush(stdout);
         }
-        struct FigureRow {
-            const char* name;
-            const char* unit;
-            const char* goal;
-        } rows[5] = {{"gaps within +-10%", "%", ">= 99.5"},
-                      {"gap p99", "us", ""},
-                      {"gap p99.9", "us", ""},
-                      {"mean rate error", "%", "<= 0.1"},
-                      {"send thread CPU", "core", rate == 1000 ? "< 0.25" : ""}};
-        // Every run, not only the median, holds the asked rate.
-        auto worst = [](const std::vector<double>& v) {
-            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
-        };
-        nvbench::Figure worstRun{what + ": rate error of the worst run",
-                                 "%",
-                                 worst(e[3]),
-                                 r[3].empty() ? std::nullopt : std::optional<double>(worst(r[3])),
-                                 "<= 0.5",
-                                 std::nullopt};
-        if (!e[3].empty()) worstRun.met = worstRun.engine <= 0.5 && static_cast<int>(e[3].size()) == o.runs;
-        for (int m = 0; m < 5; ++m) {
-            nvbench::Figure f{what + ": " + rows[m].name, rows[m].unit, nvbench::Median(e[m]),
-                              nvbench::MedianOrNone(r[m]), rows[m].goal, std::nullopt};
-            if (!e[m].empty()) {
-                if (m == 0) f.met = f.engine >= 99.5;
-                if (m == 3) f.met = f.engine <= 0.1;
-                if (m == 4 && rate == 1000) f.met = f.engine < 0.25;
-            }
-            figures.push_back(f);
-            if (m == 3) figures.push_back(worstRun);
-        }
+        AddCaseFigures(c, e, r, o.runs, &figures);
     }
-    nvbench::PrintFigures("UDP pacing (iperf3 column: iperf3 -u -b at the same rate; its CPU is its whole process)",
-                          figures);
-    return 0;
+    nvbench::PrintFigures(
+        "UDP pacing (iperf3 column: iperf3 -u -b at the same rate; its CPU is its whole process)", figures);
+    nvbench::CheckFigures(figures, &faults);
+    return faults.Finish("bench_pacing");
 }

@@ -21,28 +21,33 @@ struct Run {
     double loss = 0;
 };
 
-Run EngineRun(int size, double seconds) {
+Run EngineRun(int size, double seconds, const std::string& run, nvbench::Faults& faults) {
     nvbench::ResetEngine();
     nvbench::EngineReceiver rx(0, nv::kProtocolUdp);
     if (!rx.ok()) {
-        std::fprintf(stderr, "engine receiver did not start\n");
+        faults.Add(run + ": the engine's receiver row did not start");
         return {};
     }
     nvbench::SenderRow(0, rx.port(), nv::kProtocolUdp, size, true);
     auto t0 = Clock::now();
     nvbench::EngineSender tx(0);
-    if (!tx.ok()) {
-        std::fprintf(stderr, "engine sender did not start\n");
+    if (tx.ok()) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    tx.Stop();
+    if (!tx.fault().empty()) {
+        faults.Add(run + ": " + tx.fault());
         return {};
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    tx.Stop();
     double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     // Let the receiver drain its socket.
     uint64_t last = 0;
     for (int k = 0; k < 100 && rx.packets() != last; ++k) {
         last = rx.packets();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (rx.packets() == 0) {
+        faults.Add(run + ": the receiver row got nothing (" + std::to_string(tx.packets()) +
+                   " datagrams sent)");
+        return {};
     }
     Run r;
     r.ok = true;
@@ -52,16 +57,21 @@ Run EngineRun(int size, double seconds) {
     return r;
 }
 
-Run IperfRun(int size, double seconds) {
+Run IperfRun(int size, double seconds, const std::string& run, nvbench::Faults& faults) {
     nvbench::Iperf3Server server;
     std::string error;
     if (!server.Start(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        faults.Add(run + ": " + error);
         return {};
     }
-    nvbench::IperfFigures f = nvbench::RunIperf3Client(server.port(), seconds, {"-u", "-b", "0", "-l", std::to_string(size)});
+    nvbench::IperfFigures f =
+        nvbench::RunIperf3Client(server.port(), seconds, {"-u", "-b", "0", "-l", std::to_string(size)});
     if (!f.ok) {
-        std::fprintf(stderr, "%s\n", f.error.c_str());
+        faults.Add(run + ": " + f.error);
+        return {};
+    }
+    if (f.ReceivedPackets() <= 0) {
+        faults.Add(run + ": its receiver got nothing");
         return {};
     }
     return {true, f.ReceivedPackets() / f.seconds, f.LossShare()};
@@ -71,6 +81,7 @@ Run IperfRun(int size, double seconds) {
 
 int main(int argc, char** argv) {
     nvbench::Options o = nvbench::ParseOptions(argc, argv, 5, 2);
+    nvbench::Faults faults;
     nvbench::PrintNote("UDP unpaced, 127.0.0.1, one connection; " + std::to_string(o.runs) + " run(s) of " +
                        std::to_string(o.seconds) + " s, medians; socket buffers " +
                        std::to_string(nvbench::SystemSocketBufferSize()) + " bytes on both sides");
@@ -78,8 +89,9 @@ int main(int argc, char** argv) {
     for (int size : {64, 1460}) {
         std::vector<double> ePps, eLoss, iPps, iLoss;
         for (int k = 0; k < o.runs; ++k) {
-            Run e = EngineRun(size, o.seconds);
-            Run i = IperfRun(size, o.seconds);
+            const std::string run = "run " + std::to_string(k + 1) + ", " + std::to_string(size) + " bytes";
+            Run e = EngineRun(size, o.seconds, run + ", engine", faults);
+            Run i = IperfRun(size, o.seconds, run + ", iperf3", faults);
             if (e.ok) {
                 ePps.push_back(e.rxPps);
                 eLoss.push_back(e.loss);
@@ -88,20 +100,29 @@ int main(int argc, char** argv) {
                 iPps.push_back(i.rxPps);
                 iLoss.push_back(i.loss);
             }
-            std::printf("  run %d, %d bytes: engine %.0f pkt/s loss %.2f%% | iperf3 %.0f pkt/s loss %.2f%%\n", k + 1, size,
-                        e.rxPps, e.loss * 100, i.rxPps, i.loss * 100);
+            std::printf("  run %d, %d bytes: engine %.0f pkt/s loss %.2f%% | iperf3 %.0f pkt/s loss %.2f%%\n",
+                        k + 1, size, e.rxPps, e.loss * 100, i.rxPps, i.loss * 100);
             std::fflush(stdout);
         }
-        nvbench::Figure pps{"UDP " + std::to_string(size) + " B received", "pkt/s", nvbench::Median(ePps),
-                            nvbench::MedianOrNone(iPps), ">= 1.5 x iperf3", std::nullopt};
-        if (pps.reference && !ePps.empty()) pps.met = pps.engine >= 1.5 * *pps.reference;
-        nvbench::Figure loss{"UDP " + std::to_string(size) + " B lost", "%", 100 * nvbench::Median(eLoss),
-                             std::nullopt, "<= iperf3", std::nullopt};
-        if (!iLoss.empty()) loss.reference = 100 * nvbench::Median(iLoss);
-        if (loss.reference && !eLoss.empty()) loss.met = loss.engine <= *loss.reference;
+        nvbench::Figure pps{"UDP " + std::to_string(size) + " B received",
+                            "pkt/s",
+                            nvbench::MedianOrNone(ePps),
+                            nvbench::MedianOrNone(iPps),
+                            ">= 1.5 x iperf3",
+                            std::nullopt};
+        if (pps.reference && pps.engine) pps.met = *pps.engine >= 1.5 * *pps.reference;
+        nvbench::Figure loss{"UDP " + std::to_string(size) + " B lost",
+                             "%",
+                             nvbench::Scaled(nvbench::MedianOrNone(eLoss), 100),
+                             nvbench::Scaled(nvbench::MedianOrNone(iLoss), 100),
+                             "<= iperf3",
+                             std::nullopt,
+                             true};
+        if (loss.reference && loss.engine) loss.met = *loss.engine <= *loss.reference;
         figures.push_back(pps);
         figures.push_back(loss);
     }
     nvbench::PrintFigures("UDP unpaced (headers on, sizes with headers)", figures);
-    return 0;
+    nvbench::CheckFigures(figures, &faults);
+    return faults.Finish("bench_udp");
 }

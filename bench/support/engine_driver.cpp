@@ -1,21 +1,21 @@
 #include "bench/support/engine_driver.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include "bench/support/iperf3.h"
 #include "bench/support/thread_cpu.h"
+#include "generator/config/context_defaults.h"
 #include "generator/engine/receiving/rx_context.h"
 #include "generator/engine/receiving/rx_threads.h"
 #include "generator/engine/sending/send_thread.h"
-#include "generator/config/context_defaults.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 
@@ -39,10 +39,13 @@ static int32_t ProcValue(const char* path, int32_t fallback) {
     return fallback;
 }
 
-int32_t SystemSocketBufferSize() { return ProcValue("/proc/sys/net/core/wmem_default", 212992); }
+int32_t SystemSocketBufferSize() {
+    return ProcValue("/proc/sys/net/core/wmem_default", 212992);
+}
 
 int32_t SystemMaxSocketBufferSize() {
-    return std::min(ProcValue("/proc/sys/net/core/wmem_max", 212992), ProcValue("/proc/sys/net/core/rmem_max", 212992));
+    return std::min(ProcValue("/proc/sys/net/core/wmem_max", 212992),
+                    ProcValue("/proc/sys/net/core/rmem_max", 212992));
 }
 
 void ResetEngine() {
@@ -75,7 +78,8 @@ CnxParameters& SenderRow(int i, uint16_t port, int32_t protocol, int32_t packetS
     g.RttOption = headers ? 1 : 0;
     g.UseMeanThroughput = 0;
     g.UsePacketRate = 0;
-    if (static_cast<int32_t>(g_Context.MaxPacketSize) < packetSize) g_Context.MaxPacketSize = static_cast<uint32_t>(packetSize);
+    if (static_cast<int32_t>(g_Context.MaxPacketSize) < packetSize)
+        g_Context.MaxPacketSize = static_cast<uint32_t>(packetSize);
     return r;
 }
 
@@ -114,26 +118,44 @@ EngineReceiver::~EngineReceiver() {
     nv::UnprepareReceiverRow(row_);
 }
 
-uint64_t EngineReceiver::packets() const { return g_RuntimeStatistics.RxCnx[row_].RxPackets.load(); }
-uint64_t EngineReceiver::bytes() const { return g_RuntimeStatistics.RxCnx[row_].RxBytes.load(); }
+uint64_t EngineReceiver::packets() const {
+    return g_RuntimeStatistics.RxCnx[row_].RxPackets.load();
+}
+uint64_t EngineReceiver::bytes() const {
+    return g_RuntimeStatistics.RxCnx[row_].RxBytes.load();
+}
 
 EngineSender::EngineSender(int i) : i_(i) {
     before_ = ThreadCpuTimes();
-    ok_ = nv::StartSendCnx(i) == nv::kStartOk;
+    const int result = nv::StartSendCnx(i);
+    ok_ = result == nv::kStartOk;
+    if (!ok_)
+        fault_ =
+            "sender row " + std::to_string(i + 1) + " did not start (result " + std::to_string(result) + ")";
 }
 
-EngineSender::~EngineSender() { Stop(); }
+EngineSender::~EngineSender() {
+    Stop();
+}
 
 void EngineSender::Stop() {
     if (stopped_) return;
     last_ = ThreadCpuTimes();
+    const CnxRuntime& r = g_RuntimeStatistics.Cnx[i_];
+    if (ok_ && r.State.load() != CNX_CONNECTED)
+        fault_ = "sender row " + std::to_string(i_ + 1) +
+                 " was not sending at the end of the run: " + r.StatusText();
     nv::StopSendCnx(i_);
     nv::WaitSendThreadEnd(i_, 30'000);
     stopped_ = true;
 }
 
-uint64_t EngineSender::packets() const { return g_RuntimeStatistics.Cnx[i_].TxPackets.load(); }
-uint64_t EngineSender::bytes() const { return g_RuntimeStatistics.Cnx[i_].TxBytes.load(); }
+uint64_t EngineSender::packets() const {
+    return g_RuntimeStatistics.Cnx[i_].TxPackets.load();
+}
+uint64_t EngineSender::bytes() const {
+    return g_RuntimeStatistics.Cnx[i_].TxBytes.load();
+}
 
 int64_t EngineSender::SendThreadCpuNs() const {
     if (!stopped_) last_ = ThreadCpuTimes();

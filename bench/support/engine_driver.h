@@ -4,6 +4,7 @@
 // through the engine's own entries, over 127.0.0.1.
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "generator/config/context_record.h"
 
@@ -46,9 +47,15 @@ public:
     ~EngineSender();
     EngineSender(const EngineSender&) = delete;
     EngineSender& operator=(const EngineSender&) = delete;
+    // Whether the start was acknowledged.
     bool ok() const { return ok_; }
-    // Stops the connection and waits for its thread.
+    // Stops the connection and waits for its thread. A connection that was
+    // no longer sending when it was asked to stop (its start refused, its
+    // socket failed) leaves its reason in fault().
     void Stop();
+    // Why the connection did not send until its stop: the start's result or
+    // the row's state and status text. Empty when it did.
+    const std::string& fault() const { return fault_; }
     uint64_t packets() const;
     uint64_t bytes() const;
     // CPU ns of the busiest thread the connection started, since the start.
@@ -58,6 +65,7 @@ private:
     int i_;
     bool ok_ = false;
     bool stopped_ = false;
+    std::string fault_;
     std::map<int, int64_t> before_;
     mutable std::map<int, int64_t> last_;
 };

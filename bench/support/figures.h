@@ -1,7 +1,8 @@
 #pragma once
 // What every benchmark shares: its options (quick mode, runs, seconds), the
-// order statistics of a set of samples, and the table of figures printed at
-// the end with the ratio of each figure against its reference.
+// order statistics of a set of samples, the table of figures printed at the
+// end with the ratio of each figure against its reference, and the faults
+// that make a benchmark fail instead of printing figures that measure nothing.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,9 +11,9 @@
 namespace nvbench {
 
 struct Options {
-    bool quick = false;   // one short run of each case (CI)
-    int runs = 5;         // runs of each case; the figures are their medians
-    double seconds = 5;   // length of one run
+    bool quick = false;  // one short run of each case (CI)
+    int runs = 5;        // runs of each case; the figures are their medians
+    double seconds = 5;  // length of one run
 };
 
 // Reads --quick, --runs=N, --seconds=S and the environment (BENCH_QUICK=1,
@@ -33,20 +34,46 @@ double Percentile(std::vector<double> v, double p);
 // Whether a higher or a lower figure is the better one.
 enum class Better { Higher, Lower };
 
-// One printed figure: the engine's value, the reference's value measured in
-// the same run (none when the figure has no reference), the goal in words
-// and whether it was met (none when there is no goal).
+// v times factor, or none when v is none.
+std::optional<double> Scaled(std::optional<double> v, double factor);
+
+// One printed figure: the engine's value and the reference's value measured
+// in the same run (none when every run of that side failed), the goal in
+// words and whether it was met (none when there is no goal). zeroAllowed: 0
+// is a measured value (a loss, an error); otherwise 0 means nothing was
+// measured.
 struct Figure {
     std::string name;
     std::string unit;
-    double engine = 0;
+    std::optional<double> engine;
     std::optional<double> reference;
     std::string goal;
     std::optional<bool> met;
+    bool zeroAllowed = false;
 };
 
-// engine / reference, or none when the reference is missing or zero.
+// engine / reference, or none when either is missing or the reference is 0.
 std::optional<double> Ratio(const Figure& f);
+
+// Why the figures of a benchmark cannot stand: a row refused or not started,
+// a run that measured nothing, a figure missing or zero. Each is printed as
+// it is added.
+class Faults {
+public:
+    void Add(const std::string& why);
+    bool empty() const { return list_.empty(); }
+    const std::vector<std::string>& list() const { return list_; }
+    // The exit status of the benchmark: 0 without faults; otherwise the
+    // faults are printed once more, under the program's name, and 1.
+    int Finish(const std::string& program) const;
+
+private:
+    std::vector<std::string> list_;
+};
+
+// Adds a fault for each figure whose engine or reference value is missing,
+// not a number, or 0 where 0 means nothing was measured.
+void CheckFigures(const std::vector<Figure>& figures, Faults* faults);
 
 // Prints the figures as an aligned table under a title.
 void PrintFigures(const std::string& title, const std::vector<Figure>& figures);

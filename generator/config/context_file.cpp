@@ -69,6 +69,18 @@ void ReportFailure(nv::ContextLoadError kind, const std::string& text, bool inte
     MyReportEvent(text.c_str());
 }
 
+// Tells once what a load that succeeded replaced.
+void ReportReplacements(const std::string& text, bool interactive) {
+    if (text.empty()) return;
+    nv::ContextHost& host = nv::CurrentContextHost();
+    if (interactive && !host.ScenarioRunning()) {
+        host.ShowWarning(text);
+        return;
+    }
+    WriteTrace(TRACE_ERROR, "%s", text.c_str());
+    MyReportEvent(text.c_str());
+}
+
 }  // namespace
 
 namespace nv {
@@ -92,7 +104,8 @@ void SetContextPath(const std::string& path) {
     g_ContextPath = path;
 }
 
-ContextLoadError ParseContextBytes(const uint8_t* data, std::size_t size, ContextRecord& out) {
+ContextLoadError ParseContextBytes(const uint8_t* data, std::size_t size, ContextRecord& out,
+                                   std::vector<ContextFix>* fixes) {
     bool knownSize = false;
     for (const Layout& l : kLayouts) knownSize = knownSize || l.size == size;
     if (!knownSize || size > kContextFileMax) return ContextLoadError::Size;
@@ -104,7 +117,7 @@ ContextLoadError ParseContextBytes(const uint8_t* data, std::size_t size, Contex
             l.convert(out, data);
         else
             std::memcpy(&out, data, sizeof out);
-        ValidateContext(out);
+        ValidateContext(out, fixes);
         return ContextLoadError::None;
     }
     return ContextLoadError::Version;
@@ -115,7 +128,8 @@ bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& 
     ContextHost& host = CurrentContextHost();
     host.SetBusy(true);
     auto work = std::make_unique<ContextRecord>();
-    const ContextLoadError err = ParseContextBytes(data, size, *work);
+    std::vector<ContextFix> fixes;
+    const ContextLoadError err = ParseContextBytes(data, size, *work, &fixes);
     if (err != ContextLoadError::None) {
         const std::string text = err == ContextLoadError::Size
                                      ? std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE))
@@ -159,6 +173,7 @@ bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& 
     host.SetBusy(false);
     host.UpdateMainButtons();
     host.RestartFileReceiver();
+    ReportReplacements(ReplacementNotice(fixes, path, partial, senderPart), interactive);
     return true;
 }
 

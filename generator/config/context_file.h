@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "generator/config/context_record.h"
+#include "generator/config/context_validate.h"
 
 namespace nv {
 
@@ -43,6 +45,9 @@ public:
     virtual void RestartFileReceiver() {}
     // An error box with no owner, the program title and the error icon.
     virtual void ShowError(const std::string& /*text*/) {}
+    // A box with no owner, the program title and the warning icon: what a
+    // load that succeeded had to replace.
+    virtual void ShowWarning(const std::string& /*text*/) {}
     // The pending error text of an automation load of one part.
     virtual void SetPendingLoadError(bool /*senderPart*/, const std::string& /*text*/) {}
 };
@@ -58,8 +63,10 @@ void SetContextPath(const std::string& path);
 enum class ContextLoadError { None, Read, Size, Version };
 
 // Checks the size and the version word of the bytes of a context file,
-// converts an older layout and validates the result into out.
-ContextLoadError ParseContextBytes(const uint8_t* data, std::size_t size, ContextRecord& out);
+// converts an older layout and validates the result into out; fixes (when
+// given) receives the values the validation replaced.
+ContextLoadError ParseContextBytes(const uint8_t* data, std::size_t size, ContextRecord& out,
+                                   std::vector<ContextFix>* fixes = nullptr);
 
 // LoadContextFile on bytes already read (the path names them in messages).
 // Returns true when the record was applied.
@@ -84,5 +91,7 @@ void MarkContextSaved();
 
 // Reads a context file into the live record: all of it, or (partial) only the
 // sender or the receiver part. Failures are reported by the interactive flag:
-// a message box, the pending automation text, or trace and event log.
+// a message box, the pending automation text, or trace and event log. A load
+// that had to replace values tells which, once: a box when interactive, else
+// (and while a scenario runs, the load having succeeded) trace and event log.
 void LoadContextFile(const char* path, bool interactive, bool partial, bool senderPart);

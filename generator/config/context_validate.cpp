@@ -1,6 +1,7 @@
 #include "generator/config/context_validate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -8,77 +9,94 @@
 
 namespace {
 
+using nv::ContextFix;
+using nv::ContextPart;
+
 class Checker {
 public:
     int fixes = 0;
-    std::string scope;  // "sender cnx 3 ", "volume law 2 ", or "" for the general fields
+    std::vector<ContextFix>* out = nullptr;
+    ContextPart part = ContextPart::General;
+    std::string scope;  // "Sender connection 3, ", "Volume law 2, ", or "" for the general fields
 
     // Keeps v when lo <= v <= hi, else replaces it by def.
     template <class T>
-    void Range(T& v, long long lo, long long hi, T def, const char* what) {
+    void Range(T& v, long long lo, long long hi, T def, const char* what, const char* defName = nullptr) {
         const long long x = static_cast<long long>(v);
-        if (x < lo || x > hi) Replace(v, def, what);
+        if (x < lo || x > hi) Replace(v, def, what, defName);
     }
 
     template <class T>
-    void Replace(T& v, T def, const char* what) {
-        WriteTrace(TRACE_ERROR, "Context file: %s%s %lld out of range, replaced by %lld", scope.c_str(), what,
-                   static_cast<long long>(v), static_cast<long long>(def));
+    void Replace(T& v, T def, const char* what, const char* defName = nullptr) {
+        std::string text = std::string(what) + ": " + std::to_string(static_cast<long long>(v)) +
+                           ", replaced by " + std::to_string(static_cast<long long>(def));
+        if (defName) text += std::string(" (") + defName + ")";
         v = def;
-        ++fixes;
+        Tell(text);
     }
 
     template <std::size_t N>
     void Text(char (&field)[N], const char* what) {
         if (strnlen(field, N) < N) return;
-        WriteTrace(TRACE_ERROR, "Context file: %s%s is not terminated within its field, cut", scope.c_str(),
-                   what);
         field[N - 1] = '\0';
+        Tell(std::string(what) + ": not ended within its " + std::to_string(N) + " bytes, cut to its first " +
+             std::to_string(N - 1));
+    }
+
+    // One replacement: the trace line, and the entry the load tells.
+    void Tell(const std::string& text) {
+        std::string line = scope + text;
+        if (!line.empty()) line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        WriteTrace(TRACE_ERROR, "Context file: %s", line.c_str());
+        if (out) out->push_back({part, line});
         ++fixes;
+    }
+
+    void Scope(ContextPart p, std::string s) {
+        part = p;
+        scope = std::move(s);
     }
 };
 
-constexpr int32_t kMaxSize = 65535;
 constexpr int32_t kSenderColumns[7] = {0, 2, 3, 4, 6, 7, 11};
 constexpr int32_t kReceiverColumns[5] = {4, 6, 0, 2, 11};
 
+// Sizes are not checked here: every size a row can give is refused with its
+// range where it is used (the size fields, the start of a row, each packet).
 void CheckGenerator(Checker& c, GeneratorParameters& g) {
-    c.Range(g.GeneratorType, GENERATOR_LAW, GENERATOR_FILE, GENERATOR_PACKETS, "generator type");
-    c.Range(g.VolumeLawIndex, -1, nv::kLawCount - 1, 0, "volume law index");
-    c.Range(g.DelayLawIndex, -1, nv::kLawCount - 1, 0, "delay law index");
-    c.Range(g.FillMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, "fill mode");
-    c.Range(g.SizeMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, "size mode");
-    c.Range(g.DelayMode, MODE_FIXED, MODE_LAW, MODE_FIXED, "delay mode");
-    c.Range(g.SizeFixed, 0, kMaxSize, 1460, "data size");
-    c.Range(g.SizeRandomMin, 0, kMaxSize, 128, "smallest random size");
-    c.Range(g.SizeRandomMax, 0, kMaxSize, 1460, "largest random size");
-    c.Range(g.SizeAlternateFirst, 0, kMaxSize, 128, "first alternated size");
-    c.Range(g.SizeAlternateSecond, 0, kMaxSize, 1460, "second alternated size");
-    c.Range(g.SizeRampMin, 0, kMaxSize, 1, "first ramp size");
-    c.Range(g.SizeRampMax, 0, kMaxSize, 1460, "last ramp size");
+    c.Range(g.GeneratorType, GENERATOR_LAW, GENERATOR_FILE, GENERATOR_PACKETS, "generator type", "packets");
+    c.Range(g.VolumeLawIndex, -1, nv::kLawCount - 1, 0, "volume law index", "the first law");
+    c.Range(g.DelayLawIndex, -1, nv::kLawCount - 1, 0, "delay law index", "the first law");
+    c.Range(g.FillMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, "fill mode", "fixed");
+    c.Range(g.SizeMode, MODE_FIXED, MODE_RAMP, MODE_FIXED, "size mode", "fixed");
+    c.Range(g.DelayMode, MODE_FIXED, MODE_LAW, MODE_FIXED, "delay mode", "fixed");
     c.Text(g.FileToSend, "file to send");
 }
 
 void CheckRow(Checker& c, CnxParameters& r, bool receiver, int i) {
-    c.scope = std::string(receiver ? "receiver" : "sender") + " cnx " + std::to_string(i + 1) + " ";
+    c.Scope(receiver ? ContextPart::Receiver : ContextPart::Sender,
+            std::string(receiver ? "receiver" : "sender") + " connection " + std::to_string(i + 1) + ", ");
     c.Text(r.Address, "address");
     c.Text(r.Interface, "interface");
     c.Text(r.DataFileName, "data file");
-    c.Range(r.IpVersion, nv::kIpVersion4, nv::kIpVersionAuto, nv::kIpVersionAuto, "IP version");
-    c.Range(r.Protocol, nv::kProtocolTcp, nv::kProtocolSctp, nv::kProtocolTcp, "protocol");
+    c.Range(r.IpVersion, nv::kIpVersion4, nv::kIpVersionAuto, nv::kIpVersionAuto, "IP version", "automatic");
+    c.Range(r.Protocol, nv::kProtocolTcp, nv::kProtocolSctp, nv::kProtocolTcp, "protocol", "TCP");
     // ICMP exists only on sender rows.
-    if (receiver && r.Protocol == nv::kProtocolIcmp) c.Replace(r.Protocol, nv::kProtocolTcp, "protocol");
-    c.Range(r.WorkingMode, nv::kModeAbsorber, nv::kModeDisable, nv::kModeAbsorber, "working mode");
+    if (receiver && r.Protocol == nv::kProtocolIcmp)
+        c.Replace(r.Protocol, nv::kProtocolTcp, "protocol", "TCP");
+    c.Range(r.WorkingMode, nv::kModeAbsorber, nv::kModeDisable, nv::kModeAbsorber, "working mode",
+            "absorber");
     CheckGenerator(c, r.Generator);
 }
 
 void CheckLaws(Checker& c, LawEntry (&table)[20], const char* name) {
     for (int i = 0; i < nv::kLawCount; ++i) {
         LawEntry& e = table[i];
-        c.scope = std::string(name) + " law " + std::to_string(i) + " ";
+        c.Scope(ContextPart::General, std::string(name) + " law " + std::to_string(i + 1) + ", ");
         c.Text(e.Name, "name");
         c.Text(e.Description, "description");
-        if (e.Name[0] != '\0') c.Range(e.Generator.Type, LAW_UNIFORM, LAW_GAUSS, LAW_UNIFORM, "type");
+        if (e.Name[0] != '\0')
+            c.Range(e.Generator.Type, LAW_UNIFORM, LAW_GAUSS, LAW_UNIFORM, "type", "uniform");
     }
 }
 
@@ -104,7 +122,10 @@ bool CloseLawGaps(Checker& c, LawEntry (&table)[20], const char* name, int (&new
     if (!moved) return false;
     for (int k = 0; k < n; ++k) table[k] = named[k];
     for (int k = 0; k < f; ++k) table[n + k] = free[k];
-    WriteTrace(TRACE_ERROR, "Context file: %s laws had free entries between named ones, moved together", name);
+    // Every law and every choice of one is kept: a new order, not a
+    // replaced value, so the trace alone says so.
+    WriteTrace(TRACE_ERROR, "Context file: %s laws had free entries between named ones, moved together",
+               name);
     ++c.fixes;
     return true;
 }
@@ -114,7 +135,6 @@ void RemapLawIndex(int32_t& index, const int (&newIndex)[20]) {
 }
 
 void CloseAllLawGaps(Checker& c, ContextRecord& ctx) {
-    c.scope.clear();
     int map[20];
     if (CloseLawGaps(c, ctx.StartTimeLaws, "start time", map)) RemapLawIndex(ctx.AutoStartLawIndex, map);
     if (CloseLawGaps(c, ctx.VolumeLaws, "volume", map)) {
@@ -131,51 +151,58 @@ template <std::size_t N>
 void CheckColumns(Checker& c, int32_t (&cols)[N], const int32_t (&defaults)[N], const char* what) {
     for (int32_t v : cols) {
         if (v >= -1 && v < nv::kColumnCount) continue;
-        WriteTrace(TRACE_ERROR, "Context file: %s column index %d out of range, default columns used", what,
-                   v);
         std::memcpy(cols, defaults, sizeof cols);
-        ++c.fixes;
+        c.Scope(ContextPart::General, std::string(what) + " statistics columns, ");
+        c.Tell("column index: " + std::to_string(v) + ", replaced by the default columns");
         return;
     }
 }
 
-void CheckExport(Checker& c, ExportParameters& e, const char* part) {
-    c.scope = std::string(part) + " export ";
+void CheckExport(Checker& c, ExportParameters& e, bool receiver) {
+    c.Scope(receiver ? ContextPart::Receiver : ContextPart::Sender,
+            std::string(receiver ? "receiver" : "sender") + " export, ");
     c.Text(e.FileName, "file name");
-    c.Range(e.MaxSizeMB, 1, 999, 10, "maximum size");
+    c.Range(e.MaxSizeMB, 1, 999, 10, "maximum size (MB)");
+}
+
+void CheckGeneral(Checker& c, ContextRecord& ctx) {
+    c.Scope(ContextPart::General, "");
+    c.Range(ctx.RefreshTime, 1, 60, 2u, "refresh time (s)");
+    c.Range(ctx.SamplingPeriod, 1, 60, 5u, "sampling period (s)");
+    c.Range(ctx.GraphRefreshTime, 1, 60, 2u, "graph refresh time (s)");
+    c.Range(ctx.RegulatorWindow, 1, 60, 2u, "regulator window (s)");
+    if (ctx.GraphScale != 10 && ctx.GraphScale != 100 && ctx.GraphScale != 1000 && ctx.GraphScale != 10000 &&
+        ctx.GraphScale != nv::kGraphScaleUser)
+        c.Replace(ctx.GraphScale, 10, "graph scale");
+    c.Range(ctx.GraphSource, nv::kGraphSourceBoth, nv::kGraphSourceReceiver, nv::kGraphSourceBoth,
+            "graph source", "both");
+    for (auto& side : ctx.GraphSelection)
+        for (uint8_t& drawn : side) c.Range(drawn, 0, 1, uint8_t{1}, "graph connection selection", "drawn");
+    c.Range(ctx.GraphShowTx, 0, 1, uint8_t{1}, "graph direction");
+    c.Range(ctx.GraphSumAll, 0, 1, uint8_t{0}, "graph sum of all connections");
+    // The graph page raises the user scale to at least 0 .. 5; a lower end
+    // that still reaches the upper one would leave an empty scale.
+    if (std::max(ctx.GraphUserMin, 0) >= std::max(ctx.GraphUserMax, 5)) {
+        c.Tell("graph user scale: " + std::to_string(ctx.GraphUserMin) + " to " +
+               std::to_string(ctx.GraphUserMax) + ", replaced by 1 to 5");
+        ctx.GraphUserMin = 1;
+        ctx.GraphUserMax = 5;
+    }
+    c.Range(ctx.AutoVolumeLawIndex, -1, nv::kLawCount - 1, 0, "automatic volume law index", "the first law");
+    c.Range(ctx.AutoStartLawIndex, -1, nv::kLawCount - 1, 0, "automatic start law index", "the first law");
+    c.Text(ctx.FileTransferRemoteFile, "download remote file");
+    c.Text(ctx.FileTransferLocalFile, "download local file");
+    c.Text(ctx.FileTransferHost, "download host");
 }
 
 }  // namespace
 
 namespace nv {
 
-int ValidateContext(ContextRecord& ctx) {
+int ValidateContext(ContextRecord& ctx, std::vector<ContextFix>* fixes) {
     Checker c;
-    c.Range(ctx.RefreshTime, 1, 60, 2u, "refresh time");
-    c.Range(ctx.SamplingPeriod, 1, 60, 5u, "sampling period");
-    c.Range(ctx.GraphRefreshTime, 1, 60, 2u, "graph refresh time");
-    c.Range(ctx.RegulatorWindow, 1, 60, 2u, "regulator window");
-    if (ctx.GraphScale != 10 && ctx.GraphScale != 100 && ctx.GraphScale != 1000 && ctx.GraphScale != 10000 &&
-        ctx.GraphScale != kGraphScaleUser)
-        c.Replace(ctx.GraphScale, 10, "graph scale");
-    c.Range(ctx.GraphSource, kGraphSourceBoth, kGraphSourceReceiver, kGraphSourceBoth, "graph source");
-    for (auto& side : ctx.GraphSelection)
-        for (uint8_t& drawn : side) c.Range(drawn, 0, 1, uint8_t{1}, "graph connection selection");
-    c.Range(ctx.GraphShowTx, 0, 1, uint8_t{1}, "graph direction");
-    c.Range(ctx.GraphSumAll, 0, 1, uint8_t{0}, "graph sum of all connections");
-    // The graph page raises the user scale to at least 0 .. 5; a lower end
-    // that still reaches the upper one would leave an empty scale.
-    if (std::max(ctx.GraphUserMin, 0) >= std::max(ctx.GraphUserMax, 5)) {
-        c.Replace(ctx.GraphUserMin, 1, "graph user minimum");
-        c.Replace(ctx.GraphUserMax, 5, "graph user maximum");
-    }
-    c.Range(ctx.AutoVolumeLawIndex, -1, kLawCount - 1, 0, "automatic volume law index");
-    c.Range(ctx.AutoStartLawIndex, -1, kLawCount - 1, 0, "automatic start law index");
-    c.Range(ctx.AutoDataSize, 1, 65535, 1460, "automatic data size");
-    c.Range(ctx.MaxPacketSize, 1, 65535, 1460u, "largest packet size");
-    c.Text(ctx.FileTransferRemoteFile, "download remote file");
-    c.Text(ctx.FileTransferLocalFile, "download local file");
-    c.Text(ctx.FileTransferHost, "download host");
+    c.out = fixes;
+    CheckGeneral(c, ctx);
     for (int i = 0; i < kCnxCount; ++i) CheckRow(c, ctx.SenderCnx[i], false, i);
     for (int i = 0; i < kCnxCount; ++i) CheckRow(c, ctx.ReceiverCnx[i], true, i);
     CheckLaws(c, ctx.StartTimeLaws, "start time");
@@ -184,9 +211,30 @@ int ValidateContext(ContextRecord& ctx) {
     CloseAllLawGaps(c, ctx);
     CheckColumns(c, ctx.SenderColumns, kSenderColumns, "sender");
     CheckColumns(c, ctx.ReceiverColumns, kReceiverColumns, "receiver");
-    CheckExport(c, ctx.SenderExport, "sender");
-    CheckExport(c, ctx.ReceiverExport, "receiver");
+    CheckExport(c, ctx.SenderExport, false);
+    CheckExport(c, ctx.ReceiverExport, true);
     return c.fixes;
+}
+
+std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::string& path, bool partial,
+                              bool senderPart) {
+    // A box of a readable height: the rest is counted, and each line is in
+    // the trace.
+    constexpr int kMaxLines = 20;
+    std::string lines;
+    int told = 0, left = 0;
+    for (const ContextFix& f : fixes) {
+        if (partial && f.part != (senderPart ? ContextPart::Sender : ContextPart::Receiver)) continue;
+        if (told == kMaxLines) {
+            ++left;
+            continue;
+        }
+        lines += "\n" + f.text + ".";
+        ++told;
+    }
+    if (told == 0) return {};
+    if (left > 0) lines += "\n... and " + std::to_string(left) + " more.";
+    return "Some values of the context file [" + path + "] cannot be used and were replaced:" + lines;
 }
 
 }  // namespace nv

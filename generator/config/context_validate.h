@@ -1,13 +1,35 @@
 #pragma once
-// Checks a record read from a file before the program uses it: every value
-// that would be used as an index, a divisor or a buffer size unchecked is
-// brought back to its default (with a trace line), and every text is
-// terminated within its field.
+// Checks a record read from a file before the program uses it. A value that
+// would be used as an index into a table, as a choice among fixed ones, as a
+// divisor or a timer period unchecked (and a text without its terminating
+// zero) is brought back to a usable value, and each such replacement is
+// named so that the load can tell the person. Sizes are kept as read: the
+// size fields show them red and a start refuses them with their range, so a
+// later Save writes back what the file held.
+#include <string>
+#include <vector>
+
 #include "generator/config/context_record.h"
 
 namespace nv {
 
-// Returns the number of values that were replaced.
-int ValidateContext(ContextRecord& ctx);
+// The part of the record a replaced value belongs to: a partial load tells
+// only the replacements of the part it applies.
+enum class ContextPart { General, Sender, Receiver };
+
+struct ContextFix {
+    ContextPart part = ContextPart::General;
+    std::string text;  // "Sender connection 3, protocol: 7, replaced by 0 (TCP)"
+};
+
+// Returns the number of values that were replaced; fixes (when given)
+// receives one entry for each of them.
+int ValidateContext(ContextRecord& ctx, std::vector<ContextFix>* fixes = nullptr);
+
+// The text that tells the person what a load of path replaced, limited to
+// the parts the load applies (all of them, or the sender or receiver part
+// of a partial load); "" when there is nothing to tell.
+std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::string& path, bool partial,
+                              bool senderPart);
 
 }  // namespace nv

@@ -7,8 +7,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPalette>
+#include <QPushButton>
+#include <algorithm>
 
 #include "generator/controls/control_id.h"
 #include "generator/controls/gui_thread.h"
@@ -90,6 +91,14 @@ QAbstractButton* CMyEdit::OkButton() const {
 }
 
 std::int64_t CMyEdit::ParseValue(const QString& text) { return nv::controls::ParseLeadingInt64(text); }
+
+void CMyEdit::ShowValue(std::int64_t value) {
+    const QString text = QString::number(value);
+    if (typedMaxLength_ < 0) typedMaxLength_ = maxLength();
+    setMaxLength(std::max(typedMaxLength_, static_cast<int>(text.size())));
+    setText(text);
+    setCursorPosition(0);  // a value wider than the field shows its first digits
+}
 
 bool CMyEdit::FilterActive() const { return m_bFilterOn && m_bKeyFilter && (m_bIntegerField || m_bHexField); }
 

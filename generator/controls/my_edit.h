@@ -55,6 +55,9 @@ public:
     void OnKillFocus(QWidget* newFocus);
     // An empty hexadecimal field becomes "00".
     void PadHexText();
+    // Shows a stored value whole, even one longer than what may be typed
+    // (a value the field refuses stays visible as it is, never cut short).
+    void ShowValue(std::int64_t value);
     // Re-judges with the new enabling, then enables or disables the field;
     // returns the previous disabled state. From another thread the call is
     // handed to the GUI thread.
@@ -109,4 +112,6 @@ private:
     std::atomic<bool> enabledMirror_{true};
     bool judging_ = false;
     bool inEnableWindow_ = false;
+    // The length that may be typed, before ShowValue widened it; -1 = not yet.
+    int typedMaxLength_ = -1;
 };

@@ -14,12 +14,14 @@ gxListCtrl::gxListCtrl(QWidget* parent) : QTreeWidget(parent) {
     setHeaderLabels({QStringLiteral("Law Name"), QStringLiteral("Law Type"), QStringLiteral("Range")});
     header()->setSectionsClickable(false);
     header()->setSectionsMovable(false);
-    header()->setStretchLastSection(false);
     header()->resizeSection(0, 160);
     // The law type column is as wide as its longest type ("Exponential
-    // Law") needs with the window font; the range column gives it the width.
+    // Law") needs with the window font; the range column gives it the width
+    // and takes what the list has beyond the three, so that the header runs
+    // to the list's right side.
     header()->resizeSection(1, 100);
     header()->resizeSection(2, 140);
+    header()->setStretchLastSection(true);
     headerItem()->setTextAlignment(2, Qt::AlignCenter);
     setRootIsDecorated(false);
     setItemsExpandable(false);

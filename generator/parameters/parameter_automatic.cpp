@@ -133,7 +133,8 @@ void CParameterAutomatic::FillLawLists() {
     nv::params::FillLawCombo(volumeLaws_, g_Context.VolumeLaws, LAW_TABLE_VOLUME);
     nv::params::SelectLaw(volumeLaws_, m_nVolumeLawIndex);
     ShowDescription(false);
-    size_->setText(QString::number(m_nDataSize));
+    size_->ShowValue(m_nDataSize);
+    size_->CheckRange();  // a stored size no packet can have shows red, OK grey
 }
 
 void CParameterAutomatic::ShowDescription(bool start) {

@@ -678,7 +678,7 @@ void CParameterUnitary::LoadGeneratorParameters() {
     Field(IDC_UNI_PACKETS_NUMBER)->setText(QString::number(stored.PacketsNumber));
     for (const auto& d : kFields) {
         if (d.kind == Kind::Fill || d.kind == Kind::Dscp) Field(d.id)->setText(Hex2(stored.*(d.value)));
-        if (d.kind == Kind::Size || d.kind == Kind::Delay) Field(d.id)->setText(QString::number(stored.*(d.value)));
+        if (d.kind == Kind::Size || d.kind == Kind::Delay) Field(d.id)->ShowValue(stored.*(d.value));
     }
     CheckTypeRadio(stored.GeneratorType);
     EnableSizeGroup(true);

@@ -10,7 +10,6 @@
 #include "platform/log/trace.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/qtext.h"
-#include "platform/ui/title_width.h"
 
 namespace nv {
 
@@ -132,7 +131,6 @@ MessageAnswer QtMessageSink::Show(const MessageRequest& r) {
         // Texts carry names from files and the user: never read as markup.
         box.setTextFormat(Qt::PlainText);
         if (r.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        KeepTitleVisible(box);
         switch (box.exec()) {
             case QMessageBox::Ok: answer = MessageAnswer::Ok; break;
             case QMessageBox::Yes: answer = MessageAnswer::Yes; break;

@@ -2,18 +2,23 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QLayout>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/ui/wheel_rule.h"
 
 namespace nv {
 
@@ -24,6 +29,8 @@ constexpr const char* kScrollerName = "nvContentScroller";
 // then a title bar and borders are allowed for.
 constexpr int kBorderGuess = 4;
 constexpr int kFrameCheckMs = 300;
+// What a window may lose to rounding at a fractional scale factor.
+constexpr int kRoundingSlack = 2;
 
 QScreen* ScreenOf(const QWidget& w) {
     if (QScreen* s = QGuiApplication::screenAt(w.geometry().center())) return s;
@@ -66,12 +73,19 @@ public:
     QSize Content() const { return content_; }
     // The window size that shows as much of the content as the room allows,
     // with room for the bars it needs (no bar for the width of the other).
+    // At a fractional scale factor the window system may hand the window
+    // back a pixel narrower or lower than asked: a side that holds the whole
+    // content is asked a little larger, where the room allows, so that no
+    // bar of a pixel's range appears.
     QSize ViewFor(QSize room) const {
         const int ext = window_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window_);
         bool needV = content_.height() > room.height();
         const bool needH = content_.width() > room.width() - (needV ? ext : 0);
         needV = needV || content_.height() > room.height() - (needH ? ext : 0);
-        return QSize(content_.width() + (needV ? ext : 0), content_.height() + (needH ? ext : 0)).boundedTo(room);
+        const qreal ratio = window_.devicePixelRatioF();
+        const int slack = ratio == std::floor(ratio) ? 0 : kRoundingSlack;
+        return QSize(content_.width() + (needV ? ext : 0) + slack, content_.height() + (needH ? ext : 0) + slack)
+            .boundedTo(room);
     }
     QRect ContentRect() const { return QRect(-offset_, content_); }
     void SetContent(QSize content) {
@@ -113,9 +127,14 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Resize) Place();
+        if (e->type() == QEvent::Wheel) return Wheel(*static_cast<QWheelEvent*>(e));
         if (e->type() == QEvent::ChildAdded && offset_ != QPoint()) {
-            // Back to the start, without the newcomer, which its owner places.
-            newcomer_ = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+            // A control that joins the content is placed by its owner in the
+            // content's coordinates: back to the start, without it. A window
+            // (a dialog or a box the window owns) is no part of the content.
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+            if (!child || child->isWindow()) return false;
+            newcomer_ = child;
             h_->setValue(0);
             v_->setValue(0);
             ScrollTo(QPoint());
@@ -125,6 +144,22 @@ protected:
     }
 
 private:
+    // A wheel over the window that no control under the pointer took (a
+    // list at its end, a label, a box without the focus) scrolls the
+    // content: up and down, or sideways when it turns sideways or the
+    // content scrolls only so.
+    bool Wheel(QWheelEvent& e) {
+        const QPoint turn = e.angleDelta();
+        const bool sideways = std::abs(turn.x()) > std::abs(turn.y()) || !v_->isVisible();
+        QScrollBar* bar = sideways ? h_ : v_;
+        if (!bar->isVisible()) return false;
+        QWheelEvent along(e.position(), e.globalPosition(), e.pixelDelta(), e.angleDelta(), e.buttons(),
+                          e.modifiers(), e.phase(), e.inverted(), e.source(), e.pointingDevice());
+        QCoreApplication::sendEvent(bar, &along);
+        e.setAccepted(along.isAccepted());
+        return along.isAccepted();
+    }
+
     QMenuBar* MenuBar() const {
         for (QObject* c : window_.children())
             if (auto* bar = qobject_cast<QMenuBar*>(c)) return bar;
@@ -276,6 +311,9 @@ protected:
 void KeepWindowsOnScreen() {
     static QPointer<ScreenWatch> watch;
     if (watch || !qApp) return;
+    // A window that scrolls scrolls under the wheel: the boxes in it leave
+    // the wheel to it unless they have the focus.
+    TakeWheelOnlyWithFocus();
     watch = new ScreenWatch;
     watch->setParent(qApp);
     qApp->installEventFilter(watch);

@@ -16,7 +16,9 @@ class QWidget;
 
 namespace nv {
 
-// Installs the watch on the application (once; needs a QApplication).
+// Installs the watch on the application (once; needs a QApplication), with
+// the wheel rule of scrolled forms (wheel_rule.h): a scrolled window scrolls
+// under the wheel wherever the pointer stands over it.
 void KeepWindowsOnScreen();
 
 // The area a window must lie in: the available geometry of its screen.

@@ -35,7 +35,15 @@ enum class ControlsOnGrowth { Centred, Kept };
 // title or the size changes.
 void KeepTitleVisible(QWidget& window, ControlsOnGrowth controls = ControlsOnGrowth::Centred);
 
-// The same for a message box, which sizes itself when it is shown.
+// The same for a message box, which sizes itself when it is shown. Called
+// again (a new title), the box keeps one width rule, for its title now.
 void KeepTitleVisible(QMessageBox& box);
+
+// Installs the watch that holds every message box and file dialog of the
+// application to the title rule as it is shown: those the programs raise and
+// those a file dialog raises itself (a name not found, a file to replace),
+// which carry the file dialog's title. Once; needs a
+// QApplication; GUI thread.
+void KeepTitlesWhole();
 
 }  // namespace nv

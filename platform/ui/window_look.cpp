@@ -6,6 +6,7 @@
 
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/house_style.h"
+#include "platform/ui/title_width.h"
 
 namespace nv {
 
@@ -16,6 +17,9 @@ void UseWindowLook() {
     for (const char* face : {"Arial", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"})
         QFont::insertSubstitutions(QString::fromLatin1(face), WindowFont().families());
     QApplication::setFont(WindowFont());
+    // Every message box and file dialog as wide as its title as the window
+    // manager draws it.
+    KeepTitlesWhole();
 }
 
 }  // namespace nv

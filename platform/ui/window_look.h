@@ -2,7 +2,8 @@
 // The look both programs draw every window with: the house style (Fusion
 // with the templates' group boxes, house_style.h) and the
 // window font (Liberation Sans 9 points, see dialog_units.h), with the faces
-// the templates name drawn in it. The programs, their photographing build
+// the templates name drawn in it, and every message box and file dialog as
+// wide as its title (title_width.h). The programs, their photographing build
 // steps and the tests all set the look up here, so that a picture shows a
 // window as the person who runs the program sees it.
 namespace nv {

@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#include "bench/support/engine_driver.h"
 #include "bench/support/figures.h"
 #include "bench/support/gap_collector.h"
 #include "bench/support/iperf3.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "tests/support/temp_env.h"
 
 namespace {
 
@@ -27,13 +31,72 @@ TEST(BenchFigures, MedianAndNearestRankPercentile) {
     EXPECT_EQ(nvbench::Percentile({7}, 99.9), 7);
 }
 
+TEST(BenchFigures, AMissingOrEmptyFigureIsAFault) {
+    struct Case {
+        nvbench::Figure figure;
+        const char* fault;  // nullptr: the figure stands
+    } cases[] = {
+        {{"rate", "", 2.0, 1.0, "", std::nullopt}, nullptr},
+        {{"loss", "", 0.0, 0.0, "", std::nullopt, true}, nullptr},
+        {{"rate", "", std::nullopt, 1.0, "", std::nullopt}, "\"rate\": engine missing"},
+        {{"rate", "", 0.0, 1.0, "", std::nullopt}, "\"rate\": engine 0"},
+        {{"rate", "", 2.0, std::nullopt, "", std::nullopt}, "\"rate\": iperf3 missing"},
+        {{"rate", "", 2.0, 0.0, "", std::nullopt}, "\"rate\": iperf3 0"},
+        {{"loss", "", std::nullopt, 0.0, "", std::nullopt, true}, "\"loss\": engine missing"},
+        {{"rate", "", std::nan(""), 1.0, "", std::nullopt}, "\"rate\": engine not a number"},
+    };
+    for (const Case& c : cases) {
+        nvbench::Faults faults;
+        nvbench::CheckFigures({c.figure}, &faults);
+        if (!c.fault) {
+            EXPECT_TRUE(faults.empty()) << faults.list().front();
+            EXPECT_EQ(faults.Finish("bench"), 0);
+            continue;
+        }
+        ASSERT_EQ(faults.list().size(), 1u) << c.fault;
+        EXPECT_NE(faults.list().front().find(c.fault), std::string::npos) << faults.list().front();
+        EXPECT_EQ(faults.Finish("bench"), 1);
+    }
+}
+
+// The real engine on loopback: a row the engine refuses to send is a fault of
+// the run, with the engine's own reason, not a run that measured 0.
+TEST(BenchEngine, ARefusedRowIsAFaultWithTheEnginesReason) {
+    nvtest::PrivateHome home;
+    struct Case {
+        int32_t size;
+        const char* fault;  // nullptr: the row sends
+    } cases[] = {{65535, nullptr}, {65536, "packet size 65536 is out of range"}};
+    for (const Case& c : cases) {
+        nvbench::ResetEngine();
+        nvbench::EngineReceiver rx(0, nv::kProtocolTcp);
+        ASSERT_TRUE(rx.ok());
+        nvbench::SenderRow(0, rx.port(), nv::kProtocolTcp, c.size, true);
+        nvbench::EngineSender tx(0);
+        ASSERT_TRUE(tx.ok());
+        // Until the row has either refused its size or sent for a moment.
+        const CnxRuntime& state = g_RuntimeStatistics.Cnx[0];
+        for (int ms = 0; ms < 10'000 && state.State.load() == CNX_PENDING; ms += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        tx.Stop();
+        if (!c.fault) {
+            EXPECT_EQ(tx.fault(), "");
+            EXPECT_GT(rx.bytes(), 0u);
+            continue;
+        }
+        EXPECT_NE(tx.fault().find(c.fault), std::string::npos) << c.size << ": " << tx.fault();
+        EXPECT_EQ(rx.bytes(), 0u);
+    }
+}
+
 TEST(BenchFigures, GapsOfOneSizeAgainstTheNominalGap) {
     // 11 datagrams of 100 bytes 1 ms apart, except one gap of 1.2 ms and one
     // of 0.8 ms; a datagram of another size in between is left out.
     std::vector<nvbench::Arrival> a;
     int64_t t = 0;
-    const int64_t gaps[] = {1'000'000, 1'000'000, 1'200'000, 800'000, 1'000'000, 1'050'000, 950'000,
-                            1'000'000, 1'000'000, 1'000'000};
+    const int64_t gaps[] = {1'000'000, 1'000'000, 1'200'000, 800'000,   1'000'000,
+                            1'050'000, 950'000,   1'000'000, 1'000'000, 1'000'000};
     a.push_back({t, 100});
     for (int64_t g : gaps) {
         a.push_back({t + 10, 4});

@@ -392,4 +392,33 @@ TEST_F(AutomatedGenerator, SelectInterfaceFindsTheLoopbackAddresses) {
     ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
 }
 
+// A scenario's LOAD CONTEXT of the sender part from a file whose sender row
+// holds a protocol outside its table: the load succeeds (no context error in
+// its answer), the row is replaced by TCP, and the event log says so once;
+// a fault of the receiver part, which this load does not take, is not told.
+TEST_F(AutomatedGenerator, ALoadedPartTellsTheEventLogWhatItReplaced) {
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    auto ctx = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*ctx);
+    ctx->SenderCnx[4].Protocol = 11;
+    ctx->ReceiverCnx[0].Protocol = nv::kProtocolIcmp;
+    const std::string file = (home_.home() / "part.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(file, *ctx));
+    CommandMessage m = Line(S_LOAD_CONTEXT);
+    m.Parameters.LoadContext.Mode = 0;
+    ASSERT_LT(file.size(), sizeof m.Parameters.LoadContext.Path);
+    std::strcpy(m.Parameters.LoadContext.Path, file.c_str());
+    const Answer a = Run(m, true);
+    EXPECT_EQ(a.status, "0") << a.message;
+    const std::string events = nvtest::ReadFileBytes(home_.home() / "events.log");
+    const std::string told = "Sender connection 5, protocol: 11, replaced by 0 (TCP).";
+    const std::size_t at = events.find(told);
+    EXPECT_NE(at, std::string::npos) << events;
+    EXPECT_EQ(events.find(told, at + 1), std::string::npos) << "told once: " << events;
+    EXPECT_EQ(events.find("Receiver connection 1"), std::string::npos) << events;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
+}
+
 }  // namespace

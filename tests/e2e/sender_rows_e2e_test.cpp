@@ -1,6 +1,7 @@
 // Sender rows of a context as the real program judges them: "-S01" and
 // "-S02" over a context made by the test, row #01 aimed at the test's UDP
-// socket, row #02 at a name that does not resolve.
+// socket, row #02 at a name that does not resolve; and a context with values
+// the program refuses or cannot use, loaded by "-CONTEXT".
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +66,63 @@ TEST(SenderRowsOfTheProgram, AResolvedRowSendsAndAnUnresolvedRowSendsNothing) {
     ASSERT_GT(children.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-S01", "-S02"}), 0);
     EXPECT_GT(resolved.CountWithin(30'000, true), 0);
     EXPECT_EQ(unresolved.CountWithin(1'500, false), 0);
+}
+
+// A TCP row of 65,536 bytes stays as the file holds it: the start of "-S01"
+// refuses it before any connection (the export's ERROR line names the size)
+// instead of sending some other size. A protocol outside its table is
+// replaced, and the event log says so once, naming row, field and value.
+TEST(SenderRowsOfTheProgram, AContextLoadedAtTheStartKeepsARefusedSizeAndTellsWhatItReplaced) {
+    nvtest::PrivateHome home;
+    const auto events = home.home() / "events.log";
+    const auto boxesLog = home.home() / "boxes.log";
+    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", boxesLog.string());
+    nvtest::ScopedEnv eventLog("NV_EVENTLOG_FILE", events.string());
+    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
+    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+    settings.WriteInt("Settings", "StartingMode", 1);
+    SetContextDefaults();
+    g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int port = nvtest::BindLoopback(listener);
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    AimRow(0, "127.0.0.1", port);
+    g_Context.SenderCnx[0].Protocol = nv::kProtocolTcp;
+    g_Context.SenderCnx[0].Generator.SizeFixed = 65536;
+    g_Context.SenderCnx[2].Protocol = 9;
+    const auto exportFile = home.home() / "sender-export.txt";
+    nv::CopyToField(g_SenderExport.FileName, exportFile.string());
+    g_SenderExport.AutoExport = 1;
+    g_SenderExport.Armed = 1;
+    g_SenderExport.CnxSelected[0] = 1;
+    g_SenderExport.ColumnSelected[0] = 1;
+    g_SenderExport.MaxSizeMB = 10;
+    const std::string context = (home.home() / "sizes.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
+
+    nvtest::ChildProcesses children(home.home());
+    ASSERT_GT(children.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-S01"}), 0);
+    const std::string refused = "\tNetVo:Packet size 65536 invalid for cnx 1";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (nvtest::ReadFileBytes(exportFile).find(refused) == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(nvtest::ReadFileBytes(exportFile).find(refused), std::string::npos)
+        << nvtest::ReadFileBytes(exportFile);
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "no connection was made";
+    close(listener);
+
+    const std::string logged = nvtest::ReadFileBytes(events);
+    const std::string told = "Sender connection 3, protocol: 9, replaced by 0 (TCP).";
+    const std::size_t at = logged.find(told);
+    EXPECT_NE(at, std::string::npos) << logged;
+    EXPECT_EQ(logged.find(told, at + 1), std::string::npos) << "told once: " << logged;
+    EXPECT_NE(logged.find("context file [" + context + "]"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("65536"), std::string::npos) << "a kept size is not a replacement: " << logged;
+    EXPECT_TRUE(!std::filesystem::exists(boxesLog) || nvtest::ReadFileBytes(boxesLog).empty())
+        << "no box in command-line mode: " << nvtest::ReadFileBytes(boxesLog);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The layout check on a small dialog: clean, it finds nothing; each planted
-// fault is found, named and measured.
+// The layout check on a small dialog at 100, 150 and 200 %: clean, it finds
+// nothing; each planted fault is found, named and measured in the window's
+// own pixels, whatever the scale.
 #include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 
 #include "generator/controls/list_reading.h"
 #include "platform/ui/screen_fit.h"
+#include "tests/layout/three_scales.h"
 #include "tests/support/layout_check.h"
 
 namespace {
@@ -31,7 +33,7 @@ struct Dialog {
     QPushButton* button;
     QLineEdit* field;
 
-    Dialog() {
+    explicit Dialog(const nvtest::Scale& scale) {
         window.resize(400, 200);
         label = new QLabel(QStringLiteral("Destination address:"), &window);
         label->setObjectName(QStringLiteral("IDC_LABEL"));
@@ -46,7 +48,7 @@ struct Dialog {
         field->setObjectName(QStringLiteral("IDC_FIELD"));
         field->setGeometry(300, 80, 80, 22);
         field->setEnabled(false);
-        window.show();
+        nvtest::ShowOn(window, scale);
     }
 
     std::vector<nvtest::LayoutFinding> Check() { return nvtest::CheckLayout(window); }
@@ -221,47 +223,59 @@ TEST(WindowLayoutCheck, FindsEachPlantedFault) {
          "IDC_GROUP",
          "title touches the top edge", 0},
     };
-    {
-        Dialog clean;
-        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
-        // A painted list whose headings stand over their columns, one with
-        // an empty slot that keeps the line of the column after it.
-        AddPaintedList(&clean.window, {QStringLiteral("Rx"), QString(), QStringLiteral("Tx")});
-        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
-    }
-    {
-        // Cell texts that keep clear of the lines.
-        Dialog clean;
-        AddPaintedList(&clean.window, {QStringLiteral("Rx"), QStringLiteral("Tx")})->ShowTexts(QStringLiteral("187"), 4);
-        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Dialog d;
-        c.plant(d);
-        const auto findings = d.Check();
-        ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
-        EXPECT_EQ(findings[0].control, QLatin1String(c.control));
-        EXPECT_TRUE(findings[0].problem.contains(QLatin1String(c.problem))) << findings[0].problem.toStdString();
-        if (c.pixels) {
-            EXPECT_EQ(findings[0].pixels, c.pixels);
+    std::vector<int> percents;
+    for (const nvtest::Scale& scale : nvtest::Scales()) percents.push_back(scale.percent);
+    ASSERT_EQ(percents, (std::vector<int>{100, 150, 200}));
+    for (const nvtest::Scale& scale : nvtest::Scales()) {
+        SCOPED_TRACE(scale.Name().toStdString());
+        {
+            Dialog clean(scale);
+            // Drawn at the screen's scale.
+            EXPECT_EQ(clean.window.grab().devicePixelRatio(), scale.percent / 100.0);
+            EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+            // A painted list whose headings stand over their columns, one with
+            // an empty slot that keeps the line of the column after it.
+            AddPaintedList(&clean.window, {QStringLiteral("Rx"), QString(), QStringLiteral("Tx")});
+            EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
         }
-        EXPECT_GT(findings[0].pixels, 0);
+        {
+            // Cell texts that keep clear of the lines.
+            Dialog clean(scale);
+            AddPaintedList(&clean.window, {QStringLiteral("Rx"), QStringLiteral("Tx")})
+                ->ShowTexts(QStringLiteral("187"), 4);
+            EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Dialog d(scale);
+            c.plant(d);
+            const auto findings = d.Check();
+            ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
+            EXPECT_EQ(findings[0].control, QLatin1String(c.control));
+            EXPECT_TRUE(findings[0].problem.contains(QLatin1String(c.problem))) << findings[0].problem.toStdString();
+            if (c.pixels) {
+                EXPECT_EQ(findings[0].pixels, c.pixels);
+            }
+            EXPECT_GT(findings[0].pixels, 0);
+        }
     }
 }
 
 TEST(WindowLayoutCheck, OverlappingSiblingsAreFoundAndNestingIsNot) {
-    Dialog d;
-    auto* frame = new QLabel(&d.window);  // a frame drawn around the field
-    frame->setFrameStyle(QFrame::Box);
-    frame->setGeometry(d.field->geometry().adjusted(-4, -4, 4, 4));
-    frame->show();
-    EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
-    d.label->move(d.label->x(), 45);  // on the group's title
-    d.field->move(d.field->x() - 50, d.field->y());
-    const QString found = Lines(d.Check());
-    EXPECT_TRUE(found.contains(QLatin1String("IDC_LABEL: crosses or touches the frame of group IDC_GROUP"))) << found.toStdString();
-    EXPECT_TRUE(found.contains(QLatin1String("IDC_FIELD: overlaps frame QLabel"))) << found.toStdString();
+    for (const nvtest::Scale& scale : nvtest::Scales()) {
+        SCOPED_TRACE(scale.Name().toStdString());
+        Dialog d(scale);
+        auto* frame = new QLabel(&d.window);  // a frame drawn around the field
+        frame->setFrameStyle(QFrame::Box);
+        frame->setGeometry(d.field->geometry().adjusted(-4, -4, 4, 4));
+        frame->show();
+        EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
+        d.label->move(d.label->x(), 45);  // on the group's title
+        d.field->move(d.field->x() - 50, d.field->y());
+        const QString found = Lines(d.Check());
+        EXPECT_TRUE(found.contains(QLatin1String("IDC_LABEL: crosses or touches the frame of group IDC_GROUP"))) << found.toStdString();
+        EXPECT_TRUE(found.contains(QLatin1String("IDC_FIELD: overlaps frame QLabel"))) << found.toStdString();
+    }
 }
 
 // A group without a title whose caption is a radio button on its top line,
@@ -303,66 +317,76 @@ protected:
 };
 
 TEST(WindowLayoutCheck, ACaptionOnAGroupsLineHasTheLineClearedBehindIt) {
-    {
-        Dialog clean;
-        AddCaptionedGroup(&clean.window, new QGroupBox);
-        EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+    for (const nvtest::Scale& scale : nvtest::Scales()) {
+        SCOPED_TRACE(scale.Name().toStdString());
+        {
+            Dialog clean(scale);
+            AddCaptionedGroup(&clean.window, new QGroupBox);
+            EXPECT_TRUE(clean.Check().empty()) << Lines(clean.Check()).toStdString();
+        }
+        Dialog d(scale);
+        const CaptionedGroup planted = AddCaptionedGroup(&d.window, new LineThroughGroup);
+        const auto findings = d.Check();
+        ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
+        EXPECT_EQ(findings[0].control, QLatin1String("IDC_PERIOD_RADIO"));
+        EXPECT_TRUE(findings[0].problem.contains(QLatin1String("the frame line runs through it"))) << findings[0].problem.toStdString();
+        // Counted where it shows: beside the box and between the letters.
+        EXPECT_GT(findings[0].pixels, planted.caption->fontMetrics().horizontalAdvance(QStringLiteral("Period")) / 4);
     }
-    Dialog d;
-    const CaptionedGroup planted = AddCaptionedGroup(&d.window, new LineThroughGroup);
-    const auto findings = d.Check();
-    ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
-    EXPECT_EQ(findings[0].control, QLatin1String("IDC_PERIOD_RADIO"));
-    EXPECT_TRUE(findings[0].problem.contains(QLatin1String("the frame line runs through it"))) << findings[0].problem.toStdString();
-    // Counted where it shows: beside the box and between the letters.
-    EXPECT_GT(findings[0].pixels, planted.caption->fontMetrics().horizontalAdvance(QStringLiteral("Period")) / 4);
 }
 
 TEST(WindowLayoutCheck, AReadOnlyFieldLooksReadOnly) {
-    Dialog d;
-    d.field->setEnabled(true);
-    d.field->setReadOnly(true);
-    EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
-    // Drawn in the white of a field that takes typing (it asks for a white
-    // window behind it).
-    QPalette p = d.field->palette();
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Window, Qt::white);
-    d.field->setPalette(p);
-    const auto findings = d.Check();
-    ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
-    EXPECT_EQ(findings[0].control, QLatin1String("IDC_FIELD"));
-    EXPECT_TRUE(findings[0].problem.contains(QLatin1String("read-only but drawn as a field to type in"))) << findings[0].problem.toStdString();
-    // The same field taking typing is white as it should be.
-    d.field->setReadOnly(false);
-    EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
+    for (const nvtest::Scale& scale : nvtest::Scales()) {
+        SCOPED_TRACE(scale.Name().toStdString());
+        Dialog d(scale);
+        d.field->setEnabled(true);
+        d.field->setReadOnly(true);
+        EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
+        // Drawn in the white of a field that takes typing (it asks for a white
+        // window behind it).
+        QPalette p = d.field->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Window, Qt::white);
+        d.field->setPalette(p);
+        const auto findings = d.Check();
+        ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
+        EXPECT_EQ(findings[0].control, QLatin1String("IDC_FIELD"));
+        EXPECT_TRUE(findings[0].problem.contains(QLatin1String("read-only but drawn as a field to type in"))) << findings[0].problem.toStdString();
+        // The same field taking typing is white as it should be.
+        d.field->setReadOnly(false);
+        EXPECT_TRUE(d.Check().empty()) << Lines(d.Check()).toStdString();
+    }
 }
 
 // A window larger than its screen scrolls its content: the check measures
 // the content at its full size (a control beyond the window's edge is in
 // it), not the scroll bars over it, and finds a control beyond the content.
 TEST(WindowLayoutCheck, AScrolledWindowIsMeasuredOverItsWholeContent) {
-    QDialog window;
-    const QRect area = nv::AvailableArea(window);
-    const QSize content(area.width() + 300, area.height() / 2);  // wider than the screen
-    window.setFixedSize(content);
-    auto* far = new QPushButton(QStringLiteral("Stop All"), &window);
-    far->setObjectName(QStringLiteral("IDC_STOP_ALL"));
-    far->setGeometry(content.width() - 100, content.height() - 40, 90, 26);
-    auto* near = new QPushButton(QStringLiteral("Start"), &window);
-    near->setObjectName(QStringLiteral("IDC_START"));
-    near->setGeometry(area.width() - 60, content.height() - 30, 90, 26);  // under the bars
-    window.show();
-    nv::FitOnScreen(window);
-    ASSERT_NE(nv::ContentRect(window), window.rect()) << "the window scrolls";
-    EXPECT_TRUE(nvtest::CheckLayout(window).empty()) << Lines(nvtest::CheckLayout(window)).toStdString();
+    for (const nvtest::Scale& scale : nvtest::Scales()) {
+        SCOPED_TRACE(scale.Name().toStdString());
+        QDialog window;
+        window.setScreen(scale.screen);
+        const QRect area = nv::AvailableArea(window);
+        const QSize content(area.width() + 300, area.height() / 2);  // wider than the screen
+        window.setFixedSize(content);
+        auto* far = new QPushButton(QStringLiteral("Stop All"), &window);
+        far->setObjectName(QStringLiteral("IDC_STOP_ALL"));
+        far->setGeometry(content.width() - 100, content.height() - 40, 90, 26);
+        auto* near = new QPushButton(QStringLiteral("Start"), &window);
+        near->setObjectName(QStringLiteral("IDC_START"));
+        near->setGeometry(area.width() - 60, content.height() - 30, 90, 26);  // under the bars
+        nvtest::ShowOn(window, scale);
+        nv::FitOnScreen(window);
+        ASSERT_NE(nv::ContentRect(window), window.rect()) << "the window scrolls";
+        EXPECT_TRUE(nvtest::CheckLayout(window).empty()) << Lines(nvtest::CheckLayout(window)).toStdString();
 
-    far->move(content.width() - 60, far->y());
-    const auto findings = nvtest::CheckLayout(window);
-    ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
-    EXPECT_EQ(findings[0].control, QLatin1String("IDC_STOP_ALL"));
-    EXPECT_TRUE(findings[0].problem.contains(QLatin1String("lies outside its parent"))) << findings[0].problem.toStdString();
-    EXPECT_EQ(findings[0].pixels, 30);
+        far->move(content.width() - 60, far->y());
+        const auto findings = nvtest::CheckLayout(window);
+        ASSERT_EQ(findings.size(), 1u) << Lines(findings).toStdString();
+        EXPECT_EQ(findings[0].control, QLatin1String("IDC_STOP_ALL"));
+        EXPECT_TRUE(findings[0].problem.contains(QLatin1String("lies outside its parent"))) << findings[0].problem.toStdString();
+        EXPECT_EQ(findings[0].pixels, 30);
+    }
 }
 
 }  // namespace

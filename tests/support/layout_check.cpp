@@ -28,6 +28,7 @@
 #include <QTextStream>
 #include <QTreeView>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -844,17 +845,23 @@ private:
 
     // ---- captions on a group's line ----
 
-    // The window as it is drawn, taken once.
+    // The window as the screen shows it, taken once: one pixel per pixel of
+    // the screen, its scale factor times the window's own pixels.
     const QImage& WindowPicture() {
         if (picture_.isNull()) picture_ = window_.grab().toImage().convertToFormat(QImage::Format_ARGB32);
         return picture_;
     }
 
-    // The widget alone on a clear picture, without its children.
-    static QImage Alone(QWidget* w) {
-        QImage picture(w->size(), QImage::Format_ARGB32);
+    // The widget alone on a clear picture of the window's size, without its
+    // children, drawn where and at the scale the window draws it (at 150 %
+    // a widget's edge can fall inside a screen pixel: drawn in place, its
+    // lines land on the window picture's pixels).
+    QImage InPlace(QWidget* w) {
+        const QImage& shot = WindowPicture();
+        QImage picture(shot.size(), QImage::Format_ARGB32);
+        picture.setDevicePixelRatio(shot.devicePixelRatio());
         picture.fill(Qt::transparent);
-        w->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+        w->render(&picture, w->mapTo(&window_, QPoint(0, 0)), QRegion(), QWidget::RenderFlags());
         return picture;
     }
 
@@ -897,27 +904,35 @@ private:
         }
     }
 
+    // Counted in the screen's pixels, where the line shows, and told in the
+    // window's own pixels.
     void CheckCaptionLine(QGroupBox* g, QAbstractButton* b, const QRect& local) {
-        const QImage group = Alone(g);
-        const QImage own = Alone(b);
         const QImage& shot = WindowPicture();
+        const qreal scale = shot.devicePixelRatio();
+        const QImage group = InPlace(g);
+        const QImage own = InPlace(b);
         const QPoint origin = g->mapTo(&window_, QPoint(0, 0));
+        const auto onScreen = [scale](int logical) { return int(std::floor(logical * scale)); };
         const auto [from, to] = CaptionCover(b, local);
         const int line = FrameTop(g);
+        const int left = onScreen(origin.x() + std::max(from, 0));
+        const int right = onScreen(origin.x() + std::min(to, g->width() - 1) + 1);
+        const int top = onScreen(origin.y() + std::max(line, 0));
+        const int bottom = onScreen(origin.y() + std::min(line + 2, g->height()));
         int through = 0;
-        for (int x = std::max(from, 0); x <= std::min(to, g->width() - 1); ++x) {
+        for (int x = left; x < right; ++x) {
             bool shows = false;
-            for (int y = line; y <= line + 1 && y < g->height(); ++y) {
+            for (int y = top; y < bottom; ++y) {
+                if (!shot.rect().contains(x, y)) continue;
                 const QRgb drawn = group.pixel(x, y);
-                if (y < 0 || qAlpha(drawn) < 128) continue;  // no line drawn here
-                const QPoint at(x - local.left(), y - local.top());
-                if (own.rect().contains(at) && qAlpha(own.pixel(at)) > 0) continue;  // the caption's own drawing
-                const QPoint seen = origin + QPoint(x, y);
-                if (shot.rect().contains(seen) && SameColour(shot.pixel(seen), drawn)) shows = true;
+                if (qAlpha(drawn) < 128) continue;         // no line drawn here
+                if (qAlpha(own.pixel(x, y)) > 0) continue;  // the caption's own drawing
+                if (SameColour(shot.pixel(x, y), drawn)) shows = true;
             }
             through += shows ? 1 : 0;
         }
-        Add(b, QStringLiteral("stands as the caption of group %1 but the frame line runs through it").arg(Name(g)), through);
+        Add(b, QStringLiteral("stands as the caption of group %1 but the frame line runs through it").arg(Name(g)),
+            int(std::ceil(through / scale)));
     }
 
     // ---- read-only fields ----

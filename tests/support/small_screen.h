@@ -64,7 +64,8 @@ private:
 // What is wrong with a shown window on the small screen: "" when it lies
 // inside area and keeps its content at full size (a dialog as large as its
 // layout asks, as tall as its wrapped texts need at its width; another
-// window no smaller than its layout's minimum).
+// window no smaller than its layout's minimum), and scrolls sideways only
+// when the screen is too narrow to show its width.
 inline std::string FitAtFullSizeFault(QWidget& w, const QRect& area) {
     // The watch places a window again once its frame is known.
     if (!area.contains(w.frameGeometry())) nv::photos::SpinFor(400);
@@ -72,6 +73,11 @@ inline std::string FitAtFullSizeFault(QWidget& w, const QRect& area) {
     if (!area.contains(f))
         return "at " + std::to_string(f.x()) + "," + std::to_string(f.y()) + " " + std::to_string(f.width()) + "x" +
                std::to_string(f.height()) + ", outside the screen";
+    // A horizontal bar only where the screen is too narrow for the content.
+    const auto* h = w.findChild<QWidget*>(QStringLiteral("nvContentScrollH"), Qt::FindDirectChildrenOnly);
+    if (h && h->isVisible() && f.width() < area.width())
+        return std::to_string(f.width()) + " px wide with a horizontal scroll bar, on a " +
+               std::to_string(area.width()) + " px screen";
     QLayout* l = w.layout();
     if (!l) return {};
     const QSize content = nv::ContentSize(w);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -158,6 +160,28 @@ GeneratorLink::WaitOutcome GeneratorLink::WaitGeneratorReady(AutomationClient& c
         out.ElapsedMs = run.SteadyMs() - start;
     }
     return out;
+}
+
+int32_t GeneratorLink::LeaveScenarioMode(AutomationClient& client, int32_t stopped, bool retry,
+                                         const std::atomic<bool>& stop) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    int32_t ignored = 0;
+    int32_t status =
+        Bind(client) ? client.PrepareNVV2ForExecution(0, stopped, ignored) : rpc::RPC_S_INVALID_BINDING;
+    while (status != 0 && retry && !stop.load()) {
+        // A generator that has ended left scenario mode with its process.
+        if (!FindOrStartGenerator(false, false)) return 0;
+        if (steady_clock::now() - start >= milliseconds(LeaveRetryLimitMs)) break;
+        for (int waited = 0; waited < LeaveRetryPollMs && !stop.load(); waited += 50)
+            std::this_thread::sleep_for(milliseconds(std::min(50, LeaveRetryPollMs - waited)));
+        // The call goes again only to a generator that answers again.
+        if (!stop.load() && client.PoolServer(ignored) == 0) {
+            status = client.PrepareNVV2ForExecution(0, stopped, ignored);
+            WriteTrace(TRACE_ERROR, "Scenario mode left again: status %d", status);
+        }
+    }
+    return status;
 }
 
 void GeneratorLink::KeepAlive(AutomationClient& client, RunControl& run, const std::function<bool()>& keepGoing) {

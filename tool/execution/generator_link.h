@@ -96,6 +96,18 @@ public:
     int64_t ReadinessLimitMs = 300000;
     int ReadinessPollMs = 200;
 
+    // Takes the generator out of scenario mode through client
+    // (PrepareNVV2ForExecution(0, stopped)). With retry, a call that the
+    // generator did not answer is made again once the generator answers a
+    // keep-alive call, every LeaveRetryPollMs, until it goes through,
+    // LeaveRetryLimitMs have passed or stop is set. Returns 0 when the
+    // generator left scenario mode or no longer runs, else the status of the
+    // last call.
+    int32_t LeaveScenarioMode(AutomationClient& client, int32_t stopped, bool retry,
+                              const std::atomic<bool>& stop);
+    int64_t LeaveRetryLimitMs = 300000;
+    int LeaveRetryPollMs = 500;
+
     // The keep-alive loop of a run: PoolServer every second while the run
     // goes on; ends at the first failure.
     static void KeepAlive(AutomationClient& client, RunControl& run, const std::function<bool()>& keepGoing);

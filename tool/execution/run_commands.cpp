@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -61,13 +62,6 @@ std::vector<ScenarioCommand> LinesOf(const CSplitterFrame& frame) {
 
 RunController* g_Controller = nullptr;
 
-// The readiness check of Run and Step by step, made while the windows go on.
-int32_t CheckReadyTurningGui(nv::GeneratorLink& link, nv::AutomationClient& client) {
-    int32_t code = nv::READY_NOT_YET;
-    nv::WaitTurningGui([&] { code = link.CheckGeneratorReady(client); });
-    return code;
-}
-
 int32_t PrepareTurningGui(nv::AutomationClient& client, int32_t start, int32_t stopped) {
     int32_t rpc = 0;
     nv::WaitTurningGui([&] {
@@ -87,19 +81,31 @@ struct RunSession {
 
     nv::RunControl control;
     nv::AutomationClient client;
+    // The call that takes the generator out of scenario mode has its own
+    // binding: the run's calls are cut when it stops, this one is not.
+    nv::AutomationClient exitClient;
+    std::atomic<bool> exitStop{false};
     std::unique_ptr<nv::ClientGeneratorCalls> calls;
     std::shared_ptr<RunJobQueue> queue = std::make_shared<RunJobQueue>();
     std::unique_ptr<GuiPartViews> senderViews, receiverViews;
     nv::PartRunContext sender, receiver;
-    std::thread senderThread, receiverThread, keepAlive, readiness;
+    std::thread senderThread, receiverThread, keepAlive, readiness, checkThread, exitThread;
+    // The entry into scenario mode was asked for (the generator may be in it
+    // even when the call failed).
+    std::atomic<bool> entered{false};
     int partThreads = 0;  // part threads started and not yet reported ended (GUI thread)
+    bool checking = false;  // the check thread has not reported yet (GUI thread)
+    bool fromCommandLine = false;  // the check was started while a command line was processed
+    bool leaving = false;   // the exit thread has not reported yet (GUI thread)
     bool threadsStarted = false;
     bool finishing = false;
+    bool settled = false;  // every thread but the exit thread joined, the last save made
     const uint64_t serial;
     QPointer<CSplitterFrame> senderFrame, receiverFrame;
 
-    void JoinAll() {
-        for (std::thread* t : {&senderThread, &receiverThread, &keepAlive, &readiness})
+    // Every thread but the exit thread.
+    void JoinRunThreads() {
+        for (std::thread* t : {&senderThread, &receiverThread, &keepAlive, &readiness, &checkThread})
             if (t->joinable()) t->join();
     }
 };
@@ -108,7 +114,17 @@ RunController::RunController(CAutomatonAppData& app) : app_(app), link_(app.RpcP
 
 RunController::~RunController() { FinishAll(true); }
 
-int RunController::RunsAlive() const { return (current_ ? 1 : 0) + static_cast<int>(ending_.size()); }
+int RunController::RunsAlive() const {
+    int alive = current_ ? 1 : 0;
+    for (const auto& s : ending_) alive += s->settled ? 0 : 1;
+    return alive;
+}
+
+int RunController::ExitsPending() const {
+    int pending = 0;
+    for (const auto& s : ending_) pending += s->leaving ? 1 : 0;
+    return pending;
+}
 
 RunSession* RunController::Find(uint64_t serial) const {
     if (current_ && current_->serial == serial) return current_.get();
@@ -164,8 +180,9 @@ void RunController::Refuse() {
 
 RunSession& RunController::SessionForStart() {
     if (current_) return *current_;
-    // The threads of the previous run end before this one starts.
-    FinishAll(true);
+    // The threads of the previous run end before this one starts; an exit
+    // from scenario mode still asked for goes on (this run enters after it).
+    FinishAll(false);
     current_ = std::make_unique<RunSession>(*this, nextSerial_++);
     current_->calls = std::make_unique<nv::ClientGeneratorCalls>(current_->client);
     current_->senderFrame = senderRun_;
@@ -213,13 +230,96 @@ void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, in
     ShowError(nv::ReadinessTimeoutText(app_.RpcPort.load(), lastException));
 }
 
-bool RunController::EnterScenarioMode(RunSession& s) {
-    if (const int32_t rpc = PrepareTurningGui(s.client, 1, 0); rpc != 0) {
-        ShowError(nv::RpcErrorText(rpc, std::time(nullptr)));
-        StopScenario();
-        return false;
+// The readiness check and the entry into scenario mode of Run and Step by
+// step, on a thread of the run: the windows take input meanwhile, and Stop
+// cuts the calls. The run waits for the generator until the thread reports.
+void RunController::StartCheck(RunSession& s, bool stepMode, int32_t stateBefore) {
+    if (s.checkThread.joinable()) s.checkThread.join();
+    app_.RunStateValue.store(stepMode ? RUN_WAITING_TO_STEP : RUN_WAITING_TO_RUN);
+    SetTitles(kTitleWaitingForGenerator);
+    s.checking = true;
+    s.fromCommandLine = app_.CommandLineMode.load() != 0;
+    RunSession* session = &s;
+    const uint64_t serial = s.serial;
+    auto check = [this, session] {
+        CheckOutcome out;
+        out.Code = link_.CheckGeneratorReady(session->client);
+        const bool enter = !RefusalText(out.Code, false) && out.Code != nv::READY_NOT_YET;
+        // A previous run's exit from scenario mode goes first.
+        while (enter && exitsInFlight_.load() > 0 && !session->control.StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (enter && !session->control.StopRequested()) {
+            session->entered.store(true);
+            int32_t ignored = 0;
+            out.EnterStatus = session->client.PrepareNVV2ForExecution(1, 0, ignored);
+        }
+        return out;
+    };
+    try {
+        s.checkThread = std::thread([this, session, serial, stepMode, stateBefore, check] {
+            const CheckOutcome out = check();
+            session->queue->Push([this, serial, out, stepMode, stateBefore] {
+                if (RunSession* r = Find(serial)) OnCheckDone(*r, out, stepMode, stateBefore);
+            });
+        });
+    } catch (const std::system_error&) {
+        WriteTrace(TRACE_ERROR, "The readiness check could not be started");
+        OnCheckDone(s, CheckOutcome{}, stepMode, stateBefore);  // as a generator not ready yet
     }
-    return true;
+}
+
+void RunController::OnCheckDone(RunSession& s, const CheckOutcome& out, bool stepMode, int32_t stateBefore) {
+    // A stopped run's check is over: nothing of it goes on.
+    if (&s != current_.get() || s.control.StopRequested()) return;
+    if (s.checkThread.joinable()) s.checkThread.join();  // it ends right after its report
+    s.checking = false;
+    // A run started from the command line tells its refusals as it did
+    // when the check was made in place: without message boxes.
+    struct CommandLineScope {
+        std::atomic<uint8_t>& mode;
+        const uint8_t before;
+        CommandLineScope(std::atomic<uint8_t>& m, bool set) : mode(m), before(m.load()) {
+            if (set) mode.store(1);
+        }
+        ~CommandLineScope() { mode.store(before); }
+    } scope(app_.CommandLineMode, s.fromCommandLine);
+    if (const char* refusal = RefusalText(out.Code, stepMode)) {
+        // A refusal leaves the state the command found.
+        app_.RunStateValue.store(stateBefore);
+        if (stateBefore == RUN_IDLE) SetTitles(kTitleNone);
+        ShowError(refusal);
+        Refuse();
+        return;
+    }
+    if (out.Code == nv::READY_NOT_YET) {
+        StartReadiness(s, stepMode);
+        return;
+    }
+    if (out.EnterStatus != 0) {
+        ShowError(nv::RpcErrorText(out.EnterStatus, std::time(nullptr)));
+        StopScenario();
+        return;
+    }
+    if (!senderRun_ || !receiverRun_) {
+        StopScenario();
+        return;
+    }
+    BeginRun(s, stepMode);
+}
+
+// The generator is in scenario mode: the part threads start.
+void RunController::BeginRun(RunSession& s, bool stepMode) {
+    app_.RunStateValue.store(stepMode ? RUN_STEP_BY_STEP : RUN_RUNNING);
+    // The parts of this run have not finished: the titles say so only once
+    // the previous run's end is forgotten.
+    ResetRunWindows(true);
+    SetTitles(stepMode ? kTitleStepByStep : kTitleRunning);
+    for (CSplitterFrame* f : {senderRun_.data(), receiverRun_.data()}) {
+        f->Results()->ClearResults();
+        if (!stepMode) f->Results()->StartProgress();  // no progress animation in step mode
+    }
+    if (senderRun_->AutoSave) senderRun_->StartAutoSaveTimer();
+    StartThreads(s, stepMode);
 }
 
 void RunController::ResetRunWindows(bool clearFinished) {
@@ -300,6 +400,8 @@ void RunController::RunScenario() {
             if (f) f->Results()->StartProgress();
         return;
     }
+    // A check in progress answers first.
+    if (current_ && current_->checking) return;
     CSplitterFrame* sender = nullptr;
     CSplitterFrame* receiver = nullptr;
     if (!PrepareStart(false, sender, receiver)) return;
@@ -316,29 +418,7 @@ void RunController::RunScenario() {
     }
     sender->View()->SetCurrentLine(0);
     receiver->View()->SetCurrentLine(0);
-    RunSession& s = SessionForStart();
-    const int32_t code = CheckReadyTurningGui(link_, s.client);
-    if (const char* refusal = RefusalText(code, false)) {
-        ShowError(refusal);
-        Refuse();
-        return;
-    }
-    if (code == nv::READY_NOT_YET) {
-        StartReadiness(s, false);
-        return;
-    }
-    if (!EnterScenarioMode(s)) return;
-    app_.RunStateValue.store(RUN_RUNNING);
-    // The parts of this run have not finished: the titles say so only once
-    // the previous run's end is forgotten.
-    ResetRunWindows(true);
-    SetTitles(kTitleRunning);
-    for (CSplitterFrame* f : {sender, receiver}) {
-        f->Results()->ClearResults();
-        f->Results()->StartProgress();
-    }
-    if (sender->AutoSave) sender->StartAutoSaveTimer();
-    StartThreads(s, false);
+    StartCheck(SessionForStart(), false, state);
 }
 
 void RunController::StepScenario() {
@@ -354,6 +434,7 @@ void RunController::StepScenario() {
             active->View()->StepPermit.store(1);  // another scenario: nothing of the run moves
         return;
     }
+    if (current_ && current_->checking) return;
     CSplitterFrame* sender = nullptr;
     CSplitterFrame* receiver = nullptr;
     if (!PrepareStart(true, sender, receiver)) return;
@@ -362,24 +443,7 @@ void RunController::StepScenario() {
     SetTitles(state == RUN_WAITING_TO_STEP ? kTitleWaitingForGenerator : kTitleNone);
     sender->View()->SetCurrentLine(0);
     receiver->View()->SetCurrentLine(0);
-    RunSession& s = SessionForStart();
-    const int32_t code = CheckReadyTurningGui(link_, s.client);
-    if (const char* refusal = RefusalText(code, true)) {
-        ShowError(refusal);
-        Refuse();
-        return;
-    }
-    if (code == nv::READY_NOT_YET) {
-        StartReadiness(s, true);
-        return;
-    }
-    if (!EnterScenarioMode(s)) return;
-    app_.RunStateValue.store(RUN_STEP_BY_STEP);
-    ResetRunWindows(true);  // before the titles, as in Run
-    SetTitles(kTitleStepByStep);
-    for (CSplitterFrame* f : {sender, receiver}) f->Results()->ClearResults();
-    if (sender->AutoSave) sender->StartAutoSaveTimer();
-    StartThreads(s, true);
+    StartCheck(SessionForStart(), true, state);
 }
 
 void RunController::OnPause() {
@@ -400,10 +464,24 @@ void RunController::LeaveRun(bool normalEnd) {
     app_.WorkersMayRun.store(0);
     const int32_t state = app_.RunStateValue.load();
     RunSession* s = current_.get();
-    if (s) s->control.RequestStop();
-    int32_t rpc = 0;
-    if (s) rpc = PrepareTurningGui(s->client, 0, normalEnd ? 0 : 1);
     const bool closing = app_.Closing.load() != 0;
+    int32_t rpc = 0;
+    if (s) {
+        s->control.RequestStop();
+        if (!s->threadsStarted) {
+            // A check or readiness call in progress ends now; the check thread
+            // ends with it, before the generator is asked to leave.
+            s->client.CancelCalls();
+            if (s->checkThread.joinable()) s->checkThread.join();
+            s->checking = false;
+        }
+        // The tool ends: the one call is waited for. Else it is made on a
+        // thread of its own, again once the generator answers.
+        if (closing)
+            rpc = link_.Bind(s->exitClient) ? PrepareTurningGui(s->exitClient, 0, normalEnd ? 0 : 1) : 0;
+        else
+            StartExit(*s, normalEnd ? 0 : 1);
+    }
     if (!(rpc != 0 && closing)) {
         if (!normalEnd) ResetRunWindows(true);
         if (state == RUN_RUNNING)
@@ -422,8 +500,60 @@ void RunController::LeaveRun(bool normalEnd) {
         ending_.push_back(std::move(current_));
         RunSession& ended = *ending_.back();
         // The tool is closing: nothing waits for a call in progress.
-        if (closing || ended.partThreads == 0) Finish(ended, closing);
+        if (closing)
+            Finish(ended, true);
+        else
+            FinishWhenDone(ended);
     }
+}
+
+void RunController::StartExit(RunSession& s, int32_t stopped) {
+    if (!link_.Bind(s.exitClient)) return;
+    s.leaving = true;
+    RunSession* session = &s;
+    const uint64_t serial = s.serial;
+    const bool retry = s.entered.load();
+    ++exitsInFlight_;
+    try {
+        s.exitThread = std::thread([this, session, serial, stopped, retry] {
+            const int32_t status =
+                link_.LeaveScenarioMode(session->exitClient, stopped, retry, session->exitStop);
+            --exitsInFlight_;
+            session->queue->Push([this, serial, status, retry] {
+                if (RunSession* r = Find(serial)) OnExitDone(*r, retry ? status : 0);
+            });
+        });
+    } catch (const std::system_error&) {
+        --exitsInFlight_;
+        s.leaving = false;
+        PrepareTurningGui(s.exitClient, 0, stopped);
+    }
+}
+
+// The generator left scenario mode (status 0), or still did not answer at
+// the end of the retries: the run's results say so.
+void RunController::OnExitDone(RunSession& s, int32_t status) {
+    if (s.exitThread.joinable()) s.exitThread.join();  // it ends right after its report
+    s.leaving = false;
+    // Given up (the tool ends): nothing to say. A later run of the same
+    // scenario has results of its own.
+    const bool later = current_ && current_->senderFrame == s.senderFrame;
+    if (status != 0 && !s.exitStop.load() && !later) {
+        char text[160];
+        std::snprintf(text, sizeof text, kScenarioModeNotLeftText, status);
+        WriteTrace(TRACE_ERROR, "%s", text);
+        if (CSplitterFrame* f = s.senderFrame.data()) {
+            f->Results()->AddResultLine(s.control.WallMs(), text, true, false);
+            // The last automatic save has that line too.
+            if (s.settled && s.threadsStarted && f->AutoSave)
+                Hooks().SaveResults(*f, true, f->AutoSaveOneFile != 0, true);
+        }
+    }
+    if (!s.finishing) FinishWhenDone(s);
+}
+
+void RunController::FinishWhenDone(RunSession& s) {
+    if (s.partThreads == 0 && !s.checking) Finish(s, false);
 }
 
 void RunController::StopScenario() { LeaveRun(false); }
@@ -445,23 +575,34 @@ void RunController::OnPartThreadEnded(RunSession& s) {
         CheckEndOfRun();
         return;
     }
-    if (s.partThreads == 0 && !s.finishing) Finish(s, false);
+    if (!s.finishing) FinishWhenDone(s);
 }
 
-// Joins a run that has left (its part threads have ended, or force: its
-// calls are cut first), carries out what its threads queued, makes the last
-// automatic save and forgets it.
-void RunController::Finish(RunSession& s, bool force) {
+// Joins a run that has left (its part threads have ended, or their calls
+// are cut now), carries out what its threads queued and makes the last
+// automatic save; then forgets it, once its exit from scenario mode is over.
+// dropExit gives that exit up (the tool ends).
+void RunController::Finish(RunSession& s, bool dropExit) {
     if (s.finishing) return;
     s.finishing = true;
-    s.control.RequestStop();
-    // Without force only the keep-alive and readiness calls can be left.
-    (void)force;
-    s.client.CancelCalls();
-    s.JoinAll();
-    s.queue->Drain();
-    if (s.threadsStarted && s.senderFrame && s.senderFrame->AutoSave)
-        Hooks().SaveResults(*s.senderFrame, true, s.senderFrame->AutoSaveOneFile != 0, true);
+    if (!s.settled) {
+        s.control.RequestStop();
+        s.client.CancelCalls();  // only keep-alive and readiness calls can be left
+        s.JoinRunThreads();
+        s.queue->Drain();
+        if (s.threadsStarted && s.senderFrame && s.senderFrame->AutoSave)
+            Hooks().SaveResults(*s.senderFrame, true, s.senderFrame->AutoSaveOneFile != 0, true);
+        s.settled = true;
+    }
+    if (dropExit && s.leaving) {
+        s.exitStop.store(true);
+        s.exitClient.CancelCalls();
+        if (s.exitThread.joinable()) s.exitThread.join();
+        s.queue->Drain();  // its report
+        s.leaving = false;
+    }
+    s.finishing = false;
+    if (s.leaving) return;
     for (auto it = ending_.begin(); it != ending_.end(); ++it)
         if (it->get() == &s) {
             std::unique_ptr<RunSession> gone = std::move(*it);
@@ -470,12 +611,21 @@ void RunController::Finish(RunSession& s, bool force) {
         }
 }
 
-void RunController::FinishAll(bool force) {
+void RunController::FinishAll(bool dropExits) {
     if (current_) {
         current_->control.RequestStop();
         ending_.push_back(std::move(current_));
     }
-    while (!ending_.empty()) Finish(*ending_.front(), force);
+    FinishSome([](const RunSession&) { return true; }, dropExits);
+}
+
+// Finish for each ending run that matches (Finish may forget any of them).
+void RunController::FinishSome(const std::function<bool(const RunSession&)>& match, bool dropExits) {
+    std::vector<uint64_t> serials;
+    for (const auto& s : ending_)
+        if (match(*s)) serials.push_back(s->serial);
+    for (uint64_t serial : serials)
+        if (RunSession* s = Find(serial)) Finish(*s, dropExits);
 }
 
 void RunController::RewindScenario() {
@@ -499,11 +649,7 @@ void RunController::ShowPartBreak(bool senderPart) {
 void RunController::ScenarioClosing(CSplitterFrame& part) {
     auto uses = [&part](CSplitterFrame* f) { return f && (f == &part || f == part.OtherPart); };
     if (current_ && (uses(senderRun_) || uses(receiverRun_)) && app_.RunStateValue.load() != RUN_IDLE) LeaveRun(false);
-    for (std::size_t i = 0; i < ending_.size();) {
-        RunSession& s = *ending_[i];
-        if (uses(s.senderFrame) || uses(s.receiverFrame)) Finish(s, true);
-        else ++i;
-    }
+    FinishSome([&uses](const RunSession& s) { return uses(s.senderFrame) || uses(s.receiverFrame); }, false);
     if (uses(senderRun_) || uses(receiverRun_)) senderRun_ = receiverRun_ = nullptr;
 }
 

@@ -1,16 +1,26 @@
 #pragma once
 // Running the active scenario: Run, Go, Step by step, Pause, Stop, Rewind,
 // the end of a run, the part breaks, the generator menu, and the threads of
-// each run (two part threads, the keep-alive thread and, while the generator
-// is not ready, the readiness thread).
+// each run (the check thread, two part threads, the keep-alive thread, while
+// the generator is not ready the readiness thread, and at its end the exit
+// thread).
 //
-// Each run has its own stop request, its own binding to the generator and
+// No call to the generator is waited for on the window's thread: the check
+// before a run (version, readiness, entry into scenario mode) and the exit
+// from scenario mode at Stop and at the end are made on threads of the run,
+// which report through its queue.
+//
+// Each run has its own stop request, its own bindings to the generator and
 // its own queue of window changes. A stopped run's threads end by
 // themselves; they are joined, and the run's last automatic save is made,
 // once they have ended (or at once, their calls cancelled, when a new run
-// starts, the scenario closes or the tool ends).
+// starts, the scenario closes or the tool ends). The exit thread may outlive
+// that: it asks again until the generator leaves scenario mode, and the
+// next run enters scenario mode only after it; only the tool's end gives it up.
 #include <QPointer>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,8 +61,11 @@ public:
     // The frames of the run (the sender and receiver part windows).
     CSplitterFrame* SenderRunFrame() const { return senderRun_; }
     CSplitterFrame* ReceiverRunFrame() const { return receiverRun_; }
-    // Runs whose threads have not all been joined yet.
+    // Runs whose threads have not all been joined yet (the exit from
+    // scenario mode aside).
     int RunsAlive() const;
+    // Ended runs whose exit from scenario mode is still being asked for.
+    int ExitsPending() const;
 
     // Periods (tests shorten them).
     int PollMs = 1000;  // pause and step polls of the part threads
@@ -62,16 +75,26 @@ private:
     bool PrepareStart(bool stepMode, CSplitterFrame*& sender, CSplitterFrame*& receiver);
     void Refuse();
     RunSession& SessionForStart();
+    struct CheckOutcome {
+        int32_t Code = nv::READY_NOT_YET;  // the readiness code
+        int32_t EnterStatus = 0;           // the entry into scenario mode
+    };
+    void StartCheck(RunSession& s, bool stepMode, int32_t stateBefore);
+    void OnCheckDone(RunSession& s, const CheckOutcome& out, bool stepMode, int32_t stateBefore);
+    void BeginRun(RunSession& s, bool stepMode);
     void StartReadiness(RunSession& s, bool stepMode);
-    bool EnterScenarioMode(RunSession& s);
     void StartThreads(RunSession& s, bool stepMode);
+    void StartExit(RunSession& s, int32_t stopped);
+    void OnExitDone(RunSession& s, int32_t status);
+    void FinishWhenDone(RunSession& s);
     void ResetRunWindows(bool clearFinished);
     void LeaveRun(bool normalEnd);
     void EndScenarioRun();
     void OnReadinessDone(RunSession& s, bool ready, bool stepMode, int32_t lastException);
     void OnPartThreadEnded(RunSession& s);
-    void Finish(RunSession& s, bool force);
-    void FinishAll(bool force);
+    void Finish(RunSession& s, bool dropExit);
+    void FinishAll(bool dropExits);
+    void FinishSome(const std::function<bool(const RunSession&)>& match, bool dropExits);
     RunSession* Find(uint64_t serial) const;
     void SetTitles(int state);
 
@@ -80,6 +103,7 @@ private:
     std::unique_ptr<RunSession> current_;
     std::vector<std::unique_ptr<RunSession>> ending_;
     uint64_t nextSerial_ = 1;
+    std::atomic<int> exitsInFlight_{0};  // exit threads that have not had their answer yet
     QPointer<CSplitterFrame> senderRun_;
     QPointer<CSplitterFrame> receiverRun_;
 };
@@ -90,6 +114,11 @@ RunController& InstallRunControl(CAutomatonAppData& app);
 void UninstallRunControl();
 // The installed controller, or null.
 RunController* TheRunController();
+
+// The line that closes a run's results when the generator did not leave
+// scenario mode (the RPC status).
+inline constexpr const char* kScenarioModeNotLeftText =
+    "-- Netvolley V2 did not leave scenario mode. Return code %d";
 
 // Refusal texts of Run and Step by step.
 inline constexpr const char* kCantFindGeneratorText =

@@ -35,7 +35,9 @@ uint16_t Fold(uint32_t sum) {
 
 }  // namespace
 
-uint16_t IcmpChecksum(const uint8_t* message, std::size_t length) { return Fold(AddWords(0, message, length)); }
+uint16_t IcmpChecksum(const uint8_t* message, std::size_t length) {
+    return Fold(AddWords(0, message, length));
+}
 
 uint16_t Icmpv6Checksum(const uint8_t source[16], const uint8_t destination[16], const uint8_t* message,
                         std::size_t length) {
@@ -55,8 +57,8 @@ uint16_t Icmpv6Checksum(const uint8_t source[16], const uint8_t destination[16],
 
 namespace nv {
 
-std::size_t WriteEchoRequest(uint8_t* msg, uint8_t type, uint16_t identifier, uint16_t sequence, uint32_t stamp,
-                             uint8_t fill, int32_t size) {
+std::size_t WriteEchoRequest(uint8_t* msg, uint8_t type, uint16_t identifier, uint16_t sequence,
+                             uint32_t stamp, uint8_t fill, int32_t size) {
     std::size_t s = size < 1 ? 1 : static_cast<std::size_t>(size);
     if (s > kIcmpMaxFill) s = kIcmpMaxFill;
     msg[0] = type;
@@ -74,9 +76,12 @@ std::size_t WriteEchoRequest(uint8_t* msg, uint8_t type, uint16_t identifier, ui
     return length < kIcmpMinMessage ? kIcmpMinMessage : length;
 }
 
-void StoreIcmpChecksum(uint8_t* msg, uint16_t checksum) { std::memcpy(msg + 2, &checksum, 2); }
+void StoreIcmpChecksum(uint8_t* msg, uint16_t checksum) {
+    std::memcpy(msg + 2, &checksum, 2);
+}
 
-IcmpMatch MatchEchoReply(const uint8_t* data, std::size_t length, const IcmpExpectation& expect, IcmpReplyInfo* info) {
+IcmpMatch MatchEchoReply(const uint8_t* data, std::size_t length, const IcmpExpectation& expect,
+                         IcmpReplyInfo* info) {
     const uint8_t* m = data;
     std::size_t n = length;
     int ttl = -1;
@@ -94,8 +99,10 @@ IcmpMatch MatchEchoReply(const uint8_t* data, std::size_t length, const IcmpExpe
     if (m[4] != expect.identifier[0] || m[5] != expect.identifier[1]) return IcmpMatch::OtherIdentifier;
     const uint16_t seq = static_cast<uint16_t>(m[6] | m[7] << 8);
     if (seq != expect.sequence) return IcmpMatch::OtherSequence;
+    const uint32_t stamp = GetLe32(m + 12);
+    if (stamp != expect.stamp) return IcmpMatch::OtherStamp;
     if (info) {
-        info->stamp = GetLe32(m + 12);
+        info->stamp = stamp;
         info->ttl = ttl;
         info->messageLength = n;
     }

@@ -36,8 +36,8 @@ namespace nv {
 // Writes an echo request for packet size `size` (1..65,536) into msg, which
 // holds at least kIcmpHeaderSize + kIcmpMaxFill bytes, with the checksum field
 // 0. Returns the message length: size + 14, at least kIcmpMinMessage.
-std::size_t WriteEchoRequest(uint8_t* msg, uint8_t type, uint16_t identifier, uint16_t sequence, uint32_t stamp,
-                             uint8_t fill, int32_t size);
+std::size_t WriteEchoRequest(uint8_t* msg, uint8_t type, uint16_t identifier, uint16_t sequence,
+                             uint32_t stamp, uint8_t fill, int32_t size);
 
 // Stores a checksum value (as IcmpChecksum returns it) in a message.
 void StoreIcmpChecksum(uint8_t* msg, uint16_t checksum);
@@ -45,9 +45,10 @@ void StoreIcmpChecksum(uint8_t* msg, uint16_t checksum);
 // What the reply to one request must carry.
 struct IcmpExpectation {
     bool ipv6 = false;
-    bool withIpHeader = false;      // an IPv4 raw socket hands over the IP header first
+    bool withIpHeader = false;       // an IPv4 raw socket hands over the IP header first
     uint8_t identifier[2] = {0, 0};  // the two identifier bytes as they went out
     uint16_t sequence = 0;
+    uint32_t stamp = 0;  // the send stamp the request carried
 };
 
 enum class IcmpMatch {
@@ -57,16 +58,20 @@ enum class IcmpMatch {
     NotReply,         // another message type (our own request on a raw socket, errors, ...)
     OtherIdentifier,  // an echo reply of another program or connection
     OtherSequence,    // an earlier (late) reply of this connection
+    OtherStamp,       // the same numbers from another sender (another program, or
+                      // an earlier run of this one): not the request's own stamp
 };
 
 // Facts of a matched reply.
 struct IcmpReplyInfo {
-    uint32_t stamp = 0;         // the send stamp the request carried
-    int ttl = -1;               // the IPv4 header's time to live; -1 unknown
+    uint32_t stamp = 0;             // the send stamp the request carried (the expected one)
+    int ttl = -1;                   // the IPv4 header's time to live; -1 unknown
     std::size_t messageLength = 0;  // bytes of the ICMP message
 };
 
-// Recognises the reply to a request among the bytes of one receive.
-IcmpMatch MatchEchoReply(const uint8_t* data, std::size_t length, const IcmpExpectation& expect, IcmpReplyInfo* info);
+// Recognises the reply to a request among the bytes of one receive: an echo
+// reply with the request's identifier, sequence and send stamp.
+IcmpMatch MatchEchoReply(const uint8_t* data, std::size_t length, const IcmpExpectation& expect,
+                         IcmpReplyInfo* info);
 
 }  // namespace nv

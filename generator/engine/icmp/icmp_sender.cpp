@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/log/trace.h"
+#include "generator/config/context_record.h"
 #include "generator/engine/address.h"
 #include "generator/engine/icmp/icmp_socket.h"
 #include "generator/engine/interfaces.h"
@@ -20,8 +20,8 @@
 #include "generator/engine/sending/regulator.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_loops.h"
-#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
+#include "platform/log/trace.h"
 #include "platform/net/socket_error.h"
 #include "platform/time/clock.h"
 
@@ -54,19 +54,22 @@ struct PendingRequest {
 };
 PendingRequest g_pending[kSendCnxCount];
 
-bool ValidIndex(int i) { return i >= 0 && i < kSendCnxCount; }
+bool ValidIndex(int i) {
+    return i >= 0 && i < kSendCnxCount;
+}
 
 // Keeps the replies of other programs out of a raw socket's queue: a new
 // filter when the socket is new or the numbers reach the next block.
 void FilterReplies(int socket, int i, bool v6, uint16_t id, uint16_t seq) {
     PendingRequest& p = g_pending[i];
-    struct stat st{};
+    struct stat st {};
     const uint64_t inode = fstat(socket, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
     const int block = (id >> 8) << 8 | seq >> 8;
     if (inode != 0 && inode == p.filteredSocket && block == p.filteredBlock) return;
     p.filteredSocket = 0;
     if (!nv::LetThroughEchoReplies(socket, v6, id, seq)) {
-        WriteTrace(TRACE_ERROR, "NetVo:ICMP reply filter refused cause %d for cnx %d", nv::LastSocketError(), i + 1);
+        WriteTrace(TRACE_ERROR, "NetVo:ICMP reply filter refused cause %d for cnx %d", nv::LastSocketError(),
+                   i + 1);
         return;
     }
     p.filteredSocket = inode;
@@ -96,8 +99,9 @@ int BuildRequest(int socket, int i, bool v6) {
     const uint16_t seq = static_cast<uint16_t>(seqCounter);
     ++seqCounter;
     const uint8_t fill = nv::NextFillChar(g_Context, g, c);
-    const std::size_t length = nv::WriteEchoRequest(msg, v6 ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, id, seq,
-                                                    nv::TickMs32(), fill, size);
+    const uint32_t stamp = nv::TickMs32();
+    const std::size_t length =
+        nv::WriteEchoRequest(msg, v6 ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, id, seq, stamp, fill, size);
     // Before the request leaves: on loopback its reply comes at once.
     if (kind == nv::IcmpSocketKind::Raw) FilterReplies(socket, i, v6, id, seq);
     ssize_t n;
@@ -105,18 +109,20 @@ int BuildRequest(int socket, int i, bool v6) {
         // The pseudo-header's source is the row's chosen interface address
         // (unspecified without one); the kernel recomputes the checksum of an
         // ICMPv6 socket with the source it really uses.
-        nv::StoreIcmpChecksum(msg, Icmpv6Checksum(g_SenderInterfaces[i].Ipv6Address, c.Dest6.sin6_addr.s6_addr, msg,
-                                                  length));
+        nv::StoreIcmpChecksum(
+            msg, Icmpv6Checksum(g_SenderInterfaces[i].Ipv6Address, c.Dest6.sin6_addr.s6_addr, msg, length));
         // An echo request has no port: a raw ICMPv6 socket reads that field
         // as a protocol number and refuses anything but 0 or its own.
         sockaddr_in6 to = c.Dest6;
         to.sin6_port = 0;
-        n = sendto(socket, msg, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        n = sendto(socket, msg, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof to);
     } else {
         nv::StoreIcmpChecksum(msg, IcmpChecksum(msg, length));
         sockaddr_in to = c.Dest4;
         to.sin_port = 0;
-        n = sendto(socket, msg, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        n = sendto(socket, msg, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof to);
     }
     p.valid = false;
     if (n < 0) {
@@ -127,6 +133,7 @@ int BuildRequest(int socket, int i, bool v6) {
     p.expect.ipv6 = v6;
     p.expect.withIpHeader = !v6 && kind == nv::IcmpSocketKind::Raw;
     p.expect.sequence = seq;
+    p.expect.stamp = stamp;
     if (kind == nv::IcmpSocketKind::Ping) {
         // The kernel put the socket's own identifier into the request.
         if (!nv::PingSocketIdentifier(socket, p.expect.identifier)) return static_cast<int>(n);
@@ -170,7 +177,8 @@ int64_t Match(int i, const uint8_t* buf, ssize_t n, bool sameSource, int* ttl) {
     PendingRequest& p = g_pending[i];
     if (!p.valid || !sameSource) return -1;
     nv::IcmpReplyInfo info;
-    if (nv::MatchEchoReply(buf, static_cast<std::size_t>(n), p.expect, &info) != nv::IcmpMatch::Matched) return -1;
+    if (nv::MatchEchoReply(buf, static_cast<std::size_t>(n), p.expect, &info) != nv::IcmpMatch::Matched)
+        return -1;
     if (info.ttl >= 0) *ttl = info.ttl;
     p.replyBytes = info.messageLength > 8 ? info.messageLength - 8 : 0;
     return info.stamp;
@@ -178,8 +186,12 @@ int64_t Match(int i, const uint8_t* buf, ssize_t n, bool sameSource, int* ttl) {
 
 }  // namespace
 
-int BuildIcmpEchoRequest(int socket, int i) { return BuildRequest(socket, i, false); }
-int BuildIcmpv6EchoRequest(int socket, int i) { return BuildRequest(socket, i, true); }
+int BuildIcmpEchoRequest(int socket, int i) {
+    return BuildRequest(socket, i, false);
+}
+int BuildIcmpv6EchoRequest(int socket, int i) {
+    return BuildRequest(socket, i, true);
+}
 
 int WaitIcmpReply(int socket, int32_t timeoutMs, uint64_t* start, int stopFd) {
     if (timeoutMs < 0) timeoutMs = 0;
@@ -210,8 +222,8 @@ int64_t RecvReply(int socket, Address* source, int* ttl, int i, size_t bufferSiz
     uint8_t buf[65828];
     *ttl = -1;
     std::memset(source, 0, sizeof *source);
-    const ssize_t n =
-        ReceiveOne(socket, buf, std::min(bufferSize, sizeof buf), reinterpret_cast<sockaddr*>(source), sizeof *source, ttl);
+    const ssize_t n = ReceiveOne(socket, buf, std::min(bufferSize, sizeof buf),
+                                 reinterpret_cast<sockaddr*>(source), sizeof *source, ttl);
     if (n < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK) WriteTrace(TRACE_ERROR, "recvfrom()");
         return -1;
@@ -248,8 +260,8 @@ int SendWithICMP(int socket, int i) {
     ThroughputRegulator reg{};
     if (g.UsePacketRate && g.PacketsPerSecond != 0) {
         if (g.PacketsPerSecond < 1) g.PacketsPerSecond = 1;
-        InitRegulator(reg, static_cast<uint32_t>(g.PacketsPerSecond), static_cast<int32_t>(g_Context.RegulatorWindow),
-                      1, 1);
+        InitRegulator(reg, static_cast<uint32_t>(g.PacketsPerSecond),
+                      static_cast<int32_t>(g_Context.RegulatorWindow), 1, 1);
     }
     const bool v6 = c.ResolvedDest.family == AF_INET6;
     // A ping socket hands the time to live over beside the message.
@@ -281,7 +293,8 @@ int SendWithICMP(int socket, int i) {
                     if (!r.Running.load(kRelaxed) || nv::StopAsked(i)) break;
                     AddSenderSeqError(i);
                     r.RttValid.store(1, kRelaxed);
-                    WriteTrace(TRACE_ERROR, "Reply[%d] not received: request timeout", static_cast<int>(sent));
+                    WriteTrace(TRACE_ERROR, "Reply[%d] not received: request timeout",
+                               static_cast<int>(sent));
                     break;
                 }
                 int ttl = -1;
@@ -293,9 +306,11 @@ int SendWithICMP(int socket, int i) {
                     sockaddr_in from{};
                     stamp = RecvIcmpReply(socket, &from, &ttl, i);
                     if (stamp >= 0)
-                        WriteTrace(TRACE_PACKET, "Reply[%d] from: %s: bytes=%d time=%ldms TTL=%d", static_cast<int>(sent),
-                                   IPv4ToText(from.sin_addr.s_addr), static_cast<int>(g_pending[i].replyBytes),
-                                   static_cast<long>(static_cast<int32_t>(nv::TickMs32() - static_cast<uint32_t>(stamp))),
+                        WriteTrace(TRACE_PACKET, "Reply[%d] from: %s: bytes=%d time=%ldms TTL=%d",
+                                   static_cast<int>(sent), IPv4ToText(from.sin_addr.s_addr),
+                                   static_cast<int>(g_pending[i].replyBytes),
+                                   static_cast<long>(
+                                       static_cast<int32_t>(nv::TickMs32() - static_cast<uint32_t>(stamp))),
                                    ttl);
                 }
                 if (stamp >= 0) {

@@ -140,12 +140,24 @@ void CContextFileCommands::SetAutoCompleteEnabled(bool enabled) {
     if (CNetvolleyAppData* app = TheAppData()) app->m_bAutoCompleteEnabled = enabled ? 1 : 0;
 }
 
-void CContextFileCommands::ShowError(const std::string& text) {
+namespace {
+
+void ShowLoadBox(const std::string& text, nv::MessageIcon icon) {
     nv::MessageRequest r;
     r.title = QString::fromLatin1(nv::texts::kProgramTitle);
     r.text = nv::FromCp1252(text);
-    r.icon = nv::MessageIcon::Error;
+    r.icon = icon;
     nv::Messages().Show(r);
+}
+
+}  // namespace
+
+void CContextFileCommands::ShowError(const std::string& text) {
+    ShowLoadBox(text, nv::MessageIcon::Error);
+}
+
+void CContextFileCommands::ShowWarning(const std::string& text) {
+    ShowLoadBox(text, nv::MessageIcon::Warning);
 }
 
 void CContextFileCommands::SetPendingLoadError(bool senderPart, const std::string& text) {

@@ -98,6 +98,7 @@ public:
     void AddToRecentFileList(const std::string& path) override;
     void RestartFileReceiver() override { host_.RestartFileReceiver(); }
     void ShowError(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
     void SetPendingLoadError(bool senderPart, const std::string& text) override;
 
     // The caption the main window gets now.

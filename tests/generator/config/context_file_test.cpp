@@ -242,61 +242,77 @@ struct BadValue {
     const char* what;
     void (*spoil)(ContextRecord&);
     bool (*repaired)(const ContextRecord&);
+    const char* told;  // the line of the notice that names the replacement
 };
 
-TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplaced) {
+TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplacedAndTold) {
     const BadValue cases[] = {
         {"sampling 0", [](ContextRecord& r) { r.SamplingPeriod = 0; },
-         [](const ContextRecord& r) { return r.SamplingPeriod == 5; }},
+         [](const ContextRecord& r) { return r.SamplingPeriod == 5; },
+         "Sampling period (s): 0, replaced by 5"},
         {"graph refresh 61", [](ContextRecord& r) { r.GraphRefreshTime = 61; },
-         [](const ContextRecord& r) { return r.GraphRefreshTime == 2; }},
+         [](const ContextRecord& r) { return r.GraphRefreshTime == 2; },
+         "Graph refresh time (s): 61, replaced by 2"},
         {"graph scale 0", [](ContextRecord& r) { r.GraphScale = 0; },
-         [](const ContextRecord& r) { return r.GraphScale == 10; }},
+         [](const ContextRecord& r) { return r.GraphScale == 10; }, "Graph scale: 0, replaced by 10"},
         {"graph source 3", [](ContextRecord& r) { r.GraphSource = 3; },
-         [](const ContextRecord& r) { return r.GraphSource == 0; }},
+         [](const ContextRecord& r) { return r.GraphSource == 0; }, "Graph source: 3, replaced by 0 (both)"},
         {"user scale 9..7",
          [](ContextRecord& r) {
              r.GraphUserMin = 9;
              r.GraphUserMax = 7;
          },
-         [](const ContextRecord& r) { return r.GraphUserMin == 1 && r.GraphUserMax == 5; }},
+         [](const ContextRecord& r) { return r.GraphUserMin == 1 && r.GraphUserMax == 5; },
+         "Graph user scale: 9 to 7, replaced by 1 to 5"},
         {"protocol 7", [](ContextRecord& r) { r.SenderCnx[4].Protocol = 7; },
-         [](const ContextRecord& r) { return r.SenderCnx[4].Protocol == 0; }},
+         [](const ContextRecord& r) { return r.SenderCnx[4].Protocol == 0; },
+         "Sender connection 5, protocol: 7, replaced by 0 (TCP)"},
         {"receiver ICMP", [](ContextRecord& r) { r.ReceiverCnx[1].Protocol = 2; },
-         [](const ContextRecord& r) { return r.ReceiverCnx[1].Protocol == 0; }},
+         [](const ContextRecord& r) { return r.ReceiverCnx[1].Protocol == 0; },
+         "Receiver connection 2, protocol: 2, replaced by 0 (TCP)"},
         {"working mode -1", [](ContextRecord& r) { r.ReceiverCnx[2].WorkingMode = -1; },
-         [](const ContextRecord& r) { return r.ReceiverCnx[2].WorkingMode == 0; }},
+         [](const ContextRecord& r) { return r.ReceiverCnx[2].WorkingMode == 0; },
+         "Receiver connection 3, working mode: -1, replaced by 0 (absorber)"},
         {"generator type 3", [](ContextRecord& r) { r.SenderCnx[0].Generator.GeneratorType = 3; },
-         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.GeneratorType == 1; }},
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.GeneratorType == 1; },
+         "Sender connection 1, generator type: 3, replaced by 1 (packets)"},
         {"delay mode 5", [](ContextRecord& r) { r.SenderCnx[0].Generator.DelayMode = 5; },
-         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.DelayMode == 0; }},
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.DelayMode == 0; },
+         "Sender connection 1, delay mode: 5, replaced by 0 (fixed)"},
         {"size mode 4", [](ContextRecord& r) { r.SenderCnx[0].Generator.SizeMode = MODE_LAW; },
-         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.SizeMode == 0; }},
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.SizeMode == 0; },
+         "Sender connection 1, size mode: 4, replaced by 0 (fixed)"},
         {"fill mode 9", [](ContextRecord& r) { r.ReceiverCnx[0].Generator.FillMode = 9; },
-         [](const ContextRecord& r) { return r.ReceiverCnx[0].Generator.FillMode == 0; }},
+         [](const ContextRecord& r) { return r.ReceiverCnx[0].Generator.FillMode == 0; },
+         "Receiver connection 1, fill mode: 9, replaced by 0 (fixed)"},
         {"delay law 20", [](ContextRecord& r) { r.SenderCnx[0].Generator.DelayLawIndex = 20; },
-         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.DelayLawIndex == 0; }},
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.DelayLawIndex == 0; },
+         "Sender connection 1, delay law index: 20, replaced by 0 (the first law)"},
         {"volume law -2", [](ContextRecord& r) { r.SenderCnx[0].Generator.VolumeLawIndex = -2; },
-         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.VolumeLawIndex == 0; }},
+         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.VolumeLawIndex == 0; },
+         "Sender connection 1, volume law index: -2, replaced by 0 (the first law)"},
         {"auto start law 99", [](ContextRecord& r) { r.AutoStartLawIndex = 99; },
-         [](const ContextRecord& r) { return r.AutoStartLawIndex == 0; }},
+         [](const ContextRecord& r) { return r.AutoStartLawIndex == 0; },
+         "Automatic start law index: 99, replaced by 0 (the first law)"},
         {"law type 4", [](ContextRecord& r) { r.DelayLaws[0].Generator.Type = 4; },
-         [](const ContextRecord& r) { return r.DelayLaws[0].Generator.Type == LAW_UNIFORM; }},
+         [](const ContextRecord& r) { return r.DelayLaws[0].Generator.Type == LAW_UNIFORM; },
+         "Delay law 1, type: 4, replaced by 0 (uniform)"},
         {"column 13", [](ContextRecord& r) { r.SenderColumns[2] = 13; },
-         [](const ContextRecord& r) { return r.SenderColumns[2] == 3; }},
+         [](const ContextRecord& r) { return r.SenderColumns[2] == 3; },
+         "Sender statistics columns, column index: 13, replaced by the default columns"},
         {"column -2", [](ContextRecord& r) { r.ReceiverColumns[4] = -2; },
-         [](const ContextRecord& r) { return r.ReceiverColumns[4] == 11; }},
-        {"size 70000", [](ContextRecord& r) { r.SenderCnx[0].Generator.SizeFixed = 70000; },
-         [](const ContextRecord& r) { return r.SenderCnx[0].Generator.SizeFixed == 1460; }},
-        {"auto size 0", [](ContextRecord& r) { r.AutoDataSize = 0; },
-         [](const ContextRecord& r) { return r.AutoDataSize == 1460; }},
+         [](const ContextRecord& r) { return r.ReceiverColumns[4] == 11; },
+         "Receiver statistics columns, column index: -2, replaced by the default columns"},
         {"export size 0", [](ContextRecord& r) { r.SenderExport.MaxSizeMB = 0; },
-         [](const ContextRecord& r) { return r.SenderExport.MaxSizeMB == 10; }},
+         [](const ContextRecord& r) { return r.SenderExport.MaxSizeMB == 10; },
+         "Sender export, maximum size (MB): 0, replaced by 10"},
         {"address unterminated", [](ContextRecord& r) { std::memset(r.SenderCnx[0].Address, 'a', 90); },
-         [](const ContextRecord& r) { return strnlen(r.SenderCnx[0].Address, 90) == 89; }},
+         [](const ContextRecord& r) { return strnlen(r.SenderCnx[0].Address, 90) == 89; },
+         "Sender connection 1, address: not ended within its 90 bytes, cut to its first 89"},
         {"law name unterminated", [](ContextRecord& r) { std::memset(r.VolumeLaws[19].Name, 'n', 40); },
          // cut, and moved up behind the four named laws
-         [](const ContextRecord& r) { return strnlen(r.VolumeLaws[4].Name, 40) == 39; }},
+         [](const ContextRecord& r) { return strnlen(r.VolumeLaws[4].Name, 40) == 39; },
+         "Volume law 20, name: not ended within its 40 bytes, cut to its first 39"},
     };
     for (const BadValue& c : cases) {
         SCOPED_TRACE(c.what);
@@ -304,10 +320,16 @@ TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplaced) {
         nv::FillContextDefaults(*r);
         c.spoil(*r);
         const std::string path = Write("bad.Ctx", nvtest::RecordBytes(*r));
+        host.warnings.clear();
         LoadContextFile(path.c_str(), true, false, false);
         EXPECT_TRUE(host.errors.empty());
         EXPECT_TRUE(c.repaired(g_Context));
         EXPECT_EQ(nv::ValidateContext(g_Context), 0);
+        ASSERT_EQ(host.warnings.size(), 1u) << "told once per load";
+        EXPECT_NE(host.warnings[0].find("context file [" + path + "]"), std::string::npos)
+            << host.warnings[0];
+        EXPECT_NE(host.warnings[0].find(std::string("\n") + c.told + "."), std::string::npos)
+            << host.warnings[0];
     }
     // Free entries between named laws are closed up; every law index follows its law.
     {
@@ -344,6 +366,78 @@ TEST_F(ContextFileTest, ValuesThatWouldBeUsedUncheckedAreReplaced) {
     nv::FillContextDefaults(*r);
     r->DelayLaws[10].Generator.Type = 99;
     EXPECT_EQ(nv::ValidateContext(*r), 0);
+}
+
+// Sizes the program refuses where it uses them stay as the file holds them,
+// so that a Save writes back what the person wrote.
+TEST_F(ContextFileTest, RefusedSizesAreKeptAndSavedUnchanged) {
+    auto r = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*r);
+    r->SenderCnx[0].Generator.SizeFixed = 65536;
+    r->SenderCnx[1].Generator.SizeMode = MODE_RANDOMIZED;
+    r->SenderCnx[1].Generator.SizeRandomMin = 65000;
+    r->SenderCnx[1].Generator.SizeRandomMax = 65536;
+    r->SenderCnx[2].Generator.SizeAlternateFirst = -3;
+    r->SenderCnx[3].Generator.SizeRampMax = INT32_MAX;
+    r->ReceiverCnx[0].Generator.SizeFixed = 0;
+    r->AutoDataSize = 0;
+    r->MaxPacketSize = 100000;
+    const Bytes file = nvtest::RecordBytes(*r);
+    const std::string path = Write("sizes.Ctx", file);
+    LoadContextFile(path.c_str(), true, false, false);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_EQ(AsString(nvtest::RecordBytes(g_Context)), AsString(file));
+    const std::string saved = (dir / "saved.Ctx").string();
+    ASSERT_TRUE(nv::SaveContext(saved));
+    EXPECT_EQ(nvtest::ReadFileBytes(saved), AsString(file));
+}
+
+// Only the replacements of the part a load applies are told; without a box
+// (command line, or a scenario, where the load itself succeeded) they go to
+// the trace and the event log, and no pending error is set.
+TEST_F(ContextFileTest, ReplacementsAreToldWhereTheLoadReports) {
+    auto r = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*r);
+    r->SenderCnx[6].IpVersion = 9;
+    r->ReceiverCnx[3].WorkingMode = 42;
+    r->GraphSource = 7;
+    const std::string path = Write("mixed.Ctx", nvtest::RecordBytes(*r));
+    const std::string senderLine = "Sender connection 7, IP version: 9, replaced by 2 (automatic).";
+    const std::string receiverLine = "Receiver connection 4, working mode: 42, replaced by 0 (absorber).";
+    const std::string generalLine = "Graph source: 7, replaced by 0 (both).";
+
+    LoadContextFile(path.c_str(), true, true, false);  // receiver part
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_NE(host.warnings[0].find(receiverLine), std::string::npos) << host.warnings[0];
+    EXPECT_EQ(host.warnings[0].find(senderLine), std::string::npos) << host.warnings[0];
+    EXPECT_EQ(host.warnings[0].find(generalLine), std::string::npos) << host.warnings[0];
+
+    host.scenario = true;
+    LoadContextFile(path.c_str(), true, true, true);  // sender part from a scenario
+    host.scenario = false;
+    EXPECT_EQ(host.warnings.size(), 1u);
+    EXPECT_TRUE(host.pendingSender.empty()) << host.pendingSender;
+    ASSERT_EQ(events.entries().size(), 1u);
+    EXPECT_NE(events.entries()[0].text.find(senderLine), std::string::npos) << events.entries()[0].text;
+
+    LoadContextFile(path.c_str(), false, false, false);  // the command line's load
+    EXPECT_EQ(host.warnings.size(), 1u);
+    ASSERT_EQ(events.entries().size(), 2u);
+    for (const std::string& line : {senderLine, receiverLine, generalLine})
+        EXPECT_NE(events.entries()[1].text.find(line), std::string::npos) << events.entries()[1].text;
+}
+
+// A file full of faults gives a box of a readable height.
+TEST_F(ContextFileTest, ALongListOfReplacementsIsCounted) {
+    auto r = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*r);
+    for (CnxParameters& row : r->SenderCnx) row.Protocol = 99;
+    for (CnxParameters& row : r->ReceiverCnx) row.Protocol = 99;
+    const std::string path = Write("many.Ctx", nvtest::RecordBytes(*r));
+    LoadContextFile(path.c_str(), true, false, false);
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_NE(host.warnings[0].find("\n... and 12 more."), std::string::npos) << host.warnings[0];
 }
 
 TEST_F(ContextFileTest, FailedSaveKeepsTheOldFileAndTheUnsavedState) {

@@ -40,7 +40,7 @@ public:
     bool busyEverSet = false;
     int senderResets = 0, receiverResets = 0, exportCloses = 0, titleUpdates = 0, restarts = 0, defaults = 0;
     int reloadSender = 0, reloadReceiver = 0, buttonUpdates = 0;
-    std::vector<std::string> errors, recent;
+    std::vector<std::string> errors, warnings, recent;
     std::string pendingSender, pendingReceiver;
     bool autoComplete = false;
 
@@ -63,6 +63,7 @@ public:
     void AddToRecentFileList(const std::string& p) override { recent.push_back(p); }
     void RestartFileReceiver() override { ++restarts; }
     void ShowError(const std::string& t) override { errors.push_back(t); }
+    void ShowWarning(const std::string& t) override { warnings.push_back(t); }
     void SetPendingLoadError(bool sender, const std::string& t) override {
         (sender ? pendingSender : pendingReceiver) = t;
     }

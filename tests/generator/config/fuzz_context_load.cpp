@@ -23,8 +23,8 @@ constexpr uint32_t kVersions[] = {nv::kContextVersion,   nv::kContextVersion2012
 
 }  // namespace
 
-// Refusals go to the event log and replaced values to the trace; the fuzzer
-// needs neither.
+// Refusals and the notices of replaced values go to the event log and the
+// trace; the fuzzer needs neither.
 class NullEventLog : public nv::EventLogSink {
 public:
     bool RegisterSource(const std::string&) override { return true; }

@@ -85,7 +85,9 @@ TEST_F(LawEditorTest, TheListShowsNameTypeAndRangeInFixedColumns) {
     EXPECT_EQ(list->headerItem()->text(2), "Range");
     EXPECT_EQ(list->header()->sectionSize(0), 160);
     EXPECT_EQ(list->header()->sectionSize(1), 100);
-    EXPECT_EQ(list->header()->sectionSize(2), 140);
+    EXPECT_GE(list->header()->sectionSize(2), 140);
+    // The header runs to the list's right side: the range column takes the rest.
+    EXPECT_EQ(list->header()->length(), list->viewport()->width());
     EXPECT_FALSE(list->header()->sectionsClickable());
     EXPECT_EQ(list->ItemText(1, 0), "Small volume");
     EXPECT_EQ(list->ItemText(1, 1), "Uniform Law");

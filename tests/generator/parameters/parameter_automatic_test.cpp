@@ -66,6 +66,21 @@ TEST_F(ParameterDialogTest, AutomaticOkAloneStoresTheThreeValues) {
     help->reject();
 }
 
+// A data size a context file held that no packet can have shows whole and
+// red, OK stays grey, and Cancel keeps it.
+TEST_F(ParameterDialogTest, AutomaticShowsAStoredSizeItRefusesWholeAndRed) {
+    for (const int32_t stored : {0, 65536, 1000000}) {
+        SCOPED_TRACE(stored);
+        g_Context.AutoDataSize = stored;
+        auto d = OpenAutomatic();
+        EXPECT_EQ(d->dataSize()->text(), QString::number(stored));
+        EXPECT_TRUE(d->dataSize()->m_bShownInvalid);
+        EXPECT_FALSE(d->okButton()->isEnabled());
+        d->reject();
+        EXPECT_EQ(g_Context.AutoDataSize, stored);
+    }
+}
+
 TEST_F(ParameterDialogTest, AutomaticWithADeletedLawShowsNoneAndStoresMinusOne) {
     g_Context.AutoVolumeLawIndex = 3;
     DeleteLastLaw(g_Context.VolumeLaws);

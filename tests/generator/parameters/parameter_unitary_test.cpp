@@ -127,6 +127,32 @@ TEST_F(ParameterDialogTest, UdpSizeFieldsStopAt65507AndRttRaisesTheirLowerBound)
     EXPECT_FALSE(F(*d, IDC_UNI_DELAY_FIXED)->isEnabled());
 }
 
+// A size a context file held that the field refuses shows whole and red, OK
+// stays grey, and Cancel leaves it as the file held it.
+TEST_F(ParameterDialogTest, AStoredSizeTheFieldRefusesShowsWholeAndRed) {
+    const struct {
+        int id;
+        int32_t GeneratorParameters::*value;
+        int32_t stored;
+    } cases[] = {{IDC_UNI_SIZE_FIXED, &GeneratorParameters::SizeFixed, 65536},
+                 {IDC_UNI_SIZE_FIXED, &GeneratorParameters::SizeFixed, 1000000},
+                 {IDC_UNI_SIZE_FIXED, &GeneratorParameters::SizeFixed, -2147483647 - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SetRow(g_Context.SenderCnx[0], nv::kProtocolTcp);
+        g_Context.SenderCnx[0].Generator.*c.value = c.stored;
+        auto d = OpenUnitary(0);
+        EXPECT_EQ(F(*d, c.id)->text(), QString::number(c.stored));
+        EXPECT_TRUE(F(*d, c.id)->m_bShownInvalid);
+        EXPECT_FALSE(OkOn(*d));
+        if (c.stored == 1000000) {
+            EXPECT_TRUE(nvtest::SaveScreenshot(*d, "CParameterUnitary-stored-size-refused"));
+        }
+        d->reject();
+        EXPECT_EQ(g_Context.SenderCnx[0].Generator.*c.value, c.stored);
+    }
+}
+
 namespace {
 
 struct OkCase {

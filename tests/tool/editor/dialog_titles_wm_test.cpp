@@ -8,13 +8,17 @@
 // same title: the columns where that title bar differs from the same bar
 // with no title are the title's own. The dialog's title bar must hold that
 // picture.
-#include <QApplication>
-#include <QImage>
-#include <QMessageBox>
-#include <QScreen>
-#include <QTimer>
-#include <QComboBox>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,11 +39,15 @@
 #include "platform/ui/message_sink.h"
 #include "platform/ui/window_look.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/temp_env.h"
+#include "tests/tool/editor/command/page_host.h"
 #include "tool/editor/automaton_app_data.h"
+#include "tool/editor/command/com_pages.h"
 #include "tool/editor/command/edit_command.h"
 #include "tool/editor/list/edition_options.h"
 #include "tool/editor/list/my_list_box.h"
 #include "tool/editor/list/shift_date_time.h"
+#include "tool/editor/tool_hooks.h"
 
 namespace {
 
@@ -236,8 +244,8 @@ bool Holds(const QImage& bar, const QImage& title) {
     return false;
 }
 
-// Photographs the window in openbox's frame and says whether its title
-// stands whole there.
+// Photographs the window in openbox's frame (unless photo is "") and says
+// whether its title stands whole there.
 // whole: WholeTitle of its title, taken before (a modal window keeps the
 // wide one from the front).
 void ExpectTitleWhole(QWidget& w, const std::string& photo, const QImage& whole) {
@@ -249,8 +257,11 @@ void ExpectTitleWhole(QWidget& w, const std::string& photo, const QImage& whole)
     const QRect g = w.geometry();
     const int h = TitleBarHeight(screen, w);
     // The dialog in openbox's frame, taken from the X screen; the dialog is
-    // measured as it stands there.
-    EXPECT_TRUE(nvtest::SaveWindowPicture(w, screen.copy(g.adjusted(-8, -h, 8, 8)), photo));
+    // measured as it stands there. No photo: a window whose insides are the
+    // toolkit's, not measured.
+    if (!photo.empty()) {
+        EXPECT_TRUE(nvtest::SaveWindowPicture(w, screen.copy(g.adjusted(-8, -h, 8, 8)), photo));
+    }
     EXPECT_TRUE(Holds(TitleBar(w), whole)) << photo << ": the title is cut: \"" << title.toStdString() << "\", "
                                            << g.width() << " pixels wide";
 }
@@ -315,6 +326,81 @@ TEST_F(OpenboxTitles, AShortMessageBoxsTitleStandsWhole) {
     });
     sink.Show(r);
     EXPECT_TRUE(seen);
+}
+
+// What a command page raises, under openbox: the page's refusal box, its
+// Browse button's file dialog, and the box a file dialog raises itself (a
+// dialog that wants an existing file, given a new name), which carries the
+// file dialog's title. Each title stands whole.
+TEST_F(OpenboxTitles, TheBoxesOfACommandPageStandWhole) {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    CAutomatonAppData app;
+    nvtest::TempDir folder;
+    g_ContextFilesFolder = folder.str();
+    const QString caption = QStringLiteral("Export Receiver statistics into a file");
+    const QImage whole = WholeTitle(caption);
+    const QImage wholeTool = WholeTitle(QString::fromLatin1(kToolTitle));
+    edtest::PageHost h(kReceiverPart, 3);
+    auto* page = h.page<CComRegStats>();
+    ASSERT_NE(page, nullptr);
+
+    // Runs check on the next modal window of type T, then closes it.
+    auto onNext = [](auto typed, std::function<void(QWidget&)> check) {
+        using T = std::remove_pointer_t<decltype(typed)>;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, check] {
+            auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!w) return;
+            timer->deleteLater();
+            timer->stop();
+            check(*w);
+        });
+        timer->start(20);
+    };
+    // OK with nothing filled in: each refusal box in turn.
+    int refusals = 0;
+    QTimer refusalWatch;
+    QObject::connect(&refusalWatch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        ExpectTitleWhole(*box, "QMessageBox-refusal-openbox" + std::to_string(++refusals), wholeTool);
+        box->accept();
+    });
+    refusalWatch.start(20);
+    EXPECT_EQ(h.Ok(), nullptr);
+    refusalWatch.stop();
+    EXPECT_GE(refusals, 1);
+
+    bool browsed = false;
+    onNext(static_cast<QFileDialog*>(nullptr), [&](QWidget& dialog) {
+        browsed = true;
+        ExpectTitleWhole(dialog, "", whole);
+        static_cast<QFileDialog&>(dialog).reject();
+    });
+    page->m_FileName->setText(QStringLiteral("nvstats.txt"));
+    QTest::mouseClick(page->m_Browse, Qt::LeftButton);
+    EXPECT_TRUE(browsed);
+
+    // A file dialog that wants an existing file, under the same title.
+    bool boxed = false;
+    onNext(static_cast<QFileDialog*>(nullptr), [&](QWidget& dialog) {
+        onNext(static_cast<QMessageBox*>(nullptr), [&](QWidget& box) {
+            boxed = true;
+            ExpectTitleWhole(box, "QMessageBox-FileNotFound-openbox", whole);
+            static_cast<QMessageBox&>(box).accept();
+        });
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (field) {
+            field->setText(QStringLiteral("nvstats.txt"));
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        static_cast<QFileDialog&>(dialog).reject();
+    });
+    FileChoice mustExist;
+    mustExist.caption = caption;
+    mustExist.folder = QString::fromStdString(folder.str());
+    EXPECT_FALSE(ChooseFile(mustExist, h.dlg.get()));
+    EXPECT_TRUE(boxed);
 }
 
 }  // namespace

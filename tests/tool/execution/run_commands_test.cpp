@@ -30,26 +30,27 @@
 #include "../editor/editor_fixture.h"
 #include "common/automation/automation_client.h"
 #include "common/automation/automation_wire.h"
-#include "platform/rpc/rpc_status.h"
-#include "platform/rpc/server.h"
 #include "generator_processes.h"
 #include "platform/instance/instance_marker.h"
+#include "platform/rpc/rpc_status.h"
+#include "platform/rpc/server.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/gui_invoker.h"
-#include "tool/execution/part_thread.h"
 #include "tests/support/free_port.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/udp_sink.h"
+#include "tests/tool/scenario/scenario_test_support.h"
+#include "tool/editor/frames/scenario_documents.h"
+#include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/list/child_view.h"
 #include "tool/editor/list/my_list_box.h"
 #include "tool/editor/results/results_options.h"
 #include "tool/editor/results/results_pane.h"
 #include "tool/editor/results/results_saving.h"
 #include "tool/editor/results/results_view.h"
-#include "tool/editor/frames/scenario_documents.h"
-#include "tool/editor/frames/splitter_frame.h"
+#include "tool/execution/part_thread.h"
 #include "tool/resources/resource_ids.h"
-#include "tests/tool/scenario/scenario_test_support.h"
+#include "tool/scenario/command_names.h"
 
 namespace {
 
@@ -169,7 +170,9 @@ protected:
     bool Until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 90s) {
         return nvtest::WaitUntil(pred, limit, true);
     }
-    bool Idle() const { return app_.IsIdle() && controller_->RunsAlive() == 0; }
+    bool Idle() const {
+        return app_.IsIdle() && controller_->RunsAlive() == 0 && controller_->ExitsPending() == 0;
+    }
     // The user presses a toolbar button, as the menus and toolbar show it now.
     void Click(int id) {
         frame_->UpdateCommandUi();
@@ -250,8 +253,12 @@ TEST_F(RunTest, StepModePassesLeadingCommentsAndALostGeneratorFailsTheNextLineWi
     CSplitterFrame* s = Scenario(
         {Line(S_COMMENT), Line(S_COMMENT), Line(S_DISABLE_EXPORT), Line(S_COMMENT), Line(S_DISABLE_EXPORT)}, {});
     controller_->StepScenario();
-    ASSERT_EQ(app_.RunStateValue.load(), RUN_STEP_BY_STEP);
-    EXPECT_TRUE(EndsWith(Title(s), " [Running Step by Step Mode]")) << Title(s);
+    // The check before the run is made on a thread of the run.
+    ASSERT_TRUE(Until([&] { return app_.RunStateValue.load() == RUN_STEP_BY_STEP; }, 30s));
+    // The part thread may already wait for its step.
+    EXPECT_TRUE(EndsWith(Title(s), " [Running Step by Step Mode]") ||
+                EndsWith(Title(s), " [Press key F11 to go to next step]"))
+        << Title(s);
     // The first step passes the comments: the marker waits on the first command.
     ASSERT_TRUE(Until([&] { return s->View()->CurrentLine() == 2; }));
     EXPECT_TRUE(Until([&] { return EndsWith(Title(s), " [Press key F11 to go to next step]"); }, 10s)) << Title(s);
@@ -300,7 +307,7 @@ TEST_F(RunTest, StopInAWaitAbortsItAndARunRightAfterStopRunsNoOldLine) {
     CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT), Wait(S_WAIT, 60), Line(S_DISABLE_EXPORT)}, {});
     CMyListBox* list = s->View()->CommandList();
     controller_->RunScenario();
-    ASSERT_EQ(app_.RunStateValue.load(), RUN_RUNNING);
+    ASSERT_TRUE(Until([&] { return app_.RunStateValue.load() == RUN_RUNNING; }, 30s));
     EXPECT_TRUE(Results(s).progress);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load() && list->WaitElapsedMs.load() >= 1000; }));
     EXPECT_TRUE(EndsWith(Title(s), " [Running]")) << Title(s);
@@ -427,7 +434,7 @@ TEST_F(RunTest, EveryRunSaysRunningWhileItRuns) {
     auto titlesEnd = [&](const std::string& tail) { return EndsWith(Title(s), tail) && EndsWith(Title(r), tail); };
 
     press(ID_RUN);
-    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    EXPECT_TRUE(Until([&] { return titlesEnd(" [Running]"); }, 30s)) << Title(s) << " / " << Title(r);
     ASSERT_TRUE(Until([&] {
         frame_->UpdateCommandUi();  // the end of a run is seen by the update of Stop
         return Idle();
@@ -437,7 +444,7 @@ TEST_F(RunTest, EveryRunSaysRunningWhileItRuns) {
     EXPECT_TRUE(titlesEnd(" Part")) << Title(s) << " / " << Title(r);
 
     press(ID_RUN);
-    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    EXPECT_TRUE(Until([&] { return titlesEnd(" [Running]"); }, 30s)) << Title(s) << " / " << Title(r);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
     EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
     frame_->UpdateCommandUi();
@@ -447,7 +454,7 @@ TEST_F(RunTest, EveryRunSaysRunningWhileItRuns) {
     ASSERT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }));
 
     press(ID_RUN);
-    EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
+    EXPECT_TRUE(Until([&] { return titlesEnd(" [Running]"); }, 30s)) << Title(s) << " / " << Title(r);
     ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
     EXPECT_TRUE(titlesEnd(" [Running]")) << Title(s) << " / " << Title(r);
     press(ID_STOP);
@@ -667,6 +674,7 @@ protected:
     UnansweredRunTest() {
         nv::AutomationClient::SetCallTimeouts(kTimeoutMs, kTimeoutMs);
         controller_->Link().ReadinessLimitMs = 1000;
+        controller_->Link().LeaveRetryLimitMs = 1500;
         nv::InstanceMarker::ClaimResult claim;
         // The generator runs (its marker is there), so Run starts none.
         generatorMarker_ = nv::InstanceMarker::Claim(nv::kGeneratorRunningMarker, [](nv::InstanceMessage) {}, claim);
@@ -691,8 +699,9 @@ protected:
 
 // A listener that keeps the connection and never answers ends every call at
 // its time-out (1818); one that closes at once fails it at once (1722).
-// Either way the registration comes back, Run waits for readiness and ends
-// with message 61247, and the window goes on painting meanwhile.
+// Either way the registration comes back, Run waits for readiness on a
+// thread of the run and ends with message 61247, and the window goes on
+// painting meanwhile.
 TEST_F(UnansweredRunTest, AServerThatNeverAnswersOrClosesAtOnceEndsTheRunWith61247) {
     struct Case {
         bool closeAtOnce;
@@ -711,19 +720,15 @@ TEST_F(UnansweredRunTest, AServerThatNeverAnswersOrClosesAtOnceEndsTheRunWith612
         EXPECT_LT(std::chrono::steady_clock::now() - begun, 3s);
         EXPECT_EQ(app_.GeneratorWindow.load(), 0u);
         const int ticksBefore = pulse.ticks, paintsBefore = pulse.paints;
-        const std::chrono::milliseconds held = Press(ID_RUN);
-        if (!c.closeAtOnce) {
-            // The press waited for the call's time-out, and the window answered.
-            EXPECT_GE(held.count(), kTimeoutMs - 50);
-            EXPECT_LT(held, 3s);
-            EXPECT_GE(pulse.ticks - ticksBefore, 5);
-            EXPECT_GE(pulse.paints - paintsBefore, 1);
-        }
+        // The press waits for no call.
+        EXPECT_LT(Press(ID_RUN).count(), kTimeoutMs);
         EXPECT_EQ(app_.RunStateValue.load(), RUN_WAITING_TO_RUN);
         ASSERT_TRUE(Until([&] {
             frame_->UpdateCommandUi();
             return Idle();
         }, 30s));
+        EXPECT_GE(pulse.ticks - ticksBefore, 5);
+        EXPECT_GE(pulse.paints - paintsBefore, 1);
         ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
         EXPECT_EQ(Boxes()[0].toStdString(), "Can't connect to Netvolley V2 RPC Server on port " +
                                                 std::to_string(listener.port()) + ". Return error code: " + c.code);
@@ -736,9 +741,11 @@ TEST_F(UnansweredRunTest, AServerThatNeverAnswersOrClosesAtOnceEndsTheRunWith612
     }
 }
 
-// A stand-in generator that answers the readiness check but not the entry
-// into scenario mode: Run reports 61246 with the time-out's code and stops;
-// the window paints during both waits (the entry and the Stop's exit).
+// A stand-in generator that answers the readiness check and keep-alive calls
+// but never the entry into scenario mode nor the exit from it: Run reports
+// 61246 with the time-out's code and stops; the exit is asked again while
+// the stand-in answers, and at the end of the retries the results say that
+// the generator did not leave scenario mode. The press waits for none of it.
 TEST_F(UnansweredRunTest, AnEntryIntoScenarioModeThatNeverAnswersGives61246AndStops) {
     std::mutex m;
     std::condition_variable cv;
@@ -767,17 +774,19 @@ TEST_F(UnansweredRunTest, AnEntryIntoScenarioModeThatNeverAnswersGives61246AndSt
     app_.RpcPort = server.Port();
     CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT)}, {});
     WindowPulse pulse(*frame_);
-    const std::chrono::milliseconds held = Press(ID_RUN);
-    EXPECT_GE(held.count(), 2 * kTimeoutMs - 100);  // entry, then the Stop's exit
-    EXPECT_LT(held, 5s);
+    EXPECT_LT(Press(ID_RUN).count(), kTimeoutMs);
+    ASSERT_TRUE(Until([&] { return Idle(); }, 30s));
     EXPECT_GE(pulse.ticks, 10);
-    EXPECT_GE(pulse.paints, 1);
-    EXPECT_EQ(prepares.load(), 2);
-    EXPECT_TRUE(Idle());
+    EXPECT_GE(prepares.load(), 3);  // the entry, the exit, and the exit again
     ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
     const std::string box = Boxes()[0].toStdString();
     EXPECT_EQ(box.rfind("Data link failed with Netvolley V2.\n(RPC error code is 1818 at ", 0), 0u) << box;
-    EXPECT_TRUE(Results(s).lines.empty());
+    const std::vector<std::string> texts = Texts(s);
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    char notLeft[160];
+    std::snprintf(notLeft, sizeof notLeft, kScenarioModeNotLeftText, 1818);
+    EXPECT_EQ(texts[0], notLeft);
+    EXPECT_TRUE(Results(s).lines[0].error);
     {
         std::lock_guard lock(m);
         release = true;
@@ -803,6 +812,7 @@ TEST_F(RunTest, AStoppedGeneratorNeverHoldsTheWindow) {
     struct RestoreTimeouts {
         ~RestoreTimeouts() { nv::AutomationClient::SetCallTimeouts(nv::kControlCallTimeoutMs, nv::kCommandCallTimeoutMs); }
     } restore;
+    controller_->Link().LeaveRetryLimitMs = 2000;  // the run's end asks the held generator again, briefly
     controller_->Link().StartWatchdog();
     CSplitterFrame* s = Scenario({Wait(S_WAIT, 1), Line(S_DISABLE_EXPORT)}, {Wait(R_WAIT, 1), Line(R_DISABLE_EXPORT)});
     CSplitterFrame* r = s->OtherPart;
@@ -861,6 +871,81 @@ TEST_F(RunTest, AStoppedGeneratorNeverHoldsTheWindow) {
     EXPECT_GE(pulse.paints, 20);
     EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
     letGo();
+}
+
+// A generator process held still (SIGSTOP) until Continue or the end of the
+// scope, so that no test leaves it stopped.
+class HeldGenerator {
+public:
+    explicit HeldGenerator(uint32_t pid) : pid_(static_cast<pid_t>(pid)) { Stop(); }
+    ~HeldGenerator() { Continue(); }
+    void Stop() {
+        EXPECT_EQ(kill(pid_, SIGSTOP), 0);
+        held_ = true;
+    }
+    void Continue() {
+        if (held_) kill(pid_, SIGCONT);
+        held_ = false;
+    }
+
+private:
+    pid_t pid_;
+    bool held_ = false;
+};
+
+// The generator stops during a WAIT and goes on only after the keep-alive
+// call that ends the WAIT has failed at its time-out: that line shows the
+// failure, the next line waits for the generator, and every line run has
+// one results line. Stopped again over the end of the run, the generator
+// misses the call that takes it out of scenario mode: the call is made again
+// once it answers, so that closing it no longer asks about a running
+// scenario.
+TEST_F(RunTest, AGeneratorStoppedOverAWaitAndTheRunsEndGivesEachLineOneResultAndLeavesScenarioMode) {
+    constexpr int kControlMs = 1000;
+    const uint32_t pid = StartGenerator();
+    ASSERT_NE(pid, 0u);
+    nv::AutomationClient::SetCallTimeouts(kControlMs, 60000);
+    struct RestoreTimeouts {
+        ~RestoreTimeouts() {
+            nv::AutomationClient::SetCallTimeouts(nv::kControlCallTimeoutMs, nv::kCommandCallTimeoutMs);
+        }
+    } restore;
+    controller_->Link().LeaveRetryPollMs = 200;
+    ScenarioCommand refresh = Line(S_SET_SPECIFIC_PARAMETERS);
+    refresh.Message.Parameters.SetDelay.RefreshTime = 2;
+    CSplitterFrame* s = Scenario({Wait(S_WAIT, 3), refresh, Line(S_STOP_ALL_CNX), Wait(S_WAIT, 2)}, {});
+    CMyListBox* list = s->View()->CommandList();
+    Click(ID_RUN);
+    ASSERT_TRUE(Until([&] { return list->WaitInProgress.load(); }));
+    {
+        HeldGenerator held(pid);
+        ASSERT_TRUE(Until([&] { return Texts(s).size() >= 2; }, 20s)) << ::testing::PrintToString(Texts(s));
+        // The next line's call waits for the generator.
+        Until([] { return false; }, 1500ms);
+    }
+    ASSERT_TRUE(Until([&] { return Texts(s).size() >= 4 && list->WaitInProgress.load(); }, 30s))
+        << ::testing::PrintToString(Texts(s));
+    {
+        HeldGenerator held(pid);
+        ASSERT_TRUE(Until([&] { return app_.IsIdle(); }, 20s)) << ::testing::PrintToString(Texts(s));
+        Until([] { return false; }, 1500ms);
+    }
+    ASSERT_TRUE(Until([&] { return Idle(); }, 30s)) << controller_->RunsAlive();
+    const std::string failed = std::string(nv::kRpcFailedText) + ". Return code 1818";
+    const std::vector<std::string> texts = Texts(s);
+    ASSERT_EQ(texts.size(), 6u) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(EndsWith(texts[1], failed)) << texts[1];
+    EXPECT_EQ(texts[2].rfind(GetSenderCommandName(S_SET_SPECIFIC_PARAMETERS), 0), 0u) << texts[2];
+    EXPECT_TRUE(EndsWith(texts[2], "Command successful")) << texts[2];
+    EXPECT_EQ(texts[3].rfind(GetSenderCommandName(S_STOP_ALL_CNX), 0), 0u) << texts[3];
+    EXPECT_TRUE(EndsWith(texts[4], failed)) << texts[4];
+    EXPECT_EQ(texts[5], nv::kSenderStoppedText);
+    // Out of scenario mode, the generator closes without asking.
+    ASSERT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid),
+                                        nv::InstanceMessage::Close));
+    ASSERT_TRUE(Until([pid] { return nvtest::ProcessGone(pid); }, 30s));
+    const std::string boxes = nvtest::ReadFileBytes(home_.home() / "generator-boxes.log");
+    EXPECT_EQ(boxes.find("A scenario is running"), std::string::npos) << boxes;
 }
 
 }  // namespace

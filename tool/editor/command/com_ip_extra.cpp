@@ -41,6 +41,8 @@ void CComIPExtra::LoadCommand(const ScenarioCommand& record) {
 void CComIPExtra::OnBrowse() {
     FileChoice choice;
     choice.caption = QStringLiteral("Load an external application");
+    // Any text is a command line: a name the dialog cannot find is taken too.
+    choice.anyName = true;
     // Programs here have no extension: every file is offered too, and no
     // extension is added to the chosen name.
     choice.filter = QStringLiteral("Exe files (*.exe);;All files (*)");

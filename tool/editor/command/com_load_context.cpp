@@ -91,6 +91,8 @@ void CComLoadContext::LoadCommand(const ScenarioCommand& record) {
 void CComLoadContext::OnBrowse() {
     FileChoice choice;
     choice.caption = QStringLiteral("Load a Netvolley V2 context file");
+    // The file is read when the command runs: a name not there yet is taken too.
+    choice.anyName = true;
     choice.filter = QStringLiteral("Netvolley V2 context (*.Ctx)");
     choice.folder = QString::fromStdString(g_ContextFilesFolder);
     choice.proposedName = m_Path->text();

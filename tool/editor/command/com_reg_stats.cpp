@@ -99,6 +99,8 @@ void CComRegStats::OnBrowse() {
                                  : QStringLiteral("Export Receiver statistics into a file");
     choice.defaultSuffix = QStringLiteral("txt");
     choice.filter = QStringLiteral("Log files (*.Log)");
+    // The command creates the file: a name that does not exist yet is the usual choice.
+    choice.anyName = true;
     choice.folder = QString::fromStdString(g_ContextFilesFolder);
     choice.proposedName = m_FileName->text();
     const std::optional<std::string> chosen = ChooseFile(choice, this);

@@ -197,6 +197,8 @@ void CComSetCnx::OnProtocolChange() {
 void CComSetCnx::OnBrowse() {
     FileChoice choice;
     choice.caption = QStringLiteral("Data file");
+    // A receiving connection writes the file: a new name is taken too.
+    choice.anyName = true;
     choice.defaultSuffix = QStringLiteral("txt");
     choice.filter = QStringLiteral("All files (*.*)");
     choice.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -688,7 +688,7 @@ void CMainFrame::RunCommand(int id) {
         case ID_VIEW_SCENARIO_LIST: ToggleScenarioList(); return;
         case ID_TIME_REFERENCE_OPTIONS: OnTimeReferenceOptions(); return;
         case ID_SHIFT_DATE_TIME: OnShiftDateTime(); return;
-        case ID_WINDOW_CASCADE: mdi_->cascadeSubWindows(); return;
+        case ID_WINDOW_CASCADE: CascadeParts(); return;
         case ID_WINDOW_TILE_HORZ: OnTileHorizontal(); return;
         case ID_WINDOW_TILE_VERT: OnTileVertical(); return;
         case ID_WINDOW_ARRANGE: ArrangeIcons(); return;
@@ -739,6 +739,25 @@ void CMainFrame::ArrangeIcons() {
         if (!w->isMinimized()) continue;
         w->move(x, bottom - w->height());
         x += w->width();
+    }
+}
+
+void CMainFrame::CascadeParts() {
+    // From the back to the front, each a title bar lower and to the right of
+    // the one behind it, all at the size a part window opens with (they
+    // cannot be resized by hand): the stair starts again at the top left
+    // when the next one would leave the area.
+    const QSize area = mdi_->viewport()->size();
+    const QSize size = PartWindowSize(area).boundedTo(area);
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    QPoint at(0, 0);
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::StackingOrder)) {
+        if (w->isHidden() || w->isMinimized()) continue;
+        if (w->isMaximized()) w->showNormal();
+        if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height()) at = QPoint(0, 0);
+        w->setGeometry(QRect(at, size));
+        w->raise();
+        at += QPoint(step, step);
     }
 }
 

@@ -125,6 +125,7 @@ private:
     void OnTreeClicked(QTreeWidgetItem* item);
     void ArrangeAgainForExec();
     void ArrangeIcons();
+    void CascadeParts();
     void SetRowsOf(CSplitterFrame* frame, double share);
 
     QMdiArea* mdi_;

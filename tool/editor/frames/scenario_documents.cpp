@@ -81,7 +81,7 @@ CSplitterFrame* MakePartFrame(bool sender, const std::string& name, QPoint at) {
     auto* frame = new CSplitterFrame(sender);
     mdi->addSubWindow(frame);
     const QSize area = mdi->viewport()->size();
-    frame->resize(std::max(420, area.width() * 3 / 4), std::max(300, area.height() * 3 / 4));
+    frame->resize(PartWindowSize(area));
     frame->move(at);
     frame->ScenarioPath = name;
     frame->setWindowTitle(QString::fromStdString(name) + (sender ? " - Sender Part" : " - Receiver Part"));

@@ -167,6 +167,10 @@ void CSplitterFrame::closeEvent(QCloseEvent* event) {
     CloseScenario(this);
 }
 
+QSize PartWindowSize(const QSize& workspace) {
+    return {std::max(420, workspace.width() * 3 / 4), std::max(300, workspace.height() * 3 / 4)};
+}
+
 int LastTitleState(bool senderPart) { return senderPart ? g_LastSenderTitleState : g_LastReceiverTitleState; }
 
 std::string ScenarioBaseName(const std::string& path) { return std::filesystem::path(path).stem().string(); }

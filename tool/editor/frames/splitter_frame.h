@@ -5,6 +5,7 @@
 // scenario list.
 #include <QMdiSubWindow>
 #include <QRect>
+#include <QSize>
 #include <QTimer>
 #include <cstdint>
 #include <string>
@@ -94,6 +95,11 @@ private:
     int lowerRow_ = 0;
     bool placing_ = false;
 };
+
+// The size a part window opens with, and takes again when the windows are
+// cascaded: three quarters of the workspace (the MDI area), at least
+// 420 x 300.
+QSize PartWindowSize(const QSize& workspace);
 
 // Builds and applies the titles of a part window and its scenario list item
 // from its path, modified flag and the run state.

@@ -5,9 +5,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
 #include <net/if.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -19,18 +20,19 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "generator/config/context_record.h"
 #include "generator/engine/icmp/icmp_message.h"
 #include "generator/engine/icmp/icmp_sender.h"
 #include "generator/engine/icmp/icmp_socket.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_thread.h"
-#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
@@ -116,7 +118,8 @@ TEST(IcmpMessage, RequestLayout) {
 
 // A reply as the wire brings it: optional IPv4 header of ihl words, then the
 // echo message.
-std::vector<uint8_t> Reply(uint8_t type, uint16_t id, uint16_t seq, uint32_t stamp, int ihlWords, std::size_t fill = 20) {
+std::vector<uint8_t> Reply(uint8_t type, uint16_t id, uint16_t seq, uint32_t stamp, int ihlWords,
+                           std::size_t fill = 20) {
     std::vector<uint8_t> m(16 + fill, 'f');
     nv::WriteEchoRequest(m.data(), type, id, seq, stamp, 'f', static_cast<int32_t>(fill));
     if (ihlWords == 0) return m;
@@ -133,6 +136,7 @@ TEST(IcmpMessage, ReplyRecognition) {
     v4.identifier[0] = 0x34;
     v4.identifier[1] = 0x12;
     v4.sequence = 7;
+    v4.stamp = 99;
     nv::IcmpExpectation v6 = v4;
     v6.ipv6 = true;
     v6.withIpHeader = false;
@@ -160,6 +164,11 @@ TEST(IcmpMessage, ReplyRecognition) {
         {"error message", Reply(3, 0x1234, 7, 99, 5), &v4, nv::IcmpMatch::NotReply},
         {"reply of another program", Reply(0, 0x1235, 7, 99, 5), &v4, nv::IcmpMatch::OtherIdentifier},
         {"late reply", Reply(0, 0x1234, 6, 99, 5), &v4, nv::IcmpMatch::OtherSequence},
+        {"another sender's reply with the same numbers", Reply(0, 0x1234, 7, 0x63000000, 5), &v4,
+         nv::IcmpMatch::OtherStamp},
+        {"the same numbers, a stamp one tick off", Reply(0, 0x1234, 7, 98, 0), &ping,
+         nv::IcmpMatch::OtherStamp},
+        {"ICMPv6 reply with another stamp", Reply(129, 0x1234, 7, 100, 0), &v6, nv::IcmpMatch::OtherStamp},
         {"empty", {}, &v4, nv::IcmpMatch::Truncated},
         {"IP header only", std::vector<uint8_t>(20, 0x45), &v4, nv::IcmpMatch::Truncated},
         {"stamp cut", cut, &v4, nv::IcmpMatch::Truncated},
@@ -196,7 +205,8 @@ TEST(IcmpSocket, ForcedUnavailableSaysWhatIsMissing) {
         EXPECT_LT(r.fd, 0);
         EXPECT_EQ(r.kind, nv::IcmpSocketKind::None);
         const std::string text = nv::IcmpSocketFailureText(r);
-        EXPECT_EQ(text.rfind("Connection failed: Netvolley V2 can't create this Ping socket. ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("Connection failed: Netvolley V2 can't create this Ping socket. ", 0), 0u)
+            << text;
         EXPECT_NE(text.find("CAP_NET_RAW"), std::string::npos) << text;
         EXPECT_NE(text.find("net.ipv4.ping_group_range"), std::string::npos) << text;
     }
@@ -212,12 +222,17 @@ struct LoopResult {
     uint64_t rttSamples = 0;
     int64_t rttSum = 0;
     int rttValid = 0;
-    int64_t seqErrorsTotal = 0; // the row's own sequence error figure
-    uint64_t volumeToSend = 0;  // the row's volume to send
-    uint8_t bytes[2] = {};      // bytes a test picked from what it received
-    char range[32] = {};        // the ping group range as its namespace reads it
+    int64_t seqErrorsTotal = 0;  // the row's own sequence error figure
+    uint64_t volumeToSend = 0;   // the row's volume to send
+    uint8_t bytes[2] = {};       // bytes a test picked from what it received
+    char range[32] = {};         // the ping group range as its namespace reads it
+    int badRttSeconds = 0;       // seconds with a round trip out of range
+    char badRtt[80] = {};        // the first of them
     char text[400] = {};
 };
+
+// The reply time-out of the rows the send thread runs.
+constexpr int32_t kRowReplyTimeoutMs = 2000;
 
 void SetUpRow(int i, uint32_t count, int32_t waitMs, int32_t size) {
     g_Context.UnitaryMode = 1;
@@ -299,7 +314,8 @@ bool WriteText(const char* path, const std::string& text) {
 }
 
 bool SetSysctl(const char* path, const char* value) {
-    return WriteText(path, value == kOwnGroup ? std::to_string(getgid()) + " " + std::to_string(getgid()) : value);
+    return WriteText(path,
+                     value == kOwnGroup ? std::to_string(getgid()) + " " + std::to_string(getgid()) : value);
 }
 
 // In the child: a network namespace of its own, as root or inside a user
@@ -309,7 +325,8 @@ bool EnterOwnNetns() {
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
     if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
-    return WriteText("/proc/self/setgroups", "deny") && WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+    return WriteText("/proc/self/setgroups", "deny") &&
+           WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
            WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
 }
 
@@ -317,8 +334,8 @@ bool EnterOwnNetns() {
 // after writing the given sysctls there. fn's result travels back through a
 // pipe. False when no namespace can be made here; a child that fails
 // otherwise is a test failure.
-bool RunInNetns(const std::vector<std::pair<const char*, const char*>>& sysctls, const std::function<LoopResult()>& fn,
-                LoopResult* out) {
+bool RunInNetns(const std::vector<std::pair<const char*, const char*>>& sysctls,
+                const std::function<LoopResult()>& fn, LoopResult* out) {
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) return false;
     const pid_t pid = fork();
@@ -439,8 +456,9 @@ TEST(IcmpEcho, ZeroWaitTakesOnlyWhatIsThereAtOnce) {
     // answers, each request is counted once, answered or lost.
     ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
     LoopResult silent;
-    if (RunInNetns({{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}}, [] { return RunLoop(6, "127.0.0.1", 5, 0); },
-                   &silent)) {
+    if (RunInNetns(
+            {{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}}, [] { return RunLoop(6, "127.0.0.1", 5, 0); },
+            &silent)) {
         if (silent.opened < 0) GTEST_SKIP() << silent.text;
         EXPECT_EQ(silent.tx, 5u);
         EXPECT_EQ(silent.rx, 0u);
@@ -455,12 +473,13 @@ TEST(IcmpEcho, ZeroWaitTakesOnlyWhatIsThereAtOnce) {
 }
 
 // An ICMP row started as the sender page starts it: the send thread opens
-// the socket and runs the echo loop. What the row counted.
-LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0) {
+// the socket and runs the echo loop. What the row counted. A row of count 0
+// runs for runMs and is then stopped as the page's Stop does.
+LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0, int runMs = 0) {
     LoopResult out;
     std::memset(&g_Context, 0, sizeof g_Context);
     nv::ResetRuntimeStatistics(g_RuntimeStatistics);
-    SetUpRow(i, count, 2000, 56);
+    SetUpRow(i, count, kRowReplyTimeoutMs, 56);
     g_Context.SamplingPeriod = 60;
     g_Context.RegulatorWindow = 2;
     CnxParameters& row = g_Context.SenderCnx[i];
@@ -468,7 +487,12 @@ LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t por
     nv::CopyToField(row.Interface, "Undefined");
     row.IpVersion = 2;
     row.Port = port;
-    if (nv::StartSendCnx(i) != nv::kStartOk || !nv::WaitSendThreadEnd(i, 120'000)) {
+    const bool started = nv::StartSendCnx(i) == nv::kStartOk;
+    if (started && count == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(runMs));
+        nv::StopSendCnx(i);
+    }
+    if (!started || !nv::WaitSendThreadEnd(i, 120'000)) {
         std::snprintf(out.text, sizeof out.text, "the row did not start or end");
         return out;
     }
@@ -476,11 +500,31 @@ LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t por
     out.tx = r.TxPackets.load();
     out.rx = r.RxPackets.load();
     out.seqErrors = nv::SumCounts(g_RuntimeStatistics.SenderSeqErrorWindows[i], nv::CurrentSecond() + 1, 60);
+    const nv::WindowSum rtt = nv::SumSamples(g_RuntimeStatistics.RttWindows[i], nv::CurrentSecond() + 1, 60);
+    out.rttSum = static_cast<int64_t>(rtt.a);
+    out.rttSamples = rtt.b;
     out.rttValid = r.RttValid.load();
     const std::string text = r.StatusText();
     out.opened = out.tx > 0 || text.empty() ? 1 : -1;
     std::snprintf(out.text, sizeof out.text, "%s", text.c_str());
     return out;
+}
+
+// Seconds of row i's round-trip window whose samples do not all lie within
+// 0..kRowReplyTimeoutMs (a second's sum outside count x that range); the
+// first such second is described in *what.
+int SecondsWithRttOutOfRange(int i, char* what, std::size_t whatSize) {
+    const nv::RttWindow& w = g_RuntimeStatistics.RttWindows[i];
+    int bad = 0;
+    for (int k = 0; k < nv::kWindowSlots; ++k) {
+        const int64_t sum = static_cast<int64_t>(w.sum[k].load());
+        const int64_t count = static_cast<int64_t>(w.count[k].load());
+        if (sum >= 0 && sum <= count * kRowReplyTimeoutMs) continue;
+        if (bad++ == 0)
+            std::snprintf(what, whatSize, "%lld replies summing to %lld ms in one second",
+                          static_cast<long long>(count), static_cast<long long>(sum));
+    }
+    return bad;
 }
 
 TEST(IcmpEcho, SendThreadRunsTheEchoLoopOfAnIcmpRow) {
@@ -499,7 +543,8 @@ TEST(IcmpEcho, SendThreadRunsTheEchoLoopOfAnIcmpRow) {
 class EchoFlood {
 public:
     EchoFlood() : thread_([this] { Run(); }) {
-        while (sent_.load() < 1000 && !failed_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (sent_.load() < 1000 && !failed_.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~EchoFlood() {
         stop_ = true;
@@ -530,7 +575,8 @@ private:
             sendto(s4, msg, n, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to4), sizeof to4);
             msg[0] = ICMPV6_ECHO_REQUEST;  // the kernel sums an ICMPv6 message itself
             sendto(s6, msg, n, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to6), sizeof to6);
-            while (recv(s4, scrap, sizeof scrap, MSG_DONTWAIT) > 0 || recv(s6, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+            while (recv(s4, scrap, sizeof scrap, MSG_DONTWAIT) > 0 ||
+                   recv(s6, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
             }
             sent_.fetch_add(1);
         }
@@ -544,28 +590,111 @@ private:
     std::thread thread_;
 };
 
+// Another program pings the row's host with the numbers a fresh run of this
+// program takes (identifier = sequence, walking 0..65,535), with random bytes
+// where the stamp lies, as fast as it can until stopped. It never reads: the
+// replies and its own requests are dropped before its queue.
+class NumberWalkFlood {
+public:
+    explicit NumberWalkFlood(const char* dest) : v6_(std::strchr(dest, ':') != nullptr) {
+        fd_ = v6_ ? socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6)
+                  : socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        sock_filter none[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+        const sock_fprog program{1, none};
+        if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+        if (fd_ >= 0) thread_ = std::thread([this] { Run(); });
+    }
+    ~NumberWalkFlood() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    bool running() const { return fd_ >= 0; }
+
+private:
+    void Run() {
+        sockaddr_storage to{};
+        if (v6_) {
+            reinterpret_cast<sockaddr_in6&>(to).sin6_family = AF_INET6;
+            reinterpret_cast<sockaddr_in6&>(to).sin6_addr = in6addr_loopback;
+        } else {
+            reinterpret_cast<sockaddr_in&>(to).sin_family = AF_INET;
+            reinterpret_cast<sockaddr_in&>(to).sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        std::mt19937 random(55);
+        uint8_t msg[kIcmpHeaderSize + 56];
+        for (uint16_t k = 0; !stop_.load(); ++k) {
+            // The kernel sums an ICMPv6 message itself.
+            const std::size_t n = nv::WriteEchoRequest(msg, v6_ ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, k,
+                                                       k, static_cast<uint32_t>(random()), 'z', 56);
+            if (!v6_) nv::StoreIcmpChecksum(msg, IcmpChecksum(msg, n));
+            sendto(fd_, msg, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+    }
+
+    const bool v6_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 TEST(IcmpEcho, AnotherProgramsEchoFloodNeitherFillsNorAnswersARow) {
     // A raw socket receives every ICMP message of the host: a row must still
     // see each of its replies while another program floods the loopback
     // with echo traffic (the flood stays in the test's own namespace).
     for (const char* dest : {"127.0.0.1", "::1"}) {
         LoopResult r;
-        const bool ran = RunInNetns({}, [&] {
-            ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
-            EchoFlood flood;
-            if (!flood.running()) {
-                LoopResult none;
-                none.opened = -1;
-                std::snprintf(none.text, sizeof none.text, "no raw socket for the flood");
-                return none;
-            }
-            return StartIcmpRow(8, dest, 200);
-        }, &r);
+        const bool ran = RunInNetns(
+            {},
+            [&] {
+                ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+                EchoFlood flood;
+                if (!flood.running()) {
+                    LoopResult none;
+                    none.opened = -1;
+                    std::snprintf(none.text, sizeof none.text, "no raw socket for the flood");
+                    return none;
+                }
+                return StartIcmpRow(8, dest, 200);
+            },
+            &r);
         if (!ran) GTEST_SKIP() << "no network namespace can be made here (the flood would reach the host)";
         if (r.opened < 0) GTEST_SKIP() << r.text;
         EXPECT_EQ(r.tx, 200u) << dest << ": " << r.text;
         EXPECT_EQ(r.rx, 200u) << dest;
         EXPECT_EQ(r.seqErrors, 0u) << dest;
+    }
+}
+
+TEST(IcmpEcho, AnotherProgramsRepliesWithTheRowsNumbersSetNoRoundTrip) {
+    // Another program pings the row's host with the numbers the row takes;
+    // its replies carry the row's identifier and sequence but not its stamp,
+    // and must neither answer the row nor give it a round trip.
+    for (const char* dest : {"127.0.0.1", "::1"}) {
+        LoopResult r;
+        const bool ran = RunInNetns(
+            {},
+            [&] {
+                ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+                nv::ResetIcmpCounters();
+                NumberWalkFlood flood(dest);
+                if (!flood.running()) {
+                    LoopResult none;
+                    none.opened = -1;
+                    std::snprintf(none.text, sizeof none.text, "no raw socket for the flood");
+                    return none;
+                }
+                LoopResult out = StartIcmpRow(8, dest, 0, 0, 2000);
+                out.badRttSeconds = SecondsWithRttOutOfRange(8, out.badRtt, sizeof out.badRtt);
+                return out;
+            },
+            &r);
+        if (!ran) GTEST_SKIP() << "no network namespace can be made here (the flood would reach the host)";
+        if (r.opened < 0) GTEST_SKIP() << r.text;
+        EXPECT_GT(r.rx, 0u) << dest << ": " << r.text;
+        EXPECT_LE(r.rx, r.tx) << dest;
+        EXPECT_EQ(r.rttSamples, r.rx) << dest;
+        EXPECT_EQ(r.badRttSeconds, 0) << dest << ": " << r.badRtt;
     }
 }
 
@@ -584,10 +713,13 @@ TEST(IcmpEcho, SendThreadShowsWhatIsMissingWhenNoIcmpSocketOpens) {
 TEST(IcmpEcho, PingSocketPathWhereTheGroupRangeAllowsIt) {
     for (const char* dest : {"127.0.0.1", "::1"}) {
         LoopResult r;
-        const bool ran = RunInNetns({{kPingRange, kOwnGroup}}, [&] {
-            ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
-            return RunLoop(2, dest, 30, 2000);
-        }, &r);
+        const bool ran = RunInNetns(
+            {{kPingRange, kOwnGroup}},
+            [&] {
+                ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
+                return RunLoop(2, dest, 30, 2000);
+            },
+            &r);
         if (!ran) GTEST_SKIP() << "no network namespace can be made here";
         ASSERT_EQ(r.opened, 2) << r.text;
         EXPECT_EQ(r.tx, 30u) << dest;
@@ -608,15 +740,17 @@ TEST(IcmpEcho, RowPortHasNoPartInTheDestination) {
     int ran = 0;
     for (const char* dest : {"127.0.0.1", "::1"}) {
         SCOPED_TRACE(dest);
-        const LoopResult raw = InOwnNetnsElseHere([&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::RawOnly); });
+        const LoopResult raw =
+            InOwnNetnsElseHere([&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::RawOnly); });
         if (raw.opened > 0) {
             EXPECT_EQ(raw.tx, 20u) << raw.text;
             EXPECT_EQ(raw.rx, 20u) << raw.text;
             ++ran;
         }
         LoopResult r;
-        if (RunInNetns({{kPingRange, kOwnGroup}}, [&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::PingOnly); },
-                       &r)) {
+        if (RunInNetns(
+                {{kPingRange, kOwnGroup}},
+                [&] { return RunRowWithPort(dest, nv::IcmpSocketChoice::PingOnly); }, &r)) {
             EXPECT_EQ(r.tx, 20u) << "ping socket: " << r.text;
             EXPECT_EQ(r.rx, 20u) << "ping socket: " << r.text;
             ++ran;
@@ -642,19 +776,23 @@ std::string PingRangeText() {
 // namespace reads its unmapped groups as the overflow group).
 TEST(IcmpEcho, PingSocketRefusedByTheGroupRange) {
     LoopResult r;
-    const bool ran = RunInNetns({}, [&] {
-        ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
-        LoopResult out = RunLoop(2, "127.0.0.1", 3, 100);
-        std::snprintf(out.range, sizeof out.range, "%s", PingRangeText().c_str());
-        return out;
-    }, &r);
+    const bool ran = RunInNetns(
+        {},
+        [&] {
+            ChoiceGuard g(nv::IcmpSocketChoice::PingOnly);
+            LoopResult out = RunLoop(2, "127.0.0.1", 3, 100);
+            std::snprintf(out.range, sizeof out.range, "%s", PingRangeText().c_str());
+            return out;
+        },
+        &r);
     if (!ran) GTEST_SKIP() << "no network namespace can be made here";
     EXPECT_EQ(r.opened, -1);
     const std::string text = r.text;
     if (geteuid() == 0) {
         EXPECT_STREQ(r.range, "1 0");
     }
-    EXPECT_NE(text.find("net.ipv4.ping_group_range (now " + std::string(r.range) + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("net.ipv4.ping_group_range (now " + std::string(r.range) + ")"), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("CAP_NET_RAW"), std::string::npos) << text;
 }
 
@@ -669,14 +807,17 @@ bool DropNetRaw() {
 
 TEST(IcmpEcho, WithoutCapabilityNorPingGroupTheConnectionGetsAClearText) {
     LoopResult r;
-    const bool ran = RunInNetns({}, [&] {
-        LoopResult bad;
-        if (!DropNetRaw()) {
-            bad.opened = -2;
-            return bad;
-        }
-        return RunLoop(2, "::1", 3, 100);
-    }, &r);
+    const bool ran = RunInNetns(
+        {},
+        [&] {
+            LoopResult bad;
+            if (!DropNetRaw()) {
+                bad.opened = -2;
+                return bad;
+            }
+            return RunLoop(2, "::1", 3, 100);
+        },
+        &r);
     if (!ran) GTEST_SKIP() << "no network namespace can be made here";
     ASSERT_NE(r.opened, -2) << "capability not dropped";
     EXPECT_EQ(r.opened, -1);
@@ -690,13 +831,14 @@ TEST(IcmpEcho, OwnRequestsAreNeverTakenAsReplies) {
     // requests: every one must count as lost.
     for (const char* dest : {"127.0.0.1", "::1"}) {
         LoopResult r;
-        const bool ran = RunInNetns({{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"},
-                                     {"/proc/sys/net/ipv6/icmp/echo_ignore_all", "1"}},
-                                    [&] {
-                                        ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
-                                        return RunLoop(2, dest, 4, 50);
-                                    },
-                                    &r);
+        const bool ran = RunInNetns(
+            {{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"},
+             {"/proc/sys/net/ipv6/icmp/echo_ignore_all", "1"}},
+            [&] {
+                ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+                return RunLoop(2, dest, 4, 50);
+            },
+            &r);
         if (!ran) GTEST_SKIP() << "no network namespace can be made here";
         ASSERT_EQ(r.opened, 1) << r.text;
         EXPECT_EQ(r.tx, 4u) << dest;
@@ -711,21 +853,24 @@ TEST(IcmpEcho, StopEndsAnEndlessLoopWithoutALostReply) {
     // answering and a reply wait longer than any test, only the stop can end
     // the wait, and the unanswered request is not counted as lost.
     LoopResult r;
-    const bool ran = RunInNetns({{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}}, [&] {
-        ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
-        const int i = 7;
-        CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
-        nv::ClearCnxRuntime(rt);
-        std::thread stopper([&] {
-            while (rt.TxPackets.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            rt.Running = 0;
-            g_SendContexts[i].StopEvent.Set();
-        });
-        LoopResult out = RunLoop(i, "127.0.0.1", 0, 0x7FFFFFFF);
-        stopper.join();
-        return out;
-    }, &r);
+    const bool ran = RunInNetns(
+        {{"/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"}},
+        [&] {
+            ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+            const int i = 7;
+            CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
+            nv::ClearCnxRuntime(rt);
+            std::thread stopper([&] {
+                while (rt.TxPackets.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                rt.Running = 0;
+                g_SendContexts[i].StopEvent.Set();
+            });
+            LoopResult out = RunLoop(i, "127.0.0.1", 0, 0x7FFFFFFF);
+            stopper.join();
+            return out;
+        },
+        &r);
     if (!ran) GTEST_SKIP() << "no network namespace can be made here";
     ASSERT_EQ(r.opened, 1) << r.text;
     EXPECT_EQ(r.tx, 1u);
@@ -754,7 +899,8 @@ TEST(IcmpEcho, KernelChecksumOfOwnIcmpv6RequestMatchesOurs) {
         sockaddr_in6 to{};
         to.sin6_family = AF_INET6;
         to.sin6_addr = in6addr_loopback;
-        if (sendto(s.fd, msg, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == static_cast<ssize_t>(n)) ++out.tx;
+        if (sendto(s.fd, msg, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == static_cast<ssize_t>(n))
+            ++out.tx;
         // Other ICMPv6 messages may come first where the test shares the
         // host's namespace.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -763,8 +909,8 @@ TEST(IcmpEcho, KernelChecksumOfOwnIcmpv6RequestMatchesOurs) {
             pollfd f{s.fd, POLLIN, 0};
             if (poll(&f, 1, 200) <= 0) continue;
             const ssize_t got = recv(s.fd, in, sizeof in, MSG_DONTWAIT);
-            if (got == static_cast<ssize_t>(n) && in[0] == ICMPV6_ECHO_REQUEST && in[4] == 0xEF && in[5] == 0xBE &&
-                in[6] == 0x34 && in[7] == 0x12) {
+            if (got == static_cast<ssize_t>(n) && in[0] == ICMPV6_ECHO_REQUEST && in[4] == 0xEF &&
+                in[5] == 0xBE && in[6] == 0x34 && in[7] == 0x12) {
                 out.rx = 1;
                 out.bytes[0] = in[2];
                 out.bytes[1] = in[3];
@@ -777,7 +923,8 @@ TEST(IcmpEcho, KernelChecksumOfOwnIcmpv6RequestMatchesOurs) {
     ASSERT_EQ(r.tx, 1u);
     ASSERT_EQ(r.rx, 1u) << "the own request was not seen";
     uint8_t expected[4] = {};
-    nv::StoreIcmpChecksum(expected, Icmpv6Checksum(in6addr_loopback.s6_addr, in6addr_loopback.s6_addr, msg, n));
+    nv::StoreIcmpChecksum(expected,
+                          Icmpv6Checksum(in6addr_loopback.s6_addr, in6addr_loopback.s6_addr, msg, n));
     EXPECT_EQ(r.bytes[0], expected[2]);
     EXPECT_EQ(r.bytes[1], expected[3]);
 }

@@ -8,12 +8,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <sys/socket.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -30,6 +37,7 @@
 #include "generator/shell/assistant/assistant_flow.h"
 #include "generator/shell/assistant/fore_warnings.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/qtext.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
@@ -347,6 +355,43 @@ TEST_F(Assistant, TwoPcsSenderAsksWhetherTheReceiverRunsAndNoKeepsTheStep) {
     EXPECT_EQ(links_.Count("OnStartAllConnections"), 1);
     EXPECT_STREQ(g_Context.SenderCnx[1].Address, "127.0.0.1");
     EXPECT_EQ(g_Context.SenderCnx[1].Port, 2010);
+}
+
+// Every drawing the programs show writes its texts in the windows' face: no
+// text of a picture in the resources names another family, nor leaves the
+// face to the drawing's default.
+TEST_F(Assistant, EveryDrawingWritesItsTextsInTheWindowsFace) {
+    const QString face = nv::WindowFont().families().first();
+    ASSERT_EQ(QFontInfo(QFont(face)).family(), QFontInfo(nv::WindowFont()).family()) << "the face is installed";
+    std::set<QString> drawings;
+    QDirIterator it(QStringLiteral(":/"), {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QXmlStreamReader xml(&file);
+        std::vector<QString> family{QString()};  // as inherited, element by element
+        int texts = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement()) family.pop_back();
+            if (!xml.isStartElement()) continue;
+            QString own = xml.attributes().value(QStringLiteral("font-family")).toString();
+            static const QRegularExpression styled(QStringLiteral("font-family\\s*:\\s*([^;]+)"));
+            const auto m = styled.match(xml.attributes().value(QStringLiteral("style")).toString());
+            if (m.hasMatch()) own = m.captured(1).trimmed();
+            family.push_back(own.isEmpty() ? family.back() : own.remove(QLatin1Char('\'')));
+            if (xml.name() != QLatin1String("text") && xml.name() != QLatin1String("tspan")) continue;
+            ++texts;
+            EXPECT_EQ(family.back().toStdString(), face.toStdString())
+                << path.toStdString() << " line " << xml.lineNumber();
+        }
+        EXPECT_FALSE(xml.hasError()) << path.toStdString();
+        if (texts) drawings.insert(QFileInfo(path).fileName());
+    }
+    // The assistant's three drawings among them.
+    for (const char* d : {"264.svg", "265.svg", "266.svg"})
+        EXPECT_TRUE(drawings.count(QString::fromLatin1(d))) << d;
 }
 
 TEST_F(Assistant, AnUnresolvableDestinationIsRefusedAndTheStepStays) {

@@ -6,20 +6,28 @@
 // and scrolls it into view, never squeezed.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 #include <string>
 
+#include "generator/config/context_record.h"
+#include "generator/parameters/law_editor.h"
 #include "generator/shell/photos/window_photos.h"
 #include "platform/ui/screen_fit.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/small_screen.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/wheel_turn.h"
 
 namespace {
 
@@ -96,6 +104,126 @@ TEST_P(GeneratorOnASmallScreen, EveryWindowOpensInsideTheAvailableAreaAtFullSize
     }
     EXPECT_TRUE(scrolled) << "the main dialog is larger than the area";
     EXPECT_GE(classes.size(), 15u);
+}
+
+// The part of a scrolled window that shows its content (without its bars
+// and its menu bar), in the window's coordinates.
+QRect View(QWidget& w) {
+    QRect view = w.rect();
+    if (auto* v = w.findChild<QScrollBar*>("nvContentScrollV"); v && v->isVisible())
+        view.setRight(v->x() - 1);
+    if (auto* h = w.findChild<QScrollBar*>("nvContentScrollH"); h && h->isVisible())
+        view.setBottom(h->y() - 1);
+    if (auto* v = w.findChild<QScrollBar*>("nvContentScrollV"); v && v->isVisible()) view.setTop(v->y());
+    return view;
+}
+
+// A list under the pointer that can still scroll down takes the wheel first.
+QScrollBar* InnerBar(QWidget& w, QPoint at) {
+    for (QWidget* c = w.childAt(at); c && c != &w; c = c->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(c))
+            if (area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum())
+                return area->verticalScrollBar();
+    return nullptr;
+}
+
+// One notch of the wheel at points across the view scrolls the window's
+// content down, wherever the pointer stands; "" when it does at each point.
+std::string PointsThatDoNotScroll(QWidget& w, QScrollBar& v) {
+    const QRect view = View(w);
+    std::string missed;
+    for (int i = 1; i < 6; ++i)
+        for (int j = 1; j < 6; ++j) {
+            const QPoint at(view.left() + view.width() * i / 6, view.top() + view.height() * j / 6);
+            v.setValue(0);
+            QScrollBar* inner = InnerBar(w, at);
+            const int innerBefore = inner ? inner->value() : 0;
+            const QWidget* under = w.childAt(at);
+            nvtest::TurnWheel(w, at);
+            if (v.value() > 0 || (inner && inner->value() > innerBefore)) continue;
+            missed += " " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " (" +
+                      (under ? under->metaObject()->className() + std::string(" ") +
+                                   under->objectName().toStdString()
+                             : std::string("window")) +
+                      ")";
+        }
+    v.setValue(0);
+    return missed;
+}
+
+// The law editor opened from a scrolled dialog and closed: the dialog stays
+// scrolled where it was.
+void ExpectScrollKeptOverTheLawEditor(QWidget& w, QScrollBar& v) {
+    auto* lawDelay = w.findChild<QAbstractButton*>("IDC_UNI_DELAY_LAW_RADIO");
+    auto* edit = w.findChild<QPushButton*>("IDC_UNI_EDIT_DELAY_LAWS");
+    ASSERT_TRUE(lawDelay && edit);
+    v.setValue(v.maximum());
+    QTest::mouseClick(lawDelay, Qt::LeftButton);
+    ASSERT_TRUE(edit->isEnabled());
+    const QPoint before = edit->pos();
+    bool opened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* ed = qobject_cast<CSaisieLoiSecondEd*>(QApplication::activeModalWidget());
+        if (!ed) return;
+        opened = true;
+        QTest::mouseClick(ed->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+    });
+    closer.start(20);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    closer.stop();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(v.value(), v.maximum());
+    EXPECT_EQ(edit->pos(), before) << "the content moved back to its start";
+    v.setValue(0);
+}
+
+// The wheel over a scrolled window's content scrolls it, wherever the
+// pointer stands; a row's Protocol box without the focus keeps its value
+// under the wheel (the window scrolls), and takes the wheel once it has the
+// focus.
+TEST_P(GeneratorOnASmallScreen, TheWheelScrollsTheContentAndChangesNoValue) {
+    const Factor factor = GetParam();
+    nvtest::SmallScreenApp app("gen_small_screen_tests", factor.value);
+    nv::photos::GeneratorStudio studio;
+    std::set<std::string> scrolled;
+    const std::string scenes[] = {"Gen-SenderParameters", "Gen-ParameterUnitary", "Gen-LawEditor",
+                                  "Gen-GeneralParameters", "Gen-Forewarnings"};
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
+        nv::photos::GeneratorStudio::SetInspector([&](QWidget& shown) {
+            QWidget& w = *shown.window();
+            auto* v = w.findChild<QScrollBar*>("nvContentScrollV");
+            if (!v || !v->isVisible()) return;
+            scrolled.insert(scene);
+            EXPECT_EQ(PointsThatDoNotScroll(w, *v), "");
+            if (scene == "Gen-ParameterUnitary") ExpectScrollKeptOverTheLawEditor(w, *v);
+            if (scene != "Gen-SenderParameters") return;
+            auto* protocol = w.findChild<QComboBox*>("IDC_SP_PROTOCOL_02");
+            ASSERT_NE(protocol, nullptr);
+            const QPoint at = protocol->mapTo(&w, protocol->rect().center());
+            ASSERT_TRUE(View(w).contains(at));
+            const QString was = protocol->currentText();
+            const int32_t stored = g_Context.SenderCnx[1].Protocol;
+            nvtest::TurnWheel(w, at);
+            EXPECT_EQ(protocol->currentText().toStdString(), was.toStdString());
+            EXPECT_EQ(g_Context.SenderCnx[1].Protocol, stored);
+            EXPECT_GT(v->value(), 0) << "the window scrolls instead";
+            v->setValue(0);
+            protocol->setFocus();
+            nvtest::TurnWheel(w, at);
+            EXPECT_NE(protocol->currentText().toStdString(), was.toStdString()) << "with the focus the box takes the wheel";
+            nvtest::TurnWheel(w, at, -1);
+            EXPECT_EQ(protocol->currentText().toStdString(), was.toStdString());
+            EXPECT_EQ(v->value(), 0);
+        });
+        EXPECT_FALSE(studio.Shoot(scene).isNull());
+        nv::photos::GeneratorStudio::SetInspector({});
+    }
+    EXPECT_TRUE(scrolled.count("Gen-SenderParameters")) << "the main dialog is larger than the area";
+    if (std::string(factor.value) == "2") {
+        EXPECT_TRUE(scrolled.count("Gen-ParameterUnitary"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, GeneratorOnASmallScreen, testing::Values(Factor{"2", "200"}, Factor{"1.5", "150"}),

@@ -1,0 +1,153 @@
+// A context opened with File -> Open in the real main dialog. A size its row
+// refuses stays as the file holds it: the row's start fails naming the
+// range, nothing reaches this test's listener, and File -> Save writes the
+// size back. A value outside its table is replaced, and one box says which.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QTest>
+
+#include <cerrno>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "generator/config/context_file.h"
+#include "generator/controls/skin_button.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/engine/sending/send_thread.h"
+#include "generator/pages/sender/sender_statistics.h"
+#include "generator/shell/files/context_file_commands.h"
+#include "platform/text/fixed_text.h"
+#include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using namespace shelltest;
+
+struct OpenFileHost : FileCommandsHost {
+    CNetvolleyDlg* dlg = nullptr;
+    QString open;
+    QWidget* MainWindow() const override { return dlg; }
+    bool StopFileReceiving() override { return true; }
+    void RestartFileReceiver() override {}
+    void ReloadPages(bool senderRows, bool receiverRows) override {
+        dlg->ReloadPagesFromContext(senderRows, receiverRows);
+    }
+    QString AskOpenFileName(const QString&) override { return open; }
+};
+
+class OpenedContext : public MainDlgTest {
+protected:
+    void SetUp() override {
+        PrepareWorld();
+        made_ = std::make_unique<ContextRecord>();
+        nv::FillContextDefaults(*made_);
+        made_->UnitaryMode = 1;
+    }
+    void TearDown() override {
+        nv::StopAllSendCnxAndWait(20'000);
+        nv::SetContextHost(nullptr);
+        files_.reset();
+        CloseDialog();
+    }
+    // Writes the made context, shows the dialog and opens the file through
+    // its File menu.
+    void OpenMade() {
+        path_ = (dir_.path() / "opened.Ctx").string();
+        ASSERT_TRUE(nv::WriteContextFile(path_, *made_));
+        ShowDialog();
+        ASSERT_FALSE(HasFatalFailure());
+        host_.dlg = dlg_.get();
+        host_.open = QString::fromStdString(path_);
+        files_ = std::make_unique<CContextFileCommands>(host_);
+        nv::SetContextHost(files_.get());
+        files_->AddFileMenuItems(dlg_->fileMenu());
+        nv::MarkContextSaved();
+        File("ID_FILE_OPEN");
+    }
+    void File(const char* name) {
+        emit dlg_->fileMenu()->aboutToShow();
+        QAction* a = dlg_->fileMenu()->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+        Spin();
+    }
+
+    nvtest::TempDir dir_;
+    std::unique_ptr<ContextRecord> made_;
+    std::string path_;
+    OpenFileHost host_;
+    std::unique_ptr<CContextFileCommands> files_;
+};
+
+TEST_F(OpenedContext, ATcpSizeOfOneTooManyIsKeptRefusedAtTheStartAndSavedBack) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int port = nvtest::BindLoopback(listener);
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    CnxParameters& row = made_->SenderCnx[0];
+    nv::CopyToField(row.Address, "127.0.0.1");
+    row.Port = port;
+    row.PortInvalid = 0;
+    row.Protocol = nv::kProtocolTcp;
+    row.Generator.GeneratorType = GENERATOR_PACKETS;
+    row.Generator.PacketsNumber = 10;
+    row.Generator.SizeMode = MODE_FIXED;
+    row.Generator.SizeFixed = 65536;
+    row.Generator.RttOption = 0;
+    OpenMade();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(g_Context.SenderCnx[0].Generator.SizeFixed, 65536);
+
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    ASSERT_NE(stats, nullptr);
+    const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+    ASSERT_TRUE(stats->StartButton(0)->isEnabled());
+    QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }, 10'000));
+    EXPECT_EQ(rec.StatusText(), "Connection failed: the packet size 65536 is out of range (1 to 65535).");
+    QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0; }, 10'000));
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "no connection was made";
+    EXPECT_EQ(errno, EAGAIN);
+    close(listener);
+
+    File("ID_FILE_SAVE");
+    const std::string saved = nvtest::ReadFileBytes(path_);
+    ASSERT_EQ(saved.size(), sizeof(ContextRecord));
+    const std::size_t at = offsetof(ContextRecord, SenderCnx) + offsetof(CnxParameters, Generator) +
+                           offsetof(GeneratorParameters, SizeFixed);
+    int32_t size = 0;
+    std::memcpy(&size, saved.data() + at, sizeof size);
+    EXPECT_EQ(size, 65536);
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(OpenedContext, AValueOutsideItsTableIsReplacedAndOneBoxSaysWhich) {
+    made_->SenderCnx[2].Protocol = 9;
+    made_->ReceiverCnx[0].WorkingMode = 12;
+    OpenMade();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(g_Context.SenderCnx[2].Protocol, nv::kProtocolTcp);
+    EXPECT_EQ(g_Context.ReceiverCnx[0].WorkingMode, nv::kModeAbsorber);
+    const auto shown = boxes_.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const nv::MessageRequest& box = shown[0];
+    EXPECT_EQ(box.icon, nv::MessageIcon::Warning);
+    const std::string expected = "Some values of the context file [" + path_ +
+                                 "] cannot be used and were replaced:\n"
+                                 "Sender connection 3, protocol: 9, replaced by 0 (TCP).\n"
+                                 "Receiver connection 1, working mode: 12, replaced by 0 (absorber).";
+    EXPECT_EQ(box.text.toStdString(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Where the part windows stand in the real main window: Exec mode, a run
+// against the built generator and Edit mode again put both parts back where
+// they were, inside the workspace; Window > Cascade stairs them at a size a
+// person can read.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "../editor/editor_fixture.h"
+#include "generator_processes.h"
+#include "platform/ui/gui_invoker.h"
+#include "platform/ui/screen_fit.h"
+#include "tests/support/temp_env.h"
+#include "tests/tool/scenario/scenario_test_support.h"
+#include "tool/editor/frames/my_dialog_bar.h"
+#include "tool/editor/frames/scenario_documents.h"
+#include "tool/editor/frames/splitter_frame.h"
+#include "tool/editor/list/child_view.h"
+#include "tool/execution/run_commands.h"
+#include "tool/resources/resource_ids.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+class PartPlaces : public nvtest::EditorTest {
+protected:
+    PartPlaces()
+        : capture_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "generator-boxes.log").string()),
+          events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()) {
+        nv::GuiInvoker::Install();
+        nv::KeepWindowsOnScreen();  // as the program does
+        controller_ = &InstallRunControl(app_);
+    }
+    ~PartPlaces() override {
+        if (TheRunController() && !app_.IsIdle()) controller_->StopScenario();
+        UninstallRunControl();
+        nvtest::EndGenerators();
+    }
+    // The workspace the part windows stand in, in their own coordinates.
+    QRect Workspace() const { return frame_->MdiArea()->viewport()->rect(); }
+    void Press(QPushButton* button) {
+        frame_->UpdateCommandUi();
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+    }
+
+    nvtest::ScopedEnv capture_;
+    nvtest::ScopedEnv events_;
+    RunController* controller_ = nullptr;
+};
+
+// Exec mode entered by its button, then Run; or by a launch with a scenario
+// and "-START:", which opens it, enters Exec mode and runs at once.
+TEST_F(PartPlaces, EditModeAfterARunPutsBothPartsBackInsideTheWorkspace) {
+    const std::string path = (home_.home() / "placed.scn").string();
+    {
+        CSplitterFrame* s = NewScenario();
+        s->View()->InsertLine(0, std::make_unique<ScenarioCommand>(edtest::Line(S_DISABLE_EXPORT)));
+        QueueChoice(path);
+        frame_->RunCommand(ID_FILE_SAVE_AS);
+        ASSERT_EQ(s->HasPath, 1);
+        CloseAllScenarios();
+        Settle();
+    }
+    app_.RpcPort = nvtest::WriteGeneratorSettings();
+    for (bool launched : {false, true}) {
+        SCOPED_TRACE(launched ? "launched with -START:" : "Exec Mode, then Run");
+        app_.OpenScenario = app_.StartRun = launched ? 1 : 0;
+        app_.ScenarioToOpen = path;
+        std::map<CSplitterFrame*, QRect> before;
+        if (launched) {
+            frame_->PostLaunchRequest();
+            Settle();
+            for (CSplitterFrame* part : {frame_->ActivePart(), frame_->ActivePart()->OtherPart})
+                before[part] = part == frame_->ExecPartFrame ? frame_->SavedActivePlacement
+                                                             : frame_->SavedOtherPlacement;
+        } else {
+            ASSERT_TRUE(OpenScenarioPath(path));
+            Settle();
+            for (CSplitterFrame* part : {frame_->ActivePart(), frame_->ActivePart()->OtherPart})
+                before[part] = part->geometry();
+            Press(frame_->TimeBar()->ExecModeButton());
+            frame_->UpdateCommandUi();
+            QTest::mouseClick(frame_->ToolBar()->widgetForAction(frame_->Action(ID_RUN)), Qt::LeftButton);
+        }
+        ASSERT_EQ(app_.EditMode, 0);
+        for (const auto& [part, edit] : before) {
+            ASSERT_TRUE(Workspace().contains(edit)) << Text(edit);
+            EXPECT_NE(part->geometry(), edit) << "arranged for the run";
+        }
+        ASSERT_TRUE(nvtest::WaitUntil(
+            [&] {
+                frame_->UpdateCommandUi();
+                return app_.IsIdle() && controller_->RunsAlive() == 0;
+            },
+            120s, true))
+            << "the run ends";
+        EXPECT_FALSE(nvtest::RunningGenerators().empty()) << "the run reached the generator";
+
+        Press(frame_->TimeBar()->EditModeButton());
+        ASSERT_EQ(app_.EditMode, 1);
+        for (const auto& [part, edit] : before) {
+            SCOPED_TRACE(part->windowTitle().toStdString());
+            EXPECT_EQ(Text(part->geometry()), Text(edit));
+            EXPECT_TRUE(Workspace().contains(part->geometry()))
+                << Text(part->geometry()) << " in " << Text(Workspace());
+        }
+        EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, launched ? "CMainFrame-edit-mode-after-a-launched-run"
+                                                             : "CMainFrame-edit-mode-after-a-run"));
+        CloseAllScenarios();
+        Settle();
+    }
+}
+
+// A person reads a part window's lines and results: each cascaded part keeps
+// the size a part window opens with, inside the workspace, one title bar
+// below and beside the one behind it.
+TEST_F(PartPlaces, CascadeKeepsThePartsAtAReadableSize) {
+    NewScenario();
+    NewScenario();
+    Settle();
+    frame_->RunCommand(ID_WINDOW_CASCADE);
+    Settle();
+    const QSize readable = PartWindowSize(Workspace().size()).boundedTo(Workspace().size());
+    QPoint previous(-1, -1);
+    for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList(QMdiArea::StackingOrder)) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_EQ(Text(QRect(QPoint(), w->size())), Text(QRect(QPoint(), readable)));
+        EXPECT_TRUE(Workspace().contains(w->geometry())) << Text(w->geometry());
+        EXPECT_GT(w->x(), previous.x());
+        EXPECT_GT(w->y(), previous.y());
+        previous = w->pos();
+    }
+    EXPECT_GE(readable.width(), 420);
+    EXPECT_GE(readable.height(), 300);
+    EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-cascaded"));
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Run and Stop in the tool's real main window under a real window manager
+// (Xvfb with openbox, the xcb platform), with a real generator process that
+// stands still (SIGSTOP) as a hung one would. The keys and clicks go through
+// the X server (XTEST), so a window that holds back user input loses them
+// as a person's would be lost.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../editor/editor_fixture.h"
+#include "common/automation/automation_client.h"
+#include "generator_processes.h"
+#include "platform/instance/instance_marker.h"
+#include "platform/ui/gui_invoker.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_env.h"
+#include "tests/tool/scenario/scenario_test_support.h"
+#include "tool/editor/frames/scenario_documents.h"
+#include "tool/editor/frames/splitter_frame.h"
+#include "tool/editor/list/child_view.h"
+#include "tool/editor/results/results_pane.h"
+#include "tool/execution/run_commands.h"
+#include "tool/resources/resource_ids.h"
+#include "x_input.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Xvfb on a display of its own choice, openbox on it, and the tool's one
+// QApplication on the xcb platform there.
+class WindowManagerEnvironment : public ::testing::Environment {
+public:
+    static std::string& SkipReason() {
+        static std::string reason;
+        return reason;
+    }
+
+    void SetUp() override {
+        for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/openbox"})
+            if (::access(program, X_OK) != 0) {
+                SkipReason() = std::string(program) + " is not installed (scripts/install-deps installs it)";
+                return;
+            }
+        char pattern[] = "/tmp/nv-openbox-run-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            SkipReason() = "no temporary folder";
+            return;
+        }
+        home_ = pattern;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+                       "-nolisten", "tcp"},
+                      fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        for (char c = 0; ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n';)
+            number.push_back(c);
+        ::close(fds[0]);
+        if (number.empty()) {
+            SkipReason() = "Xvfb did not start";
+            return;
+        }
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        const std::string ready = home_ + "/openbox-ready";
+        openbox_ = Spawn({"/usr/bin/openbox", "--startup", "touch " + ready}, -1, home_);
+        for (int i = 0; i < 2000 && !fs::exists(ready); ++i) std::this_thread::sleep_for(10ms);
+        if (!fs::exists(ready)) {
+            SkipReason() = "openbox did not start";
+            return;
+        }
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        nvtest::ToolApp();
+        nv::GuiInvoker::Install();
+    }
+
+    void TearDown() override {
+        if (QApplication::instance()) nv::GuiInvoker::Shutdown();
+        for (pid_t pid : {openbox_, xvfb_}) {
+            if (pid <= 0) continue;
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::error_code ec;
+        if (!home_.empty()) fs::remove_all(home_, ec);
+    }
+
+private:
+    // Starts argv[0] with these words; keep: a descriptor the child keeps;
+    // home: its own HOME, so that openbox reads no settings of the user.
+    static pid_t Spawn(std::vector<std::string> words, int keep, const std::string& home = {}) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        if (!home.empty()) {
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        }
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keep) ::close(fd);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+
+    std::string home_;
+    pid_t xvfb_ = -1, openbox_ = -1;
+};
+
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment);
+
+// A generator process held still until Continue or the end of the scope.
+class HeldGenerator {
+public:
+    explicit HeldGenerator(uint32_t pid) : pid_(static_cast<pid_t>(pid)) {
+        held_ = ::kill(pid_, SIGSTOP) == 0;
+    }
+    ~HeldGenerator() { Continue(); }
+    bool Held() const { return held_; }
+    void Continue() {
+        if (held_) ::kill(pid_, SIGCONT);
+        held_ = false;
+    }
+
+private:
+    pid_t pid_;
+    bool held_ = false;
+};
+
+class RunWindowTest : public nvtest::EditorTest {
+protected:
+    RunWindowTest()
+        : capture_("NV_MESSAGE_CAPTURE_FILE", (home_.home() / "generator-boxes.log").string()),
+          events_("NV_EVENTLOG_FILE", (home_.home() / "events.log").string()) {
+        controller_ = &InstallRunControl(app_);
+    }
+    ~RunWindowTest() override {
+        if (TheRunController() && !app_.IsIdle()) controller_->StopScenario();
+        UninstallRunControl();
+        nvtest::EndGenerators();
+    }
+    void SetUp() override {
+        if (!WindowManagerEnvironment::SkipReason().empty())
+            GTEST_SKIP() << WindowManagerEnvironment::SkipReason();
+    }
+
+    uint32_t StartGenerator() {
+        app_.RpcPort = nvtest::WriteGeneratorSettings();
+        EXPECT_TRUE(controller_->Link().FindOrStartGenerator(true, false));
+        nv::AutomationClient client;
+        EXPECT_TRUE(
+            nvtest::WaitUntil([&] { return controller_->Link().CheckGeneratorReady(client) == 0; }, 90s));
+        const auto pids = nvtest::RunningGenerators();
+        return pids.empty() ? 0 : pids.front();
+    }
+    bool Until(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+        return nvtest::WaitUntil(pred, limit, true);
+    }
+    // The tool's window, active, with the keyboard.
+    bool Activate() {
+        frame_->raise();
+        frame_->activateWindow();
+        return QTest::qWaitForWindowActive(frame_.get(), 10000);
+    }
+    // Clicks the menu bar's first title and gives back how long its menu
+    // took to open (the limit when it did not), then closes it.
+    std::chrono::milliseconds OpenMenu(nvtest::XInput& x, std::chrono::milliseconds limit) {
+        QMenuBar* bar = frame_->menuBar();
+        const QAction* first = bar->actions().value(0);
+        const QPoint at = bar->mapToGlobal(bar->actionGeometry(const_cast<QAction*>(first)).center());
+        const auto begun = Clock::now();
+        x.Click(at.x(), at.y());
+        const bool open = Until([] { return QApplication::activePopupWidget() != nullptr; }, limit);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun);
+        if (open) {
+            x.Key("Escape");
+            Until([] { return QApplication::activePopupWidget() == nullptr; }, 5s);
+        }
+        return open ? took : limit;
+    }
+
+    nvtest::ScopedEnv capture_;
+    nvtest::ScopedEnv events_;
+    RunController* controller_ = nullptr;
+};
+
+// Run (F5) with the generator held still: the readiness check waits for it
+// on a thread of the run, so the window's menus open at once all along;
+// Stop (F3) ends the attempt at once; and the generator, let go afterwards,
+// gets no run: it stays out of scenario mode and the tool idle.
+TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAttemptForGood) {
+    nvtest::XInput x;
+    ASSERT_TRUE(x.Ok());
+    const uint32_t pid = StartGenerator();
+    ASSERT_NE(pid, 0u);
+    CSplitterFrame* s = NewScenario();
+    s->View()->InsertLine(0, std::make_unique<ScenarioCommand>(edtest::Line(S_DISABLE_EXPORT)));
+    frame_->OnExecMode();
+    Settle();
+    ASSERT_TRUE(Activate());
+    frame_->UpdateCommandUi();
+
+    HeldGenerator held(pid);
+    ASSERT_TRUE(held.Held());
+    // The menus are tried from the moment Run is pressed.
+    x.Key("F5");
+    const auto runAt = Clock::now();
+    int opened = 0;
+    while (Clock::now() - runAt < 15s) {
+        EXPECT_LT(OpenMenu(x, 3s), 1000ms)
+            << "a menu held back "
+            << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - runAt).count()
+            << " s after Run";
+        ++opened;
+        Until([] { return false; }, 700ms);
+    }
+    EXPECT_GE(opened, 10);
+    EXPECT_EQ(app_.RunStateValue.load(), RUN_WAITING_TO_RUN);
+    EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-waitingForGenerator"));
+
+    ASSERT_TRUE(Activate());
+    frame_->UpdateCommandUi();
+    const auto stopAt = Clock::now();
+    x.Key("F3");
+    EXPECT_TRUE(Until([&] { return app_.IsIdle(); }, 3s));
+    EXPECT_LT(Clock::now() - stopAt, 1s);
+    held.Continue();
+
+    // Nothing of the attempt goes on.
+    Until([] { return false; }, 3s);
+    EXPECT_TRUE(app_.IsIdle());
+    EXPECT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }, 15s));
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().toStdString();
+    ASSERT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid),
+                                        nv::InstanceMessage::Close));
+    ASSERT_TRUE(Until([pid] { return nvtest::ProcessGone(pid); }, 30s));
+    const std::string boxes = nvtest::ReadFileBytes(home_.home() / "generator-boxes.log");
+    EXPECT_EQ(boxes.find("A scenario is running"), std::string::npos) << boxes;
+}
+
+}  // namespace

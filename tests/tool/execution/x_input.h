@@ -1,0 +1,24 @@
+#pragma once
+// Keys and clicks sent through the X server (XTEST), so that they reach a
+// window as a person's would: through its event loop's user input. Kept
+// apart from Qt's headers, which the X11 headers' macros break.
+namespace nvtest {
+
+class XInput {
+public:
+    XInput();  // the display of DISPLAY
+    ~XInput();
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+
+    bool Ok() const { return display_ != nullptr; }
+    // Presses and releases the key of this keysym name ("F5", "Escape").
+    void Key(const char* keysym);
+    // Moves the pointer to the screen point and clicks the first button.
+    void Click(int x, int y);
+
+private:
+    void* display_;
+};
+
+}  // namespace nvtest
