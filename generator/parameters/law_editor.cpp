@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 #include <cstring>
 
+#include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
 #include "generator/controls/group_box.h"
 #include "generator/controls/skin_button.h"
@@ -16,7 +17,6 @@
 #include "generator/engine/laws/live_laws.h"
 #include "generator/format/value_text.h"
 #include "generator/parameters/dialog_units.h"
-#include "generator/controls/app_state.h"
 #include "generator/parameters/law_list.h"
 #include "generator/parameters/law_names.h"
 #include "generator/parameters/law_panes.h"
@@ -43,12 +43,16 @@ constexpr TableInfo kTables[3] = {
     {"Netvolley V2 Zentrel - Inter Packet Delay", 4},
 };
 
-const TableInfo& Table(int kind) { return kTables[(kind >= 0 && kind < 3) ? kind : LAW_TABLE_VOLUME]; }
+const TableInfo& Table(int kind) {
+    return kTables[(kind >= 0 && kind < 3) ? kind : LAW_TABLE_VOLUME];
+}
 
-constexpr const char* kListFull = "The law list is full. Please delete an existing law before adding a new one.";
+constexpr const char* kListFull =
+    "The law list is full. Please delete an existing law before adding a new one.";
 constexpr const char* kConfirmDelete = "Do you confirm that you want to delete the law \"%1\"? ";
 constexpr const char* kSaveChanges = "Would you like to save the changes? ";
-constexpr const char* kCloseUnsaved = "Are you sure to want to close this window without saving all your changes?";
+constexpr const char* kCloseUnsaved =
+    "Are you sure to want to close this window without saving all your changes?";
 
 // The Save button's look while the table has unsaved changes.
 constexpr nv::COLORREF kSaveFace = nv::Rgb(248, 252, 252);
@@ -111,6 +115,9 @@ void CSaisieLoiSecondEd::CreateControls() {
                          "IDC_LAW_DEFINE_GROUP", IDC_LAW_DEFINE_GROUP);
     defineGroup_->setGeometry(DluRect(3, 124, 321, 276));
     defineGroup_->PreSubclassWindow();
+    // Its title in the dialog's font, as the titles of the law panes' groups
+    // below it: one size for every group title of the window.
+    defineGroup_->m_CaptionFont = font();
 
     list_ = Named(new gxListCtrl(this), "IDC_LAW_LIST", IDC_LAW_LIST);
     list_->setGeometry(DluRect(8, 15, 269, 101));
@@ -260,7 +267,8 @@ void CSaisieLoiSecondEd::FillLawList() {
 void CSaisieLoiSecondEd::FillLawTypeCombo() {
     QSignalBlocker block(combo_);
     combo_->clear();
-    for (int k = 0; k < Table(m_nTableKind).kinds; ++k) combo_->addItem(QString::fromLatin1(nv::LawKindName(k)));
+    for (int k = 0; k < Table(m_nTableKind).kinds; ++k)
+        combo_->addItem(QString::fromLatin1(nv::LawKindName(k)));
 }
 
 void CSaisieLoiSecondEd::SelectComboKind(uint32_t kind) {
@@ -269,11 +277,17 @@ void CSaisieLoiSecondEd::SelectComboKind(uint32_t kind) {
     settingCombo_ = false;
 }
 
-bool CSaisieLoiSecondEd::TableOffers(uint32_t kind) const { return kind < uint32_t(Table(m_nTableKind).kinds); }
+bool CSaisieLoiSecondEd::TableOffers(uint32_t kind) const {
+    return kind < uint32_t(Table(m_nTableKind).kinds);
+}
 
-int CSaisieLoiSecondEd::LawKindSelection() const { return combo_->currentIndex(); }
+int CSaisieLoiSecondEd::LawKindSelection() const {
+    return combo_->currentIndex();
+}
 
-QString CSaisieLoiSecondEd::LawKindText(int index) const { return combo_->itemText(index); }
+QString CSaisieLoiSecondEd::LawKindText(int index) const {
+    return combo_->itemText(index);
+}
 
 LawEntry* CSaisieLoiSecondEd::CurrentEntry() {
     if (m_nCurrentLaw < 0 || m_nCurrentLaw >= nv::kLawCount) return nullptr;
@@ -438,7 +452,8 @@ void CSaisieLoiSecondEd::OnDeleteLaw() {
     const int d = list_->GetSelectedRow();
     if (m_bParametersInvalid || d <= 0) return;
     const QString text = QString::fromLatin1(kConfirmDelete).arg(list_->ItemText(d, 0));
-    if (nv::ShowMessage(text, nv::MessageIcon::Question, nv::MessageButtons::YesNo, this) != nv::MessageAnswer::Yes)
+    if (nv::ShowMessage(text, nv::MessageIcon::Question, nv::MessageButtons::YesNo, this) !=
+        nv::MessageAnswer::Yes)
         return;
     const int n = list_->GetItemCount();
     list_->DeleteRow(d);
@@ -596,8 +611,10 @@ void CSaisieLoiSecondEd::MoveLaw() {
     if (s < t) t -= 1;
     list_->InsertRow(t, name, type, range);
     const LawEntry moved = m_WorkingLaws[s];
-    std::memmove(&m_WorkingLaws[s], &m_WorkingLaws[s + 1], sizeof(LawEntry) * std::size_t(nv::kLawCount - 1 - s));
-    std::memmove(&m_WorkingLaws[t + 1], &m_WorkingLaws[t], sizeof(LawEntry) * std::size_t(nv::kLawCount - 1 - t));
+    std::memmove(&m_WorkingLaws[s], &m_WorkingLaws[s + 1],
+                 sizeof(LawEntry) * std::size_t(nv::kLawCount - 1 - s));
+    std::memmove(&m_WorkingLaws[t + 1], &m_WorkingLaws[t],
+                 sizeof(LawEntry) * std::size_t(nv::kLawCount - 1 - t));
     m_WorkingLaws[t] = moved;
     list_->SelectRow(s);
     list_->SelectRow(t);
@@ -652,8 +669,12 @@ void CSaisieLoiSecondEd::Finish(int result) {
     QDialog::done(result);
 }
 
-void CSaisieLoiSecondEd::reject() { OnCancel(); }
-void CSaisieLoiSecondEd::accept() { OnOkButton(); }
+void CSaisieLoiSecondEd::reject() {
+    OnCancel();
+}
+void CSaisieLoiSecondEd::accept() {
+    OnOkButton();
+}
 
 void CSaisieLoiSecondEd::closeEvent(QCloseEvent* event) {
     event->ignore();

@@ -1,6 +1,8 @@
 // The automation tool's windows for the user guide: the main window with a
 // scenario of both parts whose lines were entered through the Edit Command
-// dialog, as a person enters them, and that dialog itself.
+// dialog, as a person enters them, and that dialog itself. A line whose
+// dialog refuses it loses the main window's picture: the guide never shows a
+// scenario with a line left out.
 #include "tool/photos/window_photos.h"
 
 #include <QApplication>
@@ -8,14 +10,19 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimeEdit>
+#include <cstdio>
 #include <functional>
 
 #include "generator/controls/my_edit.h"
+#include "platform/ui/message_sink.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/command/com_reg_stats.h"
 #include "tool/editor/command/com_set_cnx.h"
 #include "tool/editor/command/com_start_cnx.h"
+#include "tool/editor/command/com_wait.h"
 #include "tool/editor/command/edit_command.h"
 #include "tool/editor/frames/main_frame.h"
 #include "tool/editor/frames/scenario_documents.h"
@@ -24,7 +31,6 @@
 #include "tool/editor/list/my_list_box.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/resources/resource_ids.h"
-#include "platform/ui/message_sink.h"
 
 namespace nv::photos {
 
@@ -41,6 +47,19 @@ constexpr int kReceiverSetCnx = 7;
 constexpr int kReceiverStart = 9;
 constexpr int kReceiverStop = 11;
 
+std::function<void(CEditCommand&)>& Spoiler() {
+    static std::function<void(CEditCommand&)> spoil;
+    return spoil;
+}
+
+// A WAIT for a duration of the given seconds.
+void WaitFor(CEditCommand& d, int seconds) {
+    if (auto* p = dynamic_cast<CComWait*>(d.ParameterZone())) {
+        p->m_DurationRadio->click();
+        p->m_Duration->setTime(QTime(0, 0).addSecs(seconds));
+    }
+}
+
 }  // namespace
 
 struct ToolStudio::World {
@@ -50,6 +69,7 @@ struct ToolStudio::World {
     CSplitterFrame* sender = nullptr;
     CSplitterFrame* receiver = nullptr;
     bool filled = false;
+    std::vector<std::string> refused;  // the steps whose line was not entered
 
     World() {
         ResetHooks();
@@ -72,38 +92,62 @@ struct ToolStudio::World {
     }
 
     // A line entered through the Edit Command dialog: a double click on the
-    // placeholder, the command chosen, its page filled, OK.
+    // placeholder, the command chosen, its page filled, OK. The step is
+    // refused when the dialog does not open, refuses OK, shows a message or
+    // adds no line: it is noted, and said on the standard error.
     using PageFill = std::function<void(CEditCommand&)>;
-    void Add(CSplitterFrame* part, int position, const char* comment, PageFill fill = {}) {
-        CChildView::SetCommandDialogRunner([position, comment, fill](CEditCommand& d) {
+    void Add(CSplitterFrame* part, int position, const char* step, const char* comment, PageFill fill = {}) {
+        bool opened = false, accepted = false;
+        CChildView::SetCommandDialogRunner([&](CEditCommand& d) {
+            opened = true;
             if (d.Mode != CEditCommand::EDIT_MODIFY) d.Commands()->setCurrentIndex(position);
             if (fill) fill(d);
-            if (auto* c = d.findChild<QLineEdit*>("IDC_COMMENT"); c && comment) c->setText(QString::fromLatin1(comment));
+            if (auto* c = d.findChild<QLineEdit*>("IDC_COMMENT"); c && comment)
+                c->setText(QString::fromLatin1(comment));
+            if (Spoiler()) Spoiler()(d);
             d.OnOK();
-            return d.result() == QDialog::Accepted;
+            accepted = d.result() == QDialog::Accepted;
+            return accepted;
         });
+        const std::size_t boxesBefore = boxes.shown().size();
+        const int linesBefore = part->View()->LineCount();
         frame->MdiArea()->setActiveSubWindow(part);
         CMyListBox* list = part->View()->CommandList();
-        const QPoint at = list->LineRect(part->View()->LineCount() - 1).center();
+        const QPoint at = list->LineRect(linesBefore - 1).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
         Spin();
+        CChildView::SetCommandDialogRunner({});
+        const std::vector<nv::MessageRequest> shown = boxes.shown();
+        if (opened && accepted && shown.size() == boxesBefore && part->View()->LineCount() == linesBefore + 1)
+            return;
+        std::string why = !opened ? "its dialog did not open" : "its dialog refused it";
+        if (shown.size() > boxesBefore) why += ": " + shown.back().text.toStdString();
+        std::fprintf(stderr, "the step %s was refused (%s)\n", step, why.c_str());
+        refused.push_back(step);
     }
 
-    void Fill() {
-        if (filled || !sender || !receiver) return;
+    // The guide's example: the receiver part listens first, the sender part
+    // begins with a short WAIT, registers its statistics, starts, and stops
+    // a minute later. False when a step was refused.
+    bool Fill() {
+        if (filled || !sender || !receiver) return filled && refused.empty();
         filled = true;
-        Add(sender, kComment, "UDP on #01 and #02 to the receiving PC, statistics exported");
-        Add(sender, kRegisterStatistics, nullptr, [](CEditCommand& d) {
+        Add(sender, kComment, "sender comment",
+            "UDP on #01 and #02 to the receiving PC, statistics exported");
+        Add(sender, kWait, "sender WAIT 5 s", "let the receiver start first",
+            [](CEditCommand& d) { WaitFor(d, 5); });
+        Add(sender, kRegisterStatistics, "sender REGISTER STATISTICS", nullptr, [](CEditCommand& d) {
             if (auto* p = dynamic_cast<CComRegStats*>(d.ParameterZone())) {
-                p->m_FileName->setText(QStringLiteral("/tmp/sender-stats.txt"));
+                p->m_FileName->setText(QStringLiteral("sender-stats.txt"));
+                p->m_MaxSize->setText(QStringLiteral("10"));
                 p->m_Boxes[0]->setChecked(true);
                 p->m_Boxes[1]->setChecked(true);
                 for (int j : {0, 2, 3}) p->m_Columns[std::size_t(j)]->setChecked(true);
             }
         });
-        Add(sender, kSenderSetAndStart, "start", [](CEditCommand& d) {
+        Add(sender, kSenderSetAndStart, "sender SET AND START CONNECTION(S)", "start", [](CEditCommand& d) {
             if (auto* p = dynamic_cast<CComStartCnx*>(d.ParameterZone())) {
                 p->m_Boxes[0]->setChecked(true);
                 p->m_Boxes[1]->setChecked(true);
@@ -112,11 +156,11 @@ struct ToolStudio::World {
                 p->m_Protocol->setCurrentText(QStringLiteral("UDP"));
             }
         });
-        Add(sender, kSenderEnableExport, nullptr);
-        Add(sender, kWait, nullptr);
-        Add(sender, kSenderStopAll, nullptr);
-        Add(receiver, kComment, "Listen on UDP port 5001 before the sender starts");
-        Add(receiver, kReceiverSetCnx, nullptr, [](CEditCommand& d) {
+        Add(sender, kSenderEnableExport, "sender ENABLE STATISTICS EXPORT", nullptr);
+        Add(sender, kWait, "sender WAIT 1 min", nullptr, [](CEditCommand& d) { WaitFor(d, 60); });
+        Add(sender, kSenderStopAll, "sender STOP ALL CONNECTIONS", nullptr);
+        Add(receiver, kComment, "receiver comment", "Listen on UDP port 5001 before the sender starts");
+        Add(receiver, kReceiverSetCnx, "receiver SET CONNECTION(S)", nullptr, [](CEditCommand& d) {
             if (auto* p = dynamic_cast<CComSetCnx*>(d.ParameterZone())) {
                 p->m_Boxes[0]->setChecked(true);
                 p->m_Boxes[1]->setChecked(true);
@@ -124,12 +168,12 @@ struct ToolStudio::World {
                 p->m_Protocol->setCurrentText(QStringLiteral("UDP"));
             }
         });
-        Add(receiver, kReceiverStart, nullptr);
-        Add(receiver, kWait, nullptr);
-        Add(receiver, kReceiverStop, nullptr);
-        CChildView::SetCommandDialogRunner({});
+        Add(receiver, kReceiverStart, "receiver START RECEIVER", nullptr);
+        Add(receiver, kWait, "receiver WAIT 1 min 10 s", nullptr, [](CEditCommand& d) { WaitFor(d, 70); });
+        Add(receiver, kReceiverStop, "receiver STOP RECEIVER", nullptr);
         frame->RunCommand(ID_WINDOW_TILE_VERT);
         Spin();
+        return refused.empty();
     }
 
     QImage EditCommand(int position) {
@@ -164,11 +208,14 @@ const std::vector<Scene<ToolStudio::World>>& AllScenes() {
     static const std::vector<Scene<W>> scenes = {
         {{"Tool-MainFrame", "CMainFrame"},
          [](W& w) {
-             w.Fill();
-             Spin();
+             if (!w.Fill()) return QImage();
+             // The window brings its commands up to date a quarter of a
+             // second after a change, as a person sees it a moment later.
+             SpinFor(600);
              return Photograph(*w.frame);
          }},
-        {{"Tool-EditCommand-SetAndStart", "CEditCommand"}, [](W& w) { return w.EditCommand(kSenderSetAndStart); }},
+        {{"Tool-EditCommand-SetAndStart", "CEditCommand"},
+         [](W& w) { return w.EditCommand(kSenderSetAndStart); }},
         {{"Tool-EditCommand-Wait", "CEditCommand"}, [](W& w) { return w.EditCommand(kWait); }},
     };
     return scenes;
@@ -179,10 +226,24 @@ const std::vector<Scene<ToolStudio::World>>& AllScenes() {
 ToolStudio::ToolStudio() : world_(std::make_unique<World>()) {}
 ToolStudio::~ToolStudio() = default;
 
-std::vector<SceneInfo> ToolStudio::Scenes() { return SceneInfos(AllScenes()); }
+std::vector<SceneInfo> ToolStudio::Scenes() {
+    return SceneInfos(AllScenes());
+}
 
-void ToolStudio::SetInspector(std::function<void(QWidget&)> inspect) { photos::SetInspector(std::move(inspect)); }
+void ToolStudio::SetInspector(std::function<void(QWidget&)> inspect) {
+    photos::SetInspector(std::move(inspect));
+}
 
-QImage ToolStudio::Shoot(const std::string& scene) { return ShootScene(AllScenes(), scene, *world_); }
+void ToolStudio::SetStepSpoiler(std::function<void(CEditCommand&)> spoil) {
+    Spoiler() = std::move(spoil);
+}
+
+std::vector<std::string> ToolStudio::RefusedSteps() const {
+    return world_->refused;
+}
+
+QImage ToolStudio::Shoot(const std::string& scene) {
+    return ShootScene(AllScenes(), scene, *world_);
+}
 
 }  // namespace nv::photos

@@ -11,6 +11,7 @@
 
 #include "platform/ui/photo_studio.h"
 
+class CEditCommand;
 class QWidget;
 
 namespace nv::photos {
@@ -28,6 +29,13 @@ public:
     // Called with each window just before it is photographed (tests measure
     // its layout there); none by default.
     static void SetInspector(std::function<void(QWidget&)> inspect);
+    // Called with each Edit Command dialog of the scenario's steps after its
+    // page is filled and just before its OK (tests plant a refused step
+    // there); none by default.
+    static void SetStepSpoiler(std::function<void(CEditCommand&)> spoil);
+    // The steps whose line was not entered: their dialog refused it. The
+    // main window's scene then gives no picture.
+    std::vector<std::string> RefusedSteps() const;
 
     // The tool's state the scenes open their windows in.
     struct World;

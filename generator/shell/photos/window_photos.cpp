@@ -5,16 +5,16 @@
 // one instance for a few seconds.
 #include "generator/shell/photos/window_photos.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <functional>
 #include <map>
 
@@ -24,8 +24,8 @@
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/download/file_transfer_dlg.h"
-#include "generator/engine/sending/send_thread.h"
 #include "generator/engine/receiving/rx_threads.h"
+#include "generator/engine/sending/send_thread.h"
 #include "generator/format/value_text.h"
 #include "generator/pages/connection/config_cnx.h"
 #include "generator/pages/connection/ipv6_packet_size.h"
@@ -220,18 +220,28 @@ struct GeneratorStudio::World {
         return img;
     }
 
-    // The steps of the assistant: 0 the offer, 1 and 2 step 1, 3 step 2,
-    // 4 and 5 step 3 of the sending and the receiving computer.
-    static constexpr int kOnePcStep = 6;  // step 3 on one computer
+    // The steps of the assistant: 0 the offer, 2 step 1 with two computers
+    // chosen, 3 step 2 with the Receiver role chosen, 4 and 5 step 3 of the
+    // sending and the receiving computer, kOnePcStep step 3 on one computer.
+    // Each step is taken with the step's own buttons; a button that is
+    // missing or a step that does not open gives no picture.
+    static constexpr int kOnePcStep = 6;
     QImage Assistant(int step) {
         auto* run = new CGettingStarted(*dlg, [] {});
         run->Run();
         Spin();
-        QDialog* shown = run->Offer();
-        auto click = [](QWidget* d, const char* name) {
-            if (auto* b = d ? d->findChild<QAbstractButton*>(name) : nullptr) b->click();
+        bool ok = true;
+        auto click = [&ok](QWidget* d, const char* name) {
+            auto* b = d ? d->findChild<QAbstractButton*>(name) : nullptr;
+            if (b == nullptr || !b->isEnabled()) {
+                std::fprintf(stderr, "the assistant's button %s is not there to press\n", name);
+                ok = false;
+                return;
+            }
+            b->click();
             Spin();
         };
+        QDialog* shown = run->Offer();
         if (step >= 1) {
             click(run->Offer(), "IDOK");
             shown = run->Step1();
@@ -240,23 +250,20 @@ struct GeneratorStudio::World {
             click(run->Step1(), "IDC_GS1_ONE_PC");
             click(run->Step1(), "IDOK");
             shown = run->Sending();
-            step = 0;
-        }
-        if (step == 2) {
+        } else if (step >= 2) {
             click(run->Step1(), "IDC_GS1_TWO_PCS");
-            Spin();
         }
-        if (step >= 3) {
-            click(run->Step1(), "IDC_GS1_TWO_PCS");
+        if (step >= 3 && step != kOnePcStep) {
             click(run->Step1(), "IDOK");
             shown = run->Step2();
-        }
-        if (step >= 4) {
             click(run->Step2(), step == 4 ? "IDC_GS2_SENDER" : "IDC_GS2_RECEIVER");
-            click(run->Step2(), "IDOK");
-            shown = step == 4 ? static_cast<QDialog*>(run->Sending()) : static_cast<QDialog*>(run->Receiving());
         }
-        QImage img = shown ? Grab(*shown) : QImage();
+        if (step == 4 || step == 5) {
+            click(run->Step2(), "IDOK");
+            shown =
+                step == 4 ? static_cast<QDialog*>(run->Sending()) : static_cast<QDialog*>(run->Receiving());
+        }
+        QImage img = ok && shown && shown->isVisible() ? Grab(*shown) : QImage();
         if (shown) shown->reject();  // Quit: the run ends and changes nothing
         Spin();
         return img;
@@ -382,10 +389,16 @@ const std::vector<Scene<GeneratorStudio::World>>& AllScenes() {
 GeneratorStudio::GeneratorStudio(int port) : world_(std::make_unique<World>(port)) {}
 GeneratorStudio::~GeneratorStudio() = default;
 
-std::vector<SceneInfo> GeneratorStudio::Scenes() { return SceneInfos(AllScenes()); }
+std::vector<SceneInfo> GeneratorStudio::Scenes() {
+    return SceneInfos(AllScenes());
+}
 
-void GeneratorStudio::SetInspector(std::function<void(QWidget&)> inspect) { photos::SetInspector(std::move(inspect)); }
+void GeneratorStudio::SetInspector(std::function<void(QWidget&)> inspect) {
+    photos::SetInspector(std::move(inspect));
+}
 
-QImage GeneratorStudio::Shoot(const std::string& scene) { return ShootScene(AllScenes(), scene, *world_); }
+QImage GeneratorStudio::Shoot(const std::string& scene) {
+    return ShootScene(AllScenes(), scene, *world_);
+}
 
 }  // namespace nv::photos

@@ -3,18 +3,30 @@
 // pictures land in <build>/screenshots/ as Guide-<scene>.png.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QPushButton>
+#include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "generator/controls/my_edit.h"
 #include "generator/controls/my_list_ctrl.h"
 #include "platform/ui/window_look.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
+#include "tool/editor/command/com_reg_stats.h"
+#include "tool/editor/command/edit_command.h"
 #include "tool/editor/frames/main_frame.h"
 #include "tool/editor/frames/splitter_frame.h"
+#include "tool/editor/list/child_view.h"
 #include "tool/editor/results/results_view.h"
 #include "tool/photos/window_photos.h"
+#include "tool/scenario/command_names.h"
+#include "tool/scenario/scenario_command.h"
 
 namespace {
 
@@ -30,13 +42,63 @@ int VisibleResultsLists(QWidget& window) {
     return n;
 }
 
-TEST(ToolStudio, EveryScenePhotographsItsWindow) {
-    nvtest::PrivateHome home;
-    static int argc = 1;
-    static char name[] = "tool_photos_tests";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    nv::UseWindowLook();
+// The command names of a part's lines, in order, as the list shows them.
+std::vector<std::string> LineNames(CSplitterFrame& part) {
+    std::vector<std::string> names;
+    CChildView* view = part.View();
+    for (int i = 0; i + 1 < view->LineCount(); ++i)
+        if (const ScenarioCommand* line = view->LineRecord(i))
+            names.push_back(nv::IsCommentLike(line->Message.Code)
+                                ? "comment"
+                                : nv::CommandNameForPart(part.IsSenderPart, line->Message.Code));
+    return names;
+}
+
+// What the guide says of the main window's picture: a scenario just edited
+// (so Save and Exec Mode are offered), the sender part beginning with a
+// short WAIT and registering its statistics, the receiver part listening.
+void ExpectTheGuidesScenario(QWidget& window) {
+    auto* exec = window.findChild<QPushButton*>(QStringLiteral("IDC_EXEC_MODE"));
+    ASSERT_NE(exec, nullptr);
+    EXPECT_TRUE(exec->isEnabled()) << "Exec Mode is grey in the picture";
+    auto* save = window.findChild<QAction*>(QStringLiteral("ID_FILE_SAVE"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isEnabled()) << "Save is grey in the picture";
+    std::map<bool, std::vector<std::string>> parts;
+    for (CSplitterFrame* part : window.findChildren<CSplitterFrame*>())
+        parts[part->IsSenderPart != 0] = LineNames(*part);
+    const std::vector<std::string> sender = {"comment",
+                                             "WAIT",
+                                             "REGISTER STATISTICS",
+                                             "SET AND START CONNECTION(S)",
+                                             "ENABLE STATISTICS EXPORT",
+                                             "WAIT",
+                                             "STOP ALL CONNECTIONS"};
+    const std::vector<std::string> receiver = {"comment", "SET CONNECTION(S)", "START RECEIVER", "WAIT",
+                                               "STOP RECEIVER"};
+    EXPECT_EQ(parts[true], sender);
+    EXPECT_EQ(parts[false], receiver);
+}
+
+class ToolStudioTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = new nvtest::PrivateHome;
+        static int argc = 1;
+        static char name[] = "tool_photos_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+        nv::UseWindowLook();
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        delete home_;
+    }
+    static inline nvtest::PrivateHome* home_ = nullptr;
+    static inline QApplication* app_ = nullptr;
+};
+
+TEST_F(ToolStudioTest, EveryScenePhotographsItsWindow) {
     std::set<std::string> classes;
     {
         nv::photos::ToolStudio studio;
@@ -48,6 +110,7 @@ TEST(ToolStudio, EveryScenePhotographsItsWindow) {
             nv::photos::ToolStudio::SetInspector([&](QWidget& w) {
                 findings = nvtest::PictureFindings(w);
                 resultsLists = VisibleResultsLists(w);
+                if (scene.windowClass == "CMainFrame") ExpectTheGuidesScenario(w);
             });
             const QImage img = studio.Shoot(scene.name);
             nv::photos::ToolStudio::SetInspector({});
@@ -69,6 +132,20 @@ TEST(ToolStudio, EveryScenePhotographsItsWindow) {
     }
     EXPECT_TRUE(classes.count("CMainFrame"));
     EXPECT_TRUE(classes.count("CEditCommand"));
+}
+
+// A step whose dialog refuses its line (here REGISTER STATISTICS without its
+// Max Size) loses the main window's picture, which fails the guide's build,
+// instead of a picture with the line left out.
+TEST_F(ToolStudioTest, ARefusedStepGivesNoPicture) {
+    nv::photos::ToolStudio::SetStepSpoiler([](CEditCommand& d) {
+        if (auto* p = dynamic_cast<CComRegStats*>(d.ParameterZone())) p->m_MaxSize->clear();
+    });
+    auto studio = std::make_unique<nv::photos::ToolStudio>();
+    const QImage img = studio->Shoot("Tool-MainFrame");
+    nv::photos::ToolStudio::SetStepSpoiler({});
+    EXPECT_TRUE(img.isNull());
+    EXPECT_EQ(studio->RefusedSteps(), std::vector<std::string>{"sender REGISTER STATISTICS"});
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
-#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -34,11 +34,18 @@ const fs::path kSource = fs::path(NV_SOURCE_DIR) / "generator" / "shell" / "help
 const fs::path kPictures = kBuild / "guide-pictures";
 
 // The help topics every window of the program asks for.
-const std::array<const char*, 12> kTopics = {
-    "HELP-MENU",           "HELP-EXPORTSTATS-SENDER", "HELP-EXPORTSTATS-RECEIVER",        "HELP-THROUGHPUT",
-    "HELP-PARAMCNX-SENDER", "HELP-PARAMCNX-RECEIVER", "HELP-UNITARYPARAM",                "HELP-AUTOMATICPARAM",
-    "HELP-EDIT-LAWS-AUTOMATIC-STARTING", "HELP-EDIT-LAWS-UNITARY-VOLUME", "HELP-EDIT-LAWS-AUTOMATIC-VOLUME",
-    "HELP-FILEDOWNLOADING"};
+const std::array<const char*, 12> kTopics = {"HELP-MENU",
+                                             "HELP-EXPORTSTATS-SENDER",
+                                             "HELP-EXPORTSTATS-RECEIVER",
+                                             "HELP-THROUGHPUT",
+                                             "HELP-PARAMCNX-SENDER",
+                                             "HELP-PARAMCNX-RECEIVER",
+                                             "HELP-UNITARYPARAM",
+                                             "HELP-AUTOMATICPARAM",
+                                             "HELP-EDIT-LAWS-AUTOMATIC-STARTING",
+                                             "HELP-EDIT-LAWS-UNITARY-VOLUME",
+                                             "HELP-EDIT-LAWS-AUTOMATIC-VOLUME",
+                                             "HELP-FILEDOWNLOADING"};
 
 // Standard output of a shell command (empty when it fails).
 std::string Shell(const std::string& command) {
@@ -52,7 +59,9 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // The text of a page (from 1), read once for the whole guide: pdftotext
 // ends every page with a form feed.
@@ -83,7 +92,9 @@ std::map<std::string, int> SettingsPages() {
     return pages;
 }
 
-QString Source() { return QString::fromUtf8(nvtest::ReadFileBytes(kSource)); }
+QString Source() {
+    return QString::fromUtf8(nvtest::ReadFileBytes(kSource));
+}
 
 class BuiltGuide : public ::testing::Test {
 protected:
@@ -126,7 +137,8 @@ TEST_F(BuiltGuide, EveryTopicPageHoldsTheBeginningOfThatTopicsSection) {
         }
         bool found = false;
         for (const QString& line : lines) found = found || line.simplified() == heading;
-        EXPECT_TRUE(found) << "page " << it->second << " does not hold the heading \"" << heading.toStdString() << "\"";
+        EXPECT_TRUE(found) << "page " << it->second << " does not hold the heading \""
+                           << heading.toStdString() << "\"";
         // The section begins there and not earlier: its heading is no line of the page before.
         for (const QString& before : PageText(it->second - 1).split('\n', Qt::SkipEmptyParts))
             EXPECT_NE(before.simplified(), heading) << "page " << it->second - 1;
@@ -137,14 +149,16 @@ TEST_F(BuiltGuide, HasContentsWithPagesEnoughTextAndAPictureOfEveryWindow) {
     const QString first = PageText(1);
     EXPECT_TRUE(first.contains(QStringLiteral("Contents")));
     // Every chapter is listed with the page where it begins.
-    static const QRegularExpression chapter(QStringLiteral(R"(^# (.+)$)"), QRegularExpression::MultilineOption);
-    const QString layoutText = QString::fromUtf8(Shell("pdftotext -layout -f 1 -l 3 " + Quoted(kGuide) + " - 2>/dev/null"));
+    static const QRegularExpression chapter(QStringLiteral(R"(^# (.+)$)"),
+                                            QRegularExpression::MultilineOption);
+    const QString layoutText =
+        QString::fromUtf8(Shell("pdftotext -layout -f 1 -l 3 " + Quoted(kGuide) + " - 2>/dev/null"));
     int chapters = 0;
     for (auto it = chapter.globalMatch(Source()); it.hasNext(); ++chapters) {
         const QString title = it.next().captured(1).trimmed();
-        const QRegularExpression entry(QStringLiteral("^\\s*") + QRegularExpression::escape(title) +
-                                           QStringLiteral(R"(\s+(\d+)\s*$)"),
-                                       QRegularExpression::MultilineOption);
+        const QRegularExpression entry(
+            QStringLiteral("^\\s*") + QRegularExpression::escape(title) + QStringLiteral(R"(\s+(\d+)\s*$)"),
+            QRegularExpression::MultilineOption);
         const auto m = entry.match(layoutText);
         ASSERT_TRUE(m.hasMatch()) << title.toStdString();
         const QStringList lines = PageText(m.captured(1).toInt()).split('\n', Qt::SkipEmptyParts);
@@ -168,8 +182,8 @@ TEST_F(BuiltGuide, HasContentsWithPagesEnoughTextAndAPictureOfEveryWindow) {
             << e.path().filename() << " is not shown in the guide";
     }
     EXPECT_GE(taken, 25);
-    const QStringList images =
-        QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null")).split('\n', Qt::SkipEmptyParts);
+    const QStringList images = QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null"))
+                                   .split('\n', Qt::SkipEmptyParts);
     EXPECT_GE(images.size() - 2, int(shown.size()));  // two header lines
 }
 
@@ -179,7 +193,8 @@ QStringList BodyLines(int page) {
     for (const QString& line : PageText(page).split('\n', Qt::SkipEmptyParts)) {
         const QString l = line.simplified();
         static const QRegularExpression pageNumber(QStringLiteral(R"(^\d+ / \d+$)"));
-        if (l.isEmpty() || l == QLatin1String("Netvolley V2 Zentrel - User Guide") || pageNumber.match(l).hasMatch())
+        if (l.isEmpty() || l == QLatin1String("Netvolley V2 Zentrel - User Guide") ||
+            pageNumber.match(l).hasMatch())
             continue;
         lines << l;
     }
@@ -189,8 +204,8 @@ QStringList BodyLines(int page) {
 // The page of each picture the PDF draws, in the order they are drawn.
 std::vector<int> PicturePages() {
     std::vector<int> pages;
-    const QStringList rows =
-        QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null")).split('\n', Qt::SkipEmptyParts);
+    const QStringList rows = QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null"))
+                                 .split('\n', Qt::SkipEmptyParts);
     for (const QString& row : rows.mid(2)) pages.push_back(row.simplified().section(' ', 0, 0).toInt());
     return pages;
 }
@@ -199,9 +214,11 @@ std::vector<int> PicturePages() {
 // picture: no page of the guide ends with a heading, and each caption is on
 // the page of the picture it belongs to.
 TEST_F(BuiltGuide, KeepsHeadingsWithTheirTextAndCaptionsWithTheirPictures) {
-    static const QRegularExpression heading(QStringLiteral(R"(^#{1,6} (.+)$)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression heading(QStringLiteral(R"(^#{1,6} (.+)$)"),
+                                            QRegularExpression::MultilineOption);
     std::set<QString> headings;
-    for (auto it = heading.globalMatch(Source()); it.hasNext();) headings.insert(it.next().captured(1).simplified());
+    for (auto it = heading.globalMatch(Source()); it.hasNext();)
+        headings.insert(it.next().captured(1).simplified());
     const int pages = PageCount();
     ASSERT_GT(pages, 10);
     int firstChapter = 0;  // the pages before it hold the contents
@@ -213,20 +230,23 @@ TEST_F(BuiltGuide, KeepsHeadingsWithTheirTextAndCaptionsWithTheirPictures) {
         // A heading may wrap over two or three lines.
         for (int n = 1; n <= std::min<int>(3, int(lines.size())); ++n)
             EXPECT_FALSE(headings.count(lines.mid(lines.size() - n).join(' ')))
-                << "page " << page << " ends with the heading \"" << lines.mid(lines.size() - n).join(' ').toStdString()
-                << "\"";
+                << "page " << page << " ends with the heading \""
+                << lines.mid(lines.size() - n).join(' ').toStdString() << "\"";
     }
     EXPECT_GT(firstChapter, 1);
 
     static const QRegularExpression picture(QStringLiteral(R"(!\[([^\]]*)\]\(([^)]+\.png)\))"));
     std::vector<QString> captions;
-    for (auto it = picture.globalMatch(Source()); it.hasNext();) captions.push_back(it.next().captured(1).simplified());
+    for (auto it = picture.globalMatch(Source()); it.hasNext();)
+        captions.push_back(it.next().captured(1).simplified());
     const std::vector<int> drawn = PicturePages();
-    ASSERT_EQ(drawn.size(), captions.size()) << "every picture of the text is drawn once where the text shows it";
+    ASSERT_EQ(drawn.size(), captions.size())
+        << "every picture of the text is drawn once where the text shows it";
     for (std::size_t i = 0; i < captions.size(); ++i) {
         if (captions[i].isEmpty()) continue;
         EXPECT_TRUE(BodyLines(drawn[i]).join(' ').contains(captions[i]))
-            << "the caption \"" << captions[i].toStdString() << "\" is not on page " << drawn[i] << " with its picture";
+            << "the caption \"" << captions[i].toStdString() << "\" is not on page " << drawn[i]
+            << " with its picture";
     }
 }
 
@@ -235,8 +255,8 @@ TEST_F(BuiltGuide, KeepsHeadingsWithTheirTextAndCaptionsWithTheirPictures) {
 // the same text has the same size on every page, except a window too wide
 // for the text at that scale, which then fills the text's width.
 TEST_F(BuiltGuide, StoresItsPicturesWithoutLossAtOneScale) {
-    const QStringList rows =
-        QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null")).split('\n', Qt::SkipEmptyParts);
+    const QStringList rows = QString::fromUtf8(Shell("pdfimages -list " + Quoted(kGuide) + " 2>/dev/null"))
+                                 .split('\n', Qt::SkipEmptyParts);
     ASSERT_GT(rows.size(), 2);
     const double scalePpi = 96.0 / nv::guide::GuideDocument::WindowScale();
     const double textWidth = nv::guide::GuideDocument::TextWidth();
@@ -257,7 +277,8 @@ TEST_F(BuiltGuide, StoresItsPicturesWithoutLossAtOneScale) {
             continue;
         }
         EXPECT_GT(ppi, scalePpi) << "a picture drawn larger than the windows' scale";
-        EXPECT_NEAR(drawn, textWidth, 3.0) << "a picture drawn smaller than the windows' scale, though narrower than the text";
+        EXPECT_NEAR(drawn, textWidth, 3.0)
+            << "a picture drawn smaller than the windows' scale, though narrower than the text";
     }
     EXPECT_GE(atScale, 15);
 }
@@ -283,11 +304,13 @@ QStringList TableCells(const QString& line) {
 
 TEST_F(BuiltGuide, RepeatsTheHeadingRowOnEveryPageATableSpansAndKeepsEachRowOnOnePage) {
     const QStringList laid =
-        QString::fromUtf8(Shell("pdftotext -layout -enc UTF-8 " + Quoted(kGuide) + " - 2>/dev/null")).split('\f');
+        QString::fromUtf8(Shell("pdftotext -layout -enc UTF-8 " + Quoted(kGuide) + " - 2>/dev/null"))
+            .split('\f');
     std::vector<QString> pages;
     for (int page = 1; page <= PageCount(); ++page) pages.push_back(Letters(laid.value(page - 1)));
     auto lastWord = [](const QString& cell) {
-        const QStringList words = cell.split(QRegularExpression(QStringLiteral("[\\s/.-]+")), Qt::SkipEmptyParts);
+        const QStringList words =
+            cell.split(QRegularExpression(QStringLiteral("[\\s/.-]+")), Qt::SkipEmptyParts);
         for (auto it = words.crbegin(); it != words.crend(); ++it)
             if (Letters(*it).size() >= 3) return Letters(*it);
         return Letters(cell);
@@ -296,10 +319,12 @@ TEST_F(BuiltGuide, RepeatsTheHeadingRowOnEveryPageATableSpansAndKeepsEachRowOnOn
     std::vector<std::pair<QStringList, std::vector<QStringList>>> tables;
     const QStringList source = Source().split('\n');
     for (int i = 0; i + 1 < source.size(); ++i) {
-        if (!source[i].trimmed().startsWith('|') || !source[i + 1].trimmed().startsWith(QLatin1String("|--"))) continue;
+        if (!source[i].trimmed().startsWith('|') || !source[i + 1].trimmed().startsWith(QLatin1String("|--")))
+            continue;
         std::vector<QStringList> rows;
         int j = i + 2;
-        for (; j < source.size() && source[j].trimmed().startsWith('|'); ++j) rows.push_back(TableCells(source[j]));
+        for (; j < source.size() && source[j].trimmed().startsWith('|'); ++j)
+            rows.push_back(TableCells(source[j]));
         tables.push_back({TableCells(source[i]), rows});
         i = j;
     }
@@ -316,13 +341,16 @@ TEST_F(BuiltGuide, RepeatsTheHeadingRowOnEveryPageATableSpansAndKeepsEachRowOnOn
         for (const QStringList& row : rows) {
             const QString key = Letters(row.value(0)).left(12);
             while (page < pages.size() && !pages[page].contains(key)) ++page;
-            ASSERT_LT(page, pages.size()) << "the row " << row.join('|').toStdString() << " is on no page after its table's";
+            ASSERT_LT(page, pages.size())
+                << "the row " << row.join('|').toStdString() << " is on no page after its table's";
             EXPECT_TRUE(pages[page].contains(head))
-                << "page " << page + 1 << " shows the row " << row.join('|').toStdString() << " without the heading row";
+                << "page " << page + 1 << " shows the row " << row.join('|').toStdString()
+                << " without the heading row";
             const QString after = pages[page].mid(pages[page].indexOf(key));
             for (const QString& cell : row)
                 EXPECT_TRUE(after.contains(lastWord(cell)))
-                    << "the row " << row.join('|').toStdString() << " begins on page " << page + 1 << " and ends on the next";
+                    << "the row " << row.join('|').toStdString() << " begins on page " << page + 1
+                    << " and ends on the next";
         }
         if (page > first) ++spanning;
         from = page;
@@ -375,9 +403,11 @@ std::vector<double> PageFills() {
 // fit: every page but a chapter's last is drawn at least two thirds down,
 // and a chapter's last page holds more than a few lines.
 TEST_F(BuiltGuide, LeavesNoPageNearlyEmptyBeforeAChaptersEnd) {
-    static const QRegularExpression chapter(QStringLiteral(R"(^# (.+)$)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression chapter(QStringLiteral(R"(^# (.+)$)"),
+                                            QRegularExpression::MultilineOption);
     std::set<QString> chapters;
-    for (auto it = chapter.globalMatch(Source()); it.hasNext();) chapters.insert(it.next().captured(1).simplified());
+    for (auto it = chapter.globalMatch(Source()); it.hasNext();)
+        chapters.insert(it.next().captured(1).simplified());
     const int pages = PageCount();
     const std::vector<double> fills = PageFills();
     ASSERT_EQ(int(fills.size()), pages);
@@ -391,12 +421,31 @@ TEST_F(BuiltGuide, LeavesNoPageNearlyEmptyBeforeAChaptersEnd) {
     for (int page = first; page <= pages; ++page) {
         const bool chapterEnd = page == pages || startsChapter(page + 1);
         if (chapterEnd) {
-            EXPECT_GE(fills[page - 1], 0.15) << "page " << page << ", a chapter's last, holds only a few lines";
+            EXPECT_GE(fills[page - 1], 0.15)
+                << "page " << page << ", a chapter's last, holds only a few lines";
         } else {
-            EXPECT_GE(fills[page - 1], 0.66) << "page " << page << " is left "
-                                              << int(100 * (1 - fills[page - 1])) << " % empty inside a chapter";
+            EXPECT_GE(fills[page - 1], 0.66)
+                << "page " << page << " is left " << int(100 * (1 - fills[page - 1]))
+                << " % empty inside a chapter";
         }
     }
+}
+
+// A picture that the text shows and that its photographing step did not
+// take stops the guide's build, naming the picture: no guide is written with
+// a hole where the picture should be.
+TEST_F(BuiltGuide, IsNotWrittenWhenAPictureItShowsIsMissing) {
+    const nvtest::TempDir temp;
+    const fs::path pictures = temp.path() / "pictures";
+    fs::copy(kPictures, pictures);
+    fs::remove(pictures / "Tool-MainFrame.png");
+    const fs::path guide = temp.path() / "guide.pdf";
+    const std::string out = Shell(Quoted(kBuild / "tools" / "nv_make_help") + " " + Quoted(guide) + " " +
+                                  Quoted(temp.path() / "machine.conf") + " " + Quoted(kSource) + " " +
+                                  Quoted(pictures) + " 2>&1; echo \"exit $?\"");
+    EXPECT_NE(out.find("Tool-MainFrame.png"), std::string::npos) << out;
+    EXPECT_EQ(out.find("exit 0"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(guide));
 }
 
 TEST_F(BuiltGuide, KeepsItsDateInTheMachineSettings) {
@@ -410,7 +459,8 @@ TEST_F(BuiltGuide, KeepsItsDateInTheMachineSettings) {
 TEST_F(BuiltGuide, FirstPagesArePhotographed) {
     const fs::path dir = kBuild / "screenshots";
     fs::create_directories(dir);
-    Shell("pdftoppm -png -r 70 -f 1 -l 6 " + Quoted(kGuide) + " " + Quoted(dir / "UserGuide-page") + " 2>/dev/null");
+    Shell("pdftoppm -png -r 70 -f 1 -l 6 " + Quoted(kGuide) + " " + Quoted(dir / "UserGuide-page") +
+          " 2>/dev/null");
     for (int page = 1; page <= 6; ++page) {
         char name[40];
         std::snprintf(name, sizeof name, "UserGuide-page-%02d.png", page);

@@ -4,10 +4,14 @@
 // <build>/screenshots/ as Guide-<scene>.png.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <set>
 
+#include "generator/controls/group_box.h"
 #include "generator/shell/photos/window_photos.h"
 #include "platform/ui/window_look.h"
 #include "tests/support/screenshot.h"
@@ -22,6 +26,38 @@ int DistinctColours(const QImage& img) {
     for (int y = 0; y < img.height(); y += 7)
         for (int x = 0; x < img.width(); x += 7) seen.insert(img.pixel(x, y));
     return int(seen.size());
+}
+
+// The pixel sizes of the group titles of a window, as they are drawn.
+std::set<int> GroupTitleSizes(QWidget& w) {
+    std::set<int> sizes;
+    for (QGroupBox* g : w.findChildren<QGroupBox*>()) {
+        if (!g->isVisibleTo(&w)) continue;
+        if (auto* sx = qobject_cast<CSxGroupBox*>(g)) {
+            if (!sx->m_strCaption.isEmpty()) sizes.insert(QFontInfo(sx->m_CaptionFont).pixelSize());
+        } else if (!g->title().isEmpty()) {
+            sizes.insert(QFontInfo(g->font()).pixelSize());
+        }
+    }
+    return sizes;
+}
+
+// What the guide's text says each picture shows, seen in the window as it is
+// photographed.
+void ExpectWhatTheTextSays(const std::string& scene, QWidget& w) {
+    if (scene == "Gen-Assistant-Role") {
+        auto* receiver = w.findChild<QAbstractButton*>(QStringLiteral("IDC_GS2_RECEIVER"));
+        ASSERT_NE(receiver, nullptr);
+        EXPECT_TRUE(receiver->isChecked()) << "the receiving computer's step 2 shows another role";
+    }
+    if (scene == "Gen-Assistant-OneOrTwo") {
+        auto* two = w.findChild<QAbstractButton*>(QStringLiteral("IDC_GS1_TWO_PCS"));
+        ASSERT_NE(two, nullptr);
+        EXPECT_TRUE(two->isChecked());
+    }
+    if (scene.rfind("Gen-LawEditor", 0) == 0) {
+        EXPECT_EQ(GroupTitleSizes(w).size(), 1u) << "group titles in two sizes";
+    }
 }
 
 TEST(GeneratorStudio, EveryScenePhotographsItsWindow) {
@@ -40,8 +76,10 @@ TEST(GeneratorStudio, EveryScenePhotographsItsWindow) {
             SCOPED_TRACE(scene.name);
             // The checks measure each window as it is photographed.
             std::vector<nvtest::LayoutFinding> findings;
-            nv::photos::GeneratorStudio::SetInspector(
-                [&findings](QWidget& w) { findings = nvtest::PictureFindings(w); });
+            nv::photos::GeneratorStudio::SetInspector([&findings, &scene](QWidget& w) {
+                findings = nvtest::PictureFindings(w);
+                ExpectWhatTheTextSays(scene.name, w);
+            });
             const QImage img = studio.Shoot(scene.name);
             nv::photos::GeneratorStudio::SetInspector({});
             ASSERT_FALSE(img.isNull());
@@ -60,11 +98,11 @@ TEST(GeneratorStudio, EveryScenePhotographsItsWindow) {
         EXPECT_TRUE(studio.Shoot("no such scene").isNull());
     }
     // The windows the guide describes, each photographed at least once.
-    for (const char* c : {"CSenderParameters", "CConfigCnx", "CIPv6PacketSizeDlg", "CParameterUnitary",
-                          "CParameterAutomatic", "CSaisieLoiSecondEd", "CSenderStatistics", "CReceiver", "CThroughput",
-                          "CExportSenderStats", "CConfigDisplay", "CConfigTcpip", "CConfigAutoComplete", "CFileTransfer",
-                          "StartingModeSelection", "CMonoOrMulti", "RoleSelection", "StartConnection",
-                          "ReceiveConnection"})
+    for (const char* c :
+         {"CSenderParameters", "CConfigCnx", "CIPv6PacketSizeDlg", "CParameterUnitary", "CParameterAutomatic",
+          "CSaisieLoiSecondEd", "CSenderStatistics", "CReceiver", "CThroughput", "CExportSenderStats",
+          "CConfigDisplay", "CConfigTcpip", "CConfigAutoComplete", "CFileTransfer", "StartingModeSelection",
+          "CMonoOrMulti", "RoleSelection", "StartConnection", "ReceiveConnection"})
         EXPECT_TRUE(classes.count(c)) << c;
 }
 
