@@ -1,9 +1,9 @@
 #include "tool/automaton_app.h"
 
-#include <QApplication>
-#include <QStandardPaths>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstring>
@@ -33,7 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string MarkerOf(const char* program, uint32_t pid) { return nv::ProcessMarkerName(program, pid); }
+std::string MarkerOf(const char* program, uint32_t pid) {
+    return nv::ProcessMarkerName(program, pid);
+}
 
 // The generator's program file as the generator wrote it ("NVV2Path"): the
 // user's settings first, then the machine's.
@@ -41,8 +43,8 @@ std::string GeneratorProgramPath() {
     for (auto [root, key] : {std::pair{nv::RegRoot::CurrentUser, kSharedSettingsKey},
                              std::pair{nv::RegRoot::LocalMachine, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel"}}) {
         if (std::optional<nv::RegKey> k = nv::RegKey::Open(root, key, false))
-            if (std::optional<nv::RegValue> v = k->Query("NVV2Path"); v && v->type == nv::RegType::String &&
-                                                                       !v->text.empty()) {
+            if (std::optional<nv::RegValue> v = k->Query("NVV2Path");
+                v && v->type == nv::RegType::String && !v->text.empty()) {
                 std::error_code ec;
                 fs::path p = fs::weakly_canonical(fs::path(v->text), ec);
                 return ec ? v->text : p.string();
@@ -81,8 +83,8 @@ uint32_t SettingDword(const RegValue& v) {
     if (v.type == RegType::Dword) return v.dword;
     unsigned char b[4] = {};
     std::memcpy(b, v.text.data(), std::min<std::size_t>(4, v.text.size()));
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
 }  // namespace nv
@@ -122,25 +124,23 @@ void LoadSettings(CAutomatonAppData& app) {
     // What the file says that is not read as written is told once the
     // debug file is open, so that the trace has it too.
     const fs::path file = key->location().file;
-    std::vector<std::string> faults = nv::LayoutFaultTexts(kToolProgram, file, nv::ReadSettingsFile(file), "Settings");
+    const std::shared_ptr<const nv::IniDocument> doc = nv::ReadSettingsDocument(file);
+    std::vector<std::string> faults = nv::LayoutFaultTexts(kToolProgram, file, *doc, "Settings");
+    // A value of empty data counts as missing.
+    auto value = [&](const char* name) {
+        const nv::RegValue* v = doc->Find(key->location().section, name);
+        return v && !(v->type == nv::RegType::String && v->text.empty()) ? v : nullptr;
+    };
     std::string debugFile;
-    bool levelSeen = false;
-    int32_t level = g_DebugLevel.load();
-    for (const nv::RegValue& v : key->Values()) {
-        if (v.type == nv::RegType::String && v.text.empty()) continue;  // empty data
-        if (nv::NameEquals(v.name, "AutomatonDebugFileName")) {
-            if (v.type == nv::RegType::String) debugFile = v.text;
-        } else if (nv::NameEquals(v.name, "AutomatonDebugLevel")) {
-            level = static_cast<int32_t>(nv::SettingDword(v));
-            levelSeen = true;
-        } else if (nv::NameEquals(v.name, "UseLocalTime")) {
-            g_UseLocalTime.store(nv::SettingDword(v) != 0 ? 1 : 0);
-        } else if (nv::NameEquals(v.name, "RPCPort")) {
-            ReadRpcPort(app, v, file, faults);
-        } else if (nv::NameEquals(v.name, "UsedUnit")) {
-            g_UsedUnit.store(nv::SettingDword(v) != 0 ? 1 : 0);
-        }
-    }
+    if (const nv::RegValue* v = value("AutomatonDebugFileName"); v && v->type == nv::RegType::String)
+        debugFile = v->text;
+    const nv::RegValue* levelValue = value("AutomatonDebugLevel");
+    const bool levelSeen = levelValue != nullptr;
+    int32_t level = levelSeen ? static_cast<int32_t>(nv::SettingDword(*levelValue)) : g_DebugLevel.load();
+    if (const nv::RegValue* v = value("UseLocalTime"))
+        g_UseLocalTime.store(nv::SettingDword(*v) != 0 ? 1 : 0);
+    if (const nv::RegValue* v = value("RPCPort")) ReadRpcPort(app, *v, file, faults);
+    if (const nv::RegValue* v = value("UsedUnit")) g_UsedUnit.store(nv::SettingDword(*v) != 0 ? 1 : 0);
     if (!levelSeen) {
         level = 0;
         key->SetDword("AutomatonDebugLevel", 0);
@@ -230,7 +230,8 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
         ToolMessage(ToolText(IDS_NO_TOOL_PROTECTION), nv::MessageIcon::Error);
         return 1;
     }
-    processMarker_ = nv::InstanceMarker::Claim(MarkerOf("Aut_NVV2", static_cast<uint32_t>(::getpid())), handler, claim);
+    processMarker_ =
+        nv::InstanceMarker::Claim(MarkerOf("Aut_NVV2", static_cast<uint32_t>(::getpid())), handler, claim);
     if (!processMarker_) LogLastError("Process marker");
 
     InstallResultsHooks();
@@ -265,8 +266,10 @@ void CAutomatonApp::ExitInstance() {
 
 void CAutomatonApp::RunStopOfOthers() {
     const std::string generator = GeneratorProgramPath();
-    if (nv::IsInstanceRunning(kGeneratorInstanceMarker)) StopGenerators(generator);
-    else WriteTrace(TRACE_ERROR, "Stop without running instance of Netvolley V2");
+    if (nv::IsInstanceRunning(kGeneratorInstanceMarker))
+        StopGenerators(generator);
+    else
+        WriteTrace(TRACE_ERROR, "Stop without running instance of Netvolley V2");
     StopGenerators(generator);
 
     if (!nv::IsInstanceRunning(kToolInstanceMarker)) {
@@ -278,7 +281,8 @@ void CAutomatonApp::RunStopOfOthers() {
     const uint32_t self = static_cast<uint32_t>(::getpid());
     std::vector<uint32_t> others;
     for (int i = 0; i < n; ++i)
-        if (ids[i] != self && nv::IsSameUserAndProgram(ids[i]) && nv::IsInstanceRunning(MarkerOf("Aut_NVV2", ids[i])))
+        if (ids[i] != self && nv::IsSameUserAndProgram(ids[i]) &&
+            nv::IsInstanceRunning(MarkerOf("Aut_NVV2", ids[i])))
             others.push_back(ids[i]);
     if (others.empty()) {
         WriteTrace(TRACE_ERROR, "Process  Automation for Netvolley V2 not found");
@@ -303,21 +307,30 @@ void CAutomatonApp::CreatePublicFolders() {
     for (const std::string& dir : {g_ContextFilesFolder, g_AutomationFilesFolder}) {
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (ec) WriteTrace(TRACE_ERROR, "Folder '%s' could not be created: %s", dir.c_str(), ec.message().c_str());
+        if (ec)
+            WriteTrace(TRACE_ERROR, "Folder '%s' could not be created: %s", dir.c_str(),
+                       ec.message().c_str());
     }
 }
 
 void CAutomatonApp::OnInstanceMessage(int message) {
     // Runs on a marker's thread: the work goes to the GUI thread, in order.
-    nv::GuiInvoker::Post([this, message] { nv::AfterGuiCalls([this, message] { OnInstanceRequest(message); }); });
+    nv::GuiInvoker::Post(
+        [this, message] { nv::AfterGuiCalls([this, message] { OnInstanceRequest(message); }); });
 }
 
 void CAutomatonApp::OnInstanceRequest(int message) {
     CMainFrame* frame = frame_.get();
     if (!frame) return;
     switch (static_cast<nv::InstanceMessage>(message)) {
-        case nv::InstanceMessage::Stop: frame->OnStopRequested(); break;
-        case nv::InstanceMessage::Close: frame->close(); break;
-        case nv::InstanceMessage::BringToTop: frame->BringToTop(); break;
+        case nv::InstanceMessage::Stop:
+            frame->OnStopRequested();
+            break;
+        case nv::InstanceMessage::Close:
+            frame->close();
+            break;
+        case nv::InstanceMessage::BringToTop:
+            frame->BringToTop();
+            break;
     }
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/report_event.h"
 #include "generator/settings/settings_values.h"
+#include "platform/log/report_event.h"
 #include "platform/settings/settings_faults.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
@@ -20,19 +20,25 @@ constexpr const char* kSection = "Settings";
 constexpr const char* kUserSettingsKey = "SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Settings";
 constexpr const char* kMachineProductKey = "SOFTWARE\\Korvex\\NetvolleyV2Zentrel";
 
-nv::Profile ProductProfile() { return nv::Profile(kCompany, kProduct); }
+nv::Profile ProductProfile() {
+    return nv::Profile(kCompany, kProduct);
+}
 
-// Looks for "AUTOMATONPATH" (any letter case, non-empty text) in one key.
-bool FindToolPath(nv::RegRoot root, const char* keyPath, GeneratorAppSettings& app) {
-    std::optional<nv::RegKey> key = nv::RegKey::Open(root, keyPath, root == nv::RegRoot::CurrentUser);
+// "AUTOMATONPATH" (any letter case) with a non-empty text.
+bool ToolPathIn(const nv::RegValue* v, GeneratorAppSettings& app) {
+    if (!v || v->type != nv::RegType::String || v->text.empty()) return false;
+    nv::CopyToField(app.AutomationToolPath, v->text);
+    app.AutomationToolPathFound = 1;
+    return true;
+}
+
+// Looks for "AUTOMATONPATH" (any letter case, non-empty text) in the
+// machine's product key.
+bool FindMachineToolPath(GeneratorAppSettings& app) {
+    std::optional<nv::RegKey> key = nv::RegKey::Open(nv::RegRoot::LocalMachine, kMachineProductKey, false);
     if (!key) return false;
-    for (const nv::RegValue& v : key->Values()) {
-        if (v.type != nv::RegType::String || v.text.empty() || !nv::NameEquals(v.name, "AUTOMATONPATH")) continue;
-        nv::CopyToField(app.AutomationToolPath, v.text);
-        app.AutomationToolPathFound = 1;
-        return true;
-    }
-    return false;
+    const std::optional<nv::RegValue> v = key->Query("AUTOMATONPATH");
+    return ToolPathIn(v ? &*v : nullptr, app);
 }
 
 constexpr const char* kProgram = "Netvolley V2 Zentrel";
@@ -63,8 +69,10 @@ void ReportOrHold(const std::string& text) {
     Report(text);
 }
 
+// Reads the user's file once; what it writes back is saved in one change
+// when the loader is done.
 struct Loader {
-    nv::Profile profile = ProductProfile();
+    nv::ProfileBatch profile{ProductProfile()};
     std::filesystem::path file = UserSettingsFile();
     nv::RegValue stored;  // the value the last Read found
 
@@ -116,7 +124,8 @@ struct Loader {
 
 // Reads every value in its order and opens the debug file.
 void LoadValues(Loader& l, GeneratorAppSettings& app) {
-    if (std::optional<int32_t> level = l.Read("DebugLevel", g_GeneratorDebugLevel.load(std::memory_order_relaxed)))
+    if (std::optional<int32_t> level =
+            l.Read("DebugLevel", g_GeneratorDebugLevel.load(std::memory_order_relaxed)))
         g_GeneratorDebugLevel.store(*level, std::memory_order_relaxed);
 
     std::string fileName = l.profile.GetString(kSection, "DebugFileName", "");
@@ -161,15 +170,14 @@ void LoadGeneratorSettings(GeneratorAppSettings& app, const std::string& program
     nv::SetSettingsSaveFailureReport(
         [](const std::string& text) { ReportOrHold(std::string(kProgram) + ": " + text); });
 
-    // The automation tool's path: the user's settings first, then the machine's.
-    if (!FindToolPath(nv::RegRoot::CurrentUser, kUserSettingsKey, app))
-        FindToolPath(nv::RegRoot::LocalMachine, kMachineProductKey, app);
-
     Loader l;
-    for (const std::string& text : nv::LayoutFaultTexts(kProgram, l.file, nv::ReadSettingsFile(l.file), kSection))
+    // The automation tool's path: the user's settings first, then the machine's.
+    if (!ToolPathIn(l.profile.document().Find(kSection, "AUTOMATONPATH"), app)) FindMachineToolPath(app);
+    for (const std::string& text : nv::LayoutFaultTexts(kProgram, l.file, l.profile.document(), kSection))
         ReportOrHold(text);
     LoadValues(l, app);
     if (!programPath.empty()) l.profile.WriteString(kSection, "NVV2Path", programPath);
+    l.profile.Save();
 
     WriteTrace(TRACE_ERROR, "Debug x%x TCP (inactivity %d ms Rec PacketSize %d bytes) Send timout %d ms",
                static_cast<unsigned>(g_GeneratorDebugLevel.load()), g_TcpInactivityMs.load(),
@@ -181,6 +189,10 @@ void LoadGeneratorSettings(GeneratorAppSettings& app, const std::string& program
     for (const std::string& text : pending) Report(text);
 }
 
-void SaveStartingModeChoice() { ProductProfile().WriteInt(kSection, "StartingMode", 1); }
+void SaveStartingModeChoice() {
+    ProductProfile().WriteInt(kSection, "StartingMode", 1);
+}
 
-int32_t LoadStartingModeChoice() { return ProductProfile().GetInt(kSection, "StartingMode", 0); }
+int32_t LoadStartingModeChoice() {
+    return ProductProfile().GetInt(kSection, "StartingMode", 0);
+}

@@ -79,11 +79,26 @@ bool ParseQuoted(std::string_view text, std::string& out) {
         if (i + 1 >= text.size()) return false;
         char e = text[i + 1];
         switch (e) {
-            case '\\': out.push_back('\\'); i += 2; break;
-            case '"': out.push_back('"'); i += 2; break;
-            case 'n': out.push_back('\n'); i += 2; break;
-            case 'r': out.push_back('\r'); i += 2; break;
-            case 't': out.push_back('\t'); i += 2; break;
+            case '\\':
+                out.push_back('\\');
+                i += 2;
+                break;
+            case '"':
+                out.push_back('"');
+                i += 2;
+                break;
+            case 'n':
+                out.push_back('\n');
+                i += 2;
+                break;
+            case 'r':
+                out.push_back('\r');
+                i += 2;
+                break;
+            case 't':
+                out.push_back('\t');
+                i += 2;
+                break;
             case 'x': {
                 if (i + 3 >= text.size()) return false;
                 int h = HexDigit(text[i + 2]), l = HexDigit(text[i + 3]);
@@ -92,7 +107,8 @@ bool ParseQuoted(std::string_view text, std::string& out) {
                 i += 4;
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
     return false;
@@ -103,11 +119,21 @@ void AppendQuoted(std::string& out, std::string_view text) {
     for (char c : text) {
         unsigned char u = static_cast<unsigned char>(c);
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (u < 0x20 || u == 0x7f) {
                     char buf[5];
@@ -147,9 +173,10 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 bool ReadableHeader(std::string_view name) {
@@ -169,6 +196,7 @@ bool ParseValueLine(std::string_view line, RegValue& v) {
     std::string_view text = Trim(line.substr(eq + 1));
     if (!IniDocument::ValidName(name)) return false;
     v.name = std::string(name);
+    v.line = std::string(line);
     if (ParseDword(text, v.dword)) {
         v.type = RegType::Dword;
     } else if (ParseWrittenNumber(text, v.dword)) {
@@ -184,19 +212,46 @@ bool ParseValueLine(std::string_view line, RegValue& v) {
     return true;
 }
 
-// Blank lines that end a section only separate it from the next one, which
-// the writer does by itself.
-// True when there was one.
-bool DropTrailingBlankLines(RegSection& s) {
-    bool dropped = false;
-    while (!s.kept.empty() && s.kept.back().before == s.values.size() && s.kept.back().text.empty()) {
-        s.kept.pop_back();
-        dropped = true;
+// A value in the usual form, as the program writes it.
+void AppendValue(std::string& out, const RegValue& v) {
+    out += v.name;
+    out.push_back('=');
+    if (!v.written.empty()) {
+        out += v.written;
+    } else if (v.type == RegType::Dword) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
+        out += buf;
+    } else {
+        AppendQuoted(out, v.text);
     }
-    return dropped;
+}
+
+bool SameValue(const RegValue& a, const RegValue& b) {
+    if (a.type != b.type) return false;
+    return a.type == RegType::Dword ? a.dword == b.dword : a.text == b.text;
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::string_view kLineEnds[] = {"", "\n", "\r\n", "\r"};
+
+// Counts the line ends of a text, to make room for its lines at once.
+std::size_t LineEndCount(std::string_view bytes) {
+    std::size_t n = 0;
+    for (char c : bytes) n += c == '\n' || c == '\r';
+    return n;
+}
+
+}  // namespace
+
+// The product key is always there: its values stand in front of every
+// section, and new ones go to the start of the file.
+IniDocument::IniDocument() {
+    AddSection("", kNone);
+}
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
     IniDocument doc;
@@ -204,152 +259,203 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
         doc.bom_ = true;
         bytes.remove_prefix(kByteOrderMark.size());
     }
-    doc.sections_.push_back(RegSection{"", {}, {}, false, false});  // the product key, until a header is seen
+    doc.source_ = std::string(bytes);
+    const std::size_t most = LineEndCount(bytes) + 1;
+    doc.lines_.reserve(most);
+    doc.values_.reserve(most);
+    const std::string_view text = doc.source_;
+    ParseState at;
+    bool seenEnd = false;
     std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = bytes.find('\n', pos);
-        if (end == std::string_view::npos) end = bytes.size();
-        const std::string_view raw = TrimRight(bytes.substr(pos, end - pos));
-        const std::string_view line = Trim(raw);
-        pos = end + 1;
-        RegSection& current = doc.sections_.back();
-        if (!line.empty() && line.front() == '[') {
-            const bool closed = line.size() >= 2 && line.back() == ']';
-            const std::string_view name = closed ? Trim(line.substr(1, line.size() - 2)) : std::string_view();
-            const bool blank = DropTrailingBlankLines(current);
-            // A section written a second time stays where it is written; its
-            // values belong to the section of that name. A header that cannot
-            // be read is kept with everything below it, and nothing of it is read.
-            const bool readable = closed && ReadableHeader(name);
-            doc.sections_.push_back(RegSection{std::string(readable ? name : raw), {}, {}, !readable, blank});
-            continue;
+    while (pos < text.size()) {
+        std::size_t stop = text.find_first_of("\r\n", pos);
+        if (stop == std::string_view::npos) stop = text.size();
+        LineEnd end = LineEnd::None;
+        if (stop < text.size())
+            end = text[stop] == '\n'                                 ? LineEnd::Lf
+                  : stop + 1 < text.size() && text[stop + 1] == '\n' ? LineEnd::CrLf
+                                                                     : LineEnd::Cr;
+        if (!seenEnd && end != LineEnd::None) {
+            doc.lineEnd_ = end;
+            seenEnd = true;
         }
-        RegValue v;
-        if (current.unreadable || line.empty() || line.front() == ';' || line.front() == '#' ||
-            !ParseValueLine(line, v)) {
-            current.kept.push_back(KeptLine{current.values.size(), std::string(raw)});
-            continue;
-        }
-        if (doc.Find(current.name, v.name)) {
-            const std::size_t eq = line.find('=');
-            doc.duplicates_.push_back(
-                IniDuplicate{current.name, std::string(line), v.name, std::string(Trim(line.substr(eq + 1)))});
-            current.kept.push_back(KeptLine{current.values.size(), std::string(raw)});
-            continue;
-        }
-        current.values.push_back(std::move(v));
+        doc.ParseLine(pos, stop - pos, end, at);
+        pos = stop + kLineEnds[static_cast<int>(end)].size();
     }
-    DropTrailingBlankLines(doc.sections_.back());
-    // A product key with nothing in it is not written.
-    if (doc.sections_.front().values.empty() && doc.sections_.front().kept.empty())
-        doc.sections_.erase(doc.sections_.begin());
     return doc;
+}
+
+// Where the parser stands: the section of the line (kNoSection below a
+// header that cannot be read) and whether it is the first part of that
+// section (where new values go).
+void IniDocument::ParseLine(std::size_t begin, std::size_t size, LineEnd end, ParseState& at) {
+    Line kept;
+    kept.begin = begin;
+    kept.size = size;
+    kept.end = end;
+    const std::string_view line = Trim(TextOf(kept));
+    if (!line.empty() && line.front() == '[') {
+        const bool closed = line.size() >= 2 && line.back() == ']';
+        const std::string_view name = closed ? Trim(line.substr(1, line.size() - 2)) : std::string_view();
+        const std::size_t header = AppendLine(kept);
+        // A header that cannot be read is kept with everything below it, and
+        // nothing of it is read.
+        at.section = closed && ReadableHeader(name) ? SectionIndex(name) : kNoSection;
+        at.firstPart = closed && ReadableHeader(name) && at.section == kNoSection;
+        if (at.firstPart) at.section = AddSection(name, header);
+        return;
+    }
+    Section* s = at.section != kNoSection ? &sections_[at.section] : nullptr;
+    RegValue v;
+    const bool readable =
+        s && !line.empty() && line.front() != ';' && line.front() != '#' && ParseValueLine(line, v);
+    std::string key = readable ? Lower(v.name) : std::string();
+    if (readable && s->values.count(key)) {
+        const std::size_t eq = line.find('=');
+        duplicates_.push_back(
+            IniDuplicate{s->name, std::string(line), v.name, std::string(Trim(line.substr(eq + 1)))});
+    } else if (readable) {
+        kept.section = at.section;
+        kept.value = values_.size();
+        values_.push_back(std::move(v));
+    }
+    const std::size_t index = AppendLine(kept);
+    if (kept.value != kNone) s->values.emplace(std::move(key), index);
+    // Blank lines that end a part only separate it from the next header.
+    if (s && at.firstPart && !line.empty()) s->insertAfter = index;
+}
+
+std::string_view IniDocument::TextOf(const Line& line) const {
+    return std::string_view(source_).substr(line.begin, line.size);
 }
 
 std::string IniDocument::Serialize() const {
     std::string out;
+    out.reserve(source_.size() + kByteOrderMark.size() + 256);
     if (bom_) out += kByteOrderMark;
-    const std::size_t start = out.size();
-    auto writeValue = [&out](const RegValue& v) {
-        out += v.name;
-        out.push_back('=');
-        if (!v.written.empty()) {
-            out += v.written;
-        } else if (v.type == RegType::Dword) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
-            out += buf;
-        } else {
-            AppendQuoted(out, v.text);
+    bool owesEnd = false;  // the line before had no end, and another follows
+    for (std::size_t i = head_; i != kNone; i = lines_[i].next) {
+        const Line& l = lines_[i];
+        if (l.removed) continue;
+        if (owesEnd) out += kLineEnds[static_cast<int>(lineEnd_)];
+        switch (l.form) {
+            case LineForm::Written:
+                out += TextOf(l);
+                break;
+            case LineForm::Value:
+                AppendValue(out, values_[l.value]);
+                break;
+            case LineForm::Header:
+                out += "[" + sections_[l.section].name + "]";
+                break;
         }
-        out.push_back('\n');
-    };
-    auto writeLines = [&](const RegSection& s) {
-        std::size_t k = 0;
-        for (std::size_t i = 0; i <= s.values.size(); ++i) {
-            for (; k < s.kept.size() && s.kept[k].before <= i; ++k) out += s.kept[k].text + "\n";
-            if (i < s.values.size()) writeValue(s.values[i]);
-        }
-        for (; k < s.kept.size(); ++k) out += s.kept[k].text + "\n";
-    };
-    for (const RegSection& s : sections_) {
-        const bool productKey = !s.unreadable && s.name.empty();
-        if (!productKey) {
-            if (out.size() > start && s.blankBefore) out.push_back('\n');
-            out += s.unreadable ? s.name + "\n" : "[" + s.name + "]\n";
-        }
-        writeLines(s);
+        out += kLineEnds[static_cast<int>(l.end)];
+        owesEnd = l.end == LineEnd::None;
     }
     return out;
 }
 
-const RegSection* IniDocument::FindSection(std::string_view name) const {
-    for (const RegSection& s : sections_)
-        if (!s.unreadable && NameEquals(s.name, name)) return &s;
-    return nullptr;
+std::size_t IniDocument::SectionIndex(std::string_view name) const {
+    auto it = sectionIndex_.find(Lower(name));
+    return it == sectionIndex_.end() ? kNoSection : it->second;
 }
 
-RegSection& IniDocument::EnsureSection(std::string_view name) {
-    for (RegSection& s : sections_)
-        if (!s.unreadable && NameEquals(s.name, name)) return s;
-    // The product key's own values stand in front of every section.
-    if (name.empty()) return *sections_.insert(sections_.begin(), RegSection{"", {}, {}, false, false});
-    sections_.push_back(RegSection{std::string(name), {}, {}, false, true});
-    return sections_.back();
+std::size_t IniDocument::AddSection(std::string_view name, std::size_t insertAfter) {
+    sections_.push_back(Section{std::string(name), {}, insertAfter});
+    sectionIndex_.emplace(Lower(name), sections_.size() - 1);
+    return sections_.size() - 1;
+}
+
+std::size_t IniDocument::InsertLine(std::size_t after, Line line) {
+    const std::size_t index = lines_.size();
+    if (after == kNone) {
+        line.next = head_;
+        head_ = index;
+    } else {
+        line.next = lines_[after].next;
+        lines_[after].next = index;
+    }
+    if (tail_ == after) tail_ = index;
+    lines_.push_back(line);
+    return index;
+}
+
+std::size_t IniDocument::AppendLine(Line line) {
+    return InsertLine(tail_, line);
+}
+
+bool IniDocument::HasSection(std::string_view name) const {
+    return SectionIndex(name) != kNoSection;
+}
+
+void IniDocument::EnsureSection(std::string_view name) {
+    if (HasSection(name)) return;
+    // A new section stands at the end, a blank line above its header.
+    Line line;
+    line.end = lineEnd_;
+    const Line* last = tail_ != kNone ? &lines_[tail_] : nullptr;
+    if (last && (last->form != LineForm::Written || !Trim(TextOf(*last)).empty())) AppendLine(line);
+    line.form = LineForm::Header;
+    line.section = sections_.size();
+    AddSection(name, AppendLine(line));
 }
 
 const RegValue* IniDocument::Find(std::string_view section, std::string_view name) const {
-    for (const RegSection& s : sections_) {
-        if (s.unreadable || !NameEquals(s.name, section)) continue;
-        for (const RegValue& v : s.values)
-            if (NameEquals(v.name, name)) return &v;
-    }
-    return nullptr;
+    const std::size_t s = SectionIndex(section);
+    if (s == kNoSection) return nullptr;
+    auto it = sections_[s].values.find(Lower(name));
+    return it == sections_[s].values.end() ? nullptr : &values_[lines_[it->second].value];
 }
 
 std::vector<RegValue> IniDocument::ValuesOf(std::string_view section) const {
     std::vector<RegValue> all;
-    for (const RegSection& s : sections_)
-        if (!s.unreadable && NameEquals(s.name, section)) all.insert(all.end(), s.values.begin(), s.values.end());
+    const std::size_t s = SectionIndex(section);
+    if (s == kNoSection || sections_[s].values.empty()) return all;
+    all.reserve(sections_[s].values.size());
+    for (std::size_t i = head_; i != kNone; i = lines_[i].next)
+        if (lines_[i].value != kNone && !lines_[i].removed && lines_[i].section == s)
+            all.push_back(values_[lines_[i].value]);
     return all;
 }
 
 bool IniDocument::Set(std::string_view section, const RegValue& value) {
     if (!ValidName(value.name)) return false;
-    RegValue* have = nullptr;
-    for (RegSection& s : sections_) {
-        if (s.unreadable || !NameEquals(s.name, section)) continue;
-        for (RegValue& v : s.values)
-            if (!have && NameEquals(v.name, value.name)) have = &v;
-    }
-    if (have) {
-        RegValue& v = *have;
-        // The same value keeps the form it was written in.
-        const bool same = v.type == value.type &&
-                          (value.type == RegType::Dword ? v.dword == value.dword : v.text == value.text);
-        std::string keep = v.name;
-        std::string written = same && value.written.empty() ? v.written : value.written;
+    EnsureSection(section);
+    const std::size_t index = SectionIndex(section);
+    Section& s = sections_[index];
+    std::string key = Lower(value.name);
+    if (auto it = s.values.find(key); it != s.values.end()) {
+        Line& l = lines_[it->second];
+        RegValue& v = values_[l.value];
+        // The same value keeps its line as it was written.
+        if (SameValue(v, value) && (value.written.empty() || value.written == v.written)) return true;
+        std::string name = std::move(v.name);  // the name keeps the case it was written in
         v = value;
-        v.name = keep;
-        v.written = written;
+        v.name = std::move(name);
+        v.line.clear();
+        l.form = LineForm::Value;
         return true;
     }
-    EnsureSection(section).values.push_back(value);
+    Line line;
+    line.end = lineEnd_;
+    line.form = LineForm::Value;
+    line.section = index;
+    line.value = values_.size();
+    values_.push_back(value);
+    values_.back().line.clear();
+    s.insertAfter = InsertLine(s.insertAfter, line);
+    s.values.emplace(std::move(key), s.insertAfter);
     return true;
 }
 
 bool IniDocument::Remove(std::string_view section, std::string_view name) {
-    for (RegSection& s : sections_) {
-        if (s.unreadable || !NameEquals(s.name, section)) continue;
-        for (std::size_t i = 0; i < s.values.size(); ++i) {
-            if (!NameEquals(s.values[i].name, name)) continue;
-            s.values.erase(s.values.begin() + static_cast<std::ptrdiff_t>(i));
-            for (KeptLine& k : s.kept)
-                if (k.before > i) --k.before;
-            return true;
-        }
-    }
-    return false;
+    const std::size_t s = SectionIndex(section);
+    if (s == kNoSection) return false;
+    auto it = sections_[s].values.find(Lower(name));
+    if (it == sections_[s].values.end()) return false;
+    lines_[it->second].removed = true;
+    sections_[s].values.erase(it);
+    return true;
 }
 
 }  // namespace nv

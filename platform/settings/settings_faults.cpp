@@ -28,6 +28,7 @@ std::string Quoted(std::string_view text) {
 }  // namespace
 
 std::string WrittenLine(const RegValue& v) {
+    if (!v.line.empty()) return v.line;
     if (!v.written.empty()) return v.name + "=" + v.written;
     if (v.type == RegType::String) return v.name + "=" + Quoted(v.text);
     char buf[24];

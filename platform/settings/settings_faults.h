@@ -15,7 +15,8 @@
 
 namespace nv {
 
-// The value as it stands in the file: "NAME=text" with the text as written.
+// The value as it stands in the file: its line as written (less outer
+// blanks), or "NAME=text" in the usual form for a value the program set.
 std::string WrittenLine(const RegValue& v);
 
 // The values outside any section (the program reads its settings in

@@ -1,14 +1,17 @@
 #include "platform/settings/settings_store.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace nv {
 
@@ -78,20 +81,66 @@ fs::path ProductFile(const fs::path& scope, const std::string& company, const st
     return MatchCase(MatchCase(scope, company), product + ".conf");
 }
 
-bool ReadWhole(const fs::path& file, std::string& out) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+// A settings file is small; past this size the rest is not read, and a file
+// not read whole is never written over.
+constexpr std::size_t kLargestFile = 64u << 20;
+
+enum class ReadResult { Missing, Whole, Partial };
+
+ReadResult ReadWhole(const fs::path& file, std::string& out) {
     out.clear();
-    char buf[8192];
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadResult::Missing;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kLargestFile));
+    ReadResult result = ReadResult::Whole;
+    char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        if (out.size() + static_cast<std::size_t>(n) > kLargestFile) {
+            result = ReadResult::Partial;
+            break;
+        }
         out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > (4u << 20)) break;  // a settings file is small; ignore the rest
     }
     ::close(fd);
-    return true;
+    return result;
+}
+
+// The last text parsed of each file and its document. A document is a
+// function of the bytes alone, so a run of look-ups in a file that stays the
+// same reads the file each time but parses it once.
+struct ParsedText {
+    std::string bytes;
+    std::shared_ptr<const IniDocument> doc;
+};
+std::mutex g_ParsedLock;
+std::map<fs::path, ParsedText> g_Parsed;
+
+std::shared_ptr<const IniDocument> Parsed(const fs::path& file, std::string bytes) {
+    std::lock_guard<std::mutex> guard(g_ParsedLock);
+    ParsedText& last = g_Parsed[file];
+    if (last.doc && last.bytes == bytes) return last.doc;
+    last.doc = std::make_shared<const IniDocument>(IniDocument::Parse(bytes));
+    last.bytes = std::move(bytes);
+    return last.doc;
+}
+
+// A document just written as bytes: the next look-up finds it parsed.
+void RememberParsed(const fs::path& file, std::string bytes, IniDocument doc) {
+    auto parsed = std::make_shared<const IniDocument>(std::move(doc));
+    std::lock_guard<std::mutex> guard(g_ParsedLock);
+    g_Parsed[file] = ParsedText{std::move(bytes), std::move(parsed)};
+}
+
+std::shared_ptr<const IniDocument> CurrentDocument(const fs::path& file, ReadResult* result = nullptr) {
+    std::string bytes;
+    const ReadResult r = ReadWhole(file, bytes);
+    if (result) *result = r;
+    return Parsed(file, std::move(bytes));
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -144,7 +193,9 @@ std::string Unwritable(const fs::path& file, mode_t* mode) {
     return {};
 }
 
-std::string ErrnoText(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+std::string ErrnoText(const char* step) {
+    return std::string(step) + ": " + std::strerror(errno);
+}
 
 // Writes bytes over file by temp + rename, keeping the file's permissions.
 // Empty when done, else why not.
@@ -156,7 +207,8 @@ std::string ReplaceFile(const fs::path& file, const std::string& bytes) {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return ErrnoText("a new file cannot be made in its folder");
     std::string why;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0) why = ErrnoText("writing failed");
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0)
+        why = ErrnoText("writing failed");
     if (::close(fd) != 0 && why.empty()) why = ErrnoText("writing failed");
     if (why.empty() && ::rename(tmp.c_str(), file.c_str()) != 0) why = ErrnoText("replacing failed");
     if (!why.empty()) ::unlink(tmp.c_str());
@@ -181,13 +233,14 @@ bool UpdateFile(const fs::path& link, F&& change) {
     while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
     }
     std::string bytes;
-    ReadWhole(file, bytes);
-    IniDocument doc = IniDocument::Parse(bytes);
-    const std::string before = doc.Serialize();
+    const bool whole = ReadWhole(file, bytes) != ReadResult::Partial;
+    IniDocument doc = *Parsed(link, bytes);
     bool ok = change(doc);
-    if (ok && doc.Serialize() != before) {
-        const std::string why = ReplaceFile(file, doc.Serialize());
+    // A document that was not changed writes back the bytes it was read from.
+    if (std::string after = ok ? doc.Serialize() : std::string(); ok && after != bytes) {
+        const std::string why = whole ? ReplaceFile(file, after) : "the file is larger than 64 MiB";
         ok = why.empty();
+        if (ok) RememberParsed(link, std::move(after), std::move(doc));
         if (!ok) ReportSaveFailure(file, why);
     }
     ::flock(lockFd, LOCK_UN);
@@ -203,10 +256,12 @@ void SetSettingsSaveFailureReport(std::function<void(const std::string& text)> r
     g_SaveFailureReported = false;
 }
 
+std::shared_ptr<const IniDocument> ReadSettingsDocument(const std::filesystem::path& file) {
+    return CurrentDocument(file);
+}
+
 IniDocument ReadSettingsFile(const std::filesystem::path& file) {
-    std::string bytes;
-    if (!ReadWhole(file, bytes)) return IniDocument{};
-    return IniDocument::Parse(bytes);
+    return *CurrentDocument(file);
 }
 
 std::optional<KeyLocation> LocateKey(RegRoot root, std::string_view keyPath) {
@@ -241,9 +296,10 @@ std::optional<RegKey> RegKey::Open(RegRoot root, std::string_view keyPath, bool 
     if (root == RegRoot::LocalMachine && forWrite) return std::nullopt;
     std::optional<KeyLocation> loc = LocateKey(root, keyPath);
     if (!loc) return std::nullopt;
-    std::string bytes;
-    if (!ReadWhole(loc->file, bytes)) return std::nullopt;
-    if (!loc->section.empty() && !IniDocument::Parse(bytes).FindSection(loc->section)) return std::nullopt;
+    ReadResult read = ReadResult::Missing;
+    std::shared_ptr<const IniDocument> doc = CurrentDocument(loc->file, &read);
+    if (read == ReadResult::Missing) return std::nullopt;
+    if (!loc->section.empty() && !doc->HasSection(loc->section)) return std::nullopt;
     return RegKey(root, std::move(*loc), forWrite);
 }
 
@@ -260,12 +316,12 @@ std::optional<RegKey> RegKey::Create(std::string_view keyPath) {
 }
 
 std::vector<RegValue> RegKey::Values() const {
-    return ReadSettingsFile(loc_.file).ValuesOf(loc_.section);
+    return CurrentDocument(loc_.file)->ValuesOf(loc_.section);
 }
 
 std::optional<RegValue> RegKey::Query(std::string_view name) const {
-    IniDocument doc = ReadSettingsFile(loc_.file);
-    const RegValue* v = doc.Find(loc_.section, name);
+    const std::shared_ptr<const IniDocument> doc = CurrentDocument(loc_.file);
+    const RegValue* v = doc->Find(loc_.section, name);
     if (!v) return std::nullopt;
     return *v;
 }
@@ -299,25 +355,43 @@ std::string Profile::KeyPath(std::string_view section) const {
     return p;
 }
 
-std::optional<RegValue> Profile::Get(std::string_view section, std::string_view entry) const {
-    std::optional<RegKey> key = RegKey::Open(RegRoot::CurrentUser, KeyPath(section), false);
-    if (!key) return std::nullopt;
-    return key->Query(entry);
+namespace {
+
+std::optional<KeyLocation> ProfileKey(const Profile& profile, std::string_view section) {
+    return LocateKey(RegRoot::CurrentUser, profile.KeyPath(section));
 }
 
-int32_t Profile::GetInt(std::string_view section, std::string_view entry, int32_t def) const {
-    std::optional<RegValue> v = Get(section, entry);
+int32_t IntOf(const std::optional<RegValue>& v, int32_t def) {
     if (!v || v->type != RegType::Dword) return def;
     return static_cast<int32_t>(v->dword);
 }
 
-std::string Profile::GetString(std::string_view section, std::string_view entry, std::string_view def) const {
-    std::optional<RegKey> key = RegKey::Open(RegRoot::CurrentUser, KeyPath(section), false);
-    if (!key) return std::string(def);
-    std::optional<RegValue> v = key->Query(entry);
+std::string StringOf(const std::optional<RegValue>& v, std::string_view def) {
     if (v && v->type == RegType::Dword && !v->written.empty()) return v->written;  // a text of digits
     if (!v || v->type != RegType::String) return std::string(def);
     return v->text;
+}
+
+std::optional<RegValue> FindIn(const IniDocument& doc, const std::string& section, std::string_view entry) {
+    const RegValue* v = doc.Find(section, entry);
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+}  // namespace
+
+std::optional<RegValue> Profile::Get(std::string_view section, std::string_view entry) const {
+    std::optional<KeyLocation> key = ProfileKey(*this, section);
+    if (!key) return std::nullopt;
+    return FindIn(*CurrentDocument(key->file), key->section, entry);
+}
+
+int32_t Profile::GetInt(std::string_view section, std::string_view entry, int32_t def) const {
+    return IntOf(Get(section, entry), def);
+}
+
+std::string Profile::GetString(std::string_view section, std::string_view entry, std::string_view def) const {
+    return StringOf(Get(section, entry), def);
 }
 
 bool Profile::WriteInt(std::string_view section, std::string_view entry, int32_t value) const {
@@ -328,6 +402,61 @@ bool Profile::WriteInt(std::string_view section, std::string_view entry, int32_t
 bool Profile::WriteString(std::string_view section, std::string_view entry, std::string_view text) const {
     std::optional<RegKey> key = RegKey::Create(KeyPath(section));
     return key && key->SetString(entry, text);
+}
+
+ProfileBatch::ProfileBatch(const Profile& profile)
+    : profile_(profile), doc_(std::make_shared<const IniDocument>()) {
+    if (std::optional<KeyLocation> key = ProfileKey(profile_, "")) {
+        file_ = key->file;
+        doc_ = CurrentDocument(file_);
+    }
+}
+
+std::optional<RegValue> ProfileBatch::Get(std::string_view section, std::string_view entry) const {
+    std::optional<KeyLocation> key = ProfileKey(profile_, section);
+    if (!key || file_.empty()) return std::nullopt;
+    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
+        if (NameEquals(it->first, key->section) && NameEquals(it->second.name, entry)) return it->second;
+    return FindIn(*doc_, key->section, entry);
+}
+
+int32_t ProfileBatch::GetInt(std::string_view section, std::string_view entry, int32_t def) const {
+    return IntOf(Get(section, entry), def);
+}
+
+std::string ProfileBatch::GetString(std::string_view section, std::string_view entry,
+                                    std::string_view def) const {
+    return StringOf(Get(section, entry), def);
+}
+
+void ProfileBatch::Write(std::string_view section, RegValue v) {
+    std::optional<KeyLocation> key = ProfileKey(profile_, section);
+    if (!key || file_.empty() || !IniDocument::ValidName(v.name)) {
+        failed_ = true;
+        return;
+    }
+    changes_.emplace_back(key->section, std::move(v));
+}
+
+void ProfileBatch::WriteInt(std::string_view section, std::string_view entry, int32_t value) {
+    Write(section, RegValue{std::string(entry), RegType::Dword, static_cast<uint32_t>(value), "", ""});
+}
+
+void ProfileBatch::WriteString(std::string_view section, std::string_view entry, std::string_view text) {
+    Write(section, RegValue{std::string(entry), RegType::String, 0, std::string(text), ""});
+}
+
+bool ProfileBatch::Save() {
+    if (changes_.empty()) return !failed_;
+    // The file as it is now, which another process may have changed since
+    // it was read, takes the batch's values.
+    const bool ok = UpdateFile(file_, [this](IniDocument& doc) {
+        for (const auto& [section, v] : changes_)
+            if (!doc.Set(section, v)) return false;
+        return true;
+    });
+    changes_.clear();
+    return ok && !failed_;
 }
 
 }  // namespace nv

@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/settings/ini_document.h"
@@ -82,13 +84,42 @@ private:
     std::string app_;
 };
 
+// A run of look-ups and writes of a profile that reads its file once and
+// writes it at most once (a program's start-up): later look-ups see the
+// values written before them, and Save puts them all into the file as it is
+// then, in one change.
+class ProfileBatch {
+public:
+    explicit ProfileBatch(const Profile& profile);
+    // The file as read (without the values written since).
+    const IniDocument& document() const { return *doc_; }
+    std::optional<RegValue> Get(std::string_view section, std::string_view entry) const;
+    int32_t GetInt(std::string_view section, std::string_view entry, int32_t def) const;
+    std::string GetString(std::string_view section, std::string_view entry, std::string_view def) const;
+    void WriteInt(std::string_view section, std::string_view entry, int32_t value);
+    void WriteString(std::string_view section, std::string_view entry, std::string_view text);
+    // True when every value written is in the file.
+    bool Save();
+
+private:
+    void Write(std::string_view section, RegValue v);
+
+    Profile profile_;
+    std::filesystem::path file_;
+    std::shared_ptr<const IniDocument> doc_;
+    std::vector<std::pair<std::string, RegValue>> changes_;
+    bool failed_ = false;
+};
+
 // Called once, at the first change that could not be saved after this call,
 // with a text that names the file and says why (each program traces it and
 // writes it to its event log). Setting it again arms it again.
 void SetSettingsSaveFailureReport(std::function<void(const std::string& text)> report);
 
 // Low-level file access (also used by tests): the parsed file, empty when it
-// is missing or unreadable.
+// is missing or unreadable (its first 64 MiB when it is larger). A file read
+// again with the same bytes is not parsed again.
+std::shared_ptr<const IniDocument> ReadSettingsDocument(const std::filesystem::path& file);
 IniDocument ReadSettingsFile(const std::filesystem::path& file);
 
 }  // namespace nv

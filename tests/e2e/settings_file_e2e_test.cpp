@@ -116,16 +116,50 @@ TEST_F(SettingsFileE2E, AFileWithAByteOrderMarkIsReadAsWrittenAndKeptInItsSectio
 
     const std::string after = nvtest::ReadFileBytes(File());
     EXPECT_EQ(
-        after.rfind(bom + "[Settings]\n; my port\nRPCPort=" + std::to_string(port) + "\nStartingMode=1\n", 0),
+        after.rfind(
+            bom + "[Settings]\r\n; my port\r\nRPCPort=" + std::to_string(port) + "\r\nStartingMode=1\r\n", 0),
         0u)
         << after;
     EXPECT_EQ(Count(after, "[Settings]"), 1) << after;
     // The defaults written back stand in [Settings], before the next section.
-    const std::size_t level = after.find("\nDebugLevel=dword:00000001\n");
+    const std::size_t level = after.find("\r\nDebugLevel=dword:00000001\r\n");
     ASSERT_NE(level, std::string::npos) << after;
     EXPECT_LT(level, after.find("[LastSession]")) << after;
     EXPECT_EQ(after.find("\n" + bom), std::string::npos) << after;
     EXPECT_EQ(Events(), std::vector<std::string>{}) << "nothing unread to tell";
+}
+
+// A long file with CRLF ends, as an editor of another system keeps it: the
+// program comes up and answers on the port the file names (the bound only
+// stops a hang), and afterwards every line the person wrote is there byte
+// for byte, the values the program adds ending their lines as the file does.
+TEST_F(SettingsFileE2E, AHundredThousandLineFileStartsTheProgramAndEveryLineIsKept) {
+    const int port = nvtest::FreeLoopbackPort();
+    std::string settings = "[Settings]\r\nRPCPort=" + std::to_string(port) +
+                           "\r\nStartingMode=1\r\nFoo=dword:1\r\nDebugLevel=\r\n  Bar = 0x2  \r\n";
+    for (int i = 0; i < 100000; ++i) settings += "Unknown" + std::to_string(i) + "=dword:1\r\n";
+    std::string last = LastSession();
+    for (std::size_t at = last.find('\n'); at != std::string::npos; at = last.find('\n', at + 2))
+        last.replace(at, 1, "\r\n");
+    nvtest::WriteFileBytes(File(), settings + "\r\n" + last);
+    pid_ = children_.Start(NV_EXE_NetvolleyV2Zentrel, {});
+    ASSERT_TRUE(children_.WaitReady(
+        pid_, [&] { return nv::IsInstanceRunning("NetvolleyV2Zentrel." + std::to_string(pid_)); },
+        std::chrono::seconds(30)))
+        << "the program did not come up";
+    EXPECT_TRUE(ServerAnswersOn(port));
+    EXPECT_TRUE(CloseGenerator());
+
+    const std::string after = nvtest::ReadFileBytes(File());
+    ASSERT_EQ(after.rfind(settings, 0), 0u) << "the person's lines were changed";
+    const std::size_t added = settings.size(), next = after.find("\r\n[LastSession]\r\n", added);
+    ASSERT_NE(next, std::string::npos);
+    const std::string defaults = after.substr(added, next - added);
+    EXPECT_NE(defaults.find("TCPInactivity=dword:00000005\r\n"), std::string::npos) << defaults;
+    EXPECT_EQ(Count(after, "\n"), Count(after, "\r\n")) << "a line ends otherwise than the file's";
+    EXPECT_EQ(Count(after, "[Settings]"), 1);
+    EXPECT_EQ(EventsWith("can't read the setting DebugLevel= in [Settings]"), 1)
+        << ::testing::PrintToString(Events());
 }
 
 // A value outside any section, a value written twice, 0xFFFFFFFF written

@@ -87,7 +87,8 @@ TEST_F(ToolSettings, WrongTypesAndEmptyValues) {
 
 // The file both programs read, with numbers a person wrote in it.
 TEST_F(ToolSettings, NumbersWrittenByHandAreReadAndTheFileStaysAsWritten) {
-    const std::string written = "[Settings]\nRPCPort=23417\nUsedUnit=0x1\nUseLocalTime=1\nAutomatonDebugLevel=0\n";
+    const std::string written =
+        "[Settings]\nRPCPort=23417\nUsedUnit=0x1\nUseLocalTime=1\nAutomatonDebugLevel=0\n";
     fs::create_directories(SettingsFile().parent_path());
     nvtest::WriteFileBytes(SettingsFile(), written);
     LoadSettings(app_);
@@ -95,6 +96,23 @@ TEST_F(ToolSettings, NumbersWrittenByHandAreReadAndTheFileStaysAsWritten) {
     EXPECT_EQ(g_UsedUnit.load(), 1);
     EXPECT_EQ(g_UseLocalTime.load(), 1);
     EXPECT_EQ(nvtest::ReadFileBytes(SettingsFile()), written);
+}
+
+// A long file with CRLF ends: the port after its 100,000 lines is read, and
+// the two values the tool writes join the person's lines, which stay byte
+// for byte, ending as the file's lines do.
+TEST_F(ToolSettings, ALongFileIsReadAndKeptAsWritten) {
+    std::string written = "[Settings]\r\nFoo=dword:1\r\nUsedUnit=\r\n";
+    for (int i = 0; i < 100000; ++i) written += "Unknown" + std::to_string(i) + "=dword:1\r\n";
+    written += "RPCPort=0x5B79\r\n";
+    fs::create_directories(SettingsFile().parent_path());
+    nvtest::WriteFileBytes(SettingsFile(), written);
+    LoadSettings(app_);
+    WriteAutomatonPath();
+    EXPECT_EQ(app_.RpcPort.load(), 23417);
+    EXPECT_EQ(nvtest::ReadFileBytes(SettingsFile()),
+              written + "AutomatonDebugLevel=dword:00000000\r\nAutomatonPath=\"" + nv::OwnExecutablePath() +
+                  "\"\r\n");
 }
 
 // The file the generator reads, as the tool reads it: the byte order mark of
@@ -107,8 +125,9 @@ TEST_F(ToolSettings, APersonsFileIsReadAsTheGeneratorReadsIt) {
     nv::RecordingEventLog log;
     nv::SetEventLogSink(&log);
     const std::string bom = "\xEF\xBB\xBF";
-    nvtest::WriteFileBytes(SettingsFile(), bom + "RPCPort=1\n[Settings]\r\nRPCPort=23417\r\nrpcport=2345\r\n"
-                                                 "UseLocalTime=1\r\nAutomatonDebugLevel=0\r\n");
+    nvtest::WriteFileBytes(SettingsFile(), bom +
+                                               "RPCPort=1\n[Settings]\r\nRPCPort=23417\r\nrpcport=2345\r\n"
+                                               "UseLocalTime=1\r\nAutomatonDebugLevel=0\r\n");
     LoadSettings(app_);
     EXPECT_EQ(app_.RpcPort.load(), 23417);
     EXPECT_EQ(g_UseLocalTime.load(), 1);
@@ -118,14 +137,16 @@ TEST_F(ToolSettings, APersonsFileIsReadAsTheGeneratorReadsIt) {
 
     for (const char* port : {"0", "65536", "-5", "\"12\""}) {
         SCOPED_TRACE(port);
-        nvtest::WriteFileBytes(SettingsFile(), std::string("[Settings]\nRPCPort=") + port + "\nAutomatonDebugLevel=0\n");
+        nvtest::WriteFileBytes(SettingsFile(),
+                               std::string("[Settings]\nRPCPort=") + port + "\nAutomatonDebugLevel=0\n");
         CAutomatonAppData app;
         const std::size_t before = log.entries().size();
         LoadSettings(app);
         EXPECT_EQ(app.RpcPort.load(), 11003);
         ASSERT_EQ(log.entries().size(), before + 1);
-        EXPECT_NE(log.entries().back().text.find(std::string("the setting RPCPort=") + port + " in [Settings]"),
-                  std::string::npos)
+        EXPECT_NE(
+            log.entries().back().text.find(std::string("the setting RPCPort=") + port + " in [Settings]"),
+            std::string::npos)
             << log.entries().back().text;
     }
 
@@ -203,7 +224,8 @@ TEST_F(ToolSettings, ANewToolProcessWorksWithTheStoredTimeReference) {
         for (int32_t code : {S_WAIT, R_WAIT}) {
             ScenarioCommand wait = edtest::Line(code);
             wait.Message.Parameters.Wait.Mode = WAIT_DURATION;
-            (code == S_WAIT ? model.Sender : model.Receiver).Lines.push_back(std::make_unique<ScenarioCommand>(wait));
+            (code == S_WAIT ? model.Sender : model.Receiver)
+                .Lines.push_back(std::make_unique<ScenarioCommand>(wait));
         }
         model.Sender.Results.AutoSave = 1;
         model.Sender.Results.AutoSaveOneFile = 1;

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +20,9 @@ protected:
         CloseDebugFile();
         ResetGeneratorSettingsForTest();
     }
-    std::filesystem::path UserFile() const { return home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf"; }
+    std::filesystem::path UserFile() const {
+        return home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    }
     nv::RegValue Stored(const char* name) const {
         nv::IniDocument doc = nv::ReadSettingsFile(UserFile());
         const nv::RegValue* v = doc.Find("Settings", name);
@@ -36,16 +38,22 @@ protected:
 
 TEST_F(SettingsLoader, FreshStoreReceivesExactlyTheDefaults) {
     LoadGeneratorSettings(app_, "/opt/nv/NetvolleyV2Zentrel");
-    const std::map<std::string, uint32_t> dwords = {
-        {"DebugLevel", 1},        {"TCPInactivity", 5},        {"SCTPInactivity", 5},
-        {"SCTPMaxChunkInQueue", 50}, {"UDPInactivity", 5},     {"SendTimeout", 10},
-        {"TCPReceiverPacketSize", 8192}, {"TCPConnectRetryCounter", 1}, {"TCPNoDelay", 0},
-        {"EnableMultipleInstance", 0}, {"RPCPort", 11003},     {"UsedUnit", 0}};
+    const std::map<std::string, uint32_t> dwords = {{"DebugLevel", 1},
+                                                    {"TCPInactivity", 5},
+                                                    {"SCTPInactivity", 5},
+                                                    {"SCTPMaxChunkInQueue", 50},
+                                                    {"UDPInactivity", 5},
+                                                    {"SendTimeout", 10},
+                                                    {"TCPReceiverPacketSize", 8192},
+                                                    {"TCPConnectRetryCounter", 1},
+                                                    {"TCPNoDelay", 0},
+                                                    {"EnableMultipleInstance", 0},
+                                                    {"RPCPort", 11003},
+                                                    {"UsedUnit", 0}};
     nv::IniDocument doc = nv::ReadSettingsFile(UserFile());
-    const nv::RegSection* s = doc.FindSection("Settings");
-    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(doc.HasSection("Settings"));
     std::map<std::string, nv::RegValue> got;
-    for (const nv::RegValue& v : s->values) got[v.name] = v;
+    for (const nv::RegValue& v : doc.ValuesOf("Settings")) got[v.name] = v;
     EXPECT_EQ(got.size(), dwords.size() + 2);
     for (const auto& [name, value] : dwords) {
         ASSERT_TRUE(got.count(name)) << name;
@@ -63,17 +71,20 @@ TEST_F(SettingsLoader, FreshStoreReceivesExactlyTheDefaults) {
 
 TEST_F(SettingsLoader, StoredValuesInAnyLetterCaseReplaceTheDefaults) {
     auto log = home_.dir() / "dbg.log";
-    Store("[settings]\n"
-          "debuglevel=dword:00010001\n"
-          "DEBUGFILENAME=\"" + log.string() + "\"\n"
-          "tcpinactivity=dword:1e\n"
-          "UdpInactivity=dword:2\n"
-          "sendtimeout=dword:0\n"
-          "TcpConnectRetryCounter=dword:3\n"
-          "tcpnodelay=dword:1\n"
-          "enablemultipleinstance=dword:1\n"
-          "rpcport=dword:4000\n"
-          "usedunit=dword:2\n");
+    Store(
+        "[settings]\n"
+        "debuglevel=dword:00010001\n"
+        "DEBUGFILENAME=\"" +
+        log.string() +
+        "\"\n"
+        "tcpinactivity=dword:1e\n"
+        "UdpInactivity=dword:2\n"
+        "sendtimeout=dword:0\n"
+        "TcpConnectRetryCounter=dword:3\n"
+        "tcpnodelay=dword:1\n"
+        "enablemultipleinstance=dword:1\n"
+        "rpcport=dword:4000\n"
+        "usedunit=dword:2\n");
     LoadGeneratorSettings(app_, "");
     EXPECT_EQ(g_GeneratorDebugLevel.load(), 0x10001);
     EXPECT_EQ(g_TcpInactivityMs.load(), 30000);
@@ -90,8 +101,9 @@ TEST_F(SettingsLoader, StoredValuesInAnyLetterCaseReplaceTheDefaults) {
     CloseDebugFile();
     std::string text = nvtest::ReadFileBytes(log);
     EXPECT_NE(text.find("--- Starting session "), std::string::npos);
-    EXPECT_NE(text.find("Debug x10001 TCP (inactivity 30000 ms Rec PacketSize 8192 bytes) Send timout 0 ms\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("Debug x10001 TCP (inactivity 30000 ms Rec PacketSize 8192 bytes) Send timout 0 ms\r\n"),
+        std::string::npos)
         << text;
     // Nothing was rewritten in another spelling.
     std::string stored = nvtest::ReadFileBytes(UserFile());
@@ -101,20 +113,20 @@ TEST_F(SettingsLoader, StoredValuesInAnyLetterCaseReplaceTheDefaults) {
 
 TEST_F(SettingsLoader, UnusableValuesFallBackToDefaults) {
     struct Case {
-        const char* stored;   // text after "TCPReceiverPacketSize="
+        const char* stored;  // text after "TCPReceiverPacketSize="
         int32_t held;
-        bool rewritten;       // the default replaced what was stored
+        bool rewritten;  // the default replaced what was stored
     };
     const Case cases[] = {
-        {"dword:00011170", 8192, false},   // 70,000
-        {"dword:00010000", 65536, false},  // 65,536 stays
-        {"dword:00000000", 8192, false},
-        {"dword:ffffffff", 8192, true},    // reads as missing
-        {"\"big\"", 8192, false},          // wrong type: left as written
+        {"dword:00011170", 8192, false},                                   // 70,000
+        {"dword:00010000", 65536, false},                                  // 65,536 stays
+        {"dword:00000000", 8192, false},  {"dword:ffffffff", 8192, true},  // reads as missing
+        {"\"big\"", 8192, false},                                          // wrong type: left as written
     };
     for (const Case& c : cases) {
         ResetGeneratorSettingsForTest();
-        Store(std::string("[Settings]\nTCPReceiverPacketSize=") + c.stored + "\nRPCPort=dword:00100000\n"
+        Store(std::string("[Settings]\nTCPReceiverPacketSize=") + c.stored +
+              "\nRPCPort=dword:00100000\n"
               "TCPInactivity=dword:7fffffff\nUsedUnit=\"x\"\n");
         GeneratorAppSettings app;
         LoadGeneratorSettings(app, "");
@@ -132,8 +144,9 @@ TEST_F(SettingsLoader, UnusableValuesFallBackToDefaults) {
 }
 
 TEST_F(SettingsLoader, NumbersWrittenByHandAreReadAndUnreadableValuesStayAsWritten) {
-    const std::string written = "[Settings]\nRPCPort=23417\nTCPInactivity=0x1E\nUDPInactivity= 7 \n"
-                                "TCPReceiverPacketSize=lots\nSendTimeout=\"12\"\nTCPNoDelay=4294967296\n";
+    const std::string written =
+        "[Settings]\nRPCPort=23417\nTCPInactivity=0x1E\nUDPInactivity= 7 \n"
+        "TCPReceiverPacketSize=lots\nSendTimeout=\"12\"\nTCPNoDelay=4294967296\n";
     Store(written);
     nv::RecordingEventLog log;
     nv::SetEventLogSink(&log);
@@ -147,8 +160,9 @@ TEST_F(SettingsLoader, NumbersWrittenByHandAreReadAndUnreadableValuesStayAsWritt
     EXPECT_EQ(g_TcpNoDelay.load(), 0);
     // Every line stays as the person wrote it (the missing values are added).
     const std::string stored = nvtest::ReadFileBytes(UserFile());
-    for (const char* line : {"\nRPCPort=23417\n", "\nTCPInactivity=0x1E\n", "\nUDPInactivity=7\n",
-                             "\nTCPReceiverPacketSize=lots\n", "\nSendTimeout=\"12\"\n", "\nTCPNoDelay=4294967296\n"})
+    for (const char* line :
+         {"\nRPCPort=23417\n", "\nTCPInactivity=0x1E\n", "\nUDPInactivity= 7 \n",
+          "\nTCPReceiverPacketSize=lots\n", "\nSendTimeout=\"12\"\n", "\nTCPNoDelay=4294967296\n"})
         EXPECT_NE(stored.find(line), std::string::npos) << line << " in\n" << stored;
     // Each unreadable value is reported once, with the file, the key and the value.
     std::vector<std::string> texts;
@@ -170,12 +184,17 @@ TEST_F(SettingsLoader, APortOutsideItsRangeIsToldOnceAndTheDefaultHolds) {
         const char* stored;  // the line afterwards
     };
     const Case cases[] = {
-        {"-5", "can't use the setting RPCPort=-5 in [Settings] of '%': it must be 1 to 65535; it is left as "
-               "written and 11003 is used.", "RPCPort=-5"},
+        {"-5",
+         "can't use the setting RPCPort=-5 in [Settings] of '%': it must be 1 to 65535; it is left as "
+         "written and 11003 is used.",
+         "RPCPort=-5"},
         {"0", "can't use the setting RPCPort=0 in [Settings] of '%': it must be 1 to 65535", "RPCPort=0"},
-        {"65536", "can't use the setting RPCPort=65536 in [Settings] of '%': it must be 1 to 65535", "RPCPort=65536"},
-        {"-1", "reads the setting RPCPort=-1 in [Settings] of '%' as missing (0xFFFFFFFF, also written -1, marks a "
-               "missing value); the default 11003 is written in its place and used.", "RPCPort=dword:00002afb"},
+        {"65536", "can't use the setting RPCPort=65536 in [Settings] of '%': it must be 1 to 65535",
+         "RPCPort=65536"},
+        {"-1",
+         "reads the setting RPCPort=-1 in [Settings] of '%' as missing (0xFFFFFFFF, also written -1, marks a "
+         "missing value); the default 11003 is written in its place and used.",
+         "RPCPort=dword:00002afb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -189,7 +208,8 @@ TEST_F(SettingsLoader, APortOutsideItsRangeIsToldOnceAndTheDefaultHolds) {
         std::string told = c.told;
         told.replace(told.find('%'), 1, UserFile().string());
         ASSERT_EQ(log.entries().size(), 1u);
-        EXPECT_EQ(log.entries()[0].text.rfind("Netvolley V2 Zentrel " + told, 0), 0u) << log.entries()[0].text;
+        EXPECT_EQ(log.entries()[0].text.rfind("Netvolley V2 Zentrel " + told, 0), 0u)
+            << log.entries()[0].text;
         EXPECT_NE(nvtest::ReadFileBytes(UserFile()).find(std::string("[Settings]\n") + c.stored + "\n"),
                   std::string::npos);
     }
@@ -199,8 +219,9 @@ TEST_F(SettingsLoader, ToolPathFromUserKeyElseMachineKey) {
     nvtest::TempDir machine;
     nvtest::ScopedEnv dirs("XDG_CONFIG_DIRS", machine.str());
     std::filesystem::create_directories(machine / "Korvex");
-    nvtest::WriteFileBytes(machine / "Korvex" / "NetvolleyV2Zentrel.conf",
-                           "automatonpath=\"/opt/machine/Aut_NVV2\"\n[Settings]\nAutomatonPath=\"/not/here\"\n");
+    nvtest::WriteFileBytes(
+        machine / "Korvex" / "NetvolleyV2Zentrel.conf",
+        "automatonpath=\"/opt/machine/Aut_NVV2\"\n[Settings]\nAutomatonPath=\"/not/here\"\n");
     LoadGeneratorSettings(app_, "");
     EXPECT_EQ(app_.AutomationToolPathFound, 1);
     EXPECT_STREQ(app_.AutomationToolPath, "/opt/machine/Aut_NVV2");
@@ -241,7 +262,8 @@ TEST_F(SettingsLoader, LaterStartsLeaveTheFileAlone) {
         GeneratorAppSettings again;
         LoadGeneratorSettings(again, "/opt/nv/NetvolleyV2Zentrel");
     }
-    struct stat open{}, now{};
+    struct stat open {
+    }, now{};
     ASSERT_EQ(::fstat(fd, &open), 0);
     ASSERT_EQ(::stat(UserFile().c_str(), &now), 0);
     EXPECT_EQ(open.st_ino, now.st_ino) << "a start rewrote unchanged settings";

@@ -1,7 +1,7 @@
 #include "platform/settings/settings_store.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,11 +74,11 @@ TEST(IniDocument, NumbersWrittenByHandReadAsDwordsAndEveryHandFormIsKept) {
         bool dword;
         uint32_t value;
     } cases[] = {
-        {"23417", true, 23417},      {"0x5B79", true, 0x5b79},          {"0X0", true, 0},
-        {"4294967295", true, ~0u},   {"-1", true, ~0u},                 {"-2147483648", true, 0x80000000u},
-        {"4294967296", false, 0},    {"-2147483649", false, 0},         {"0x123456789", false, 0},
-        {"0x", false, 0},            {"12 ms", false, 0},               {"+5", false, 0},
-        {"-", false, 0},             {"1e3", false, 0},
+        {"23417", true, 23417},    {"0x5B79", true, 0x5b79},  {"0X0", true, 0},
+        {"4294967295", true, ~0u}, {"-1", true, ~0u},         {"-2147483648", true, 0x80000000u},
+        {"4294967296", false, 0},  {"-2147483649", false, 0}, {"0x123456789", false, 0},
+        {"0x", false, 0},          {"12 ms", false, 0},       {"+5", false, 0},
+        {"-", false, 0},           {"1e3", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -170,12 +170,102 @@ TEST(IniDocument, APersonsLinesStayInTheirPlaceWhateverTheProgramSets) {
     IniDocument marked = IniDocument::Parse(bom + "[Settings]\r\nRPCPort=23417\r\n");
     ASSERT_NE(marked.Find("Settings", "RPCPort"), nullptr);
     EXPECT_EQ(marked.Find("", "RPCPort"), nullptr);
-    EXPECT_EQ(marked.Serialize(), bom + "[Settings]\nRPCPort=23417\n");
+    EXPECT_EQ(marked.Serialize(), bom + "[Settings]\r\nRPCPort=23417\r\n");
     // The mark's bytes later in a file are no mark, and begin no name: the
     // line is kept, and read the same again.
     const std::string later = "\t" + bom + "x=1\n";
     EXPECT_EQ(IniDocument::Parse(later).Serialize(), later);
     EXPECT_FALSE(IniDocument::Parse(later).byteOrderMark());
+}
+
+// Every line the program does not change is written back byte for byte:
+// the forms of values, blanks, empty values and each line's own end. The
+// lines the program writes end as the file's first line does.
+TEST(IniDocument, LinesTheProgramDoesNotChangeStayByteForByte) {
+    const nv::RegValue port{"RPCPort", RegType::Dword, 11020, "", ""};
+    const nv::RegValue unit{"UsedUnit", RegType::Dword, 1, "", ""};
+    struct Case {
+        const char* what;
+        std::string written;
+        std::vector<std::pair<std::string, nv::RegValue>> sets;
+        std::string expected;
+    } cases[] = {
+        {"a short DWORD form and an empty value",
+         "[Settings]\nFoo=dword:1\nDebugLevel=\nBar=DWORD:0000000A\n",
+         {{"Settings", unit}},
+         "[Settings]\nFoo=dword:1\nDebugLevel=\nBar=DWORD:0000000A\nUsedUnit=dword:00000001\n"},
+        {"blanks around names, values and at the ends of lines",
+         "[ Settings ]  \n  Foo = \"x\"  \n\t;c \n",
+         {{"Settings", unit}},
+         "[ Settings ]  \n  Foo = \"x\"  \n\t;c \nUsedUnit=dword:00000001\n"},
+        {"CRLF ends, a value changed and values and a section added",
+         "[Settings]\r\nRPCPort=1\r\nFoo=dword:1\r\n\r\n[B]\r\nx=\"\"\r\n",
+         {{"Settings", port}, {"Settings", unit}, {"New", unit}},
+         "[Settings]\r\nRPCPort=dword:00002b0c\r\nFoo=dword:1\r\nUsedUnit=dword:00000001\r\n\r\n[B]\r\nx="
+         "\"\"\r\n"
+         "\r\n[New]\r\nUsedUnit=dword:00000001\r\n"},
+        {"lone CR ends",
+         "[Settings]\rFoo=dword:1\r\r",
+         {{"Settings", unit}},
+         "[Settings]\rFoo=dword:1\rUsedUnit=dword:00000001\r\r"},
+        {"mixed ends: each kept, new lines as the first",
+         "; c\r\n[Settings]\nFoo=1\rBar=2\r\n",
+         {{"Settings", unit}},
+         "; c\r\n[Settings]\nFoo=1\rBar=2\r\nUsedUnit=dword:00000001\r\n"},
+        {"a last line without its end",
+         "[Settings]\r\nFoo=dword:1",
+         {{"Settings", unit}},
+         "[Settings]\r\nFoo=dword:1\r\nUsedUnit=dword:00000001\r\n"},
+        {"a new section after a last line without its end",
+         "Foo=1",
+         {{"Settings", unit}},
+         "Foo=1\n\n[Settings]\nUsedUnit=dword:00000001\n"},
+        {"the same value set again in another form",
+         "[Settings]\nRPCPort=dword:2B0C\nUsedUnit=0x1\n",
+         {{"Settings", port}, {"SETTINGS", {"usedunit", RegType::Dword, 1, "", ""}}},
+         "[Settings]\nRPCPort=dword:2B0C\nUsedUnit=0x1\n"},
+        {"a changed value keeps its line end, blank lines before the next header stay",
+         "[Settings]\r\nRPCPort=1\r\n  \r\n[B]\r\n",
+         {{"Settings", port}, {"Settings", unit}},
+         "[Settings]\r\nRPCPort=dword:00002b0c\r\nUsedUnit=dword:00000001\r\n  \r\n[B]\r\n"},
+        {"an empty file", "", {{"Settings", unit}}, "[Settings]\nUsedUnit=dword:00000001\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniDocument doc = IniDocument::Parse(c.written);
+        EXPECT_EQ(doc.Serialize(), c.written);
+        for (const auto& [section, value] : c.sets) ASSERT_TRUE(doc.Set(section, value));
+        EXPECT_EQ(doc.Serialize(), c.expected);
+        IniDocument again = IniDocument::Parse(c.expected);
+        for (const auto& [section, value] : c.sets) {
+            ASSERT_NE(again.Find(section, value.name), nullptr) << value.name;
+            EXPECT_EQ(again.Find(section, value.name)->dword, value.dword) << value.name;
+        }
+    }
+    // Values read across every kind of line end.
+    IniDocument ends = IniDocument::Parse("[Settings]\rA=1\r\nB=\"x\"\nC=dword:2");
+    ASSERT_EQ(ends.ValuesOf("settings").size(), 3u);
+    EXPECT_EQ(ends.Find("Settings", "A")->dword, 1u);
+    EXPECT_EQ(ends.Find("Settings", "B")->text, "x");
+    EXPECT_EQ(ends.Find("Settings", "C")->dword, 2u);
+}
+
+// A long file: every one of its lines is read, kept and found again, and a
+// value added to its first section lands at that section's end.
+TEST(IniDocument, ALongFileIsReadWholeAndKept) {
+    std::string written = "[Settings]\r\n";
+    constexpr int kLines = 100000;
+    for (int i = 0; i < kLines; ++i) written += "Unknown" + std::to_string(i) + "=dword:1\r\n";
+    written += "[LastSession]\r\nContext=\"/a.nvc\"\r\n";
+    IniDocument doc = IniDocument::Parse(written);
+    EXPECT_EQ(doc.Serialize(), written);
+    EXPECT_EQ(doc.ValuesOf("Settings").size(), static_cast<std::size_t>(kLines));
+    ASSERT_NE(doc.Find("settings", "UNKNOWN99999"), nullptr);
+    EXPECT_TRUE(doc.duplicates().empty());
+    ASSERT_TRUE(doc.Set("Settings", nv::RegValue{"UsedUnit", RegType::Dword, 1, "", ""}));
+    const std::string after = doc.Serialize();
+    const std::size_t added = after.find("Unknown99999=dword:1\r\nUsedUnit=dword:00000001\r\n[LastSession]");
+    EXPECT_NE(added, std::string::npos);
 }
 
 // A file the person made read-only is never replaced: the change fails, the
@@ -201,9 +291,10 @@ TEST(SettingsStore, AReadOnlyFileIsLeftAsItIsAndTheFailureToldOnce) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], "The settings file '" + file.string() +
-                           "' could not be saved (the file is read-only): it is left as it is, and the changes "
-                           "of this run are not kept in it.");
+    EXPECT_EQ(told[0],
+              "The settings file '" + file.string() +
+                  "' could not be saved (the file is read-only): it is left as it is, and the changes "
+                  "of this run are not kept in it.");
 
     // Writable again, with the person's permissions and through a link.
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
@@ -250,7 +341,8 @@ TEST(SettingsStore, KeysOpenOnlyWhenTheyExist) {
     EXPECT_TRUE(RegKey::Open(RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel", false));
     EXPECT_FALSE(RegKey::Open(RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel\\Other", false));
     // Paths of another form never reach the file system.
-    for (const char* bad : {"", "SOFTWARE", "SOFTWARE\\Korvex", "SYSTEM\\a\\b", "SOFTWARE\\..\\x", "SOFTWARE\\a\\.."})
+    for (const char* bad :
+         {"", "SOFTWARE", "SOFTWARE\\Korvex", "SYSTEM\\a\\b", "SOFTWARE\\..\\x", "SOFTWARE\\a\\.."})
         EXPECT_FALSE(nv::LocateKey(RegRoot::CurrentUser, bad)) << bad;
 }
 
@@ -267,7 +359,8 @@ TEST(SettingsStore, MachineScopeIsReadOnlyAndFollowsConfigDirs) {
     ASSERT_EQ(key->Values().size(), 1u);
     EXPECT_EQ(key->Query("AUTOMATONPATH")->text, "/opt/tool");
     EXPECT_FALSE(key->SetString("x", "y"));
-    EXPECT_EQ(nvtest::ReadFileBytes(second / "Korvex" / "NetvolleyV2Zentrel.conf"), "AutomatonPath=\"/opt/tool\"\n");
+    EXPECT_EQ(nvtest::ReadFileBytes(second / "Korvex" / "NetvolleyV2Zentrel.conf"),
+              "AutomatonPath=\"/opt/tool\"\n");
 }
 
 TEST(SettingsStore, ConcurrentWritersLoseNothing) {
@@ -308,7 +401,8 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing) {
 // store replaces the file, and the open descriptor keeps the old inode from
 // being reused.
 bool SameFile(int fd, const std::filesystem::path& path) {
-    struct stat open{}, now{};
+    struct stat open {
+    }, now{};
     return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &now) == 0 && open.st_ino == now.st_ino &&
            open.st_dev == now.st_dev;
 }
