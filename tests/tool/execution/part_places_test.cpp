@@ -64,7 +64,10 @@ protected:
 };
 
 // Exec mode entered by its button, then Run; or by a launch with a scenario
-// and "-START:", which opens it, enters Exec mode and runs at once.
+// and "-START:", which opens it, enters Exec mode and runs at once. A person
+// may also make the main window smaller during the run (it was maximised, or
+// its frame is dragged): the workspace has no scroll bars, so Edit mode puts
+// each part back inside it, as near its old place and size as it holds.
 TEST_F(PartPlaces, EditModeAfterARunPutsBothPartsBackInsideTheWorkspace) {
     const std::string path = (home_.home() / "placed.scn").string();
     {
@@ -77,8 +80,19 @@ TEST_F(PartPlaces, EditModeAfterARunPutsBothPartsBackInsideTheWorkspace) {
         Settle();
     }
     app_.RpcPort = nvtest::WriteGeneratorSettings();
-    for (bool launched : {false, true}) {
-        SCOPED_TRACE(launched ? "launched with -START:" : "Exec Mode, then Run");
+    struct Case {
+        const char* name;
+        bool launched;
+        bool smaller;  // the main window is made smaller during the run
+    };
+    const QSize opening = frame_->size();
+    for (const Case& c :
+         {Case{"Exec Mode, then Run", false, false}, Case{"launched with -START:", true, false},
+          Case{"the main window made smaller during the run", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool launched = c.launched;
+        frame_->resize(opening);
+        Settle();
         app_.OpenScenario = app_.StartRun = launched ? 1 : 0;
         app_.ScenarioToOpen = path;
         std::map<CSplitterFrame*, QRect> before;
@@ -110,17 +124,26 @@ TEST_F(PartPlaces, EditModeAfterARunPutsBothPartsBackInsideTheWorkspace) {
             120s, true))
             << "the run ends";
         EXPECT_FALSE(nvtest::RunningGenerators().empty()) << "the run reached the generator";
+        if (c.smaller) {
+            frame_->resize(opening * 3 / 4);
+            Settle();
+        }
 
         Press(frame_->TimeBar()->EditModeButton());
         ASSERT_EQ(app_.EditMode, 1);
         for (const auto& [part, edit] : before) {
             SCOPED_TRACE(part->windowTitle().toStdString());
-            EXPECT_EQ(Text(part->geometry()), Text(edit));
+            const QSize held = edit.size().boundedTo(Workspace().size());
+            if (!c.smaller) {
+                EXPECT_EQ(Text(part->geometry()), Text(edit));
+            }
+            EXPECT_EQ(Text(QRect(QPoint(), part->size())), Text(QRect(QPoint(), held)));
             EXPECT_TRUE(Workspace().contains(part->geometry()))
                 << Text(part->geometry()) << " in " << Text(Workspace());
         }
-        EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, launched ? "CMainFrame-edit-mode-after-a-launched-run"
-                                                             : "CMainFrame-edit-mode-after-a-run"));
+        EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, c.smaller  ? "CMainFrame-edit-mode-after-a-run-smaller"
+                                                    : launched ? "CMainFrame-edit-mode-after-a-launched-run"
+                                                               : "CMainFrame-edit-mode-after-a-run"));
         CloseAllScenarios();
         Settle();
     }

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/log/trace.h"
 #include "tool/editor/frames/about_dlg.h"
@@ -49,6 +50,16 @@ bool IsRunCommand(int id) {
 }
 bool IsResultsCommand(int id) { return id >= ID_CLEAR_SCENARIO_RESULTS && id <= ID_SAVE_SENDER_RESULTS; }
 bool IsGeneratorCommand(int id) { return id >= ID_GENERATOR_OPEN && id <= ID_GENERATOR_BRING_TO_TOP; }
+
+// A part window's place inside the workspace: the workspace has no scroll
+// bars, so a place that sticks out (the main window got smaller meanwhile)
+// is moved in, and made smaller where it is larger than the workspace.
+QRect InsideWorkspace(const QRect& placed, const QSize& area, const QSize& least) {
+    const QSize size = placed.size().boundedTo(area).expandedTo(least);
+    const int x = std::clamp(placed.x(), 0, std::max(0, area.width() - size.width()));
+    const int y = std::clamp(placed.y(), 0, std::max(0, area.height() - size.height()));
+    return QRect(QPoint(x, y), size);
+}
 
 }  // namespace
 
@@ -567,8 +578,11 @@ void CMainFrame::RestoreEditPlacement() {
     CSplitterFrame* q = p ? p->OtherPart : nullptr;
     if (p && q) {
         for (CSplitterFrame* f : {p, q}) f->RunPlaced = 0;
-        p->PlaceAt(SavedActivePlacement, false);
-        q->PlaceAt(SavedOtherPlacement, false);
+        // The workspace as Edit mode has it, with the scenario list back.
+        if (layout()) layout()->activate();
+        const QSize area = mdi_->viewport()->size();
+        p->PlaceAt(InsideWorkspace(SavedActivePlacement, area, p->minimumSize()), false);
+        q->PlaceAt(InsideWorkspace(SavedOtherPlacement, area, q->minimumSize()), false);
         p->SetSystemMenu(true);
         mdi_->setActiveSubWindow(q);
         SetRowsOf(p, 0.7);
