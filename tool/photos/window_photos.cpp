@@ -171,7 +171,11 @@ struct ToolStudio::World {
         Add(receiver, kReceiverStart, "receiver START RECEIVER", nullptr);
         Add(receiver, kWait, "receiver WAIT 1 min 10 s", nullptr, [](CEditCommand& d) { WaitFor(d, 70); });
         Add(receiver, kReceiverStop, "receiver STOP RECEIVER", nullptr);
-        frame->RunCommand(ID_WINDOW_TILE_VERT);
+        // Edit Mode offers Cascade, not Tile: the parts as a person sees them,
+        // the sender part in front (clicked last), the receiver's title above it.
+        frame->MdiArea()->setActiveSubWindow(receiver);
+        frame->MdiArea()->setActiveSubWindow(sender);
+        frame->RunCommand(ID_WINDOW_CASCADE);
         Spin();
         return refused.empty();
     }

@@ -20,12 +20,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +34,7 @@
 #include "platform/ui/window_look.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/window_manager.h"
 #include "tests/tool/editor/command/page_host.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/command/com_pages.h"
@@ -54,8 +49,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Xvfb on a display of its own choice, openbox on it, and the one
-// QApplication of this executable on the xcb platform there.
+// Xvfb with openbox, and the one QApplication of this executable on the xcb
+// platform there.
 class WindowManagerEnvironment : public ::testing::Environment {
 public:
     static std::string& SkipReason() {
@@ -64,43 +59,9 @@ public:
     }
 
     void SetUp() override {
-        for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/openbox"})
-            if (::access(program, X_OK) != 0) {
-                SkipReason() = std::string(program) + " is not installed (scripts/install-deps installs it)";
-                return;
-            }
-        char pattern[] = "/tmp/nv-openbox-XXXXXX";
-        if (!::mkdtemp(pattern)) {
-            SkipReason() = "no temporary folder";
-            return;
-        }
-        home_ = pattern;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                       "-nolisten", "tcp"},
-                      fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        for (char c = 0; ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n';) number.push_back(c);
-        ::close(fds[0]);
-        if (number.empty()) {
-            SkipReason() = "Xvfb did not start";
-            return;
-        }
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        // openbox reads no settings of the user who runs the tests.
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-        const std::string ready = home_ + "/openbox-ready";
-        openbox_ = Spawn({"/usr/bin/openbox", "--startup", "touch " + ready}, -1);
-        for (int i = 0; i < 2000 && !fs::exists(ready); ++i) std::this_thread::sleep_for(10ms);
-        if (!fs::exists(ready)) {
-            SkipReason() = "openbox did not start";
-            return;
-        }
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        display_ = std::make_unique<nvtest::XvfbOpenbox>("nv-openbox");
+        SkipReason() = display_->SkipReason();
+        if (!SkipReason().empty()) return;
         static int argc = 1;
         static char name[] = "tool_dialog_titles_wm_tests";
         static char* argv[] = {name, nullptr};
@@ -114,37 +75,11 @@ public:
             nv::GuiInvoker::Shutdown();
             delete app_;
         }
-        for (pid_t pid : {openbox_, xvfb_}) {
-            if (pid <= 0) continue;
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (!home_.empty()) {
-            std::error_code ec;
-            fs::remove_all(home_, ec);
-        }
+        display_.reset();
     }
 
 private:
-    // Starts argv[0] with these words; keep: a descriptor the child keeps.
-    static pid_t Spawn(std::vector<std::string> words, int keep) {
-        const pid_t pid = ::fork();
-        if (pid != 0) return pid;
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != keep) ::close(fd);
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-
-    std::string home_;
-    pid_t xvfb_ = -1, openbox_ = -1;
+    std::unique_ptr<nvtest::XvfbOpenbox> display_;
     QApplication* app_ = nullptr;
 };
 
