@@ -350,8 +350,9 @@ bool RegKey::SetString(std::string_view name, std::string_view text) const {
 }
 
 std::string Profile::KeyPath(std::string_view section) const {
-    std::string p = "SOFTWARE\\" + company_ + "\\" + app_;
-    if (!section.empty()) p += "\\" + std::string(section);
+    std::string p = "SOFTWARE\\";
+    p.append(company_).append(1, '\\').append(app_);
+    if (!section.empty()) p.append(1, '\\').append(section);
     return p;
 }
 

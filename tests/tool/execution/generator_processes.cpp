@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +80,14 @@ void EndGenerators() {
     if (WaitUntil([] { return RunningGenerators().empty(); }, 8s)) return;
     for (uint32_t pid : RunningGenerators()) ::kill(static_cast<pid_t>(pid), SIGKILL);
     WaitUntil([] { return RunningGenerators().empty(); }, 5s);
+}
+
+void ExpectClosesOutOfScenarioMode(uint32_t pid, const std::filesystem::path& home) {
+    ASSERT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid),
+                                        nv::InstanceMessage::Close));
+    ASSERT_TRUE(WaitUntil([pid] { return ProcessGone(pid); }, std::chrono::seconds(30), true));
+    const std::string boxes = ReadFileBytes(home / "generator-boxes.log");
+    EXPECT_EQ(boxes.find("A scenario is running"), std::string::npos) << boxes;
 }
 
 }  // namespace nvtest

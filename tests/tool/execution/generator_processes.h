@@ -5,6 +5,7 @@
 // through the same markers.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ int WriteGeneratorSettings();
 // Waits (bounded) until pred holds; false at the limit. With events, the Qt
 // events are processed meanwhile.
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit, bool events = false);
+
+// Asks the generator to close and waits for it to go: out of scenario mode
+// it closes without its "A scenario is running" box, which the boxes it
+// showed (home/generator-boxes.log) must not hold.
+void ExpectClosesOutOfScenarioMode(uint32_t pid, const std::filesystem::path& home);
 
 // Asks every generator of this folder to close, waits for them to go, and
 // kills (by pid, found through its marker) one that stays.

@@ -941,11 +941,7 @@ TEST_F(RunTest, AGeneratorStoppedOverAWaitAndTheRunsEndGivesEachLineOneResultAnd
     EXPECT_TRUE(EndsWith(texts[4], failed)) << texts[4];
     EXPECT_EQ(texts[5], nv::kSenderStoppedText);
     // Out of scenario mode, the generator closes without asking.
-    ASSERT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid),
-                                        nv::InstanceMessage::Close));
-    ASSERT_TRUE(Until([pid] { return nvtest::ProcessGone(pid); }, 30s));
-    const std::string boxes = nvtest::ReadFileBytes(home_.home() / "generator-boxes.log");
-    EXPECT_EQ(boxes.find("A scenario is running"), std::string::npos) << boxes;
+    nvtest::ExpectClosesOutOfScenarioMode(pid, home_.home());
 }
 
 }  // namespace

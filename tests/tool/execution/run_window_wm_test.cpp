@@ -189,11 +189,7 @@ TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAtt
     EXPECT_TRUE(app_.IsIdle());
     EXPECT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }, 15s));
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().toStdString();
-    ASSERT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("NetvolleyV2Zentrel", pid),
-                                        nv::InstanceMessage::Close));
-    ASSERT_TRUE(Until([pid] { return nvtest::ProcessGone(pid); }, 30s));
-    const std::string boxes = nvtest::ReadFileBytes(home_.home() / "generator-boxes.log");
-    EXPECT_EQ(boxes.find("A scenario is running"), std::string::npos) << boxes;
+    nvtest::ExpectClosesOutOfScenarioMode(pid, home_.home());
 }
 
 }  // namespace
