@@ -18,6 +18,7 @@
 #include "generator/controls/app_state.h"
 #include "generator/pages/connection/connection_edit_commands.h"
 #include "generator/settings/app_data.h"
+#include "generator/shell/files/context_file_commands.h"
 #include "generator/shell/main_page_links.h"
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/shell/shell_pages.h"
@@ -31,6 +32,18 @@
 namespace shelltest {
 
 using nvtest::WaitFor;
+
+// The File commands of the dialog: Open gives the test's context, the pages
+// are reloaded as after any load.
+struct TestFileHost : FileCommandsHost {
+    CNetvolleyDlg* dlg = nullptr;
+    QString open;
+    QWidget* MainWindow() const override { return dlg; }
+    bool StopFileReceiving() override { return true; }
+    void RestartFileReceiver() override {}
+    void ReloadPages(bool senderRows, bool receiverRows) override { dlg->ReloadPagesFromContext(senderRows, receiverRows); }
+    QString AskOpenFileName(const QString&) override { return open; }
+};
 
 inline QApplication& App() {
     static int argc = 1;

@@ -29,18 +29,6 @@ namespace {
 
 using namespace shelltest;
 
-struct OpenFileHost : FileCommandsHost {
-    CNetvolleyDlg* dlg = nullptr;
-    QString open;
-    QWidget* MainWindow() const override { return dlg; }
-    bool StopFileReceiving() override { return true; }
-    void RestartFileReceiver() override {}
-    void ReloadPages(bool senderRows, bool receiverRows) override {
-        dlg->ReloadPagesFromContext(senderRows, receiverRows);
-    }
-    QString AskOpenFileName(const QString&) override { return open; }
-};
-
 class OpenedContext : public MainDlgTest {
 protected:
     void SetUp() override {
@@ -82,7 +70,7 @@ protected:
     nvtest::TempDir dir_;
     std::unique_ptr<ContextRecord> made_;
     std::string path_;
-    OpenFileHost host_;
+    TestFileHost host_;
     std::unique_ptr<CContextFileCommands> files_;
 };
 

@@ -99,18 +99,6 @@ TEST(SenderParametersTab, ARowTypedIntoTheTabSendsFromTheStatisticsTab) {
     EXPECT_EQ(dlg.m_CnxStatusText[5].toStdString(), SenderRefusalText(IDS_ICMP_IN_AUTOMATIC_MODE));
 }
 
-// The File commands of the dialog: Open gives the test's context, the pages
-// are reloaded as after any load.
-struct TestFileHost : FileCommandsHost {
-    CNetvolleyDlg* dlg = nullptr;
-    QString open;
-    QWidget* MainWindow() const override { return dlg; }
-    bool StopFileReceiving() override { return true; }
-    void RestartFileReceiver() override {}
-    void ReloadPages(bool senderRows, bool receiverRows) override { dlg->ReloadPagesFromContext(senderRows, receiverRows); }
-    QString AskOpenFileName(const QString&) override { return open; }
-};
-
 class SenderParametersInMainDialog : public MainDlgTest {};
 
 // Rows of a test-made context opened with File -> Open, edited through the
