@@ -189,7 +189,11 @@ TEST(PartThread, PauseLengthensAWait) {
     p.runState = RUN_RUNNING;
     p.run.Wake();
     p.Join();
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, 2500ms);
+    // One second waited plus the 1.5 s pause. The wait counts whole
+    // milliseconds, and the thread sees the pause a moment after it is set,
+    // which counts as waiting: allow for both, far from the 1 s of a wait the
+    // pause did not lengthen.
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 2450ms);
     EXPECT_EQ(p.views.Texts()[1].rfind("WAIT: ", 0), 0u);
 }
 
