@@ -18,9 +18,13 @@ TEST(Clock, SystemClockIsMonotonicAndFakeReplacesItUntilRemoved) {
         EXPECT_EQ(nv::TickMs32(), 7u);
         EXPECT_EQ(nv::MonotonicMs(), (uint64_t{1} << 32) + 7);
     }
-    uint64_t c = nv::MonotonicMs();
+    // Back on the system clock: read between two readings of it.
+    const uint64_t before = nv::SystemMonotonicMs();
+    const uint64_t c = nv::MonotonicMs();
+    const uint64_t after = nv::SystemMonotonicMs();
     EXPECT_GE(c, b);
-    EXPECT_LT(c - nv::SystemMonotonicMs() + 1, 2u);  // back on the system clock
+    EXPECT_LE(before, c);
+    EXPECT_LE(c, after);
 }
 
 }  // namespace

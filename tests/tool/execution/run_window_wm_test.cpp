@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolBar>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -142,7 +143,7 @@ protected:
     RunController* controller_ = nullptr;
 };
 
-// Run (F5) with the generator held still: the readiness check waits for it
+// Run (its tool bar button) with the generator held still: the readiness check waits for it
 // on a thread of the run, so the window's menus open at once all along;
 // Stop (F3) ends the attempt at once; and the generator, let go afterwards,
 // gets no run: it stays out of scenario mode and the tool idle.
@@ -160,9 +161,16 @@ TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAtt
 
     HeldGenerator held(pid);
     ASSERT_TRUE(held.Held());
-    // The menus are tried from the moment Run is pressed.
-    x.Key("F5");
+    // Run is clicked on the tool bar; the menus are tried from that moment.
+    QToolBar* bar = frame_->ToolBar();
+    QWidget* runButton = bar->widgetForAction(frame_->Action(ID_RUN));
+    ASSERT_NE(runButton, nullptr);
+    const QPoint runAtPoint = runButton->mapToGlobal(runButton->rect().center());
+    x.Click(runAtPoint.x(), runAtPoint.y());
     const auto runAt = Clock::now();
+    ASSERT_TRUE(Until([&] { return app_.RunStateValue.load() == RUN_WAITING_TO_RUN; }, 3s))
+        << "Run was not taken: state " << app_.RunStateValue.load() << ", boxes "
+        << ::testing::PrintToString(Boxes());
     int opened = 0;
     while (Clock::now() - runAt < 15s) {
         EXPECT_LT(OpenMenu(x, 3s), 1000ms)
