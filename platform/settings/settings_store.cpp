@@ -85,15 +85,21 @@ fs::path ProductFile(const fs::path& scope, const std::string& company, const st
 // not read whole is never written over.
 constexpr std::size_t kLargestFile = 64u << 20;
 
-enum class ReadResult { Missing, Whole, Partial };
+// Partial and NotAFile: the file is never written over.
+enum class ReadResult { Missing, Whole, Partial, NotAFile };
 
 ReadResult ReadWhole(const fs::path& file, std::string& out) {
     out.clear();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO or a device named as the
+    // settings file cannot hold the program; only a regular file is read.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ReadResult::Missing;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kLargestFile));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::NotAFile;
+    }
+    if (st.st_size > 0) out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kLargestFile));
     ReadResult result = ReadResult::Whole;
     char buf[65536];
     for (;;) {
@@ -233,12 +239,14 @@ bool UpdateFile(const fs::path& link, F&& change) {
     while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
     }
     std::string bytes;
-    const bool whole = ReadWhole(file, bytes) != ReadResult::Partial;
+    const ReadResult read = ReadWhole(file, bytes);
     IniDocument doc = *Parsed(link, bytes);
     bool ok = change(doc);
     // A document that was not changed writes back the bytes it was read from.
     if (std::string after = ok ? doc.Serialize() : std::string(); ok && after != bytes) {
-        const std::string why = whole ? ReplaceFile(file, after) : "the file is larger than 64 MiB";
+        const std::string why = read == ReadResult::Partial    ? "the file is larger than 64 MiB"
+                                : read == ReadResult::NotAFile ? "it is not a regular file"
+                                                               : ReplaceFile(file, after);
         ok = why.empty();
         if (ok) RememberParsed(link, std::move(after), std::move(doc));
         if (!ok) ReportSaveFailure(file, why);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -434,6 +435,33 @@ TEST(SettingsStore, UnwritableFolderFailsCleanly) {
     nv::Profile profile("Korvex", "NetvolleyV2Zentrel");
     EXPECT_FALSE(profile.WriteInt("Settings", "DebugLevel", 1));
     EXPECT_EQ(profile.GetInt("Settings", "DebugLevel", 3), 3);
+}
+
+// A FIFO named as the settings file holds nothing up: it reads as an
+// empty file, a change is refused and told, and the FIFO stays.
+TEST(SettingsStore, AFifoInPlaceOfTheFileIsNeitherWaitedOnNorReplaced) {
+    nvtest::PrivateHome home;
+    nv::Profile profile("Korvex", "NetvolleyV2Zentrel");
+    const auto file = home.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    std::vector<std::string> told;
+    nv::SetSettingsSaveFailureReport([&](const std::string& text) { told.push_back(text); });
+
+    auto done = std::async(std::launch::async, [&] {
+        const int port = profile.GetInt("Settings", "RPCPort", 23417);
+        return std::make_pair(port, profile.WriteInt("Settings", "RPCPort", 1));
+    });
+    const bool answered = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered) ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));  // lets a waiting reader go
+    ASSERT_TRUE(answered) << "the read waited on the FIFO";
+    const auto [port, written] = done.get();
+    EXPECT_EQ(port, 23417);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("(it is not a regular file)"), std::string::npos) << told[0];
+    nv::SetSettingsSaveFailureReport(nullptr);
 }
 
 }  // namespace
