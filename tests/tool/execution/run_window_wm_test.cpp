@@ -170,7 +170,7 @@ TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAtt
     const auto runAt = Clock::now();
     ASSERT_TRUE(Until([&] { return app_.RunStateValue.load() == RUN_WAITING_TO_RUN; }, 3s))
         << "Run was not taken: state " << app_.RunStateValue.load() << ", boxes "
-        << ::testing::PrintToString(Boxes());
+        << (Boxes().empty() ? std::string("none") : Boxes().front().toStdString());
     int opened = 0;
     while (Clock::now() - runAt < 15s) {
         EXPECT_LT(OpenMenu(x, 3s), 1000ms)
