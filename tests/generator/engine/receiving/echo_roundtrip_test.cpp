@@ -124,8 +124,9 @@ TEST_F(EngineLoopback, TenThousandHeadedPacketsReachAnAbsorberRowWithoutSequence
     ASSERT_TRUE(WaitFor([] { return Rt(7).RxPackets.load() >= 10000; }));
     EXPECT_EQ(Rt(7).RxPackets.load(), 10000u);
     EXPECT_EQ(Rt(7).RxBytes.load(), 10000u * 64);
-    EXPECT_EQ(Rt(7).SeqErrors.load(), 0);
-    EXPECT_GE(Rt(7).JitterMean.load(), 0) << "a jitter figure";
+    // The figures are stored just after the packet count.
+    EXPECT_TRUE(WaitFor([] { return Rt(7).SeqErrors.load() == 0; })) << Rt(7).SeqErrors.load();
+    EXPECT_TRUE(WaitFor([] { return Rt(7).JitterMean.load() >= 0; })) << "a jitter figure";
     EXPECT_EQ(Rt(7).FirstHeaderSeen.load(), 1);
     nv::StopReceiving();
     EXPECT_EQ(g_RecvContexts[7].ExpectedSeq, 10000u);

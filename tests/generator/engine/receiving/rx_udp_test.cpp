@@ -55,8 +55,9 @@ TEST_P(RxUdpFamily, AbsorberCountsTenThousandHeadedPacketsWithJitterAndNoSequenc
     SendPaced(peer, f.ip, port, 0, {Headed(9999, 1000 + 3 * 9999, 100)});
     EXPECT_EQ(Rt(0).RxPackets.load(), 10000u);
     EXPECT_EQ(Rt(0).RxBytes.load(), 10000u * 114);
-    EXPECT_EQ(Rt(0).SeqErrors.load(), 0);
-    EXPECT_EQ(Rt(0).JitterMean.load(), 3);
+    // The figures are stored just after the packet count.
+    EXPECT_TRUE(WaitFor([] { return Rt(0).SeqErrors.load() == 0; })) << Rt(0).SeqErrors.load();
+    EXPECT_TRUE(WaitFor([] { return Rt(0).JitterMean.load() == 3; })) << Rt(0).JitterMean.load();
     EXPECT_EQ(Rt(0).FirstHeaderSeen.load(), 1);
     EXPECT_EQ(Rt(0).TxPackets.load(), 0u) << "an Absorber sends nothing back";
 }
@@ -98,7 +99,7 @@ TEST(RxUdp, FirstHeaderWithSequenceFiveCountsOneError) {
     SendPaced(peer, "127.0.0.1", port, 3, {Headed(5, 0, 10), Headed(6, 0, 10), Headed(7, 0, 10)});
     clock.Advance(1000);
     SendPaced(peer, "127.0.0.1", port, 3, {Headed(8, 0, 10)});
-    EXPECT_EQ(Rt(3).SeqErrors.load(), 1);
+    EXPECT_TRUE(WaitFor([] { return Rt(3).SeqErrors.load() == 1; })) << Rt(3).SeqErrors.load();
     EXPECT_EQ(Rt(3).RxPackets.load(), 4u);
 }
 

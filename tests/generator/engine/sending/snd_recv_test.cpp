@@ -98,9 +98,10 @@ TEST(SndRecv, UdpEchoesGiveRoundTripSequenceErrorsAndTheFile) {
         WaitRx(0, 5);
         EXPECT_EQ(Tx(0).RttValid.load(), 1);
         EXPECT_EQ(Tx(0).HeaderSeen.load(), 1);
-        EXPECT_EQ(Tx(0).RttMean.load(), 7);
-        EXPECT_EQ(Tx(0).SeqErrors.load(), 1);
-        EXPECT_EQ(Tx(0).JitterMean.load(), 0);
+        // The figures are stored just after the packet count.
+        EXPECT_TRUE(WaitFor([] { return Tx(0).RttMean.load() == 7; })) << Tx(0).RttMean.load();
+        EXPECT_TRUE(WaitFor([] { return Tx(0).SeqErrors.load() == 1; })) << Tx(0).SeqErrors.load();
+        EXPECT_TRUE(WaitFor([] { return Tx(0).JitterMean.load() == 0; })) << Tx(0).JitterMean.load();
         reader.Stop();
         EXPECT_EQ(g_SendContexts[0].ExpectedSequence, 7u);
     }
