@@ -15,6 +15,7 @@
 
 #include "platform/log/report_event.h"
 #include "platform/log/trace.h"
+#include "platform/text/cp1252.h"
 #include "generator/resources/string_table.h"
 #include "generator/config/context_convert.h"
 #include "generator/config/context_texts.h"
@@ -52,33 +53,47 @@ std::string Format(const char* format, const std::string& a, const std::string& 
     return s;
 }
 
+// A message that names the file, in two forms: the box and the part's
+// pending text take Windows-1252 like every text of the windows, the trace
+// and the event log keep the file system's (UTF-8) name.
+struct LoadText {
+    std::string shown;
+    std::string logged;
+};
+
+// The message of text(name) in both forms.
+template <class F>
+LoadText NamingFile(const std::string& fileSystemName, F&& text) {
+    return {text(nv::Utf8ToCp1252(fileSystemName)), text(fileSystemName)};
+}
+
 // Where the text of a failed load goes, by the interactive flag.
-void ReportFailure(nv::ContextLoadError kind, const std::string& text, bool interactive, bool partial,
+void ReportFailure(nv::ContextLoadError kind, const LoadText& text, bool interactive, bool partial,
                    bool senderPart) {
     nv::ContextHost& host = nv::CurrentContextHost();
     if (interactive) {
         if (!host.ScenarioRunning()) {
-            host.ShowError(text);
-            if (kind == nv::ContextLoadError::Size) MyReportEvent(text.c_str());
+            host.ShowError(text.shown);
+            if (kind == nv::ContextLoadError::Size) MyReportEvent(text.logged.c_str());
         } else if (partial) {
-            host.SetPendingLoadError(senderPart, text);
+            host.SetPendingLoadError(senderPart, text.shown);
         }
         return;
     }
-    if (kind != nv::ContextLoadError::Size) WriteTrace(TRACE_ERROR, "%s", text.c_str());
-    MyReportEvent(text.c_str());
+    if (kind != nv::ContextLoadError::Size) WriteTrace(TRACE_ERROR, "%s", text.logged.c_str());
+    MyReportEvent(text.logged.c_str());
 }
 
 // Tells once what a load that succeeded replaced.
-void ReportReplacements(const std::string& text, bool interactive) {
-    if (text.empty()) return;
+void ReportReplacements(const LoadText& text, bool interactive) {
+    if (text.logged.empty()) return;
     nv::ContextHost& host = nv::CurrentContextHost();
     if (interactive && !host.ScenarioRunning()) {
-        host.ShowWarning(text);
+        host.ShowWarning(text.shown);
         return;
     }
-    WriteTrace(TRACE_ERROR, "%s", text.c_str());
-    MyReportEvent(text.c_str());
+    WriteTrace(TRACE_ERROR, "%s", text.logged.c_str());
+    MyReportEvent(text.logged.c_str());
 }
 
 }  // namespace
@@ -131,9 +146,10 @@ bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& 
     std::vector<ContextFix> fixes;
     const ContextLoadError err = ParseContextBytes(data, size, *work, &fixes);
     if (err != ContextLoadError::None) {
-        const std::string text = err == ContextLoadError::Size
-                                     ? std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE))
-                                     : Format(LoadStringText(IDS_NOT_A_CONTEXT), path);
+        const LoadText text = NamingFile(path, [err](const std::string& name) {
+            return err == ContextLoadError::Size ? std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE))
+                                                 : Format(LoadStringText(IDS_NOT_A_CONTEXT), name);
+        });
         ReportFailure(err, text, interactive, partial, senderPart);
         // A partial load leaves the current file name alone, so that a later
         // Save cannot write a mixed record over another file.
@@ -173,7 +189,11 @@ bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& 
     host.SetBusy(false);
     host.UpdateMainButtons();
     host.RestartFileReceiver();
-    ReportReplacements(ReplacementNotice(fixes, path, partial, senderPart), interactive);
+    ReportReplacements(NamingFile(path,
+                                  [&](const std::string& name) {
+                                      return ReplacementNotice(fixes, name, partial, senderPart);
+                                  }),
+                       interactive);
     return true;
 }
 
@@ -284,7 +304,9 @@ void LoadContextFile(const char* path, bool interactive, bool partial, bool send
         nv::ContextHost& host = nv::CurrentContextHost();
         host.SetBusy(true);
         const char* reason = err == kNotRegularFile ? "Not a regular file" : std::strerror(err);
-        const std::string text = Format(LoadStringText(IDS_CANNOT_READ_FILE), name, reason);
+        const LoadText text = NamingFile(name, [reason](const std::string& shownName) {
+            return Format(LoadStringText(IDS_CANNOT_READ_FILE), shownName, reason);
+        });
         ReportFailure(nv::ContextLoadError::Read, text, interactive, partial, senderPart);
         if (!partial) nv::SetContextPath("");
         host.UpdateWindowTitle();

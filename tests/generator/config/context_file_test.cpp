@@ -191,6 +191,27 @@ TEST_F(ContextFileTest, ReadFailureAndNonInteractiveReports) {
     EXPECT_NE(entries[1].text.find("can't read the file"), std::string::npos);
 }
 
+// A file name outside ASCII: the box gets it in the windows' character set
+// (what it cannot hold as '?'), the event log keeps the file system's name.
+TEST_F(ContextFileTest, AFileNameOutsideAsciiIsShownInTheWindowsCharacterSet) {
+    const std::string missing = (dir / "r\u00e9sum\u00e9 \u65e5.Ctx").string();
+    const std::string shown = dir.str() + "/r\xe9sum\xe9 ?.Ctx";
+    LoadContextFile(missing.c_str(), true, false, false);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].rfind("Netvolley V2 can't read the file [" + shown + "]", 0), 0u) << host.errors[0];
+    LoadContextFile(missing.c_str(), false, false, false);
+    ASSERT_EQ(events.entries().size(), 1u);
+    EXPECT_NE(events.entries()[0].text.find("[" + missing + "]"), std::string::npos) << events.entries()[0].text;
+
+    auto r = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*r);
+    r->GraphSource = 7;
+    const std::string replaced = Write("r\u00e9sum\u00e9 \u65e5.Ctx", nvtest::RecordBytes(*r));
+    LoadContextFile(replaced.c_str(), true, false, false);
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_NE(host.warnings[0].find("context file [" + shown + "]"), std::string::npos) << host.warnings[0];
+}
+
 TEST_F(ContextFileTest, ScenarioLoadsReportToThePendingTextOfThePart) {
     host.scenario = true;
     const std::string bad = Write("bad.Ctx", Bytes(5, 0));
