@@ -232,10 +232,6 @@ bool SameValue(const RegValue& a, const RegValue& b) {
     return a.type == RegType::Dword ? a.dword == b.dword : a.text == b.text;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::string_view kLineEnds[] = {"", "\n", "\r\n", "\r"};
 
 // Counts the line ends of a text, to make room for its lines at once.
@@ -246,6 +242,12 @@ std::size_t LineEndCount(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string UsualLine(const RegValue& v) {
+    std::string out;
+    AppendValue(out, v);
+    return out;
+}
 
 // The product key is always there: its values stand in front of every
 // section, and new ones go to the start of the file.
@@ -285,9 +287,6 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     return doc;
 }
 
-// Where the parser stands: the section of the line (kNoSection below a
-// header that cannot be read) and whether it is the first part of that
-// section (where new values go).
 void IniDocument::ParseLine(std::size_t begin, std::size_t size, LineEnd end, ParseState& at) {
     Line kept;
     kept.begin = begin;

@@ -69,6 +69,10 @@ struct IniDuplicate {
 
 bool NameEquals(std::string_view a, std::string_view b);
 
+// The line the program writes for a value: "NAME=text" in the usual form,
+// or with a hand-written form the value keeps.
+std::string UsualLine(const RegValue& v);
+
 class IniDocument {
 public:
     IniDocument();
@@ -122,6 +126,9 @@ private:
         std::size_t insertAfter = kNone;                      // kNone: at the start of the file
     };
 
+    // Where the parser stands: the section of the line (kNoSection below a
+    // header that cannot be read) and whether it is the first part of that
+    // section (where new values go).
     struct ParseState {
         std::size_t section = 0;  // the product key until a header is seen
         bool firstPart = true;

@@ -1,7 +1,5 @@
 #include "platform/settings/settings_faults.h"
 
-#include <cstdio>
-
 namespace nv {
 
 namespace {
@@ -10,30 +8,10 @@ std::string Where(const std::filesystem::path& file, std::string_view section) {
     return "in [" + std::string(section) + "] of '" + file.string() + "'";
 }
 
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", u);
-            out += buf;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 std::string WrittenLine(const RegValue& v) {
-    if (!v.line.empty()) return v.line;
-    if (!v.written.empty()) return v.name + "=" + v.written;
-    if (v.type == RegType::String) return v.name + "=" + Quoted(v.text);
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
-    return v.name + "=" + buf;
+    return v.line.empty() ? UsualLine(v) : v.line;
 }
 
 std::vector<std::string> LayoutFaultTexts(std::string_view program, const std::filesystem::path& file,
