@@ -45,8 +45,8 @@ protected:
     }
     // Writes the made context, shows the dialog and opens the file through
     // its File menu.
-    void OpenMade() {
-        path_ = (dir_.path() / "opened.Ctx").string();
+    void OpenMade(const char* name = "opened.Ctx") {
+        path_ = (dir_.path() / name).string();
         ASSERT_TRUE(nv::WriteContextFile(path_, *made_));
         ShowDialog();
         ASSERT_FALSE(HasFatalFailure());
@@ -123,7 +123,7 @@ TEST_F(OpenedContext, ATcpSizeOfOneTooManyIsKeptRefusedAtTheStartAndSavedBack) {
 TEST_F(OpenedContext, AValueOutsideItsTableIsReplacedAndOneBoxSaysWhich) {
     made_->SenderCnx[2].Protocol = 9;
     made_->ReceiverCnx[0].WorkingMode = 12;
-    OpenMade();
+    OpenMade("opened \u00e9t\u00e9.Ctx");  // the box names the file as the file system does
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(g_Context.SenderCnx[2].Protocol, nv::kProtocolTcp);
     EXPECT_EQ(g_Context.ReceiverCnx[0].WorkingMode, nv::kModeAbsorber);
