@@ -334,8 +334,8 @@ void RunController::StartThreads(RunSession& s, bool stepMode) {
     s.control.UseLocalTime = g_UseLocalTime.load() != 0;
     const uint64_t serial = s.serial;
     auto wake = [session = &s] { session->control.Wake(); };
-    s.senderViews = std::make_unique<GuiPartViews>(*senderRun_, s.queue, wake);
-    s.receiverViews = std::make_unique<GuiPartViews>(*receiverRun_, s.queue, wake);
+    s.senderViews = std::make_unique<GuiPartViews>(*senderRun_, s.queue, wake, s.control.StopFlag());
+    s.receiverViews = std::make_unique<GuiPartViews>(*receiverRun_, s.queue, wake, s.control.StopFlag());
     if (stepMode) {
         CSplitterFrame* active = g_MainFrame ? g_MainFrame->ActivePart() : nullptr;
         const bool senderFirst = active != receiverRun_;
