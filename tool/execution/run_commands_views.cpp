@@ -83,8 +83,8 @@ void RunJobQueue::Drain() {
     }
 }
 
-GuiPartViews::GuiPartViews(CSplitterFrame& frame, std::shared_ptr<RunJobQueue> queue, std::function<void()> wake,
-                           const std::atomic<bool>& stop)
+GuiPartViews::GuiPartViews(CSplitterFrame& frame, std::shared_ptr<RunJobQueue> queue,
+                           std::function<void()> wake, const std::atomic<bool>& stop)
     : queue_(std::move(queue)),
       wake_(std::move(wake)),
       stop_(stop),

@@ -94,7 +94,9 @@ protected:
         return file;
     }
     std::string Results() const { return nvtest::ReadFileBytes(results_); }
-    bool Stopped() const { return Results().find("-- The scenario for the Sender Part is stopped") != std::string::npos; }
+    bool Stopped() const {
+        return Results().find("-- The scenario for the Sender Part is stopped") != std::string::npos;
+    }
 
     nvtest::PrivateHome home_;
     nvtest::ScopedEnv boxes_;
@@ -116,11 +118,14 @@ TEST_F(ToolProcessWm, AnEndlessRepeatLeavesTheWindowToThePersonAndF3StopsIt) {
         bool stopWithF3;  // else the tool is closed in the middle of the run
     };
     const Case cases[] = {
-        {"a REPEAT of 2147483647 around a comment, F3", {Repeat(2147483647), comment, Line(S_END_REPEAT)}, true},
+        {"a REPEAT of 2147483647 around a comment, F3",
+         {Repeat(2147483647), comment, Line(S_END_REPEAT)},
+         true},
         {"REPEATs of 9999 in 9999 around a comment, F3",
          {Repeat(9999), Repeat(9999), comment, Line(S_END_REPEAT), Line(S_END_REPEAT)},
          true},
-        {"a REPEAT of 2147483647 around a comment, the tool closed", {Repeat(2147483647), comment, Line(S_END_REPEAT)},
+        {"a REPEAT of 2147483647 around a comment, the tool closed",
+         {Repeat(2147483647), comment, Line(S_END_REPEAT)},
          false},
     };
     for (const Case& c : cases) {
@@ -130,7 +135,8 @@ TEST_F(ToolProcessWm, AnEndlessRepeatLeavesTheWindowToThePersonAndF3StopsIt) {
         const pid_t tool = children_.Start(NV_EXE_Aut_NVV2, {"-START:\"" + scenario.string() + "\""});
 
         // The run goes on, and the window's own timer saves its results.
-        ASSERT_TRUE(children_.WaitReady(tool, [&] { return Results().find("(Repeat - ") != std::string::npos; }, 60s))
+        ASSERT_TRUE(children_.WaitReady(
+            tool, [&] { return Results().find("(Repeat - ") != std::string::npos; }, 60s))
             << "no periodic save while the run goes on";
         const long before = ResidentKb(tool);
         nvtest::WaitUntil([] { return false; }, 2s);
@@ -141,7 +147,8 @@ TEST_F(ToolProcessWm, AnEndlessRepeatLeavesTheWindowToThePersonAndF3StopsIt) {
         ASSERT_FALSE(Stopped());
 
         if (c.stopWithF3) {
-            ASSERT_TRUE(x.Activate(static_cast<unsigned long>(tool), 20000)) << "the tool's window has no keyboard";
+            ASSERT_TRUE(x.Activate(static_cast<unsigned long>(tool), 20000))
+                << "the tool's window has no keyboard";
             const auto pressed = Clock::now();
             x.Key("F3");
             EXPECT_TRUE(nvtest::WaitUntil([&] { return Stopped(); }, 20s)) << "F3 did not stop the run";
