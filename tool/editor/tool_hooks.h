@@ -52,6 +52,10 @@ struct ToolHooks {
     // settings): one file or the part's own, through the file dialog unless
     // automatic. false when a file could not be written (its message shown).
     std::function<bool(CSplitterFrame& frame, bool senderPart, bool oneFile, bool automatic)> SaveResults;
+    // The automatic save of a run that has ended (its last one, and one for
+    // a line that comes later): into the files of the options, whatever the
+    // mode; nothing when automatic save is off.
+    std::function<bool(CSplitterFrame& senderFrame)> SaveResultsAtRunEnd;
 
     // --- dialogs --------------------------------------------------------------
     // Time Reference Options: true on OK (the views are then redrawn by it).

@@ -16,7 +16,8 @@ namespace nv {
 class AutomationClient;
 
 // The windows of a part as its thread reaches them. Every call comes from the
-// part thread and must not wait for the GUI thread (which may be joining it).
+// part thread; it may wait while the window is far behind, but never once the
+// run is stopped (the GUI thread may then be joining the thread).
 class PartViews {
 public:
     virtual ~PartViews() = default;

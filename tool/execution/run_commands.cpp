@@ -334,8 +334,8 @@ void RunController::StartThreads(RunSession& s, bool stepMode) {
     s.control.UseLocalTime = g_UseLocalTime.load() != 0;
     const uint64_t serial = s.serial;
     auto wake = [session = &s] { session->control.Wake(); };
-    s.senderViews = std::make_unique<GuiPartViews>(*senderRun_, s.queue, wake);
-    s.receiverViews = std::make_unique<GuiPartViews>(*receiverRun_, s.queue, wake);
+    s.senderViews = std::make_unique<GuiPartViews>(*senderRun_, s.queue, wake, s.control.StopFlag());
+    s.receiverViews = std::make_unique<GuiPartViews>(*receiverRun_, s.queue, wake, s.control.StopFlag());
     if (stepMode) {
         CSplitterFrame* active = g_MainFrame ? g_MainFrame->ActivePart() : nullptr;
         const bool senderFirst = active != receiverRun_;
@@ -545,8 +545,7 @@ void RunController::OnExitDone(RunSession& s, int32_t status) {
         if (CSplitterFrame* f = s.senderFrame.data()) {
             f->Results()->AddResultLine(s.control.WallMs(), text, true, false);
             // The last automatic save has that line too.
-            if (s.settled && s.threadsStarted && f->AutoSave)
-                Hooks().SaveResults(*f, true, f->AutoSaveOneFile != 0, true);
+            if (s.settled && s.threadsStarted) Hooks().SaveResultsAtRunEnd(*f);
         }
     }
     if (!s.finishing) FinishWhenDone(s);
@@ -590,8 +589,7 @@ void RunController::Finish(RunSession& s, bool dropExit) {
         s.client.CancelCalls();  // only keep-alive and readiness calls can be left
         s.JoinRunThreads();
         s.queue->Drain();
-        if (s.threadsStarted && s.senderFrame && s.senderFrame->AutoSave)
-            Hooks().SaveResults(*s.senderFrame, true, s.senderFrame->AutoSaveOneFile != 0, true);
+        if (s.threadsStarted && s.senderFrame) Hooks().SaveResultsAtRunEnd(*s.senderFrame);
         s.settled = true;
     }
     if (dropExit && s.leaving) {

@@ -148,25 +148,21 @@ void TakeOptions(const ScenarioFileHeader& h, ScenarioResultsOptions& o) {
     o.ReceiverResultsFile = std::string(nv::FieldText(h.ReceiverResultsFile));
 }
 
-void ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
+// False when the block promises more records than the file holds.
+bool ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
     ScenarioPartBlock block{};
     if (in.Left() < sizeof block) {
         in.pos = in.bytes.size();
-        return;
+        return true;
     }
     in.Read(&block, sizeof block);
     const bool known = IsAcceptedVersion(block.Version);
-    if (!known || block.PartTag != tag || block.Count < 1) return;
+    if (!known || block.PartTag != tag || block.Count < 1) return true;
 
     const std::size_t recordSize =
         block.Version == kScenarioVersionV11 ? sizeof(ScenarioCommandV11) : sizeof(ScenarioCommand);
     const uint64_t need = static_cast<uint64_t>(block.Count) * recordSize;
-    if (need > in.Left()) {
-        // The block promises more than the file holds: the part stays empty
-        // and nothing after it can be located.
-        in.pos = in.bytes.size();
-        return;
-    }
+    if (need > in.Left()) return false;
 
     part.Lines.reserve(static_cast<std::size_t>(block.Count));
     for (int32_t i = 0; i < block.Count; ++i) {
@@ -185,6 +181,15 @@ void ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
         part.Lines.push_back(std::move(cmd));
     }
     nv::CopyToField(part.Placeholder.Comment, kPlaceholderTextLines);
+    return true;
+}
+
+void ClearParts(ScenarioModel& model) {
+    for (ScenarioPartModel* part : {&model.Sender, &model.Receiver}) {
+        part->Lines.clear();
+        part->Placeholder = nv::MakePlaceholderLine(part->Part, kPlaceholderTextEmpty);
+        part->Results = ScenarioResultsOptions{};
+    }
 }
 
 // Reads a regular file whole; other kinds of file are refused.
@@ -254,11 +259,7 @@ bool WriteScenarioFile(const fs::path& path, const ScenarioModel& model, std::st
 }
 
 ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model) {
-    for (ScenarioPartModel* part : {&model.Sender, &model.Receiver}) {
-        part->Lines.clear();
-        part->Placeholder = nv::MakePlaceholderLine(part->Part, kPlaceholderTextEmpty);
-        part->Results = ScenarioResultsOptions{};
-    }
+    ClearParts(model);
 
     Reader in{image};
     ScenarioFileHeader header;
@@ -268,8 +269,10 @@ ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioMode
 
     TakeOptions(header, model.Sender.Results);
     TakeOptions(header, model.Receiver.Results);
-    ReadPart(in, model.Sender, kSenderPartTag);
-    ReadPart(in, model.Receiver, kReceiverPartTag);
+    if (!ReadPart(in, model.Sender, kSenderPartTag) || !ReadPart(in, model.Receiver, kReceiverPartTag)) {
+        ClearParts(model);
+        return ScenarioReadStatus::Damaged;
+    }
     return ScenarioReadStatus::Ok;
 }
 

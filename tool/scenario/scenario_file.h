@@ -81,6 +81,7 @@ struct ScenarioModel {
 enum class ScenarioReadStatus {
     Ok,
     NotAScenario,  // header version not accepted: the scenario gets no lines
+    Damaged,       // a part block promises more records than the file holds: no lines
     FileError,     // the file could not be opened or read
 };
 
@@ -93,8 +94,10 @@ std::vector<uint8_t> BuildScenarioImage(const ScenarioModel& model);
 bool WriteScenarioFile(const std::filesystem::path& path, const ScenarioModel& model, std::string* error = nullptr);
 
 // Fills a new scenario model from a file image or a file. Each part block is
-// judged by its own version word; a block that is not recognised, or whose
-// records do not fit in what is left of the file, leaves its part empty.
+// judged by its own version word; a block that is not recognised leaves its
+// part empty. A block whose records do not fit in what is left of the file
+// makes the whole file Damaged: both parts are left empty, so that nothing
+// of it is opened (and saved over it).
 ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model);
 ScenarioReadStatus ReadScenarioFile(const std::filesystem::path& path, ScenarioModel& model,
                                     std::string* error = nullptr);

@@ -141,6 +141,16 @@ TEST_F(PartPlaces, EditModeAfterARunPutsBothPartsBackInsideTheWorkspace) {
             EXPECT_TRUE(Workspace().contains(part->geometry()))
                 << Text(part->geometry()) << " in " << Text(Workspace());
         }
+        // The picture shows the window as a person sees it once it has
+        // settled: Exec Mode to press, Edit Mode and the run commands grey.
+        EXPECT_TRUE(nvtest::WaitUntil(
+            [&] {
+                return frame_->TimeBar()->ExecModeButton()->isEnabled() &&
+                       !frame_->TimeBar()->EditModeButton()->isEnabled() && !frame_->Action(ID_RUN)->isEnabled() &&
+                       !frame_->Action(ID_STEP)->isEnabled();
+            },
+            30s, true))
+            << "the buttons follow Edit mode";
         EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, c.smaller  ? "CMainFrame-edit-mode-after-a-run-smaller"
                                                     : launched ? "CMainFrame-edit-mode-after-a-launched-run"
                                                                : "CMainFrame-edit-mode-after-a-run"));

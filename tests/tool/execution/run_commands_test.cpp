@@ -40,6 +40,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/udp_sink.h"
 #include "tests/tool/scenario/scenario_test_support.h"
+#include "tool/editor/frames/my_dialog_bar.h"
 #include "tool/editor/frames/scenario_documents.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/list/child_view.h"
@@ -942,6 +943,55 @@ TEST_F(RunTest, AGeneratorStoppedOverAWaitAndTheRunsEndGivesEachLineOneResultAnd
     EXPECT_EQ(texts[5], nv::kSenderStoppedText);
     // Out of scenario mode, the generator closes without asking.
     nvtest::ExpectClosesOutOfScenarioMode(pid, home_.home());
+}
+
+// The generator stops during the run's WAIT and stays stopped: the run ends,
+// the person goes back to Edit mode, and only then, at the end of the
+// retries, comes the line saying that the generator did not leave scenario
+// mode. It goes into the results and into the automatic results file like
+// any other line, and opens no file dialog.
+TEST_F(RunTest, ALineAfterTheRunsEndReachesTheResultsFileAndOpensNoDialog) {
+    InstallResultsHooks();
+    const uint32_t pid = StartGenerator();
+    ASSERT_NE(pid, 0u);
+    nv::AutomationClient::SetCallTimeouts(1000, 60000);
+    struct RestoreTimeouts {
+        ~RestoreTimeouts() {
+            nv::AutomationClient::SetCallTimeouts(nv::kControlCallTimeoutMs, nv::kCommandCallTimeoutMs);
+        }
+    } restore;
+    controller_->Link().LeaveRetryPollMs = 200;
+    controller_->Link().LeaveRetryLimitMs = 4000;
+    const std::filesystem::path resultsFile = home_.home() / "late line results.txt";
+    CSplitterFrame* s = Scenario({Wait(S_WAIT, 2)}, {});
+    for (CSplitterFrame* f : {s, s->OtherPart}) {
+        f->AutoSave = 1;
+        f->AutoSaveOneFile = 1;
+        f->AutoSavePeriod = 1;
+        f->ResultsFile = resultsFile.string();
+    }
+    Click(ID_RUN);
+    ASSERT_TRUE(Until([&] { return s->View()->CommandList()->WaitInProgress.load(); }));
+    HeldGenerator held(pid);
+    ASSERT_TRUE(Until([&] {
+        frame_->UpdateCommandUi();
+        return app_.IsIdle() && controller_->RunsAlive() == 0;
+    }, 30s));
+    ASSERT_EQ(controller_->ExitsPending(), 1) << "the exit from scenario mode is still asked for";
+    frame_->UpdateCommandUi();
+    QTest::mouseClick(frame_->TimeBar()->EditModeButton(), Qt::LeftButton);
+    ASSERT_EQ(app_.EditMode, 1);
+
+    ASSERT_TRUE(Until([&] { return controller_->ExitsPending() == 0; }, 30s));
+    char notLeft[160];
+    std::snprintf(notLeft, sizeof notLeft, kScenarioModeNotLeftText, 1818);
+    const std::vector<std::string> texts = Texts(s);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), notLeft) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(asked_.empty()) << "a file dialog opened: " << asked_.front().caption.toStdString();
+    const std::string saved = nvtest::ReadFileBytes(resultsFile);
+    EXPECT_NE(saved.find(std::string("\t") + notLeft + "\r\n"), std::string::npos) << saved;
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "x_input.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace nvtest {
 
@@ -9,6 +14,31 @@ namespace {
 Display* Of(void* d) {
     return static_cast<Display*>(d);
 }
+
+// The values of a window's property of 32-bit items (windows, cardinals).
+std::vector<unsigned long> Property(Display* d, Window w, const char* name, Atom type) {
+    Atom got = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &got, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        out.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+// The managed window of process pid, or None.
+Window WindowOf(Display* d, unsigned long pid) {
+    for (unsigned long w : Property(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW))
+        if (Property(d, w, "_NET_WM_PID", XA_CARDINAL) == std::vector<unsigned long>{pid}) return w;
+    return None;
+}
+
 }  // namespace
 
 XInput::XInput() : display_(XOpenDisplay(nullptr)) {}
@@ -29,6 +59,30 @@ void XInput::Click(int x, int y) {
     XTestFakeButtonEvent(Of(display_), 1, True, 0);
     XTestFakeButtonEvent(Of(display_), 1, False, 0);
     XFlush(Of(display_));
+}
+
+bool XInput::Activate(unsigned long pid, int limitMs) {
+    Display* d = Of(display_);
+    const Window root = DefaultRootWindow(d);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (int ask = 0; std::chrono::steady_clock::now() < end; ++ask) {
+        const Window w = WindowOf(d, pid);
+        if (w != None && Property(d, root, "_NET_ACTIVE_WINDOW", XA_WINDOW) == std::vector<unsigned long>{w})
+            return true;
+        if (w != None && ask % 10 == 0) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 2;  // asked by a tool, as a pager would
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            XFlush(d);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 }  // namespace nvtest

@@ -16,6 +16,9 @@ public:
     void Key(const char* keysym);
     // Moves the pointer to the screen point and clicks the first button.
     void Click(int x, int y);
+    // Asks the window manager to give the keyboard to the shown top-level
+    // window of process pid; false when none has it within limitMs.
+    bool Activate(unsigned long pid, int limitMs);
 
 private:
     void* display_;

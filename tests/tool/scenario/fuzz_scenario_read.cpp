@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a scenario file, describes and lays out every
 // line, then writes the result back and reads that again: the second read
-// must give the same lines.
+// must give the same lines. A file that is refused gives no lines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     (void)IsScenarioImage(bytes);
 
     ScenarioModel model;
-    if (ReadScenarioFile(bytes, model) != ScenarioReadStatus::Ok) return 0;
+    const ScenarioReadStatus status = ReadScenarioFile(bytes, model);
+    // Nothing of a file that is refused is taken.
+    if (status != ScenarioReadStatus::Ok && (!model.Sender.Lines.empty() || !model.Receiver.Lines.empty()))
+        std::abort();
+    if (status != ScenarioReadStatus::Ok) return 0;
 
     // Every line read must be describable.
     for (const ScenarioPartModel* part : {&model.Sender, &model.Receiver}) {

@@ -195,7 +195,8 @@ TEST(ScenarioFile, RefusesAHeaderWithAnUnknownVersion) {
 }
 
 // Each part block is judged on its own; a block that cannot be used leaves its
-// part empty without failing the read.
+// part empty without failing the read. A block that promises more records
+// than the file holds makes the file damaged: nothing of it is read.
 TEST(ScenarioFile, DamagedOrUnknownBlocksGiveEmptyParts) {
     const ScenarioCommand s = Line(S_STOP_ALL_CNX, kSenderPart);
     const ScenarioCommand r = Line(R_START_RECEIVER, kReceiverPart);
@@ -208,7 +209,9 @@ TEST(ScenarioFile, DamagedOrUnknownBlocksGiveEmptyParts) {
         int32_t receiverCount;
         int receiverRecords;
         std::size_t wantSender, wantReceiver;
+        ScenarioReadStatus want = ScenarioReadStatus::Ok;
     };
+    constexpr ScenarioReadStatus kDamaged = ScenarioReadStatus::Damaged;
     const Case cases[] = {
         {"both fine", kScenarioVersion, kSenderPartTag, 2, 2, true, 1, 1, 2, 1},
         {"no receiver block", kScenarioVersion, kSenderPartTag, 2, 2, false, 0, 0, 2, 0},
@@ -216,9 +219,10 @@ TEST(ScenarioFile, DamagedOrUnknownBlocksGiveEmptyParts) {
         {"sender count negative", kScenarioVersion, kSenderPartTag, -5, 0, true, 1, 1, 0, 1},
         {"sender tag wrong", kScenarioVersion, kReceiverPartTag, 1, 0, true, 1, 1, 0, 1},
         {"sender version unknown", 0x10000009, kSenderPartTag, 1, 0, true, 1, 1, 0, 1},
-        {"sender count past the end", kScenarioVersion, kSenderPartTag, 3, 2, false, 0, 0, 0, 0},
-        {"sender count huge", kScenarioVersion, kSenderPartTag, 0x7fffffff, 1, true, 1, 1, 0, 0},
-        {"receiver count past the end", kScenarioVersion, kSenderPartTag, 1, 1, true, 2, 1, 1, 0},
+        {"sender count past the end", kScenarioVersion, kSenderPartTag, 3, 2, false, 0, 0, 0, 0, kDamaged},
+        {"sender count huge", kScenarioVersion, kSenderPartTag, 0x7fffffff, 1, true, 1, 1, 0, 0, kDamaged},
+        {"old sender count past the end", kScenarioVersionV11, kSenderPartTag, 2, 1, false, 0, 0, 0, 0, kDamaged},
+        {"receiver count past the end", kScenarioVersion, kSenderPartTag, 1, 1, true, 2, 1, 0, 0, kDamaged},
         {"receiver block cut short", kScenarioVersion, kSenderPartTag, 1, 1, false, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
@@ -234,7 +238,7 @@ TEST(ScenarioFile, DamagedOrUnknownBlocksGiveEmptyParts) {
             image.insert(image.end(), {3, 0, 0, 16, 5});
         }
         ScenarioModel m;
-        ASSERT_EQ(ReadScenarioFile(std::span<const uint8_t>(image), m), ScenarioReadStatus::Ok);
+        ASSERT_EQ(ReadScenarioFile(std::span<const uint8_t>(image), m), c.want);
         EXPECT_EQ(m.Sender.Lines.size(), c.wantSender);
         EXPECT_EQ(m.Receiver.Lines.size(), c.wantReceiver);
         EXPECT_EQ(nv::FieldText(m.Sender.Placeholder.Comment),

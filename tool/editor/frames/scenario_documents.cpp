@@ -212,11 +212,12 @@ bool OpenScenarioFrom(const std::string& given, OpenFrom from) {
     const int before = errno;
     const ScenarioReadStatus status = ReadScenarioFile(fs::path(path), model, &error);
     if (status != ScenarioReadStatus::Ok) {
-        // The file changed under us: nothing is opened.
+        // The file changed under us, or promises lines it does not hold:
+        // nothing is opened.
         const QString text = status == ScenarioReadStatus::FileError ? OpenErrorText(errno ? errno : before)
                                                                       : ToolTextWith(IDS_NOT_A_SCENARIO, path);
         ToolMessage(text, nv::MessageIcon::Error);
-        if (events || status == ScenarioReadStatus::NotAScenario) Report(text);
+        if (events || status != ScenarioReadStatus::FileError) Report(text);
         return false;
     }
 

@@ -90,21 +90,29 @@ std::string ScenarioFolder(const CSplitterFrame& frame) {
     return g_AutomationFilesFolder;
 }
 
+namespace {
+
+// The automatic save into the files of frame's options.
+bool SaveIntoOptionFiles(CSplitterFrame& frame, bool oneFile) {
+    nv::AutoSaveTarget target;
+    target.OneFile = oneFile;
+    target.ResultsFile = frame.ResultsFile;
+    target.SenderResultsFile = frame.SenderResultsFile;
+    target.ReceiverResultsFile = frame.ReceiverResultsFile;
+    target.Folder = ScenarioFolder(frame);
+    nv::SaveFailure failure;
+    if (nv::WriteAutoSave(target, LinesOf(SenderOf(frame)), LinesOf(ReceiverOf(frame)), UseLocalTime(), &failure))
+        return true;
+    ShowCantCreate(failure);
+    return false;
+}
+
+}  // namespace
+
 bool SaveResults(CSplitterFrame& frame, bool sender, bool oneFile, bool automatic) {
+    if (automatic && InExecMode()) return SaveIntoOptionFiles(frame, oneFile);
     const std::vector<nv::ResultLine> senderLines = LinesOf(SenderOf(frame));
     const std::vector<nv::ResultLine> receiverLines = LinesOf(ReceiverOf(frame));
-    if (automatic && InExecMode()) {
-        nv::AutoSaveTarget target;
-        target.OneFile = oneFile;
-        target.ResultsFile = frame.ResultsFile;
-        target.SenderResultsFile = frame.SenderResultsFile;
-        target.ReceiverResultsFile = frame.ReceiverResultsFile;
-        target.Folder = ScenarioFolder(frame);
-        nv::SaveFailure failure;
-        if (nv::WriteAutoSave(target, senderLines, receiverLines, UseLocalTime(), &failure)) return true;
-        ShowCantCreate(failure);
-        return false;
-    }
     const nv::ResultsSelection which = oneFile ? nv::ResultsSelection::Both
                                        : sender ? nv::ResultsSelection::Sender
                                                 : nv::ResultsSelection::Receiver;
@@ -119,7 +127,8 @@ void OnAutoSaveTimer(CSplitterFrame& frame) {
 
 bool SaveResultsAtRunEnd(CSplitterFrame& senderFrame) {
     if (!senderFrame.AutoSave) return true;
-    return SaveResults(senderFrame, true, senderFrame.AutoSaveOneFile != 0, true);
+    // The run is over: the tool may be back in Edit mode by now.
+    return SaveIntoOptionFiles(senderFrame, senderFrame.AutoSaveOneFile != 0);
 }
 
 void ClearResultsOf(CSplitterFrame* frame) {
@@ -160,4 +169,5 @@ void InstallResultsHooks() {
     h.SaveResults = [](CSplitterFrame& frame, bool sender, bool oneFile, bool automatic) {
         return SaveResults(frame, sender, oneFile, automatic);
     };
+    h.SaveResultsAtRunEnd = [](CSplitterFrame& senderFrame) { return SaveResultsAtRunEnd(senderFrame); };
 }

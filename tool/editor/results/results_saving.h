@@ -21,8 +21,10 @@ bool SaveResults(CSplitterFrame& frame, bool sender, bool oneFile, bool automati
 void OnAutoSaveTimer(CSplitterFrame& frame);
 
 // The last automatic save of a run, once its part threads have ended (every
-// line they added is in the lists then): nothing when automatic save is off.
-// False when the save failed (its message was shown).
+// line they added is in the lists then), and again for a line that comes
+// after that: into the files of the options whatever the mode (it never
+// opens a file dialog); nothing when automatic save is off. False when the
+// save failed (its message was shown).
 bool SaveResultsAtRunEnd(CSplitterFrame& senderFrame);
 
 // Where a file named without its folder goes (results files, statistics

@@ -155,6 +155,17 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
     nvtest::WriteFileBytes(plain, "not a scenario at all");
     const fs::path truncated = home_.home() / "truncated.scn";
     nvtest::WriteFileBytes(truncated, nvtest::ReadFileBytes(EmptyScenarioFile("whole.scn")).substr(0, 700));
+    // Its sender block counts two lines; the file ends after the first.
+    const fs::path promising = home_.home() / "promising.scn";
+    {
+        ScenarioModel model;
+        model.Sender.Lines.push_back(CommentLine(kSenderPart, "first"));
+        model.Sender.Lines.push_back(CommentLine(kSenderPart, "second"));
+        ASSERT_TRUE(WriteScenarioFile(promising, model));
+        const std::string whole = nvtest::ReadFileBytes(promising);
+        nvtest::WriteFileBytes(promising,
+                               whole.substr(0, whole.size() - sizeof(ScenarioPartBlock) - sizeof(ScenarioCommand)));
+    }
 
     struct Case {
         fs::path path;
@@ -179,12 +190,20 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
         {truncated,
          QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
              .arg(QString::fromStdString(truncated.string()))},
+        {promising,
+         QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
+             .arg(QString::fromStdString(promising.string()))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
         boxes_.clear();
         const std::size_t before = events_.entries().size();
+        const bool regular = fs::is_regular_file(c.path);
+        const std::string bytes = regular ? nvtest::ReadFileBytes(c.path) : std::string();
         EXPECT_FALSE(OpenScenarioPath(c.path.string()));
+        if (regular) {
+            EXPECT_EQ(nvtest::ReadFileBytes(c.path), bytes) << "the file stays as it was";
+        }
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0], c.text);
         EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
