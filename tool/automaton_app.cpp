@@ -120,7 +120,15 @@ void LoadSettings(CAutomatonAppData& app) {
     nv::SetSettingsSaveFailureReport(
         [](const std::string& text) { ReportSettingsFault(std::string(kToolProgram) + ": " + text); });
     std::optional<nv::RegKey> key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, true);
-    if (!key) return;
+    if (!key) {
+        // A file without a section that can be read says why.
+        const std::optional<nv::KeyLocation> at = nv::LocateKey(nv::RegRoot::CurrentUser, kSharedSettingsKey);
+        if (!at) return;
+        const std::shared_ptr<const nv::IniDocument> doc = nv::ReadSettingsDocument(at->file);
+        for (const std::string& text : nv::LayoutFaultTexts(kToolProgram, at->file, *doc, "Settings"))
+            ReportSettingsFault(text);
+        return;
+    }
     // What the file says that is not read as written is told once the
     // debug file is open, so that the trace has it too.
     const fs::path file = key->location().file;

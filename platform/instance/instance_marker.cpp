@@ -1,6 +1,7 @@
 #include "platform/instance/instance_marker.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,10 +22,39 @@ namespace fs = std::filesystem;
 constexpr char kMagic[4] = {'N', 'V', 'I', 'M'};
 constexpr int kReadTimeoutMs = 1000;
 
+// Room that a marker's file name (a program's name, a process id and
+// ".sock") takes in a socket's address, which holds at most 107 bytes.
+constexpr std::size_t kNameRoom = 40;
+
 bool OwnPrivateFolder(const fs::path& p) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// The folder, made 0700 when missing; empty when it is not a folder of ours
+// that only we can enter (someone else made it, or opened it to others).
+fs::path PrivateFolder(const fs::path& p) {
+    if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return OwnPrivateFolder(p) ? p : fs::path{};
+}
+
+// Whether the markers of a folder have room for their names in a socket's
+// address.
+bool RoomForMarkers(const fs::path& dir) {
+    return dir.native().size() + 1 + kNameRoom < sizeof(sockaddr_un{}.sun_path);
+}
+
+// A short fixed name for a long folder path (64-bit FNV-1a, in hexadecimal).
+std::string ShortName(const std::string& path) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : path) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
 }
 
 bool FillAddress(const fs::path& path, sockaddr_un& addr) {
@@ -95,12 +125,17 @@ std::optional<InstanceMessage> DecodeInstanceMessage(std::string_view bytes) {
 }
 
 fs::path InstanceFolder() {
+    const fs::path tmp = fs::path("/tmp") / ("nv-" + std::to_string(::getuid()));
     const char* run = std::getenv("XDG_RUNTIME_DIR");
-    if (run && run[0] == '/' && OwnPrivateFolder(run)) return run;
-    fs::path tmp = fs::path("/tmp") / ("nv-" + std::to_string(::getuid()));
-    if (::mkdir(tmp.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    // A folder that someone else made, or that others can enter, is not ours.
-    return OwnPrivateFolder(tmp) ? tmp : fs::path{};
+    if (run && run[0] == '/' && OwnPrivateFolder(run)) {
+        if (RoomForMarkers(run)) return run;
+        // A path too long for a socket's address: a folder of ours under
+        // /tmp named after it, so that each runtime folder still has its
+        // own markers and the processes that share one find each other.
+        if (PrivateFolder(tmp).empty()) return {};
+        return PrivateFolder(tmp / ("run-" + ShortName(run)));
+    }
+    return PrivateFolder(tmp);
 }
 
 std::string ProcessMarkerName(const std::string& program, uint32_t pid) {

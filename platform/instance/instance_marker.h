@@ -23,7 +23,10 @@ std::string EncodeInstanceMessage(InstanceMessage m);
 std::optional<InstanceMessage> DecodeInstanceMessage(std::string_view bytes);
 
 // $XDG_RUNTIME_DIR when it is a folder of ours with mode 0700, else a 0700
-// folder of ours under /tmp ("nv-<uid>"); empty when neither can be had.
+// folder of ours under /tmp ("nv-<uid>"); empty when neither can be had. A
+// runtime folder whose path leaves a socket's address no room for the
+// markers' names is stood in for by a 0700 folder of ours in that one,
+// named after a hash of its path ("nv-<uid>/run-<16 hex digits>").
 std::filesystem::path InstanceFolder();
 
 // The marker on which one process of a program takes its messages

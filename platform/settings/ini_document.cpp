@@ -1,5 +1,7 @@
 #include "platform/settings/ini_document.h"
 
+#include "platform/settings/file_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -114,10 +116,21 @@ bool ParseQuoted(std::string_view text, std::string& out) {
     return false;
 }
 
-void AppendQuoted(std::string& out, std::string_view text) {
+// utf8Only: a byte that begins no UTF-8 character is written as \xHH, so
+// that the line can be written as UTF-16.
+void AppendQuoted(std::string& out, std::string_view text, bool utf8Only) {
     out.push_back('"');
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         unsigned char u = static_cast<unsigned char>(c);
+        if (utf8Only && u >= 0x80) {
+            const std::size_t n = Utf8Length(text.substr(i));
+            if (n > 0) {
+                out.append(text.substr(i, n));
+                i += n - 1;
+                continue;
+            }
+        }
         switch (c) {
             case '\\':
                 out += "\\\\";
@@ -135,7 +148,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
                 out += "\\t";
                 break;
             default:
-                if (u < 0x20 || u == 0x7f) {
+                if (u < 0x20 || u == 0x7f || (utf8Only && u >= 0x80)) {
                     char buf[5];
                     std::snprintf(buf, sizeof buf, "\\x%02x", u);
                     out += buf;
@@ -213,7 +226,7 @@ bool ParseValueLine(std::string_view line, RegValue& v) {
 }
 
 // A value in the usual form, as the program writes it.
-void AppendValue(std::string& out, const RegValue& v) {
+void AppendValue(std::string& out, const RegValue& v, bool utf8Only = false) {
     out += v.name;
     out.push_back('=');
     if (!v.written.empty()) {
@@ -223,8 +236,17 @@ void AppendValue(std::string& out, const RegValue& v) {
         std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
         out += buf;
     } else {
-        AppendQuoted(out, v.text);
+        AppendQuoted(out, v.text, utf8Only);
     }
+}
+
+bool IsUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t n = Utf8Length(text);
+        if (n == 0) return false;
+        text.remove_prefix(n);
+    }
+    return true;
 }
 
 bool SameValue(const RegValue& a, const RegValue& b) {
@@ -257,15 +279,19 @@ IniDocument::IniDocument() {
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
     IniDocument doc;
-    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        doc.bom_ = true;
-        bytes.remove_prefix(kByteOrderMark.size());
+    FileText decoded = DecodeFileText(bytes);
+    doc.encoding_ = decoded.encoding;
+    if (!decoded.fault.empty()) {
+        // Kept as it was read, and nothing of it is read.
+        doc.fault_ = std::move(decoded.fault);
+        doc.source_ = std::string(bytes);
+        return doc;
     }
-    doc.source_ = std::string(bytes);
-    const std::size_t most = LineEndCount(bytes) + 1;
+    doc.source_ = std::move(decoded.text);
+    const std::string_view text = doc.source_;
+    const std::size_t most = LineEndCount(text) + 1;
     doc.lines_.reserve(most);
     doc.values_.reserve(most);
-    const std::string_view text = doc.source_;
     ParseState at;
     bool seenEnd = false;
     std::size_t pos = 0;
@@ -299,6 +325,7 @@ void IniDocument::ParseLine(std::size_t begin, std::size_t size, LineEnd end, Pa
         const std::size_t header = AppendLine(kept);
         // A header that cannot be read is kept with everything below it, and
         // nothing of it is read.
+        if (!closed || !ReadableHeader(name)) unreadHeaders_.emplace_back(line);
         at.section = closed && ReadableHeader(name) ? SectionIndex(name) : kNoSection;
         at.firstPart = closed && ReadableHeader(name) && at.section == kNoSection;
         if (at.firstPart) at.section = AddSection(name, header);
@@ -329,9 +356,11 @@ std::string_view IniDocument::TextOf(const Line& line) const {
 }
 
 std::string IniDocument::Serialize() const {
+    if (!fault_.empty()) return source_;
+    const bool utf16 = IsUtf16(encoding_);
     std::string out;
     out.reserve(source_.size() + kByteOrderMark.size() + 256);
-    if (bom_) out += kByteOrderMark;
+    if (encoding_ == FileEncoding::Utf8WithMark) out += kByteOrderMark;
     bool owesEnd = false;  // the line before had no end, and another follows
     for (std::size_t i = head_; i != kNone; i = lines_[i].next) {
         const Line& l = lines_[i];
@@ -342,7 +371,7 @@ std::string IniDocument::Serialize() const {
                 out += TextOf(l);
                 break;
             case LineForm::Value:
-                AppendValue(out, values_[l.value]);
+                AppendValue(out, values_[l.value], utf16);
                 break;
             case LineForm::Header:
                 out += "[" + sections_[l.section].name + "]";
@@ -351,7 +380,7 @@ std::string IniDocument::Serialize() const {
         out += kLineEnds[static_cast<int>(l.end)];
         owesEnd = l.end == LineEnd::None;
     }
-    return out;
+    return utf16 ? EncodeFileText(out, encoding_) : out;
 }
 
 std::size_t IniDocument::SectionIndex(std::string_view name) const {
@@ -388,7 +417,7 @@ bool IniDocument::HasSection(std::string_view name) const {
 }
 
 void IniDocument::EnsureSection(std::string_view name) {
-    if (HasSection(name)) return;
+    if (HasSection(name) || !fault_.empty() || (IsUtf16(encoding_) && !IsUtf8(name))) return;
     // A new section stands at the end, a blank line above its header.
     Line line;
     line.end = lineEnd_;
@@ -418,7 +447,9 @@ std::vector<RegValue> IniDocument::ValuesOf(std::string_view section) const {
 }
 
 bool IniDocument::Set(std::string_view section, const RegValue& value) {
-    if (!ValidName(value.name)) return false;
+    if (!ValidName(value.name) || !fault_.empty()) return false;
+    // UTF-16 holds only what UTF-8 can say (texts escape other bytes).
+    if (IsUtf16(encoding_) && (!IsUtf8(value.name) || !IsUtf8(section) || !IsUtf8(value.written))) return false;
     EnsureSection(section);
     const std::size_t index = SectionIndex(section);
     Section& s = sections_[index];

@@ -19,9 +19,13 @@
 // The file is kept as written: every line the program does not change is
 // written back byte for byte, with its own line end (LF, CRLF or a lone CR)
 // and its blanks; a UTF-8 byte order mark at the start (editors write one)
-// stays. That holds for comments, blank lines, lines that cannot be read, a
-// section header that cannot be read with the lines below it, a value written
-// a second time in its section (the first one holds; duplicates() lists the
+// stays, and a UTF-16 file behind its byte order mark is read as its UTF-8
+// text and written back as UTF-16 of its byte order (file_text.h). Bytes
+// that are no text of these forms are not read, and stay as they are: the
+// document has no values, takes none and gives its bytes back (fault()).
+// That holds for comments, blank lines, lines that cannot be read, a
+// section header that cannot be read with the lines below it
+// (unreadHeaders() lists them), a value written a second time in its section (the first one holds; duplicates() lists the
 // others) and every value that keeps its value. A value the program changes
 // is written in the usual form on its own line; a new value goes after the
 // last line of its section's first part, a new section at the end, and both
@@ -36,6 +40,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/settings/file_text.h"
 
 namespace nv {
 
@@ -93,8 +99,13 @@ public:
     bool Set(std::string_view section, const RegValue& value);
     bool Remove(std::string_view section, std::string_view name);
     const std::vector<IniDuplicate>& duplicates() const { return duplicates_; }
-    // Whether the file began with a UTF-8 byte order mark (written back).
-    bool byteOrderMark() const { return bom_; }
+    // The header lines that cannot be read (less outer blanks), in file order.
+    const std::vector<std::string>& unreadHeaders() const { return unreadHeaders_; }
+    // Whether the file began with a byte order mark (written back).
+    bool byteOrderMark() const { return encoding_ != FileEncoding::Utf8; }
+    FileEncoding encoding() const { return encoding_; }
+    // Why the bytes are no text that can be read; empty when they are.
+    const std::string& fault() const { return fault_; }
 
     static bool ValidName(std::string_view name);
 
@@ -141,7 +152,7 @@ private:
     void ParseLine(std::size_t begin, std::size_t size, LineEnd end, ParseState& at);
     std::string_view TextOf(const Line& line) const;
 
-    std::string source_;  // the bytes read, less a byte order mark
+    std::string source_;  // the text read as UTF-8, less a byte order mark (with a fault: the bytes read)
     std::vector<Line> lines_;
     std::vector<RegValue> values_;
     std::size_t head_ = kNone;
@@ -149,8 +160,10 @@ private:
     std::vector<Section> sections_;  // [0] is the product key
     std::unordered_map<std::string, std::size_t> sectionIndex_;
     std::vector<IniDuplicate> duplicates_;
+    std::vector<std::string> unreadHeaders_;
     LineEnd lineEnd_ = LineEnd::Lf;  // the end of the file's first line
-    bool bom_ = false;
+    FileEncoding encoding_ = FileEncoding::Utf8;
+    std::string fault_;
 };
 
 }  // namespace nv

@@ -8,6 +8,14 @@ std::string Where(const std::filesystem::path& file, std::string_view section) {
     return "in [" + std::string(section) + "] of '" + file.string() + "'";
 }
 
+// Why a line that begins with '[' is no header that can be read.
+std::string HeaderFault(const std::string& line) {
+    const std::size_t close = line.find(']');
+    if (close == std::string::npos) return "its closing ']' is missing";
+    if (line.back() != ']') return "text follows its ']'";
+    return "it names no section";
+}
+
 }  // namespace
 
 std::string WrittenLine(const RegValue& v) {
@@ -18,6 +26,20 @@ std::vector<std::string> LayoutFaultTexts(std::string_view program, const std::f
                                           const IniDocument& doc, std::string_view readSection) {
     std::vector<std::string> texts;
     const std::string name(program);
+    const std::string read(readSection);
+    if (!doc.fault().empty()) {
+        texts.push_back(name + " can't read the settings file '" + file.string() + "': " + doc.fault() +
+                        ". None of its settings is read and the defaults are used; the file is left as it is "
+                        "(saved as UTF-8 or UTF-16 text, it is read).");
+        return texts;
+    }
+    for (const std::string& line : doc.unreadHeaders()) {
+        texts.push_back(name + " can't read the line " + line + " of '" + file.string() + "' as a section header (" +
+                        HeaderFault(line) +
+                        "): it and the lines below it, up to the next header, are left as written and not read; "
+                        "the settings are read in [" +
+                        read + "] under its own header, and the default of each one not found there is used.");
+    }
     for (const RegValue& v : doc.ValuesOf("")) {
         texts.push_back(name + " doesn't read the setting " + WrittenLine(v) + " of '" + file.string() +
                         "': it stands outside any section (the settings are read in [" +

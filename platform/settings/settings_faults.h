@@ -1,6 +1,7 @@
 #pragma once
 // The texts that tell a person how a program read what they wrote in a
-// settings file, where it did not read a line as written: a value outside
+// settings file, where it did not read a line as written: a file that is no
+// text it reads, a section header it cannot read, a value outside
 // any section, a value written twice, a value it cannot read as a number, a
 // number outside what the setting takes. Each names the program, the file,
 // the section, the line as written and what is used instead; each program
@@ -19,8 +20,10 @@ namespace nv {
 // blanks), or "NAME=text" in the usual form for a value the program set.
 std::string WrittenLine(const RegValue& v);
 
-// The values outside any section (the program reads its settings in
-// readSection) and the values written twice in any section of the file.
+// A file that cannot be read as text (and nothing else then); else the
+// section headers that cannot be read, the values outside any section (the
+// program reads its settings in readSection) and the values written twice
+// in any section of the file.
 std::vector<std::string> LayoutFaultTexts(std::string_view program, const std::filesystem::path& file,
                                           const IniDocument& doc, std::string_view readSection);
 

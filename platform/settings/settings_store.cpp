@@ -241,7 +241,9 @@ bool UpdateFile(const fs::path& link, F&& change) {
     std::string bytes;
     const ReadResult read = ReadWhole(file, bytes);
     IniDocument doc = *Parsed(link, bytes);
-    bool ok = change(doc);
+    // Bytes that cannot be read as text are never written over; each
+    // program's start-up tells them (LayoutFaultTexts).
+    bool ok = doc.fault().empty() && change(doc);
     // A document that was not changed writes back the bytes it was read from.
     if (std::string after = ok ? doc.Serialize() : std::string(); ok && after != bytes) {
         const std::string why = read == ReadResult::Partial    ? "the file is larger than 64 MiB"

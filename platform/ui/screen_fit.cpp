@@ -55,7 +55,11 @@ bool IsPlacedWindow(const QWidget& w) {
 
 // Scroll bars over a window whose content is larger than the window: the
 // window's children move by the scrolled distance (the menu bar stays). A
-// child that joins while the content is scrolled finds it back at the start.
+// child that joins while the content is scrolled finds it back at the start,
+// and so does a window that its code hides and shows again (a step of an
+// assistant left and come back to), which places its controls afresh. The
+// square where the two bars meet is the window's background, never the
+// content that passes beneath it.
 class ContentScroller : public QObject {
 public:
     ContentScroller(QWidget& window, QSize content) : QObject(&window), window_(window), content_(content) {
@@ -67,6 +71,11 @@ public:
             bar->hide();
             connect(bar, &QScrollBar::valueChanged, this, [this] { ScrollTo(QPoint(h_->value(), v_->value())); });
         }
+        corner_ = new QWidget(&window);
+        corner_->setObjectName(QStringLiteral("nvContentScrollCorner"));
+        corner_->setBackgroundRole(QPalette::Window);
+        corner_->setAutoFillBackground(true);
+        corner_->hide();
         window.installEventFilter(this);
     }
 
@@ -105,6 +114,7 @@ public:
         needH = needH || content_.width() > vw;
         needV = needV || content_.height() > vh;
         if (needH && vh == window_.height()) vh -= ext;
+        if (needV && vw == window_.width()) vw -= ext;
         const int top = MenuBarHeight();
         h_->setGeometry(0, window_.height() - ext, vw, ext);
         v_->setGeometry(window_.width() - ext, top, ext, vh - top);
@@ -116,8 +126,11 @@ public:
         v_->setSingleStep(20);
         h_->setVisible(needH);
         v_->setVisible(needV);
+        corner_->setGeometry(vw, window_.height() - ext, window_.width() - vw, ext);
+        corner_->setVisible(needH && needV);
         h_->raise();
         v_->raise();
+        corner_->raise();
         if (QMenuBar* bar = MenuBar()) {
             bar->resize(window_.width(), bar->height());
             bar->raise();
@@ -128,6 +141,12 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Resize) Place();
         if (e->type() == QEvent::Wheel) return Wheel(*static_cast<QWheelEvent*>(e));
+        // Hidden by its code (not by the window system, as when minimised):
+        // its next showing starts at the start of the content.
+        if (e->type() == QEvent::Hide && !e->spontaneous()) {
+            h_->setValue(0);
+            v_->setValue(0);
+        }
         if (e->type() == QEvent::ChildAdded && offset_ != QPoint()) {
             // A control that joins the content is placed by its owner in the
             // content's coordinates: back to the start, without it. A window
@@ -175,7 +194,9 @@ private:
         offset_ = offset;
         for (QObject* c : window_.children()) {
             auto* w = qobject_cast<QWidget*>(c);
-            if (!w || w->isWindow() || w == h_ || w == v_ || w == newcomer_ || qobject_cast<QMenuBar*>(w)) continue;
+            if (!w || w->isWindow() || w == h_ || w == v_ || w == corner_ || w == newcomer_ ||
+                qobject_cast<QMenuBar*>(w))
+                continue;
             w->move(w->pos() - d);
         }
     }
@@ -185,6 +206,7 @@ private:
     QPoint offset_;
     QScrollBar* h_ = nullptr;
     QScrollBar* v_ = nullptr;
+    QWidget* corner_ = nullptr;
     QWidget* newcomer_ = nullptr;
 };
 

@@ -212,6 +212,37 @@ TEST_F(GeneratorProcess, StopReachesTheRunningInstanceAndUnloadEndsIt) {
     EXPECT_TRUE(Events().empty());
 }
 
+// A runtime folder whose path is too long for a socket's address (98
+// characters, as some sessions have): the program starts, a second one is
+// refused, and -STOP reaches the first.
+TEST_F(GeneratorProcess, ARuntimeFolderTooLongForASocketStillKeepsOneInstance) {
+    namespace fs = std::filesystem;
+    const fs::path run = home_.runtimeDir() / std::string(97 - home_.runtimeDir().native().size(), 'r');
+    ASSERT_EQ(run.native().size(), 98u);
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    nvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", run.string());
+    auto trace = home_.home() / "trace.log";
+    ASSERT_TRUE(Settings().WriteInt("Settings", "DebugLevel", 0x10003));
+    ASSERT_TRUE(Settings().WriteString("Settings", "DebugFileName", trace.string()));
+
+    pid_t first = Start({});
+    ASSERT_TRUE(Ready(first)) << Boxes();
+    EXPECT_TRUE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+    EXPECT_EQ(Run({"-R"}), 1);
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].text, kOnlyOne);
+    EXPECT_EQ(Run({"-STOP"}), 0);
+    for (int i = 0; i < 3000 && nvtest::ReadFileBytes(trace).find("Stop requested") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(nvtest::ReadFileBytes(trace).find("Stop requested\r\n"), std::string::npos);
+    EXPECT_TRUE(nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(first), nv::InstanceMessage::Close));
+    const int status = WaitEnd(first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
+    fs::remove_all(nv::InstanceFolder());
+}
+
 TEST_F(GeneratorProcess, MultipleInstanceModeRunsSideBySide) {
     ASSERT_TRUE(Settings().WriteInt("Settings", "EnableMultipleInstance", 1));
     pid_t a = Start({}), b = Start({"-R"});

@@ -213,6 +213,77 @@ TEST_F(SettingsFileE2E, UnreadLinesAndValuesOutOfRangeAreToldOnceAndStayInPlace)
     EXPECT_EQ(Count(after, "TCPNoDelay="), 2) << after;  // the one outside, and the default added inside
 }
 
+// Text in UTF-16 units of either byte order (no byte order mark).
+std::string Utf16Units(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    for (char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+std::u16string Widened(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// A UTF-16 file with its byte order mark, as Windows editors and registry
+// exports write it, in either byte order: the generator reads it (the server
+// answers on the port it names, nothing is told) and writes the defaults it
+// adds into [Settings] as UTF-16 of the file's byte order, the person's
+// lines staying byte for byte.
+TEST_F(SettingsFileE2E, AUtf16FileIsReadAndKeptInItsOwnEncoding) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const int port = nvtest::FreeLoopbackPort();
+        std::string last = LastSession();
+        for (std::size_t at = last.find('\n'); at != std::string::npos; at = last.find('\n', at + 2))
+            last.replace(at, 1, "\r\n");
+        const std::u16string mine = u"\uFEFF; f\u00fcr mich \u2014 \U0001F600\r\n[Settings]\r\nRPCPort=" +
+                                    Widened(std::to_string(port)) + u"\r\nStartingMode=1\r\n";
+        nvtest::WriteFileBytes(File(), Utf16Units(mine + u"\r\n" + Widened(last), bigEndian));
+        ASSERT_TRUE(StartGenerator());
+        EXPECT_TRUE(ServerAnswersOn(port));
+        EXPECT_TRUE(CloseGenerator());
+
+        const std::string after = nvtest::ReadFileBytes(File());
+        EXPECT_EQ(after.rfind(Utf16Units(mine, bigEndian), 0), 0u) << "the person's lines were changed";
+        const std::size_t level = after.find(Utf16Units(u"\r\nDebugLevel=dword:00000001\r\n", bigEndian));
+        ASSERT_NE(level, std::string::npos);
+        EXPECT_EQ(level % 2, 0u);
+        EXPECT_LT(level, after.find(Utf16Units(u"\r\n[LastSession]\r\n", bigEndian)));
+        EXPECT_EQ(after.find("DebugLevel"), std::string::npos) << "a line written as UTF-8";
+        EXPECT_EQ(after.size() % 2, 0u);
+        EXPECT_EQ(Events(), std::vector<std::string>{}) << "nothing unread to tell";
+    }
+}
+
+// A section header without its ']': told once, in the event log and the
+// trace, with its line and what is read instead; its lines stay unread and
+// in place, and the values under the section's own header are used.
+TEST_F(SettingsFileE2E, AHeaderWithoutItsEndIsToldOnceAndItsLinesStay) {
+    const int port = nvtest::FreeLoopbackPort();
+    const auto trace = home_.home() / "trace.log";
+    const std::string mine = "[Settings\nRPCPort=11020\nStartingMode=0\n\n[Settings]\nRPCPort=" +
+                             std::to_string(port) + "\nStartingMode=1\nDebugLevel=0x10001\nDebugFileName=\"" +
+                             trace.string() + "\"\n";
+    nvtest::WriteFileBytes(File(), mine + "\n" + LastSession());
+    ASSERT_TRUE(StartGenerator());
+    EXPECT_TRUE(ServerAnswersOn(port));
+    EXPECT_TRUE(CloseGenerator());
+
+    const std::string told = "Netvolley V2 Zentrel can't read the line [Settings of '" + File().string() +
+                             "' as a section header (its closing ']' is missing): it and the lines below it, up to "
+                             "the next header, are left as written and not read; the settings are read in "
+                             "[Settings] under its own header, and the default of each one not found there is used.";
+    EXPECT_EQ(Events(), std::vector<std::string>{told});
+    // The trace's lines are bounded: their beginning.
+    EXPECT_EQ(Count(nvtest::ReadFileBytes(trace), told.substr(0, told.find(" (its"))), 1)
+        << nvtest::ReadFileBytes(trace);
+    const std::string after = nvtest::ReadFileBytes(File());
+    EXPECT_EQ(after.rfind(mine, 0), 0u) << after;
+    EXPECT_EQ(Count(after, "[Settings]"), 1) << after;
+}
+
 // A file the person made read-only is read and left as it is, however the
 // program ends; that its changes could not be saved is told once. As root
 // (CI) and as an ordinary user, whose folder lets the file be replaced.

@@ -182,6 +182,32 @@ TEST_F(ToolProcess, AWrittenDebugLevelIsKeptAndAStopMessageIsServed) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A runtime folder whose path is too long for a socket's address (98
+// characters, as some sessions have): the tool starts, a second one is
+// refused, its local messages arrive, and -STOP ends it.
+TEST_F(ToolProcess, ARuntimeFolderTooLongForASocketStillKeepsOneInstance) {
+    const fs::path run = home_.runtimeDir() / std::string(97 - home_.runtimeDir().native().size(), 'r');
+    ASSERT_EQ(run.native().size(), 98u);
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    nvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", run.string());
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
+
+    pid_t tool = StartTool({});
+    ASSERT_TRUE(Ready(tool)) << Err(1) << Boxes();
+    EXPECT_TRUE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+    EXPECT_EQ(Run({}), 1);
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].text, kOnlyOne);
+    EXPECT_TRUE(nv::SendInstanceMessage(nv::ProcessMarkerName("Aut_NVV2", static_cast<uint32_t>(tool)),
+                                        nv::InstanceMessage::Stop));
+    EXPECT_TRUE(ErrHas(1, "Stop requested"));
+    EXPECT_EQ(Run({"-STOP"}), 0);
+    EXPECT_TRUE(WIFSIGNALED(WaitEnd(tool)));
+    EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+    fs::remove_all(nv::InstanceFolder());
+}
+
 // Level 0 (also the level written when the value is missing) traces
 // nothing; the start-up line of the system's version shows only where the
 // level asks for it.

@@ -168,6 +168,46 @@ TEST_F(ToolSettings, APersonsFileIsReadAsTheGeneratorReadsIt) {
     nv::SetSettingsSaveFailureReport(nullptr);
 }
 
+// A file the tool cannot read says why once, even where no [Settings] can
+// be read at all, and is left byte for byte; a UTF-16 file is read.
+TEST_F(ToolSettings, WhatCannotBeReadIsToldOnceAndAUtf16FileIsRead) {
+    fs::create_directories(SettingsFile().parent_path());
+    nv::RecordingEventLog log;
+    nv::SetEventLogSink(&log);
+    const struct {
+        const char* what;
+        std::string written;
+        const char* told;  // "" when nothing is told
+        int port;
+    } cases[] = {
+        {"no ']'", "[Settings\nRPCPort=23417\n", "Aut_NVV2 can't read the line [Settings of '", 11003},
+        {"UTF-16 without its mark", std::string("[\0S\0]\0", 6), "Aut_NVV2 can't read the settings file '", 11003},
+        {"UTF-16 with its mark", std::string("\xFF\xFE[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\n\0R\0P\0C\0P\0o\0r\0t\0=\0""2\0\n\0", 44),
+         "", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::WriteFileBytes(SettingsFile(), c.written);
+        CAutomatonAppData app;
+        const std::size_t before = log.entries().size();
+        LoadSettings(app);
+        WriteAutomatonPath();
+        EXPECT_EQ(app.RpcPort.load(), c.port);
+        ASSERT_EQ(log.entries().size(), before + (c.told[0] ? 1 : 0));
+        if (c.told[0]) {
+            EXPECT_EQ(log.entries().back().text.rfind(c.told + SettingsFile().string() + "'", 0), 0u)
+                << log.entries().back().text;
+            EXPECT_EQ(nvtest::ReadFileBytes(SettingsFile()), c.written);
+        } else {
+            const nv::IniDocument doc = nv::ReadSettingsFile(SettingsFile());
+            EXPECT_EQ(doc.encoding(), nv::FileEncoding::Utf16Le);
+            ASSERT_NE(doc.Find("Settings", "AutomatonPath"), nullptr);
+        }
+    }
+    nv::SetEventLogSink(nullptr);
+    nv::SetSettingsSaveFailureReport(nullptr);
+}
+
 TEST_F(ToolSettings, TheDebugFileLiesInTheContextFilesFolder) {
     ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x10001));
     ASSERT_TRUE(Shared().WriteString("Settings", "AutomatonDebugFileName", "tool.log"));

@@ -15,6 +15,7 @@
 #include "generator/shell/assistant/assistant_dialogs.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/screen_fit.h"
 
 using nv::assistant::kBrown;
 using nv::assistant::kNavy;
@@ -139,12 +140,14 @@ void StartConnection::OnInitDialog() {
         destination_->setText("192.168.0.1");
         pcsText_->SetWindowText(kTwoPcsSendingText);
         startText_->SetWindowText(kTwoPcsStartText);
-        // At 140, 430, narrowed to end inside the dialog; lowered where the
+        // At 140, 430, narrowed to end inside the dialog's content (not its
+        // window, which scroll bars may have widened); lowered where the
         // note above it would otherwise touch it, to the gap between the
         // notes (the window font is taller than the template's).
         const int noteGap = Du(0, 239, 0, 0).y() - Du(0, 237, 0, 0).y();
         const int top = std::max(430, Control(IDC_GS3_PORT_NOTE)->geometry().bottom() + 1 + noteGap);
-        startText_->setGeometry(QRect(QPoint(140, top), QSize(width() - 140 - Du(7, 0, 0, 0).x(), startTextRect_.height())));
+        const int right = nv::ContentSize(*this).width() - Du(7, 0, 0, 0).x();
+        startText_->setGeometry(QRect(QPoint(140, top), QSize(right - 140, startTextRect_.height())));
     }
     SetUpAssistantPort(port_, kDefaultPort);
     m_bBack = 0;

@@ -215,6 +215,44 @@ TEST_F(SettingsLoader, APortOutsideItsRangeIsToldOnceAndTheDefaultHolds) {
     }
 }
 
+// What start-up cannot read of a file is told once, with what is used: a
+// header without its ']' (its values unread, a [Settings] added for the
+// defaults), and bytes that are no text (UTF-16 without its byte order
+// mark), which are left byte for byte.
+TEST_F(SettingsLoader, WhatCannotBeReadIsToldOnceAndNothingOfItIsLost) {
+    const std::string noMark = std::string("[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\n\0R\0P\0C\0P\0o\0r\0t\0=\0""1\0\n\0", 42);
+    const struct {
+        const char* what;
+        std::string written;
+        const char* told;
+        bool kept;  // the file keeps every byte (else it begins with them)
+    } cases[] = {
+        {"no ']'", "[Settings\nRPCPort=23417\n",
+         "can't read the line [Settings of '%' as a section header (its closing ']' is missing)", false},
+        {"UTF-16 without its mark", noMark, "can't read the settings file '%': it holds a NUL byte at byte 1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(c.written);
+        nv::RecordingEventLog log;
+        nv::SetEventLogSink(&log);
+        GeneratorAppSettings app;
+        LoadGeneratorSettings(app, "/opt/nv/NetvolleyV2Zentrel");
+        nv::SetEventLogSink(nullptr);
+        EXPECT_EQ(app.RPCPort, 11003);
+        std::string told = c.told;
+        told.replace(told.find('%'), 1, UserFile().string());
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].text.rfind("Netvolley V2 Zentrel " + told, 0), 0u) << log.entries()[0].text;
+        const std::string after = nvtest::ReadFileBytes(UserFile());
+        if (c.kept) {
+            EXPECT_EQ(after, c.written);
+        } else {
+            EXPECT_EQ(after.rfind(c.written + "\n[Settings]\nDebugLevel=dword:00000001\n", 0), 0u) << after;
+        }
+    }
+}
+
 TEST_F(SettingsLoader, ToolPathFromUserKeyElseMachineKey) {
     nvtest::TempDir machine;
     nvtest::ScopedEnv dirs("XDG_CONFIG_DIRS", machine.str());

@@ -200,6 +200,57 @@ TEST(InstanceMarker, MalformedMessagesAndProbesAreDropped) {
     EXPECT_EQ(marker->refused(), 3u);
 }
 
+// A runtime folder whose path leaves a socket's address no room (98
+// characters and more): the markers go to a private folder under /tmp named
+// after it. One process still holds a marker, its messages arrive, and
+// another such runtime folder keeps markers of its own.
+TEST(InstanceMarker, ARuntimeFolderTooLongForASocketStillMarksOneInstance) {
+    namespace fs = std::filesystem;
+    nvtest::PrivateHome home;
+    const fs::path tmp = fs::path("/tmp") / ("nv-" + std::to_string(getuid()));
+    auto runtimeOf = [&](std::size_t length, char fill) {
+        const std::size_t room = length - home.runtimeDir().native().size() - 1;
+        const fs::path dir = home.runtimeDir() / std::string(room, fill);
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+        EXPECT_EQ(dir.native().size(), length);
+        return dir;
+    };
+    const fs::path other = runtimeOf(98, 'o');
+    std::vector<fs::path> made;
+    for (const std::size_t length : {98u, 99u, 200u}) {
+        SCOPED_TRACE(length);
+        nvtest::ScopedEnv run("XDG_RUNTIME_DIR", runtimeOf(length, 'r').string());
+        const fs::path folder = nv::InstanceFolder();
+        made.push_back(folder);
+        EXPECT_EQ(folder.parent_path(), tmp);
+        struct stat st {};
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, getuid());
+
+        Inbox inbox;
+        InstanceMarker::ClaimResult r;
+        auto first = InstanceMarker::Claim("NetvolleyV2Zentrel.4194304", inbox.handler(), r);
+        ASSERT_EQ(r, InstanceMarker::ClaimResult::Claimed) << std::strerror(errno);
+        EXPECT_EQ(first->path().parent_path(), folder);
+        EXPECT_EQ(InstanceMarker::Claim("NetvolleyV2Zentrel.4194304", nullptr, r), nullptr);
+        EXPECT_EQ(r, InstanceMarker::ClaimResult::AlreadyRunning);
+        EXPECT_TRUE(nv::SendInstanceMessage("NetvolleyV2Zentrel.4194304", InstanceMessage::Stop));
+        EXPECT_EQ(inbox.waitFor(1), std::vector<InstanceMessage>{InstanceMessage::Stop});
+        {
+            nvtest::ScopedEnv elsewhere("XDG_RUNTIME_DIR", other.string());
+            EXPECT_NE(nv::InstanceFolder(), folder);
+            EXPECT_FALSE(nv::IsInstanceRunning("NetvolleyV2Zentrel.4194304"));
+        }
+    }
+    made.push_back([&] {
+        nvtest::ScopedEnv elsewhere("XDG_RUNTIME_DIR", other.string());
+        return nv::InstanceFolder();
+    }());
+    for (const fs::path& f : made) fs::remove_all(f);
+}
+
 TEST(InstanceMarker, FolderFallsBackToAPrivateTmpFolder) {
     nvtest::PrivateHome home;
     // A runtime folder that others can enter is not used.

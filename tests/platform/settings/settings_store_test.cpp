@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/settings/settings_faults.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -177,6 +178,114 @@ TEST(IniDocument, APersonsLinesStayInTheirPlaceWhateverTheProgramSets) {
     const std::string later = "\t" + bom + "x=1\n";
     EXPECT_EQ(IniDocument::Parse(later).Serialize(), later);
     EXPECT_FALSE(IniDocument::Parse(later).byteOrderMark());
+}
+
+// Text as a UTF-16 file holds it: its byte order mark, then its units.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    for (char16_t u : std::u16string(1, u'\xFEFF') + std::u16string(text)) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+// A UTF-16 file (Windows editors and registry exports write one) reads as
+// its text, in either byte order; it is written back as UTF-16 of its own
+// byte order, byte for byte where nothing changed, and a value the program
+// adds lands in its section. A text that UTF-8 cannot hold is escaped.
+TEST(IniDocument, AUtf16FileIsReadAsItsTextAndWrittenBackInItsOwnForm) {
+    const std::u16string text =
+        u"; Einstellungen f\u00fcr Netvolley \U0001F600\r\n[Settings]\r\nRPCPort=23417\r\n"
+        u"DebugFileName=\"r\u00e9sum\u00e9.log\"\r\n\r\n[LastSession]\r\nContext=\"/a.nvc\"\r\n";
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::string bytes = Utf16Bytes(text, bigEndian);
+        IniDocument doc = IniDocument::Parse(bytes);
+        EXPECT_EQ(doc.fault(), "");
+        EXPECT_EQ(doc.encoding(), bigEndian ? nv::FileEncoding::Utf16Be : nv::FileEncoding::Utf16Le);
+        ASSERT_NE(doc.Find("Settings", "RPCPort"), nullptr);
+        EXPECT_EQ(doc.Find("Settings", "RPCPort")->dword, 23417u);
+        ASSERT_NE(doc.Find("Settings", "DebugFileName"), nullptr);
+        EXPECT_EQ(doc.Find("Settings", "DebugFileName")->text, "r\xC3\xA9sum\xC3\xA9.log");
+        EXPECT_EQ(doc.Serialize(), bytes);
+
+        ASSERT_TRUE(doc.Set("Settings", nv::RegValue{"UsedUnit", RegType::Dword, 1, "", ""}));
+        ASSERT_TRUE(doc.Set("LastSession", nv::RegValue{"Context", RegType::String, 0, "/\xC3\xA5/\xE9.nvc", ""}));
+        const std::u16string expected =
+            u"; Einstellungen f\u00fcr Netvolley \U0001F600\r\n[Settings]\r\nRPCPort=23417\r\n"
+            u"DebugFileName=\"r\u00e9sum\u00e9.log\"\r\nUsedUnit=dword:00000001\r\n\r\n[LastSession]\r\n"
+            u"Context=\"/\u00e5/\\xe9.nvc\"\r\n";
+        EXPECT_EQ(doc.Serialize(), Utf16Bytes(expected, bigEndian));
+        IniDocument again = IniDocument::Parse(doc.Serialize());
+        ASSERT_NE(again.Find("LastSession", "Context"), nullptr);
+        EXPECT_EQ(again.Find("LastSession", "Context")->text, "/\xC3\xA5/\xE9.nvc");
+    }
+}
+
+// Bytes that are no text of a form the programs read are not read at all
+// (a UTF-8 reading of them would find no setting, and its defaults would be
+// added in another encoding): no value, no change taken, the bytes given back
+// as they are, through the store too, and the reason told once at start-up.
+TEST(IniDocument, BytesThatAreNoTextAreNeitherReadNorWritten) {
+    const std::string utf16 = Utf16Bytes(u"[Settings]\r\nRPCPort=23417\r\n", false);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* fault;
+    } cases[] = {
+        {"UTF-16 without its mark", utf16.substr(2), "it holds a NUL byte at byte 1"},
+        {"UTF-16 broken off", utf16.substr(0, utf16.size() - 1), "ends in half a character"},
+        {"half a surrogate pair", utf16 + std::string("\x00\xD8", 2), "with half a character at byte"},
+        {"a NUL character", utf16 + std::string("\x00\x00", 2), "with a NUL character at byte"},
+        {"UTF-32", std::string("\xFF\xFE\x00\x00[\x00\x00\x00", 8), "it is UTF-32 text"},
+        {"UTF-8 with a NUL", std::string("[Settings]\nRPCPort=1\0\n", 22), "it holds a NUL byte at byte 20"},
+    };
+    nvtest::PrivateHome home;
+    nv::Profile profile("Korvex", "NetvolleyV2Zentrel");
+    const auto file = home.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    std::filesystem::create_directories(file.parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniDocument doc = IniDocument::Parse(c.bytes);
+        EXPECT_NE(doc.fault().find(c.fault), std::string::npos) << doc.fault();
+        EXPECT_FALSE(doc.HasSection("Settings"));
+        EXPECT_FALSE(doc.Set("Settings", nv::RegValue{"UsedUnit", RegType::Dword, 1, "", ""}));
+        EXPECT_EQ(doc.Serialize(), c.bytes);
+
+        nvtest::WriteFileBytes(file, c.bytes);
+        EXPECT_EQ(profile.GetInt("Settings", "RPCPort", -1), -1);
+        EXPECT_FALSE(profile.WriteInt("Settings", "UsedUnit", 1));
+        EXPECT_EQ(nvtest::ReadFileBytes(file), c.bytes);
+        const std::vector<std::string> told = nv::LayoutFaultTexts("Prog", file, doc, "Settings");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "Prog can't read the settings file '" + file.string() + "': " + doc.fault() +
+                               ". None of its settings is read and the defaults are used; the file is left as it "
+                               "is (saved as UTF-8 or UTF-16 text, it is read).");
+    }
+}
+
+// A section header that cannot be read (its ']' missing, text after it, or
+// no name) is told with its line: its lines stay unread, and the settings
+// come from the section's readable header.
+TEST(IniDocument, AHeaderThatCannotBeReadIsToldWithItsLine) {
+    const std::string written =
+        "[Settings\nRPCPort=11020\n[Settings]\nRPCPort=23417\n  []  \nX=1\n[a[b]\nY=2\n[c] ; mine\nZ=3\n";
+    IniDocument doc = IniDocument::Parse(written);
+    EXPECT_EQ(doc.unreadHeaders(), (std::vector<std::string>{"[Settings", "[]", "[a[b]", "[c] ; mine"}));
+    ASSERT_NE(doc.Find("Settings", "RPCPort"), nullptr);
+    EXPECT_EQ(doc.Find("Settings", "RPCPort")->dword, 23417u);
+    EXPECT_EQ(doc.Serialize(), written);
+    const std::vector<std::string> told = nv::LayoutFaultTexts("Prog", "/f.conf", doc, "Settings");
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[0],
+              "Prog can't read the line [Settings of '/f.conf' as a section header (its closing ']' is missing): "
+              "it and the lines below it, up to the next header, are left as written and not read; the settings "
+              "are read in [Settings] under its own header, and the default of each one not found there is used.");
+    EXPECT_NE(told[1].find("the line [] of '/f.conf' as a section header (it names no section)"), std::string::npos);
+    EXPECT_NE(told[2].find("the line [a[b] of '/f.conf' as a section header (it names no section)"), std::string::npos);
+    EXPECT_NE(told[3].find("the line [c] ; mine of '/f.conf' as a section header (text follows its ']')"),
+              std::string::npos);
 }
 
 // Every line the program does not change is written back byte for byte:

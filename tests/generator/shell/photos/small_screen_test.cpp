@@ -226,6 +226,58 @@ TEST_P(GeneratorOnASmallScreen, TheWheelScrollsTheContentAndChangesNoValue) {
     }
 }
 
+// Pixels of the square where the two scroll bars meet that are not the
+// window's background colour (the content scrolled beneath shows through).
+int CornerPixelsNotOfTheWindow(QWidget& w) {
+    auto* h = w.findChild<QScrollBar*>("nvContentScrollH");
+    auto* v = w.findChild<QScrollBar*>("nvContentScrollV");
+    const QRect corner(v->x(), h->y(), w.width() - v->x(), w.height() - h->y());
+    const QImage shown = w.grab(corner).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb window = w.palette().color(QPalette::Window).rgb();
+    int others = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) others += shown.pixel(x, y) != window;
+    return shown.isNull() ? -1 : others;
+}
+
+// The main dialog on the Sender Parameters page scrolls both ways: as the
+// wheel turns the content under the square where the bars meet, the square
+// keeps the window's background.
+TEST_P(GeneratorOnASmallScreen, TheCornerBetweenTheScrollBarsIsTheWindowsBackground) {
+    const Factor factor = GetParam();
+    nvtest::SmallScreenApp app("gen_small_screen_tests", factor.value);
+    nv::photos::GeneratorStudio studio;
+    bool both = false;
+    nv::photos::GeneratorStudio::SetInspector([&](QWidget& shown) {
+        QWidget& w = *shown.window();
+        auto* h = w.findChild<QScrollBar*>("nvContentScrollH");
+        auto* v = w.findChild<QScrollBar*>("nvContentScrollV");
+        if (!h || !v || !h->isVisible() || !v->isVisible()) return;
+        both = true;
+        const QPoint at = View(w).center();
+        std::string spoiled;
+        for (int across = 0; across <= 4; ++across) {
+            h->setValue(h->maximum() * across / 4);
+            v->setValue(0);
+            for (int turn = 0; turn < 40 && v->value() < v->maximum(); ++turn) {
+                nvtest::TurnWheel(w, at);
+                if (const int n = CornerPixelsNotOfTheWindow(w); n != 0)
+                    spoiled += " " + std::to_string(n) + " at " + std::to_string(h->value()) + "," +
+                               std::to_string(v->value());
+            }
+        }
+        EXPECT_EQ(spoiled, "") << "pixels of the corner that are not the window's";
+        EXPECT_TRUE(nvtest::SaveScreenshot(w, std::string("CNetvolleyDlg-scale") + factor.percent + "-scroll-corner"));
+        h->setValue(0);
+        v->setValue(0);
+    });
+    EXPECT_FALSE(studio.Shoot("Gen-SenderParameters").isNull());
+    nv::photos::GeneratorStudio::SetInspector({});
+    if (std::string(factor.value) == "2") {
+        EXPECT_TRUE(both) << "the main dialog scrolls both ways at 200 %";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, GeneratorOnASmallScreen, testing::Values(Factor{"2", "200"}, Factor{"1.5", "150"}),
                          [](const testing::TestParamInfo<Factor>& f) { return std::string("Scale") + f.param.percent; });
 
