@@ -64,6 +64,8 @@ constexpr Row kRows[] = {
      "Error: Receiver must be stopped to disable the statistics export.", nullptr, 0},
     {RES_CNX_RUNNING_NO_EXPORT_OFF, '2',
      "Error: All connections must be stopped to disable the statistics export.", nullptr, 0},
+    {RES_VOLUME_HELD, '1', "Warning: Connection(s)",
+     ": volume held to 99,999,999 packets, the largest count a connection sends.", 4},
 };
 
 const Row* Find(int32_t value) {

@@ -38,6 +38,9 @@ enum AutomationResult : int32_t {
     RES_RECEIVER_ALREADY_STOPPED = 34,
     RES_RECEIVER_RUNNING_NO_EXPORT_OFF = 35,
     RES_CNX_RUNNING_NO_EXPORT_OFF = 38,
+    // SET AND START: a volume of more packets than a row sends, held to that
+    // largest count (the connections marked 4).
+    RES_VOLUME_HELD = 40,
 };
 
 namespace nv {
@@ -48,7 +51,8 @@ char StatusOfResult(int32_t value);
 
 // Marks per connection (#1..#16) that a result text lists.
 struct ResultMarks {
-    std::span<const int32_t> sender;    // g_SenderCnxStatus: 1 invalid/not running, 2 not started, 3 active
+    std::span<const int32_t> sender;    // g_SenderCnxStatus: 1 invalid/not running, 2 not started, 3 active,
+                                        // 4 volume held
     std::span<const uint8_t> receiver;  // g_ReceiverCnxStatus: 1 = listed
 };
 

@@ -15,6 +15,7 @@ constexpr int32_t kMaxDscp = 0x3F;
 constexpr int32_t kMaxPort = 65535;
 constexpr int32_t kLastWorkingMode = 5;
 constexpr int32_t kDefaultDataSize = 1460;
+constexpr int32_t kMaxPacketCount = 99999999;  // the most a row's packet count holds
 
 std::string TextOf(const char* field, std::size_t size) {
     return std::string(field, strnlen(field, size));
@@ -206,22 +207,34 @@ void CopyAddress(CnxParameters& row, const std::string& address) {
     std::memcpy(row.Address, address.data(), std::min(address.size(), sizeof row.Address - 1));
 }
 
-void ApplyVolume(GeneratorParameters& g, const StartCnxValues& v, bool binary) {
+// The size the row's packets have once the line is applied: the line's own
+// data size where it sets one (as ApplyRate decides), else the row's.
+int64_t SizeAfterLine(const GeneratorParameters& g, const StartCnxValues& v) {
+    if (v.dataSize > 0 && (v.meanThroughput <= 0 || v.adjustDelay)) return v.dataSize;
+    return g.SizeFixed > 0 ? g.SizeFixed : kDefaultDataSize;
+}
+
+// False when the count was held to the largest one a row sends.
+bool ApplyVolume(GeneratorParameters& g, const StartCnxValues& v, bool binary) {
+    const int64_t size = SizeAfterLine(g, v);
     g.SizeMode = MODE_FIXED;
     g.GeneratorType = GENERATOR_PACKETS;
     g.AdjustDelay = 1;
-    if (v.unit == VolumeUnit::Packets) {
-        g.PacketsNumber = static_cast<uint32_t>(v.volume);
-        return;
+    int64_t count = v.volume;
+    if (v.unit != VolumeUnit::Packets) {
+        const int64_t bytes = VolumeInBytes(v.volume, v.unit, binary);
+        count = bytes / size;
+        if (count == 0 && (v.unit == VolumeUnit::Bytes || v.unit == VolumeUnit::KB)) {
+            count = 1;
+            g.SizeFixed = static_cast<int32_t>(bytes);
+        }
     }
-    const int64_t bytes = VolumeInBytes(v.volume, v.unit, binary);
-    const int64_t size = g.SizeFixed > 0 ? g.SizeFixed : kDefaultDataSize;
-    int64_t count = bytes / size;
-    if (count == 0 && (v.unit == VolumeUnit::Bytes || v.unit == VolumeUnit::KB)) {
-        count = 1;
-        g.SizeFixed = static_cast<int32_t>(bytes);
-    }
-    g.PacketsNumber = static_cast<uint32_t>(std::min<int64_t>(count, 0xFFFFFFFF));
+    const bool whole = count <= kMaxPacketCount;
+    if (!whole)
+        WriteTrace(TRACE_ERROR, "Scenario mode : volume of %lld packets held to %d", static_cast<long long>(count),
+                   kMaxPacketCount);
+    g.PacketsNumber = static_cast<uint32_t>(std::min<int64_t>(count, kMaxPacketCount));
+    return whole;
 }
 
 // Data size, delay and mean throughput: with a mean throughput, adjusting the
@@ -247,15 +260,20 @@ void ApplyRate(GeneratorParameters& g, int32_t dataSize, int32_t delay, int32_t 
 
 }  // namespace
 
-void ApplySenderCnx(CnxParameters& row, const StartCnxValues& v, bool binary) {
+bool ApplySenderCnx(CnxParameters& row, const StartCnxValues& v, bool binary) {
     if (!v.address.empty()) CopyAddress(row, v.address);
     if (v.port > 0) row.Port = v.port;
     if (!v.protocol.empty()) row.Protocol = SenderProtocolOf(v.protocol);
     GeneratorParameters& g = row.Generator;
-    if (v.volume > 0) ApplyVolume(g, v, binary);
-    if (v.duration > 0) g.PacketsNumber = 0;
+    bool whole = true;
+    if (v.volume > 0) whole = ApplyVolume(g, v, binary);
+    if (v.duration > 0) {
+        g.PacketsNumber = 0;
+        whole = true;
+    }
     if (v.dscp >= 0) g.Dscp = v.dscp;
     ApplyRate(g, v.dataSize, v.delay, v.meanThroughput, v.adjustDelay);
+    return whole;
 }
 
 void ApplyReceiverCnx(CnxParameters& row, const SetCnxValues& v) {

@@ -96,8 +96,10 @@ int64_t VolumeInBytes(int32_t volume, VolumeUnit unit, bool binaryUnits);
 
 // Writes the fields of a SET AND START line into a sender row (address,
 // port, protocol, volume, data size, delay, DSCP, mean throughput). The
-// duration goes to the statistics page, not into the row.
-void ApplySenderCnx(CnxParameters& row, const StartCnxValues& v, bool binaryUnits);
+// duration goes to the statistics page, not into the row. A volume is
+// counted in packets of the size the line leaves the row with. Returns false
+// when the volume's packet count was held to 99,999,999, the most a row sends.
+[[nodiscard]] bool ApplySenderCnx(CnxParameters& row, const StartCnxValues& v, bool binaryUnits);
 // Writes the fields of a SET CONNECTION(S) line into a receiver row.
 void ApplyReceiverCnx(CnxParameters& row, const SetCnxValues& v);
 

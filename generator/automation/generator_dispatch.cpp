@@ -54,9 +54,10 @@ bool StartupFinished() {
 // SET AND START answers the most severe of what happened to its connections.
 int SeverityOf(int32_t r) {
     switch (r) {
-        case RES_CNX_NO_RESOURCE: return 5;
-        case RES_SENDER_INVALID_ADDRESS: return 4;
-        case RES_CNX_CANNOT_START: return 3;
+        case RES_CNX_NO_RESOURCE: return 6;
+        case RES_SENDER_INVALID_ADDRESS: return 5;
+        case RES_CNX_CANNOT_START: return 4;
+        case RES_VOLUME_HELD: return 3;
         case RES_CNX_ALREADY_ACTIVE: return 2;
         default: return r == RES_OK ? 0 : 1;
     }
@@ -261,7 +262,7 @@ int32_t GeneratorDispatch::SetAndStartCnx(const StartCnxValues& v) {
 }
 
 int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid) {
-    SetSenderCnx(i, v);
+    const bool volumeHeld = SetSenderCnx(i, v) == RES_VOLUME_HELD;
     if (v.addressTooLong || host_.SenderAddressInvalid(i)) {
         g_SenderCnxStatus[i] = 1;
         addressInvalid = true;
@@ -282,6 +283,10 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
             r = RES_CNX_CANNOT_START;
         }
         if (r != RES_OK) g_SenderCnxStatus[i] = 2;
+        if (r == RES_OK && volumeHeld) {
+            g_SenderCnxStatus[i] = 4;
+            r = RES_VOLUME_HELD;
+        }
         return r;
     }
     g_SenderCnxStatus[i] = 2;
@@ -304,10 +309,10 @@ void GeneratorDispatch::WaitForFailedStarts() {
 
 int32_t GeneratorDispatch::SetSenderCnx(int i, const StartCnxValues& v) {
     WriteTrace(TRACE_ERROR, "From Automation:SetSenderCnx ");
-    ApplySenderCnx(g_Context.SenderCnx[i], v, g_GeneratorUsedUnit.load() != 0);
+    const bool whole = ApplySenderCnx(g_Context.SenderCnx[i], v, g_GeneratorUsedUnit.load() != 0);
     if (v.duration > 0) host_.SetCnxDuration(i, v.duration);
     host_.SenderRowChanged(i, !v.address.empty());
-    return RES_OK;
+    return whole ? RES_OK : RES_VOLUME_HELD;
 }
 
 int32_t GeneratorDispatch::EnableSenderExport() {
@@ -480,7 +485,14 @@ int32_t GeneratorDispatch::StopReceiver() {
 }
 
 int32_t GeneratorDispatch::DisableReceiverExport() {
-    if (!host_.ReceiverExportRunning()) return RES_RECEIVER_EXPORT_ALREADY_OFF;
+    if (!host_.ReceiverExportRunning()) {
+        // The receiver's stop closes the file and keeps the export enabled
+        // for its next start: with the receiver stopped, that is turned off.
+        if (!g_ReceiverExport.AutoExport || host_.Receiving()) return RES_RECEIVER_EXPORT_ALREADY_OFF;
+        g_ReceiverExport.AutoExport = 0;
+        host_.SetReceiverExportStatus(false);
+        return RES_OK;
+    }
     if (host_.Receiving()) return RES_RECEIVER_RUNNING_NO_EXPORT_OFF;
     g_ReceiverExport.AutoExport = 0;
     host_.StopReceiverExport();

@@ -61,6 +61,7 @@ private:
     int32_t SenderLoadContext(const LoadContextValues& v);
     int32_t SenderSelectInterface(const SelectInterfaceValues& v);
     int32_t SetAndStartCnx(const StartCnxValues& v);
+    // RES_OK, or RES_VOLUME_HELD when the volume was held to the largest count.
     int32_t SetSenderCnx(int i, const StartCnxValues& v);
     int32_t StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid);
     void WaitForFailedStarts();

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdint>
 
 #include "generator/controls/control_id.h"
 #include "generator/controls/gui_thread.h"
@@ -55,6 +56,26 @@ QAbstractButton* OkButtonIn(QWidget* dialog) {
         if (auto* ok = box->button(QDialogButtonBox::Ok)) return ok;
     }
     return nullptr;
+}
+
+// The value of a hexadecimal field: its leading hexadecimal digits.
+std::int64_t HexValue(const QString& text) {
+    std::int64_t v = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        int d = 0;
+        if (u >= '0' && u <= '9') {
+            d = u - '0';
+        } else if (u >= 'a' && u <= 'f') {
+            d = u - 'a' + 10;
+        } else if (u >= 'A' && u <= 'F') {
+            d = u - 'A' + 10;
+        } else {
+            break;
+        }
+        v = std::min<std::int64_t>(v * 16 + d, INT32_MAX);
+    }
+    return v;
 }
 
 constexpr nv::COLORREF kRed = 0x0000FF;
@@ -117,6 +138,7 @@ void CMyEdit::keyPressEvent(QKeyEvent* e) {
             CheckRange(0);
         } else if (m_bHexField) {
             PadHexText();
+            if (HexRangeSet()) CheckRange(0);
         }
         if (!m_bShownInvalid) {
             if (QWidget* d = Dialog()) d->setFocus(Qt::OtherFocusReason);
@@ -152,8 +174,13 @@ void CMyEdit::OnKillFocus(QWidget* newFocus) {
     if (newFocus == this) return;
     if (text().isEmpty() && !m_bNavyText && m_fMin != -1 && m_fMax != -1) setText(QStringLiteral("0"));
     if (m_bIntegerField) CheckRange(0);
-    if (m_bHexField) PadHexText();
+    if (m_bHexField) {
+        PadHexText();
+        if (HexRangeSet()) CheckRange(0);
+    }
 }
+
+bool CMyEdit::HexRangeSet() const { return m_bHexField && m_fMin != -1 && (m_fMax != -1 || m_nIntMax != -1); }
 
 void CMyEdit::PadHexText() {
     if (text().isEmpty()) setText(QStringLiteral("00"));
@@ -178,7 +205,7 @@ void CMyEdit::Judge(bool enabledNow, JudgeSource source) {
     if (judged && text().isEmpty()) setText(QString::number(static_cast<long long>(m_fMin)));
     if (judged) {
 #endif
-        const double v = static_cast<double>(ParseValue(text()));
+        const double v = static_cast<double>(m_bHexField ? HexValue(text()) : ParseValue(text()));
         refused = v < m_fMin || (m_fMax != -1 && v > m_fMax) || (m_nIntMax != -1 && v > m_nIntMax);
     }
     if (refused && enabledNow) {
@@ -195,7 +222,8 @@ void CMyEdit::Judge(bool enabledNow, JudgeSource source) {
         m_bShownInvalid = 0;
         Uncount();
 #ifdef NV_MYEDIT_TOOL_BUILD
-        if (judged && !empty && m_bIntegerField && source != JudgeSource::Implicit) EnableOkWhenNoneInvalid();
+        if (judged && !empty && (m_bIntegerField || m_bHexField) && source != JudgeSource::Implicit)
+            EnableOkWhenNoneInvalid();
 #endif
     }
     update();

@@ -55,6 +55,9 @@ public:
     void OnKillFocus(QWidget* newFocus);
     // An empty hexadecimal field becomes "00".
     void PadHexText();
+    // A hexadecimal field with a minimum and a maximum is judged as the
+    // number fields are (its value read in hexadecimal); one without is not.
+    bool HexRangeSet() const;
     // Shows a stored value whole, even one longer than what may be typed
     // (a value the field refuses stays visible as it is, never cut short).
     void ShowValue(std::int64_t value);

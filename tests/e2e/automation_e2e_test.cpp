@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -343,6 +344,119 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
     EXPECT_EQ(a.status, "1") << a.message;
     EXPECT_EQ(a.message, cannot);
     EXPECT_EQ(sink.CountWithin(1000), 0);  // not sent to the earlier port either
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
+}
+
+// A line's VOLUME is counted in packets of the size the same line sets,
+// whatever size the row had before: 100,000 bytes in packets of 1,000 from a
+// row of 1,460 bytes and from one of 100.
+TEST_F(AutomatedGenerator, AVolumeIsCountedInThePacketSizeOfItsLine) {
+    EditLastContext([](ContextRecord& c) { c.SenderCnx[1].Generator.SizeFixed = 100; });
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row == 0 ? "row of 1,460 bytes" : "row of 100 bytes");
+        nvtest::UdpSink sink(4 << 20);
+        CommandMessage start = Line(S_SET_AND_START_CNX);
+        StartCnxParameters& p = start.Parameters.StartCnx;
+        p.ConnectionFlags[row] = 1;
+        std::strcpy(p.Address, "127.0.0.1");
+        p.Port = sink.port();
+        std::memcpy(p.Protocol, "UDP", 3);
+        p.Volume = 100000;
+        std::strcpy(p.VolumeUnit, "B");
+        p.DataSize = 1000;
+        p.InterPacketDelay = 1;
+        p.Dscp = -1;
+        const Answer a = Run(start, true);
+        EXPECT_EQ(a.status, "0") << a.message;
+        sink.CountUntil(100, 30'000);
+        sink.CountWithin(500);  // nothing beyond the volume
+        EXPECT_EQ(sink.bytes(), 100000);
+        EXPECT_EQ(sink.Drain(), 100);
+    }
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
+}
+
+// A volume of more packets than a connection sends is held to its largest
+// count and the answer says so; the connection runs.
+TEST_F(AutomatedGenerator, AVolumeBeyondThePacketCountIsHeldWithAWarning) {
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    nvtest::UdpSink sink;
+    CommandMessage start = Line(S_SET_AND_START_CNX);
+    StartCnxParameters& p = start.Parameters.StartCnx;
+    p.ConnectionFlags[0] = 1;
+    std::strcpy(p.Address, "127.0.0.1");
+    p.Port = sink.port();
+    std::memcpy(p.Protocol, "UDP", 3);
+    p.Volume = 9999;
+    std::strcpy(p.VolumeUnit, "GB");
+    p.InterPacketDelay = 20;
+    p.Dscp = -1;
+    Answer a = Run(start, true);
+    EXPECT_EQ(a.status, "1");
+    EXPECT_EQ(a.message,
+              "Warning: Connection(s) #01: volume held to 99,999,999 packets, the largest count a connection sends.");
+    EXPECT_EQ(sink.CountUntil(3, 30'000), 3);
+    CommandMessage stop = Line(S_STOP_CNX);
+    stop.Parameters.StopCnx.ConnectionFlags[0] = 1;
+    a = Run(stop, true);
+    EXPECT_EQ(a.status, "0") << a.message;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
+}
+
+// The receiver's stop closes its export file and keeps the export enabled
+// for the next start; DISABLE then turns it off: the next session writes
+// nothing into the file.
+TEST_F(AutomatedGenerator, DisableAfterTheReceiverStoppedTurnsItsExportOff) {
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    const int port = nvtest::FreeLoopbackPort();
+    CommandMessage rows = Line(R_SET_CNX);
+    for (int i = 1; i < 16; ++i) rows.Parameters.SetCnx.ConnectionFlags[i] = 1;
+    rows.Parameters.SetCnx.WorkingMode = 5;
+    rows.Parameters.SetCnx.InterPacketDelay = -1;
+    EXPECT_EQ(Run(rows, false).status, "0");
+    CommandMessage set = Line(R_SET_CNX);
+    set.Parameters.SetCnx.ConnectionFlags[0] = 1;
+    set.Parameters.SetCnx.Port = port;
+    std::memcpy(set.Parameters.SetCnx.Protocol, "UDP", 3);
+    set.Parameters.SetCnx.WorkingMode = 0;
+    set.Parameters.SetCnx.InterPacketDelay = -1;
+    EXPECT_EQ(Run(set, false).status, "0");
+
+    const auto exportFile = home_.home() / "receiver sessions.txt";
+    CommandMessage reg = Line(R_REGISTER_STATISTICS);
+    reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+    reg.Parameters.RegisterStatistics.ColumnFlags[6] = 1;
+    std::strcpy(reg.Parameters.RegisterStatistics.FileName, exportFile.c_str());
+    reg.Parameters.RegisterStatistics.MaxFileSize = 5;
+    EXPECT_EQ(Run(reg, false).status, "0");
+    EXPECT_EQ(Run(Line(R_ENABLE_EXPORT), false).status, "0");
+    // A receiver session: its start and its end go into an enabled export.
+    auto session = [&] {
+        Answer a = Run(Line(R_START_RECEIVER), false);
+        EXPECT_EQ(a.status, "0") << a.message;
+        a = Run(Line(R_STOP_RECEIVER), false);
+        EXPECT_EQ(a.status, "0") << a.message;
+    };
+    session();
+    const auto written = std::filesystem::file_size(exportFile);
+    EXPECT_GT(written, 0u);
+
+    Answer a = Run(Line(R_DISABLE_EXPORT), false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    session();
+    EXPECT_EQ(std::filesystem::file_size(exportFile), written) << nvtest::ReadFileBytes(exportFile);
+    a = Run(Line(R_DISABLE_EXPORT), false);
+    EXPECT_EQ(a.message, "Warning: The export process for statistics is already stopped.");
+    // Enabled again, the export is no longer "already activated".
+    a = Run(Line(R_ENABLE_EXPORT), false);
+    EXPECT_EQ(a.status, "0") << a.message;
     ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
 }
 

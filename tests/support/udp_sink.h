@@ -30,6 +30,8 @@ public:
     UdpSink& operator=(const UdpSink&) = delete;
 
     int port() const { return port_; }
+    // The bytes of the datagrams received so far.
+    std::int64_t bytes() const { return bytes_; }
 
     // Reads every datagram waiting now, without blocking; the datagrams
     // received so far.
@@ -71,11 +73,16 @@ private:
         pollfd p{fd_, POLLIN, 0};
         return poll(&p, 1, 20) > 0;
     }
-    ssize_t Receive() { return recv(fd_, buf_, sizeof buf_, MSG_DONTWAIT); }
+    ssize_t Receive() {
+        const ssize_t got = recv(fd_, buf_, sizeof buf_, MSG_DONTWAIT);
+        if (got > 0) bytes_ += got;
+        return got;
+    }
 
     int fd_ = -1;
     int port_ = 0;
     int total_ = 0;
+    std::int64_t bytes_ = 0;
     char buf_[65536];
 };
 

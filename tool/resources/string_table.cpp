@@ -61,6 +61,7 @@ constexpr StringEntry kStrings[] = {
     {61272, "You must specify a command line"},
     {61295, "This text holds characters that a scenario file can't store. Please use another name or path."},
     {61296, "This path is longer than the %d characters that a scenario line can hold."},
+    {61297, "Use a hexadecimal value between 00 and 3F to specify the DSCP."},
 };
 
 }  // namespace

@@ -49,6 +49,7 @@ constexpr int IDS_THROUGHPUT_MISSING = 61262;
 constexpr int IDS_THROUGHPUT_NOT_POSITIVE = 61263;
 constexpr int IDS_PACKET_SIZE_RANGE = 61264;
 constexpr int IDS_DELAY_NEGATIVE = 61265;
+constexpr int IDS_DSCP_RANGE = 61297;
 constexpr int IDS_ABSORBER_FILE = 61266;
 constexpr int IDS_ECHOER_FILE = 61267;
 constexpr int IDS_SELECT_ONE_COLUMN = 61271;

@@ -53,10 +53,15 @@ TEST(AutomationResultText, ConnectionListsNameTheMarkedConnections) {
     marks[1] = 1;
     marks[4] = 1;
     marks[6] = 3;
+    marks[9] = 4;
     EXPECT_STREQ(Build(RES_SENDER_INVALID_ADDRESS, marks).Message,
                  "Warning: Connection(s) #02 #05: invalid IP Address");
     EXPECT_STREQ(Build(RES_CNX_ALREADY_ACTIVE, marks).Message,
                  "Warning on the connection(s) #07: (connection(s) already active).");
+    const CommandResult held = Build(RES_VOLUME_HELD, marks);
+    EXPECT_STREQ(held.Status, "1");
+    EXPECT_STREQ(held.Message,
+                 "Warning: Connection(s) #10: volume held to 99,999,999 packets, the largest count a connection sends.");
     EXPECT_STREQ(Build(RES_CNX_SELECTED_ALREADY_STOPPED, marks).Message,
                  "Warning: Connection(s) #02 #05 are already stopped");
     std::vector<int32_t> one(16, 0);

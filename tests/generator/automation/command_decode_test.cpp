@@ -47,27 +47,46 @@ TEST(CommandDecode, VolumeBecomesPacketCountAndSize) {
         int32_t sizeBefore;
         uint32_t count;
         int32_t sizeAfter;
+        bool whole = true;  // false: held to the largest count
+        int32_t mean = 0;
+        bool adjustDelay = false;
     } cases[] = {
         {1, "KB", false, 0, 1460, 1, 1000},          // fewer bytes than one packet
         {1, "MB", false, 0, 1460, 684, 1460},
         {1, "MB", true, 0, 1460, 718, 1460},
         {3, "GB", false, 0, 1000, 3000000, 1000},    // past 32 bits
-        {5, "GB", true, 0, 1, 0xFFFFFFFFu, 1},        // count held to 32 bits
-        {1, "MB", false, 500, 1000, 1000, 500},       // counted with the size before the line
+        {1, "MB", false, 500, 1000, 2000, 500},       // counted with the size the line sets
+        {100000, "B", false, 1000, 1460, 100, 1000},
+        {100000, "B", false, 1000, 100, 100, 1000},
+        {100000, "B", false, 1000, 2000, 100, 1000},
+        {500, "B", false, 1000, 1460, 1, 1000},       // one packet of the line's size
+        // With a mean throughput and the delay given (the size adjusts), the
+        // line's size is not taken: the row's counts.
+        {100000, "B", false, 1000, 2000, 50, 2000, true, 64, false},
+        {100000, "B", false, 1000, 2000, 100, 1000, true, 64, true},
+        {9999, "MB", false, 0, 1460, 6848630, 1460},
+        {9999, "GB", false, 0, 1460, 99999999, 1460, false},  // held, never cut to its first digits
+        {5, "GB", true, 0, 1, 99999999, 1, false},
+        {99999999, "Pkt", false, 0, 1460, 99999999, 1460},
+        {100000000, "Pkt", false, 0, 1460, 99999999, 1460, false},
         {7, "Pkt", false, 0, 1460, 7, 1460},
         {7, "xyz", false, 0, 1460, 7, 1460},
         {10, "B", false, 0, 0, 1, 10},                // a size of 0 counts as 1460
         {2920, "B", false, 0, -5, 2, -5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.volume));
+        SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.volume) + " size " + std::to_string(c.dataSize) +
+                     " before " + std::to_string(c.sizeBefore));
         CnxParameters row = RowWithSize(c.sizeBefore);
-        const auto v = std::get<StartCnxValues>(DecodeCommand(StartLine(c.volume, c.unit, c.dataSize)));
-        ApplySenderCnx(row, v, c.binary);
+        CommandMessage m = StartLine(c.volume, c.unit, c.dataSize);
+        m.Parameters.StartCnx.MeanThroughput = c.mean;
+        m.Parameters.StartCnx.AdjustDelay = c.adjustDelay ? 1 : 0;
+        const auto v = std::get<StartCnxValues>(DecodeCommand(m));
+        EXPECT_EQ(ApplySenderCnx(row, v, c.binary), c.whole);
         EXPECT_EQ(row.Generator.PacketsNumber, c.count);
         EXPECT_EQ(row.Generator.SizeFixed, c.sizeAfter);
         EXPECT_EQ(row.Generator.GeneratorType, GENERATOR_PACKETS);
-        EXPECT_EQ(row.Generator.AdjustDelay, 1);
+        EXPECT_EQ(row.Generator.AdjustDelay, c.mean > 0 ? c.adjustDelay : 1);
     }
 }
 
@@ -89,7 +108,7 @@ TEST(CommandDecode, OutOfRangeValuesAreHeldOrRefused) {
     CnxParameters row = RowWithSize(1460);
     row.Generator.Dscp = 10;
     std::strcpy(row.Address, "10.0.0.1");
-    ApplySenderCnx(row, v, false);
+    EXPECT_TRUE(ApplySenderCnx(row, v, false));
     EXPECT_STREQ(row.Address, "10.0.0.1");
     EXPECT_EQ(row.Generator.Dscp, 10);
     EXPECT_EQ(row.Protocol, 2);

@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(&row, 0, sizeof row);
     if (size > sizeof m) std::memcpy(&row.Generator.SizeFixed, data + sizeof m, size - sizeof m < 4 ? size - sizeof m : 4);
     if (const auto* s = std::get_if<nv::StartCnxValues>(&values)) {
-        nv::ApplySenderCnx(row, *s, true);
-        nv::ApplySenderCnx(row, *s, false);
+        (void)nv::ApplySenderCnx(row, *s, true);
+        (void)nv::ApplySenderCnx(row, *s, false);
+        if (row.Generator.PacketsNumber > 99999999u) __builtin_trap();  // beyond what a row sends
     }
     if (const auto* r = std::get_if<nv::SetCnxValues>(&values)) nv::ApplyReceiverCnx(row, *r);
     if (strnlen(row.Address, sizeof row.Address) == sizeof row.Address) __builtin_trap();

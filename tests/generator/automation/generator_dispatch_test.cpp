@@ -279,6 +279,7 @@ TEST_F(Dispatch, SetAndStartAnswersTheMostSevereOutcome) {
         int16_t dscp;
         int32_t value;
         std::string message;
+        int32_t volumeGB = 0;
     } cases[] = {
         {"idle one starts beside an unselected running one", {0}, {5}, {0}, {}, {}, -1, RES_OK, ""},
         {"all selected run already", {0, 1}, {0, 1}, {}, {}, {}, -1, RES_CNX_ALREADY_ACTIVE,
@@ -291,6 +292,11 @@ TEST_F(Dispatch, SetAndStartAnswersTheMostSevereOutcome) {
          "Error: Connection #03: no resource available to start the connection."},
         {"a DSCP outside 0..63 does not start", {0}, {}, {0}, {}, {}, 64, RES_CNX_CANNOT_START,
          "Warning: Connection #01: can't be started."},
+        {"a held volume over an active one", {0, 5}, {5}, {0}, {}, {}, -1, RES_VOLUME_HELD,
+         "Warning: Connection(s) #01: volume held to 99,999,999 packets, the largest count a connection sends.",
+         9999},
+        {"cannot start over a held volume", {0, 1}, {}, {1}, {}, {}, -1, RES_CNX_CANNOT_START,
+         "Warning: Connection #01: can't be started.", 9999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,6 +310,10 @@ TEST_F(Dispatch, SetAndStartAnswersTheMostSevereOutcome) {
         CommandMessage m = Line(S_SET_AND_START_CNX);
         for (int i : c.selected) m.Parameters.StartCnx.ConnectionFlags[i] = 1;
         m.Parameters.StartCnx.Dscp = c.dscp;
+        if (c.volumeGB > 0) {
+            m.Parameters.StartCnx.Volume = c.volumeGB;
+            std::strcpy(m.Parameters.StartCnx.VolumeUnit, "GB");
+        }
         const Answer a = Run(m, true);
         EXPECT_EQ(a.value, c.value);
         EXPECT_EQ(a.message, c.message);

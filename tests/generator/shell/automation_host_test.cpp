@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 #include <arpa/inet.h>
@@ -21,6 +22,7 @@
 #include "common/shared/column_names.h"
 #include "generator/controls/my_edit.h"
 #include "generator/engine/sending/send_thread.h"
+#include "generator/pages/receiver/receiver.h"
 #include "generator/pages/scenario/auto_receiver_stats.h"
 #include "generator/pages/scenario/auto_sender_stats.h"
 #include "generator/shell/files/context_file_commands.h"
@@ -338,6 +340,61 @@ TEST(AutomationHost, LeavingWithTheStoppedMarkEndsWhatRuns) {
         EXPECT_TRUE(nv::WaitSendThreadEnd(0, 10000));
     }
     close(sink);
+}
+
+// The receiver's stop keeps its export enabled for the next session; DISABLE
+// then turns it off, and the receiver page reads so.
+TEST(AutomationHost, DisableAfterTheReceiverStoppedShowsTheExportDisabled) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    nvtest::TempDir dir;
+    {
+        Served s(app);
+        int32_t v = -1;
+        auto line = [](int32_t code) {
+            CommandMessage m;
+            std::memset(&m, 0, sizeof m);
+            m.Code = code;
+            return m;
+        };
+        auto run = [&](const CommandMessage& m) { return std::string(RunLine(s, m, false, v).Message); };
+        OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(1, 0, v), 0); });
+        CommandMessage rows = line(R_SET_CNX);
+        for (int i = 1; i < 16; ++i) rows.Parameters.SetCnx.ConnectionFlags[i] = 1;
+        rows.Parameters.SetCnx.WorkingMode = 5;
+        rows.Parameters.SetCnx.InterPacketDelay = -1;
+        EXPECT_EQ(run(rows), "");
+        CommandMessage udp = line(R_SET_CNX);
+        udp.Parameters.SetCnx.ConnectionFlags[0] = 1;
+        udp.Parameters.SetCnx.WorkingMode = 0;
+        udp.Parameters.SetCnx.InterPacketDelay = -1;
+        udp.Parameters.SetCnx.Port = nvtest::FreeLoopbackPort();
+        std::memcpy(udp.Parameters.SetCnx.Protocol, "UDP", 3);
+        EXPECT_EQ(run(udp), "");
+        CommandMessage reg = line(R_REGISTER_STATISTICS);
+        reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+        reg.Parameters.RegisterStatistics.ColumnFlags[6] = 1;
+        std::strcpy(reg.Parameters.RegisterStatistics.FileName, (dir / "rx.txt").c_str());
+        reg.Parameters.RegisterStatistics.MaxFileSize = 5;
+        EXPECT_EQ(run(reg), "");
+        EXPECT_EQ(run(line(R_ENABLE_EXPORT)), "");
+        EXPECT_EQ(run(line(R_START_RECEIVER)), "");
+        EXPECT_EQ(run(line(R_STOP_RECEIVER)), "");
+        Spin();
+        auto* status = s.pages.Receiver()->findChild<QLineEdit*>("IDC_RX_EXPORT_STATUS");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), "Export is enabled");
+        EXPECT_EQ(run(line(R_DISABLE_EXPORT)), "");
+        Spin();
+        EXPECT_EQ(status->text(), "Export is disabled");
+        EXPECT_EQ(g_ReceiverExport.AutoExport, 0);
+        // Back from scenario mode, the page a person sees.
+        OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(0, 0, v), 0); });
+        Spin();
+        EXPECT_EQ(status->text(), "Export is disabled");
+        SaveShot(s.pages.Receiver(), "CReceiver-export-disabled-by-a-scenario");
+    }
 }
 
 TEST(AutomationHost, SetAndStartSendsItsPacketsThroughThePages) {

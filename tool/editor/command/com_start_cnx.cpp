@@ -25,6 +25,7 @@ using nv::editor::Place;
 namespace {
 
 constexpr int kAddressChars = 90;
+constexpr int kMaxDscp = 0x3F;
 // Shown units (decimal, binary) and the stored text of each position.
 struct Unit {
     const char* decimal;
@@ -59,7 +60,7 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     m_Protocol = Place<QComboBox>(portGroup, du, "IDC_PROTOCOL", 93, 9, 52, 13);
     auto* dscpGroup = Place<QGroupBox>(this, du, "IDC_DSCP_GROUP", 160, 73, 49, 27, QStringLiteral("DSCP"));
     Place<QLabel>(dscpGroup, du, "IDC_DSCP_LABEL", 3, 12, 26, 9, QStringLiteral("Value: "));
-    m_Dscp = nv::editor::HexField(dscpGroup, "IDC_DSCP");
+    m_Dscp = nv::editor::HexField(dscpGroup, "IDC_DSCP", kMaxDscp);
     m_Dscp->setGeometry(du.Rect(29, 10, 16, 12));
 
     m_SizeGroup = Place<QGroupBox>(this, du, "IDC_SIZE_GROUP", 7, 101, 202, 56,
@@ -257,6 +258,7 @@ bool CComStartCnx::CheckParameters() {
     if (!nv::editor::AnyChecked(m_Boxes)) return refuse(IDS_SELECT_ONE_CONNECTION);
     const int64_t port = nv::editor::FieldValue(m_Port);
     if (!m_Port->text().isEmpty() && (port < 1 || port > 65535)) return refuse(IDS_PORT_RANGE);
+    if (ParseHexByte(nv::ToCp1252(m_Dscp->text())) > kMaxDscp) return refuse(IDS_DSCP_RANGE);
     if (m_VolumeBox->isChecked()) {
         if (m_Volume->text().isEmpty()) return refuse(IDS_VOLUME_MISSING);
         if (nv::editor::FieldValue(m_Volume) <= 0) return refuse(IDS_VOLUME_NOT_POSITIVE);

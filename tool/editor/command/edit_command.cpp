@@ -160,6 +160,19 @@ void CEditCommand::CreateParameterZone() {
     FitZone(page->width());
     page->raise();
     page->show();
+    OrderTabs(page);
+}
+
+// Tab goes through the steps in their order: the list of commands, the
+// page's fields, the comment, OK and Cancel. A page joins the dialog's chain
+// at its end (after Cancel); the comment and the buttons move behind it.
+void CEditCommand::OrderTabs(QWidget* page) {
+    QWidget* last = commands_;
+    for (QWidget* w = commands_->nextInFocusChain(); w != commands_; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w)) last = w;
+    setTabOrder(last, comment_);
+    setTabOrder(comment_, ok_);
+    setTabOrder(ok_, cancel_);
 }
 
 // A page that its texts made wider than the template widens the dialog, its

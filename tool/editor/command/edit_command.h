@@ -54,6 +54,7 @@ protected:
 
 private:
     void CreateParameterZone();
+    void OrderTabs(QWidget* page);
     void FitZone(int pageWidth);
     void FitTitle();
     void Grow(int grow);

@@ -24,12 +24,15 @@ CMyEdit* NumberField(QWidget* parent, const char* name, int min, int max, int ch
     return f;
 }
 
-CMyEdit* HexField(QWidget* parent, const char* name) {
+CMyEdit* HexField(QWidget* parent, const char* name, int max) {
     auto* f = new CMyEdit(parent);
     f->setObjectName(QString::fromLatin1(name));
     f->m_bFilterOn = 1;
     f->m_bKeyFilter = 1;
     f->m_bHexField = 1;
+    f->m_fMin = 0;
+    f->m_nIntMax = max;
+    f->m_bBeepAndRed = 1;
     f->setMaxLength(2);
     return f;
 }

@@ -30,8 +30,9 @@ T* Place(QWidget* parent, const nv::DialogUnits& du, const char* name, int x, in
 // A digits-only field judged against min..max, at most chars characters,
 // beeping and turning red when the value is refused.
 CMyEdit* NumberField(QWidget* parent, const char* name, int min, int max, int chars);
-// A hexadecimal field of two characters, no range; "00" when left empty.
-CMyEdit* HexField(QWidget* parent, const char* name);
+// A hexadecimal field of two characters judged against 00..max, beeping and
+// turning red when the value is refused; "00" when left empty.
+CMyEdit* HexField(QWidget* parent, const char* name, int max);
 
 // The value of a number field: leading digits, 0 when empty.
 int64_t FieldValue(const CMyEdit* field);

@@ -67,7 +67,7 @@ protected:
         for (const auto& r : boxes.shown()) {
             int id = -1;
             for (int n : {61216, 61217, 61248, 61249, 61250, 61255, 61256, 61259, 61260, 61261, 61262, 61263, 61264,
-                          61265, 61271, 61295, 61296})
+                          61265, 61271, 61295, 61296, 61297})
                 if (r.text == QString::fromLatin1(ToolString(n))) id = n;
             ids.push_back(id);
         }
@@ -561,20 +561,73 @@ TEST_F(ToolPagesTest, RefusalSequences) {
     app.CommandLineMode = 0;
 }
 
-TEST_F(ToolPagesTest, PortOutOfRangeGreysOkAndIsRefused) {
-    PageHost h(kReceiverPart, kSetCnx);
-    auto* p = h.page<CComSetCnx>();
-    Check(p->m_Boxes[0]);
-    Type(p->m_Port, "99999");
-    p->m_Port->CheckRange();
-    EXPECT_EQ(p->m_Port->TextColor(), nv::Rgb(255, 0, 0));
-    auto* ok = h.dlg->findChild<QPushButton*>("IDOK");
-    EXPECT_FALSE(ok->isEnabled());
-    EXPECT_EQ(h.Ok(), nullptr);
-    EXPECT_EQ(Shown(), std::vector<int>{61256});
-    Type(p->m_Port, "65535");
-    p->m_Port->CheckRange();
-    EXPECT_TRUE(ok->isEnabled());
+// A value beyond its field's range, typed and left with Tab: the field turns
+// red, OK greys, and OK pressed all the same is refused with the field's
+// message; the largest value is taken. A DSCP stops at 3F, as in the
+// generator's own dialog.
+TEST_F(ToolPagesTest, OutOfRangeFieldsGreyOkAndAreRefused) {
+    struct Case {
+        const char* name;
+        uint8_t part;
+        int position;
+        std::function<CMyEdit*(PageHost&)> field;  // after choosing connection #01
+        const char* refused;
+        int message;
+        const char* accepted;
+        std::function<void(const ScenarioCommand&)> saved;
+    };
+    const Case cases[] = {
+        {"port", kReceiverPart, kSetCnx,
+         [](PageHost& h) {
+             Check(h.page<CComSetCnx>()->m_Boxes[0]);
+             return h.page<CComSetCnx>()->m_Port;
+         },
+         "99999", 61256, "65535",
+         [](const ScenarioCommand& r) { EXPECT_EQ(r.Message.Parameters.SetCnx.Port, 65535); }},
+        {"DSCP AB", kSenderPart, kStart,
+         [](PageHost& h) {
+             Check(h.page<CComStartCnx>()->m_Boxes[0]);
+             return h.page<CComStartCnx>()->m_Dscp;
+         },
+         "AB", 61297, "3F",
+         [](const ScenarioCommand& r) { EXPECT_EQ(r.Message.Parameters.StartCnx.Dscp, 0x3F); }},
+        {"DSCP 40", kSenderPart, kStart,
+         [](PageHost& h) {
+             Check(h.page<CComStartCnx>()->m_Boxes[0]);
+             return h.page<CComStartCnx>()->m_Dscp;
+         },
+         "40", 61297, "3f",
+         [](const ScenarioCommand& r) { EXPECT_EQ(r.Message.Parameters.StartCnx.Dscp, 0x3F); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        PageHost h(c.part, c.position);
+        h.dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(h.dlg.get()));
+        CMyEdit* field = c.field(h);
+        auto* ok = h.dlg->findChild<QPushButton*>("IDOK");
+        auto typeAndLeave = [&](const char* text) {
+            field->setFocus();
+            Type(field, text);
+            QTest::keyClick(field, Qt::Key_Tab);
+            EXPECT_FALSE(field->hasFocus());
+        };
+        typeAndLeave(c.refused);
+        EXPECT_EQ(field->TextColor(), nv::Rgb(255, 0, 0));
+        EXPECT_FALSE(ok->isEnabled());
+        if (c.message == 61297) {
+            EXPECT_TRUE(edtest::SaveScreenshot(h.dlg.get(), "CComStartCnx-dscp-refused"));
+        }
+        EXPECT_EQ(h.Ok(), nullptr);
+        EXPECT_EQ(Shown(), std::vector<int>{c.message});
+        typeAndLeave(c.accepted);
+        EXPECT_NE(field->TextColor(), nv::Rgb(255, 0, 0));
+        EXPECT_TRUE(ok->isEnabled());
+        const ScenarioCommand* saved = h.Ok();
+        ASSERT_NE(saved, nullptr);
+        c.saved(*saved);
+    }
 }
 
 TEST_F(ToolPagesTest, StartPageEnablingRules) {

@@ -3,6 +3,7 @@
 // options.
 #include "tool/editor/command/edit_command.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -198,6 +199,55 @@ TEST_F(EditCommandTest, EnterInTheCounterActsAsOkAndEscapeCancels) {
     EXPECT_EQ(second->result(), QDialog::Rejected);
     EXPECT_FALSE(second->isVisible());
     EXPECT_EQ(list.GetCount(), 2);
+}
+
+// Tab goes through the steps in their order: the list of commands, the
+// page's fields, the comment, OK, Cancel, and round again. In modify mode the
+// list is grey and Tab starts in the page.
+TEST_F(EditCommandTest, TabFollowsTheSteps) {
+    ScenarioCommand repeat = Cmd(S_REPEAT, kSenderPart);
+    repeat.Message.Parameters.Repeat.Count = 3;
+    Fill(kSenderPart, {repeat, Cmd(S_END_REPEAT, kSenderPart)});
+    struct Case {
+        const char* name;
+        int mode;
+        int position;  // -1: the line's own
+        const char* steps;
+    } cases[] = {
+        {"insert, SET AND START", CEditCommand::EDIT_INSERT_BEFORE, 8, "LPCOX"},
+        {"insert, WAIT", CEditCommand::EDIT_INSERT_AFTER, 14, "LPCOX"},
+        {"modify, REPEAT", CEditCommand::EDIT_MODIFY, -1, "PCOX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dlg = Open(kSenderPart, 0, c.mode);
+        if (c.position >= 0) dlg->Commands()->setCurrentIndex(c.position);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        QWidget* page = dlg->ParameterZone();
+        auto kind = [&](QWidget* w) {
+            if (w == dlg->Commands()) return 'L';
+            if (page->isAncestorOf(w)) return 'P';
+            if (w == dlg->findChild<QLineEdit*>("IDC_COMMENT")) return 'C';
+            if (w == dlg->findChild<QPushButton*>("IDOK")) return 'O';
+            if (w == dlg->findChild<QPushButton*>("IDCANCEL")) return 'X';
+            return '?';
+        };
+        // From Cancel round once: every stop until Cancel again, a run of
+        // page fields told once.
+        dlg->findChild<QPushButton*>("IDCANCEL")->setFocus();
+        std::string steps;
+        int pageFields = 0;
+        for (int k = 0; k < 60; ++k) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const char step = kind(QApplication::focusWidget());
+            if (step == 'P') ++pageFields;
+            if (steps.empty() || steps.back() != step || step != 'P') steps += step;
+            if (step == 'X') break;
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_GT(pageFields, 0);
+    }
 }
 
 TEST_F(EditCommandTest, ScreenshotsOfTheSixPages) {
