@@ -160,6 +160,9 @@ TEST_F(OpenedContext, RowsWhoseDelaysComeFromNoLawAreRefusedAtTheirStartAndSendN
         EXPECT_EQ(rec.StatusShown.load(), 1);
         EXPECT_EQ(rec.TxPackets.load(), 0u);
     }
+    stats->RefreshAllCnx(true);
+    Spin();
+    SaveShot(stats, "CSenderStatistics-no-delay-law");
     char scrap[2048];
     EXPECT_LT(recv(sink, scrap, sizeof scrap, 0), 0) << "a datagram reached the listener";
     EXPECT_EQ(errno, EAGAIN);
