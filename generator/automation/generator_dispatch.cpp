@@ -14,6 +14,7 @@
 #include "generator/config/context_record.h"
 #include "generator/engine/address.h"
 #include "generator/engine/interfaces.h"
+#include "generator/engine/sending/law_choice_rule.h"
 #include "generator/engine/sending/packet_size_rule.h"
 #include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
@@ -273,10 +274,12 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
     const bool refused = v.dscpInvalid || v.portInvalid;
     if (refused) WriteTrace(TRACE_ERROR, "From Automation: connection %d can't be started with these values", i + 1);
     if (!refused && host_.IsSenderCnxReady(i)) {
-        // A row whose sizes its packets cannot have starts as a click on its
-        // button starts it, and fails before its first packet saying why.
+        // A row whose sizes its packets cannot have, or whose delays come
+        // from no law, starts as a click on its button starts it, and fails
+        // before its first packet saying why.
         const CnxParameters& row = g_Context.SenderCnx[i];
-        const bool sizeRefused = nv::CheckRowPacketSizes(row, g_Context, nv::RowSendsIpv6(row)).refused;
+        const bool sizeRefused = nv::CheckRowPacketSizes(row, g_Context, nv::RowSendsIpv6(row)).refused ||
+                                 nv::CheckRowLaws(row, g_Context) == nv::MissingLaw::Delay;
         int32_t r = host_.StartSenderCnx(i);
         if (r == RES_OK && sizeRefused) {
             sizeRefused_[static_cast<std::size_t>(i)] = true;

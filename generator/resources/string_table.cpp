@@ -152,6 +152,7 @@ constexpr StringEntry kStrings[] = {
     {257, "Connection failed: the packet size %d is out of range (%d to %d)."},
     {258, "Connection failed: random sizes %d to %d: need min < max."},
     {259, "Connection failed: ramp sizes %d to %d: need 0 < min < max."},
+    {260, "Connection failed: no delay law is selected for this connection."},
     {61271, "Please, select an interface to use an IPv6 unicast connection."},
     {61272, "Problem: the use of a Broadcast Address is forbidden."},
     {61273, "You must use the UDP protocol with a multicast address."},

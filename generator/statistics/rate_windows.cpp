@@ -177,7 +177,9 @@ void GetRateOverWindow(const TrafficWindow& w, double* bitRate, double* packetRa
 void GetMeanOverWindow(const SampleWindow& w, int64_t* mean, int32_t state) {
     if (!Computes(state)) return;
     WindowSum sum = SumSamples(w, CurrentSecond(), SamplingPeriodSeconds());
-    *mean = sum.b == 0 ? -1 : static_cast<int64_t>(sum.a / sum.b);
+    // The slots hold each sample widened with its sign: the sum is signed, and
+    // so is the mean.
+    *mean = sum.b == 0 ? -1 : static_cast<int64_t>(sum.a) / static_cast<int64_t>(sum.b);
 }
 
 void GetRttMeanOverWindow(const RttWindow& w, int64_t* mean, int32_t state) {

@@ -47,11 +47,17 @@ struct PendingRequest {
     bool valid = false;
     nv::IcmpExpectation expect;
     std::size_t replyBytes = 0;  // data bytes of the last matched reply (trace)
-    // The raw socket whose filter lets in the replies of this block of
-    // identifiers and sequence numbers (see LetThroughEchoReplies).
+    // The raw socket whose filter lets in the replies to the requests from
+    // these numbers on (see LetThroughEchoReplies).
     uint64_t filteredSocket = 0;  // its inode: a reused descriptor is another socket
-    int filteredBlock = -1;
+    uint16_t firstIdentifier = 0;
+    uint16_t firstSequence = 0;
 };
+
+// Requests whose replies one filter lets in: a new filter costs far more
+// than a request, and each number it lets in is one another program's echo
+// traffic could take into the row's queue.
+constexpr uint16_t kFilteredRequests = 16;
 PendingRequest g_pending[kSendCnxCount];
 
 bool ValidIndex(int i) {
@@ -59,21 +65,25 @@ bool ValidIndex(int i) {
 }
 
 // Keeps the replies of other programs out of a raw socket's queue: a new
-// filter when the socket is new or the numbers reach the next block.
+// filter when the socket is new or the request's numbers lie outside the
+// window of the last one (the row's numbers moved on, or another row took
+// some of them).
 void FilterReplies(int socket, int i, bool v6, uint16_t id, uint16_t seq) {
     PendingRequest& p = g_pending[i];
     struct stat st {};
     const uint64_t inode = fstat(socket, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
-    const int block = (id >> 8) << 8 | seq >> 8;
-    if (inode != 0 && inode == p.filteredSocket && block == p.filteredBlock) return;
+    const bool inWindow = static_cast<uint16_t>(id - p.firstIdentifier) < kFilteredRequests &&
+                          static_cast<uint16_t>(id - seq) == static_cast<uint16_t>(p.firstIdentifier - p.firstSequence);
+    if (inode != 0 && inode == p.filteredSocket && inWindow) return;
     p.filteredSocket = 0;
-    if (!nv::LetThroughEchoReplies(socket, v6, id, seq)) {
+    if (!nv::LetThroughEchoReplies(socket, v6, id, seq, kFilteredRequests)) {
         WriteTrace(TRACE_ERROR, "NetVo:ICMP reply filter refused cause %d for cnx %d", nv::LastSocketError(),
                    i + 1);
         return;
     }
     p.filteredSocket = inode;
-    p.filteredBlock = block;
+    p.firstIdentifier = id;
+    p.firstSequence = seq;
 }
 
 int BuildRequest(int socket, int i, bool v6) {
@@ -102,8 +112,10 @@ int BuildRequest(int socket, int i, bool v6) {
     const uint32_t stamp = nv::TickMs32();
     const std::size_t length =
         nv::WriteEchoRequest(msg, v6 ? ICMPV6_ECHO_REQUEST : ICMP_ECHO_REQUEST, id, seq, stamp, fill, size);
-    // Before the request leaves: on loopback its reply comes at once.
+    // Before the request leaves (on loopback its reply comes at once): the
+    // filter, then the queue emptied of what came before.
     if (kind == nv::IcmpSocketKind::Raw) FilterReplies(socket, i, v6, id, seq);
+    nv::DrainIcmpQueue(socket);
     ssize_t n;
     if (v6) {
         // The pseudo-header's source is the row's chosen interface address

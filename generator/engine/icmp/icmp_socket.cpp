@@ -44,6 +44,10 @@ int ProtocolOf(int family) { return family == AF_INET6 ? int(IPPROTO_ICMPV6) : i
 int OpenIcmp(int family, int type, int* err) {
     const int fd = socket(family, type | SOCK_CLOEXEC, ProtocolOf(family));
     *err = fd < 0 ? LastSocketError() : 0;
+    // Room for a few replies of the largest size whatever the system's
+    // default, so that one reply always finds its place.
+    const int bytes = kIcmpReceiveBuffer;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     return fd;
 }
 
@@ -142,30 +146,59 @@ IcmpSocketKind IcmpSocketKindOf(int fd) {
     return IcmpSocketKind::None;
 }
 
-bool LetThroughEchoReplies(int fd, bool ipv6, uint16_t identifier, uint16_t sequence) {
-    // A load reads a 16-bit field as a big-endian number; the identifier and
-    // the sequence go out low byte first, so their high bytes are at 5 and 7.
+bool LetThroughEchoReplies(int fd, bool ipv6, uint16_t identifier, uint16_t sequence, uint16_t count) {
+    // The identifier and the sequence go out low byte first: each is put
+    // together from its two bytes (a 16-bit load would read them swapped).
+    // Scratch cells: 0 the message start, 1 a high byte, 2 the identifier.
     const uint32_t typeAndCode = ipv6 ? uint32_t{ICMPV6_ECHO_REPLY} << 8 : uint32_t{ICMP_ECHO_REPLY} << 8;
+    const uint32_t difference = static_cast<uint16_t>(identifier - sequence);
     // The ICMP message starts after the IPv4 header (its length from the
     // header's low nibble); an ICMPv6 socket hands over the message alone.
     const uint16_t messageStart = ipv6 ? BPF_LDX | BPF_W | BPF_IMM : BPF_LDX | BPF_B | BPF_MSH;
+    constexpr uint8_t kAccept = 26, kRefuse = 27;
     sock_filter code[] = {
-        BPF_STMT(messageStart, 0),
-        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, typeAndCode, 0, 5),
-        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 5),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t{identifier} >> 8, 0, 3),
-        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 7),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t{sequence} >> 8, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),
-        BPF_STMT(BPF_RET | BPF_K, 0),
+        BPF_STMT(messageStart, 0),                                            // 0
+        BPF_STMT(BPF_STX, 0),                                                 // 1
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 0),                                // 2: type and code
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, typeAndCode, 0, kRefuse - 4),     // 3
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 5),                                // 4: identifier
+        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),                               // 5
+        BPF_STMT(BPF_ST, 1),                                                  // 6
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 4),                                // 7
+        BPF_STMT(BPF_LDX | BPF_MEM, 1),                                       // 8
+        BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),                                // 9
+        BPF_STMT(BPF_ST, 2),                                                  // 10
+        BPF_STMT(BPF_ALU | BPF_SUB | BPF_K, identifier),                      // 11: one of the next count?
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0xFFFF),                          // 12
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, count, kRefuse - 14, 0),          // 13
+        BPF_STMT(BPF_LDX | BPF_MEM, 0),                                       // 14: sequence
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 7),                                // 15
+        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 8),                               // 16
+        BPF_STMT(BPF_ST, 1),                                                  // 17
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 6),                                // 18
+        BPF_STMT(BPF_LDX | BPF_MEM, 1),                                       // 19
+        BPF_STMT(BPF_ALU | BPF_OR | BPF_X, 0),                                // 20
+        BPF_STMT(BPF_MISC | BPF_TAX, 0),                                      // 21
+        BPF_STMT(BPF_LD | BPF_MEM, 2),                                        // 22: the pair's own step?
+        BPF_STMT(BPF_ALU | BPF_SUB | BPF_X, 0),                               // 23
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0xFFFF),                          // 24
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, difference, kAccept - 26, kRefuse - 26),  // 25
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),                               // 26
+        BPF_STMT(BPF_RET | BPF_K, 0),                                         // 27
     };
+    static_assert(sizeof code / sizeof code[0] == kRefuse + 1);
     if (SetFilter(fd, code, static_cast<unsigned short>(sizeof code / sizeof code[0]))) return true;
     // Without a filter of its own the socket takes everything again, as
     // without the shut one of its opening.
     const int unused = 0;
     setsockopt(fd, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused);
     return false;
+}
+
+void DrainIcmpQueue(int fd) {
+    uint8_t scrap[64];
+    for (int k = 0; k < kIcmpQueueDrainLimit; ++k)
+        if (recv(fd, scrap, sizeof scrap, MSG_DONTWAIT | MSG_TRUNC) < 0) return;
 }
 
 bool PingSocketIdentifier(int fd, uint8_t out[2]) {

@@ -36,17 +36,27 @@ IcmpSocketResult OpenIcmpSocket(int family);
 
 // A raw ICMP socket receives every ICMP message of the host: on a busy host
 // other programs' echo traffic would fill its queue, and the reply it waits
-// for would be dropped. This sets the socket's filter so that only echo
-// replies get in whose identifier and sequence number lie in the same block
-// of 256 values as the given ones (the same high bytes, as the request
-// carried them; for IPv4 after the IP header). The system compiles every
-// filter it is given, which costs far more than a request, so a connection
-// sets it again only when its numbers reach the next block; the reply itself
-// is still recognised by MatchEchoReply. What waits in the queue already
-// stays there. A ping socket needs no filter: the kernel hands it only its
-// own replies. False when the system refused the filter (the socket then
-// takes everything again).
-bool LetThroughEchoReplies(int fd, bool ipv6, uint16_t identifier, uint16_t sequence);
+// for would be dropped. This sets the socket's filter so that only the echo
+// replies to a connection's next count requests get in: identifier
+// identifier + k and sequence sequence + k (k below count, both modulo
+// 2^16, whole 16-bit values as the requests carry them; for IPv4 after the
+// IP header). A family's requests take both numbers one step at a time, so
+// these are the numbers the connection's coming requests carry. The system
+// compiles every filter it is given, which costs far more than a request:
+// a connection sets it again only when its numbers leave the window; the
+// reply itself is still recognised by MatchEchoReply. What waits in the
+// queue already stays there (see DrainIcmpQueue). A ping socket needs no
+// filter: the kernel hands it only its own replies. False when the system
+// refused the filter (the socket then takes everything again).
+bool LetThroughEchoReplies(int fd, bool ipv6, uint16_t identifier, uint16_t sequence, uint16_t count);
+
+// Drops what waits in an ICMP socket's queue (at most kIcmpQueueDrainLimit
+// messages): before a request leaves, nothing there can be its reply.
+inline constexpr int kIcmpQueueDrainLimit = 1024;
+void DrainIcmpQueue(int fd);
+
+// The receive buffer asked for every ICMP socket (bytes).
+inline constexpr int kIcmpReceiveBuffer = 256 * 1024;
 
 // The kind of an open ICMP socket (raw or ping), by its socket type.
 IcmpSocketKind IcmpSocketKindOf(int fd);

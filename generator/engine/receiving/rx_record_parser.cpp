@@ -1,7 +1,6 @@
 #include "generator/engine/receiving/rx_record_parser.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -158,11 +157,13 @@ void RecordStreamParser::Flush(RecordSink& sink) {
 }
 
 int32_t TransitJitter(uint32_t recvNow, uint32_t sendTime, uint32_t prevRecv, uint32_t prevSend) {
-    const uint32_t dr = recvNow - prevRecv;
-    const uint32_t ds = sendTime - prevSend;
-    const double d = std::fabs(double(dr) - double(ds));
-    if (d > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::min();
-    return int32_t(d);
+    // Each gap is a signed distance on its wrapping clock: a packet sent
+    // before the previous one (reordered, or from another stream) has a
+    // negative send gap, not one of nearly 2^32.
+    const int64_t dr = static_cast<int32_t>(recvNow - prevRecv);
+    const int64_t ds = static_cast<int32_t>(sendTime - prevSend);
+    const int64_t d = dr > ds ? dr - ds : ds - dr;
+    return d > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(d);
 }
 
 }  // namespace nv

@@ -94,10 +94,10 @@ private:
     size_t skip_ = 0;
 };
 
-// Jitter sample between two headed packets: |(R - prevR) - (S - prevS)| with
-// both differences taken modulo 2^32, the subtraction in floating point, the
-// result truncated to a signed 32-bit value (the most negative value when out
-// of range).
+// Jitter sample between two headed packets: |(R - prevR) - (S - prevS)|, each
+// gap taken as a signed 32-bit distance on its wrapping millisecond clock, so
+// that a packet sent before the previous one gives its true, small sample.
+// Never negative; held to the largest signed 32-bit value.
 int32_t TransitJitter(uint32_t recvNow, uint32_t sendTime, uint32_t prevRecv, uint32_t prevSend);
 
 }  // namespace nv

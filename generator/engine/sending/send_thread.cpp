@@ -26,6 +26,7 @@
 #include "generator/engine/interfaces.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_events.h"
+#include "generator/engine/sending/law_choice_rule.h"
 #include "generator/engine/sending/packet_size_rule.h"
 #include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_status_texts.h"
@@ -408,13 +409,11 @@ bool OpenFiles(Connection& k) {
 // The volume law (-1 says that none is selected; nothing outside the table
 // is read) and the protocol (only a context file can hold another value).
 bool CheckLawAndProtocol(Connection& k) {
-    if (k.protocol != nv::kProtocolIcmp && (!k.unitary || k.g.GeneratorType == GENERATOR_LAW)) {
-        const int32_t law = k.unitary ? k.g.VolumeLawIndex : g_Context.AutoVolumeLawIndex;
-        if (law < 0 || law >= nv::kLawCount) {
-            WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d invalid for cnx %d", law, k.i + 1);
-            ShowFailure(k.i, nv::SendStatusText(nv::kStrNoVolumeLaw));
-            return false;
-        }
+    if (nv::CheckRowLaws(k.row, g_Context) == nv::MissingLaw::Volume) {
+        WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d invalid for cnx %d",
+                   nv::RowLawIndex(k.row, g_Context, nv::MissingLaw::Volume), k.i + 1);
+        ShowFailure(k.i, nv::MissingLawText(nv::MissingLaw::Volume));
+        return false;
     }
     if (k.protocol == nv::kProtocolUdp) {
         const bool group = k.v6 ? IsMulticast6(k.D6().sin6_addr) : IsMulticast4(k.D4().sin_addr.s_addr);
@@ -730,6 +729,16 @@ bool CheckPacketSizes(Connection& k) {
     return false;
 }
 
+// The delay law, when the delays come from one: a row without one would
+// send without a pause. False after the failure is shown, as for a size.
+bool CheckDelayLaw(Connection& k) {
+    if (nv::CheckRowLaws(k.row, g_Context) != nv::MissingLaw::Delay) return true;
+    nv::ReportSendError(k.i, "NetVo:Delay law %d invalid for cnx %d",
+                        nv::RowLawIndex(k.row, g_Context, nv::MissingLaw::Delay), k.i + 1);
+    FailedStart(k.i, nv::MissingLawText(nv::MissingLaw::Delay));
+    return false;
+}
+
 // Steps from the files to the send loop; returns when the thread must clean up.
 void RunConnection(int i, SendContext& c) {
     Connection k(i, c);
@@ -738,7 +747,7 @@ void RunConnection(int i, SendContext& c) {
     k.sel = g_SenderInterfaces[i];
     k.v6 = c.ResolvedDest.family == AF_INET6;
     k.chosen = nv::FieldText(k.row.Interface) != "Undefined" && k.row.Interface[0] != '\0';
-    if (!CheckLawAndProtocol(k) || !CheckPacketSizes(k) || !OpenFiles(k)) return;
+    if (!CheckLawAndProtocol(k) || !CheckDelayLaw(k) || !CheckPacketSizes(k) || !OpenFiles(k)) return;
     if (!CreateRowSocket(k) || !SetUpSocket(k)) return;
     SetUpMarking(k);
     SetDestination(k);

@@ -19,6 +19,7 @@
 #include "generator/controls/stat_list_rows.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/icmp/icmp_socket.h"
+#include "generator/engine/sending/law_choice_rule.h"
 #include "generator/engine/sending/packet_size_rule.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/send_thread.h"
@@ -269,6 +270,7 @@ TEST_F(FailedStart, EveryStatusTextOfOurOwnFitsItsRowAtTheDefaultWidth) {
     ramp.emptyRangeMode = MODE_RAMP;
     const std::string texts[] = {nv::RefusedSizeText(size), nv::RefusedSizeText(negative), nv::RefusedSizeText(random),
                                  nv::RefusedSizeText(ramp), nv::SendStatusText(nv::kStrNoVolumeLaw),
+                                 nv::MissingLawText(nv::MissingLaw::Delay),
                                  nv::SendStatusText(nv::kStrCantCreatePingSocket)};
     for (CMyListCtrl* list : lists) {
         SCOPED_TRACE(list->objectName().toStdString());

@@ -1,7 +1,8 @@
 // A context opened with File -> Open in the real main dialog. A size its row
 // refuses stays as the file holds it: the row's start fails naming the
 // range, nothing reaches this test's listener, and File -> Save writes the
-// size back. A value outside its table is replaced, and one box says which.
+// size back. A row whose delays come from no law is refused the same way. A
+// value outside its table is replaced, and one box says which.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -118,6 +119,54 @@ TEST_F(OpenedContext, ATcpSizeOfOneTooManyIsKeptRefusedAtTheStartAndSavedBack) {
     std::memcpy(&size, saved.data() + at, sizeof size);
     EXPECT_EQ(size, 65536);
     EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(OpenedContext, RowsWhoseDelaysComeFromNoLawAreRefusedAtTheirStartAndSendNothing) {
+    // As a context saved with "none" chosen in the delay law list holds it:
+    // a packet generator row and a law generator row (its volume law chosen).
+    const int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int port = nvtest::BindLoopback(sink);
+    ASSERT_GT(port, 0);
+    const int32_t types[] = {GENERATOR_PACKETS, GENERATOR_LAW};
+    for (int i = 0; i < 2; ++i) {
+        CnxParameters& row = made_->SenderCnx[i];
+        nv::CopyToField(row.Address, "127.0.0.1");
+        row.Port = port;
+        row.PortInvalid = 0;
+        row.Protocol = nv::kProtocolUdp;
+        row.Generator.GeneratorType = types[i];
+        row.Generator.PacketsNumber = 50;
+        row.Generator.VolumeLawIndex = 0;
+        row.Generator.DelayMode = MODE_LAW;
+        row.Generator.DelayLawIndex = -1;
+    }
+    OpenMade();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(boxes_.shown().empty());
+
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    ASSERT_NE(stats, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(types[i]);
+        EXPECT_EQ(g_Context.SenderCnx[i].Generator.DelayLawIndex, -1);
+        const CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];
+        ASSERT_TRUE(stats->StartButton(i)->isEnabled());
+        QTest::mouseClick(stats->StartButton(i), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED || rec.TxPackets.load() > 0; }, 10'000));
+        ASSERT_TRUE(nv::WaitSendThreadEnd(i, 10'000));
+        EXPECT_EQ(rec.StatusText(), "Connection failed: no delay law is selected for this connection.");
+        EXPECT_EQ(rec.StatusShown.load(), 1);
+        EXPECT_EQ(rec.TxPackets.load(), 0u);
+    }
+    stats->RefreshAllCnx(true);
+    Spin();
+    SaveShot(stats, "CSenderStatistics-no-delay-law");
+    char scrap[2048];
+    EXPECT_LT(recv(sink, scrap, sizeof scrap, 0), 0) << "a datagram reached the listener";
+    EXPECT_EQ(errno, EAGAIN);
+    close(sink);
 }
 
 TEST_F(OpenedContext, AValueOutsideItsTableIsReplacedAndOneBoxSaysWhich) {

@@ -178,6 +178,14 @@ TEST(RateWindows, MeansAndSums) {
     mean = 99;
     nv::GetMeanOverWindow(jitter, &mean, 0);  // not connected: untouched
     EXPECT_EQ(mean, 99);
+    // Samples keep their sign in the sum and the mean (a round trip read on
+    // another host's clock can be below 0).
+    nv::SampleWindow signedSamples;
+    nv::WriteSample(signedSamples, nv::CurrentSecond(), -9);
+    nv::WriteSample(signedSamples, nv::CurrentSecond(), 3);
+    clock.Advance(1000);
+    nv::GetMeanOverWindow(signedSamples, &mean, -1);
+    EXPECT_EQ(mean, -3);
     clock.Advance(61'000);
     nv::GetMeanOverWindow(jitter, &mean, -1);
     nv::GetSumOverWindow(errors, &sum, -1);

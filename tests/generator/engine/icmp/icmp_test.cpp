@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -474,12 +475,15 @@ TEST(IcmpEcho, ZeroWaitTakesOnlyWhatIsThereAtOnce) {
 
 // An ICMP row started as the sender page starts it: the send thread opens
 // the socket and runs the echo loop. What the row counted. A row of count 0
-// runs for runMs and is then stopped as the page's Stop does.
-LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0, int runMs = 0) {
+// runs for runMs and is then stopped as the page's Stop does. tune changes
+// the row's parameters before the start.
+LoopResult StartIcmpRow(int i, const char* address, uint32_t count, uint16_t port = 0, int runMs = 0,
+                        const std::function<void(GeneratorParameters&)>& tune = {}) {
     LoopResult out;
     std::memset(&g_Context, 0, sizeof g_Context);
     nv::ResetRuntimeStatistics(g_RuntimeStatistics);
     SetUpRow(i, count, kRowReplyTimeoutMs, 56);
+    if (tune) tune(g_Context.SenderCnx[i].Generator);
     g_Context.SamplingPeriod = 60;
     g_Context.RegulatorWindow = 2;
     CnxParameters& row = g_Context.SenderCnx[i];
@@ -695,6 +699,48 @@ TEST(IcmpEcho, AnotherProgramsRepliesWithTheRowsNumbersSetNoRoundTrip) {
         EXPECT_LE(r.rx, r.tx) << dest;
         EXPECT_EQ(r.rttSamples, r.rx) << dest;
         EXPECT_EQ(r.badRttSeconds, 0) << dest << ": " << r.badRtt;
+    }
+}
+
+TEST(IcmpEcho, AnotherProgramsFloodWithTheRowsNumbersCostsTheRowNoReply) {
+    // A row of 100 requests a second, each waiting 10 ms for its reply, loses
+    // no more replies beside another program's flood of requests with the
+    // row's numbers than without it: 0.1 % of its requests at most. Only the
+    // row's own replies may reach its queue, and the queue is never full.
+    constexpr uint32_t kRequests = 1000;
+    const auto paced = [](GeneratorParameters& g) {
+        g.DelayFixed = 10;
+        g.UsePacketRate = 1;
+        g.PacketsPerSecond = 100;
+    };
+    for (const char* dest : {"127.0.0.1", "::1"}) {
+        LoopResult quiet, flooded;
+        const auto run = [&](bool flood, LoopResult* out) {
+            return RunInNetns(
+                {},
+                [&] {
+                    ChoiceGuard g(nv::IcmpSocketChoice::RawOnly);
+                    nv::ResetIcmpCounters();
+                    std::optional<NumberWalkFlood> walk;
+                    if (flood) walk.emplace(dest);
+                    if (walk && !walk->running()) {
+                        LoopResult none;
+                        none.opened = -1;
+                        std::snprintf(none.text, sizeof none.text, "no raw socket for the flood");
+                        return none;
+                    }
+                    return StartIcmpRow(8, dest, kRequests, 0, 0, paced);
+                },
+                out);
+        };
+        if (!run(false, &quiet) || !run(true, &flooded))
+            GTEST_SKIP() << "no network namespace can be made here (the flood would reach the host)";
+        if (quiet.opened < 0 || flooded.opened < 0) GTEST_SKIP() << quiet.text << flooded.text;
+        EXPECT_EQ(quiet.tx, kRequests) << dest << ": " << quiet.text;
+        EXPECT_EQ(flooded.tx, kRequests) << dest << ": " << flooded.text;
+        EXPECT_EQ(flooded.rx + flooded.seqErrors, kRequests) << dest;
+        EXPECT_LE(flooded.seqErrors, quiet.seqErrors + kRequests / 1000)
+            << dest << ": replies lost beside the flood, " << quiet.seqErrors << " without it";
     }
 }
 

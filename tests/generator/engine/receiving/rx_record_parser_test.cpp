@@ -216,7 +216,12 @@ TEST(RxRecordParser, TransitJitterSamples) {
         {1000, 500, 1000, 500, 0},
         {1005, 520, 1000, 500, 15},
         {1000, 0, 990, 0xFFFFFFF0u, 6},                               // both clocks wrapped
-        {1010, 400, 1000, 500, std::numeric_limits<int32_t>::min()},  // send time older
+        // A packet sent before the previous one (reordered, or another
+        // stream's): its send gap is negative, its sample small and true.
+        {1010, 400, 1000, 500, 110},
+        {1030, 480, 1000, 500, 50},           // held back 30 ms behind a later packet
+        {5, 0xFFFFFFF0u, 0xFFFFFFF0u, 10, 47},  // the same across both wraps
+        {1000, 500, 1000, 500 + 0x80000000u, std::numeric_limits<int32_t>::max()},  // as far apart as can be
     };
     for (auto& c : cases) EXPECT_EQ(TransitJitter(c.r, c.s, c.pr, c.ps), c.expected) << c.r << " " << c.s;
 }
