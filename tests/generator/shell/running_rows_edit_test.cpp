@@ -177,9 +177,10 @@ TEST_F(RunningRowsEdit, SenderRowThatRunsKeepsItsProtocolAndTheMenuFollowsItsSta
     EXPECT_EQ(params->Protocol(1)->currentText(), "TCP");
     SaveShot(dlg_.get(), "CSenderParameters-running-row-kept");
 
-    // The row goes on to its last packet over UDP and ends by itself.
+    // The row goes on to its last packet over UDP and ends by itself (read
+    // meanwhile, so that no datagram waits long in the socket).
+    EXPECT_TRUE(WaitFor([&] { return far.Drain() == 300; }));
     EXPECT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
-    EXPECT_EQ(far.CountUntil(300, 10'000), 300);
     EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 300u);
     EXPECT_TRUE(WaitFor([&] { return EditEnabled(); }, 10'000)) << "greyed after the row ended";
 }
