@@ -719,7 +719,7 @@ void WaitLastEchoes(Connection& k, int result) {
 // The sizes of the row against what its packets may be, before anything is
 // opened. False after the failure is shown.
 bool CheckPacketSizes(Connection& k) {
-    const nv::RowSizeCheck check = nv::CheckRowPacketSizes(k.row, g_Context, k.v6);
+    const nv::RowSizeCheck check = nv::CheckRowPacketSizes(k.row, k.protocol, g_Context, k.v6);
     if (!check.refused) return true;
     if (check.emptyRangeMode != -1)
         nv::ReportSendError(k.i, "NetVo:Packet size range %d to %d gives no size for cnx %d", check.rangeMin,
