@@ -108,9 +108,12 @@ void BuildInterfaceTable(const std::vector<LocalInterface>& list, bool ipv6Avail
             if (!hasV6) continue;  // nothing to show
             std::memcpy(e.Ipv6Address, li.ipv6[0].address.s6_addr, 16);
             if (li.ipv6.size() > 1) {
-                for (const auto& a : li.ipv6) {
-                    const uint8_t* b = a.address.s6_addr;
-                    if (IsLinkLocal(b) || IsSiteLocal(b)) {
+                // The address used by default stays in the choice, beside the
+                // link-local and site-local ones, so that either can be chosen
+                // (and chosen again) on an interface with a global address.
+                for (std::size_t k = 0; k < li.ipv6.size(); ++k) {
+                    const uint8_t* b = li.ipv6[k].address.s6_addr;
+                    if (k == 0 || IsLinkLocal(b) || IsSiteLocal(b)) {
                         if (e.Ipv6Count < kMaxIpv6List) std::memcpy(e.Ipv6List[e.Ipv6Count++], b, 16);
                     } else {
                         WriteTrace(TRACE_ERROR, "Excluded IPv6 address : %s", IPv6ToText(b).c_str());

@@ -16,6 +16,8 @@ inline constexpr int kMaxIpv6List = 16;
 
 struct InterfaceEntry {
     char Ipv4Texts[kMaxIpv4Texts][16] = {};
+    // The first IPv6 address (the default) and the link-local and site-local
+    // ones; with more than one, the user may choose among them.
     uint8_t Ipv6List[kMaxIpv6List][16] = {};
     int32_t Ipv6Count = 0;
     int32_t Ipv4TextCount = 0;

@@ -14,6 +14,7 @@
 #include "generator/shell/netvolley_dlg.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "generator/controls/app_state.h"
+#include "generator/controls/tab_ctrl.h"
 #include "platform/ui/qtext.h"
 
 namespace {
@@ -172,10 +173,7 @@ void CNetvolleyDlg::UpdateMainMenu(QMenu* popup, bool editFlag, bool receiverTab
             // Only the automation tool's own menu (4) stays usable.
             for (int pos : {0, 1, 2, 3, 5}) setTop(pos, false);
         } else if (tabChange && editFlag) {
-            bool enabled = true;
-            if (nv::controls::StartupFinished())
-                enabled = receiverTab ? !receiving : IsSenderIdle();
-            setTop(1, enabled);
+            setTop(1, EditEnabledOnTab(receiverTab));
             RelabelEdit(receiverTab);
             menuBar_->update();
             return;
@@ -189,6 +187,28 @@ void CNetvolleyDlg::UpdateMainMenu(QMenu* popup, bool editFlag, bool receiverTab
         }
     }
     SetCommandStates(popup, idle);
+    menuBar_->update();
+}
+
+// Until start-up is over the Edit menu stays usable; then it is greyed on
+// the receiver tab while the receiver part receives and on the sender tab
+// while a sender connection is not idle or the starter runs.
+bool CNetvolleyDlg::EditEnabledOnTab(bool receiverTab) const {
+    if (!nv::controls::StartupFinished()) return true;
+    if (receiverTab) return !(Page(PageSlot::Receiver) && Links().ReceiverIsReceiving());
+    return IsSenderIdle();
+}
+
+void CNetvolleyDlg::UpdateEditMenuState() {
+    if (!menuBar_ || !tab_ || !nv::controls::StartupFinished()) return;
+    const CNetvolleyAppData* app = TheAppData();
+    if (app && app->m_bScenarioMode.load()) return;  // the scenario greys the menus
+    const int t = tab_->currentIndex();
+    if (t != 0 && t != 2) return;  // greyed on a tab change, or as start-up left it
+    QAction* edit = editMenu_->menuAction();
+    const bool enabled = EditEnabledOnTab(t == 2);
+    if (edit->isEnabled() == enabled) return;
+    edit->setEnabled(enabled);
     menuBar_->update();
 }
 

@@ -136,6 +136,10 @@ public:
     // the program own (settings dialogs, download, help, tool commands).
     void SetCommandHandler(int id, std::function<void()> handler);
     void UpdateMainMenu(QMenu* popup, bool editFlag, bool receiverTab, bool tabChange);
+    // The Edit menu on the sender and receiver tabs follows every start and
+    // stop at once (the start-stop updater calls it with the main buttons):
+    // greyed while the part that the tab shows runs, once start-up is over.
+    void UpdateEditMenuState();
 
     // --- Commands, buttons, scenario mode (netvolley_dlg_commands.cpp) ------
     void OnCopyIPAddressToAll();
@@ -210,6 +214,7 @@ private:
 
     // Menus.
     void RelabelEdit(bool receiverLayout);
+    bool EditEnabledOnTab(bool receiverTab) const;
     void SetCommandStates(QMenu* popup, bool idle);
     void RunCommand(int id);
 

@@ -216,14 +216,18 @@ void CNetvolleyDlg::RequestMainButtons() {
 
 void CNetvolleyDlg::InstallStartStopUpdater() {
     QPointer<CNetvolleyDlg> self(this);
-    nv::controls::SetStartStopUpdater([self] {
+    // Every start and stop asks for it: the main buttons and the Edit menu.
+    auto update = [self] {
+        if (!self) return;
+        self->UpdateStartStopButtons();
+        self->UpdateEditMenuState();
+    };
+    nv::controls::SetStartStopUpdater([update] {
         if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-            if (self) self->UpdateStartStopButtons();
+            update();
             return;
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self] { if (self) self->UpdateStartStopButtons(); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), update, Qt::QueuedConnection);
     });
 }
 

@@ -80,9 +80,17 @@ PacketSizeBounds PacketBounds(int32_t protocol, bool ipv6, int32_t header) {
     return b;
 }
 
+namespace {
+
+int32_t PacketHeaderOf(const GeneratorParameters& g, int32_t protocol, bool unitaryMode) {
+    if (protocol == kProtocolIcmp || !unitaryMode) return 0;
+    return g.RttOption ? static_cast<int32_t>(PACKET_HEADER_SIZE) : 0;
+}
+
+}  // namespace
+
 int32_t RowPacketHeader(const CnxParameters& row, bool unitaryMode) {
-    if (row.Protocol == kProtocolIcmp || !unitaryMode) return 0;
-    return row.Generator.RttOption ? static_cast<int32_t>(PACKET_HEADER_SIZE) : 0;
+    return PacketHeaderOf(row.Generator, row.Protocol, unitaryMode);
 }
 
 bool RegulatorGivesSizes(const GeneratorParameters& g, int32_t protocol, bool unitaryMode) {
@@ -93,11 +101,15 @@ bool RegulatorGivesSizes(const GeneratorParameters& g, int32_t protocol, bool un
 }
 
 RowSizeCheck CheckRowPacketSizes(const CnxParameters& row, const ContextRecord& ctx, bool ipv6) {
+    return CheckRowPacketSizes(row, row.Protocol, ctx, ipv6);
+}
+
+RowSizeCheck CheckRowPacketSizes(const CnxParameters& row, int32_t protocol, const ContextRecord& ctx, bool ipv6) {
     const bool unitary = ctx.UnitaryMode != 0;
     RowSizeCheck check;
-    check.bounds = PacketBounds(row.Protocol, ipv6, RowPacketHeader(row, unitary));
-    if (row.Protocol == kProtocolSctp) return check;  // no packet of its own is sent
-    if (RegulatorGivesSizes(row.Generator, row.Protocol, unitary)) return check;
+    check.bounds = PacketBounds(protocol, ipv6, PacketHeaderOf(row.Generator, protocol, unitary));
+    if (protocol == kProtocolSctp) return check;  // no packet of its own is sent
+    if (RegulatorGivesSizes(row.Generator, protocol, unitary)) return check;
     const GeneratorParameters& g = row.Generator;
     if (unitary && EmptyRange(g)) {
         check.refused = true;

@@ -52,6 +52,8 @@ struct RowSizeCheck {
 // Looks at every size the row's mode can give (fixed, randomized, alternated,
 // ramp, the automatic mode's size) for the row's protocol and family.
 RowSizeCheck CheckRowPacketSizes(const CnxParameters& row, const ContextRecord& ctx, bool ipv6);
+// The same for the protocol a run has taken from the row at its start.
+RowSizeCheck CheckRowPacketSizes(const CnxParameters& row, int32_t protocol, const ContextRecord& ctx, bool ipv6);
 
 // The family a start of the row sends on, as the row's address says it.
 bool RowSendsIpv6(const CnxParameters& row);

@@ -10,6 +10,7 @@ namespace nv {
 void ClearSendContext(SendContext& c) {
     constexpr auto o = std::memory_order_relaxed;
     c.InUse.store(0, o);
+    c.Protocol = 0;
     c.SourceFile = -1;
     c.DestFile = -1;
     std::memset(c.SendBuffer, 0, sizeof c.SendBuffer);

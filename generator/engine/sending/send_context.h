@@ -14,6 +14,9 @@ inline constexpr int kSendCnxCount = 16;
 
 struct SendContext {
     std::atomic<uint8_t> InUse{0};  // claimed by a send thread
+    // The row's protocol, read once when the thread starts: a run keeps the
+    // protocol it started with whatever the row says later.
+    int32_t Protocol = 0;
     int SourceFile = -1;            // file to send; -1 none
     int DestFile = -1;              // received-data file of the echoes; -1 none
     uint8_t SendBuffer[kSendBufferSize] = {};

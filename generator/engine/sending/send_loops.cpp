@@ -56,7 +56,7 @@ void SetUpRegulator(int i, ThroughputRegulator& reg) {
             if (g.MeanThroughputKbps < 8) g.MeanThroughputKbps = 8;
             InitRegulator(reg, static_cast<uint32_t>(g.MeanThroughputKbps), window, g.AdjustDelay, 0);
         }
-        if (g.UsePacketRate && g.PacketsPerSecond != 0 && Row(i).Protocol == kProtocolUdp) {
+        if (g.UsePacketRate && g.PacketsPerSecond != 0 && g_SendContexts[i].Protocol == kProtocolUdp) {
             if (g.PacketsPerSecond < 1) g.PacketsPerSecond = 1;
             InitRegulator(reg, static_cast<uint32_t>(g.PacketsPerSecond), window, 1, 1);
         }
@@ -151,7 +151,7 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
     }
     if (h) HeadPacket(c, c.SendBuffer, size);
     std::size_t len = static_cast<std::size_t>(h + size);
-    bool tcp = Row(i).Protocol == kProtocolTcp;
+    const bool tcp = c.Protocol == kProtocolTcp;
     // A stream send that the system takes at once is complete: nothing to
     // enumerate after it. Only a send that has to wait for room goes on
     // below and collects the events.
@@ -353,14 +353,14 @@ struct SenderSide {
     uint8_t* Buffer() { return c.SendBuffer; }
     int32_t NextPacketSize() { return nv::NextPacketSize(g_Context, Row(i).Generator, c); }
     PacketSizeBounds Bounds(int32_t h) const {
-        return PacketBounds(Row(i).Protocol, c.ResolvedDest.family == AF_INET6, h);
+        return PacketBounds(c.Protocol, c.ResolvedDest.family == AF_INET6, h);
     }
     uint8_t NextFillChar() { return nv::NextFillChar(g_Context, Row(i).Generator, c); }
     int32_t NextDelay() { return GetInterPacketDelay(i); }
     void SetUpRegulator(ThroughputRegulator& r) {
         nv::SetUpRegulator(i, r);
         reg = &r;
-        batching = Row(i).Protocol == kProtocolUdp && !IsRegulatorActive(r, 1);
+        batching = c.Protocol == kProtocolUdp && !IsRegulatorActive(r, 1);
     }
     void SetVolume(uint64_t v) {
         Rec(i).VolumeToSend.store(v, kRelaxed);

@@ -255,7 +255,7 @@ void FailedIcmpSocket(int i, const nv::IcmpSocketResult& icmp) {
 // line is traced and exported).
 bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const InterfaceSelection& sel) {
     CnxParameters& row = Row(i);
-    const int32_t protocol = row.Protocol;
+    const int32_t protocol = g_SendContexts[i].Protocol;
     const uint16_t localPort = row.UseSourcePort ? static_cast<uint16_t>(row.SourcePort) : 0;
     const bool chosen = nv::FieldText(row.Interface) != "Undefined" && row.Interface[0] != '\0';
     const char* proto = protocol == nv::kProtocolTcp ? "TCP" : protocol == nv::kProtocolUdp ? "UDP" : "ICMP";
@@ -718,7 +718,7 @@ void WaitLastEchoes(Connection& k, int result) {
 // The sizes of the row against what its packets may be, before anything is
 // opened. False after the failure is shown.
 bool CheckPacketSizes(Connection& k) {
-    const nv::RowSizeCheck check = nv::CheckRowPacketSizes(k.row, g_Context, k.v6);
+    const nv::RowSizeCheck check = nv::CheckRowPacketSizes(k.row, k.protocol, g_Context, k.v6);
     if (!check.refused) return true;
     if (check.emptyRangeMode != -1)
         nv::ReportSendError(k.i, "NetVo:Packet size range %d to %d gives no size for cnx %d", check.rangeMin,
@@ -742,7 +742,7 @@ bool CheckDelayLaw(Connection& k) {
 // Steps from the files to the send loop; returns when the thread must clean up.
 void RunConnection(int i, SendContext& c) {
     Connection k(i, c);
-    k.protocol = k.row.Protocol;
+    k.protocol = c.Protocol;
     k.unitary = g_Context.UnitaryMode != 0;
     k.sel = g_SenderInterfaces[i];
     k.v6 = c.ResolvedDest.family == AF_INET6;
@@ -777,8 +777,9 @@ void SendThread(int i) {
     nv::ClearSendContext(c);
     c.InUse.store(1, std::memory_order_relaxed);
     CnxParameters& row = Row(i);
+    c.Protocol = row.Protocol;
     std::string host(nv::FieldText(row.Address));
-    bool resolved = ResolveAddress(host.c_str(), 2009, row.Protocol == nv::kProtocolTcp ? 1 : 0,
+    bool resolved = ResolveAddress(host.c_str(), 2009, c.Protocol == nv::kProtocolTcp ? 1 : 0,
                                    &c.ResolvedDest, nullptr, row.IpVersion);
 
     if (g_StartHook) g_StartHook(i);
@@ -805,7 +806,7 @@ void SendThread(int i) {
     // line above: the stopper sets the event before clearing Running.
     if (c.StopEvent.IsSet()) r.Running.store(0, std::memory_order_seq_cst);
 
-    const bool tcp = row.Protocol == nv::kProtocolTcp;
+    const bool tcp = c.Protocol == nv::kProtocolTcp;
     if (!resolved) {
         // The destination no longer resolves: end the start like a failed socket.
         WriteTrace(TRACE_ERROR, "NetVo:Can't resolve destination '%s' for cnx %d", host.c_str(), i + 1);

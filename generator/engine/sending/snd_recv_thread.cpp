@@ -172,7 +172,7 @@ void SndRecvTh(int i) {
         return;
     }
     SendContext& x = g_SendContexts[i];
-    const bool tcp = g_Context.SenderCnx[i].Protocol == nv::kProtocolTcp;
+    const bool tcp = x.Protocol == nv::kProtocolTcp;
     nv::ResetEchoReception(i);
     bool ended = false;  // the remote closed the TCP stream
     while (!Stopping(i)) {

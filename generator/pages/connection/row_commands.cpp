@@ -45,6 +45,14 @@ int RowOfLabelId(RowCommandsPage& page, int labelId) {
     return -1;
 }
 
+// Every row runs: a command has nothing to change, and the page is not
+// reloaded under a run.
+bool EveryRowRuns(RowCommandsPage& page) {
+    for (int r = 0; r < kRowCommandRows; ++r)
+        if (!page.RcRowRuns(r)) return false;
+    return true;
+}
+
 // Every "Connection #NN" of the source row's number becomes the target's.
 void RenumberDescription(char (&description)[500], int from, int to) {
     char oldText[32];
@@ -269,10 +277,12 @@ std::array<int32_t, kRowCommandRows> PortsAfterShift(const std::array<int32_t, k
 // --- The commands -------------------------------------------------------------
 
 void CopyAddressToAll(RowCommandsPage& page) {
+    if (EveryRowRuns(page)) return;
     if (page.RcIsReceiver()) SetAutoComplete(false);
     const CnxParameters& first = page.RcRecord(0);
     const nv::ACEditRowData& firstState = page.RcRowState(0);
     for (int r = 1; r < kRowCommandRows; ++r) {
+        if (page.RcRowRuns(r)) continue;
         CnxParameters& row = page.RcRecord(r);
         nv::CopyToField(row.Address, nv::FieldText(first.Address));
         nv::CopyToField(page.RcRowState(r).m_szDescription, nv::FieldText(firstState.m_szDescription));
@@ -288,6 +298,7 @@ void CopyAddressToAll(RowCommandsPage& page) {
 namespace {
 
 void ApplyPorts(RowCommandsPage& page, int protocol, int dir) {
+    if (EveryRowRuns(page)) return;
     std::array<int32_t, kRowCommandRows> ports{};
     std::array<int32_t, kRowCommandRows> protocols{};
     for (int r = 0; r < kRowCommandRows; ++r) {
@@ -297,7 +308,7 @@ void ApplyPorts(RowCommandsPage& page, int protocol, int dir) {
     const auto shifted = PortsAfterShift(ports, protocols, protocol, dir);
     const bool all = protocol < 0 || page.RcChecksAllPortFields();
     for (int r = 0; r < kRowCommandRows; ++r) {
-        if (protocol < 0 && r == 0) continue;
+        if ((protocol < 0 && r == 0) || page.RcRowRuns(r)) continue;
         page.RcRecord(r).Port = shifted[r];
         if (!all && protocols[r] != protocol) continue;
         page.RcShowPort(r);
@@ -313,7 +324,9 @@ void ShiftAllPorts(RowCommandsPage& page, int dir) { ApplyPorts(page, -1, dir); 
 void ShiftProtocolPorts(RowCommandsPage& page, int protocol, int dir) { ApplyPorts(page, protocol, dir); }
 
 void SelectProtocolForAll(RowCommandsPage& page, int protocol) {
-    for (int r = 0; r < kRowCommandRows; ++r) page.RcRecord(r).Protocol = protocol;
+    if (EveryRowRuns(page)) return;
+    for (int r = 0; r < kRowCommandRows; ++r)
+        if (!page.RcRowRuns(r)) page.RcRecord(r).Protocol = protocol;
     page.RcReloadSkippingValidation();
 }
 

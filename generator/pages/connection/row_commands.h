@@ -68,6 +68,9 @@ public:
     virtual void RcReloadSkippingValidation() = 0;
     // Reload after the address copy: every row validated again.
     virtual void RcReloadValidating() = 0;
+    // The row belongs to a run (its traffic started and has not ended): the
+    // commands leave it as it is.
+    virtual bool RcRowRuns(int row) = 0;
     // Drag-copy steps.
     virtual bool RcRefusesTarget(int row) = 0;
     virtual void RcCopyRow(int from, int to) = 0;
@@ -91,6 +94,8 @@ std::array<int32_t, kRowCommandRows> PortsAfterShift(const std::array<int32_t, k
                                                      int protocol, int dir);
 
 // --- The commands -------------------------------------------------------------
+// Each command changes only the rows that do not run (RcRowRuns); a running
+// row keeps its address, port and protocol until its run has ended.
 
 void CopyAddressToAll(RowCommandsPage& page);
 void ShiftAllPorts(RowCommandsPage& page, int dir);

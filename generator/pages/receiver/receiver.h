@@ -203,6 +203,7 @@ private:
     bool RcChecksAllPortFields() const override { return true; }
     void RcReloadSkippingValidation() override;
     void RcReloadValidating() override;
+    bool RcRowRuns(int row) override;
     bool RcRefusesTarget(int) override { return false; }
     void RcCopyRow(int from, int to) override;
     void RcValidateRow(int row) override { ValidateRow(row, false); }

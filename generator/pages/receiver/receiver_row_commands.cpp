@@ -74,6 +74,9 @@ CArrow* CReceiver::RcHeaderArrow(int area) { return arrows_[area]; }
 bool CReceiver::RcMouseToolsAllowed() { return ReceiverIdle(); }
 bool CReceiver::RcRowClicksAllowed() { return ReceiverIdle(); }
 
+// Every row takes part in a receiving run, from its start to its stop.
+bool CReceiver::RcRowRuns(int) { return m_bReceiving != 0 || !ReceiverIdle(); }
+
 void CReceiver::RcShowPort(int row) { SetPortText(row, QString::number(RowRecord(row).Port)); }
 
 void CReceiver::RcReloadSkippingValidation() {

@@ -184,6 +184,7 @@ private:
     bool RcChecksAllPortFields() const override { return false; }
     void RcReloadSkippingValidation() override;
     void RcReloadValidating() override;
+    bool RcRowRuns(int row) override;
     bool RcRefusesTarget(int row) override;
     void RcCopyRow(int from, int to) override;
     void RcValidateRow(int row) override { ValidateRow(row, false); }

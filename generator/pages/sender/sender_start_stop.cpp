@@ -219,6 +219,8 @@ void CSenderStatistics::StartCnxThread() {
         return;
     }
     if (params_) params_->EnableModeRadios(false);
+    // The run has begun, before its first connection starts.
+    nv::controls::RunStartStopUpdater();
 }
 
 bool CSenderStatistics::JoinStarter(int timeoutMs) {

@@ -86,10 +86,15 @@ TEST_F(InterfacesTest, TableListsAdaptersWithTheirTexts) {
     EXPECT_EQ(e[1].Ipv6Count, 1);
     EXPECT_EQ(e[1].Ipv6IfIndex, 1);
     EXPECT_STREQ(e[3].Text, "eth1 (IPv4 Address: 192.168.5.9 - IPv6 Address: 2001:db8::5)");
-    EXPECT_EQ(e[3].Ipv6Count, 1);  // only the link-local address is listed
-    in6_addr ll{};
+    // The default address and the link-local one can be chosen; the
+    // temporary address is left out.
+    EXPECT_EQ(e[3].Ipv6Count, 2);
+    EXPECT_EQ(e[3].SeveralIpv6, 1);
+    in6_addr global{}, ll{};
+    inet_pton(AF_INET6, "2001:db8::5", &global);
     inet_pton(AF_INET6, "fe80::1234", &ll);
-    EXPECT_EQ(std::memcmp(e[3].Ipv6List[0], &ll, 16), 0);
+    EXPECT_EQ(std::memcmp(e[3].Ipv6List[0], &global, 16), 0);
+    EXPECT_EQ(std::memcmp(e[3].Ipv6List[1], &ll, 16), 0);
     EXPECT_EQ(e[3].Ipv6IfIndex, 4);
     EXPECT_EQ(e[3].ZoneIndices[2], 4u);
     EXPECT_STREQ(e[4].Text, "tun6 (IPv6 Address: fe80::99)");

@@ -25,6 +25,7 @@
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
+#include "generator/format/value_text.h"
 #include "generator/settings/settings_values.h"
 #include "generator/shell/dialogs/config_autocomplete.h"
 #include "generator/shell/dialogs/config_display.h"
@@ -307,6 +308,39 @@ TEST_F(SettingsOnMainDialog, ChooseColumnsOnBothSidesRenamesTheNormalAndTheScena
     }
     const int32_t receiverExpected[5] = {6, 0, 2, 11, -1};
     EXPECT_TRUE(std::equal(receiverExpected, receiverExpected + 5, g_Context.ReceiverColumns));
+}
+
+TEST_F(SettingsOnMainDialog, BinaryUnitsOfTheSettingsFileNameTheGraphScalesFromStartUp) {
+    nvtest::PrivateHome home;
+    const fs::path settings = home.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf";
+    fs::create_directories(settings.parent_path());
+    nvtest::WriteFileBytes(settings, "[Settings]\nUsedUnit=dword:00000001\n");
+    GeneratorAppSettings app;
+    LoadGeneratorSettings(app, "");
+    ASSERT_EQ(nv::CurrentUsedUnit(), 1);
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(3);
+    Spin();
+    const QStringList binary = {"10 Mib/s", "100 Mib/s", "1 Gib/s", "10 Gib/s"};
+    auto captions = [this] {
+        QStringList out;
+        for (const char* name : {"IDC_GRAPH_SCALE_10M", "IDC_GRAPH_SCALE_100M", "IDC_GRAPH_SCALE_1G", "IDC_GRAPH_SCALE_10G"})
+            out << dlg_->findChild<QRadioButton*>(name)->text();
+        return out;
+    };
+    EXPECT_EQ(captions(), binary);
+    EXPECT_EQ(dlg_->findChild<QLabel*>("IDC_GRAPH_MIN_CAPTION")->text(), "Minimum Value (from 0 to 10,485,759 Kib/s):");
+    SaveShot(dlg_.get(), "CThroughput-binary-startup");
+
+    // A switch during the session keeps the captions; the scale labels follow.
+    auto* general = OpenFromMenu<CConfigDisplay>(ID_GENERAL_PARAMETERS);
+    ASSERT_NE(general, nullptr);
+    Click(general, "IDC_DECIMAL_UNITS");
+    Click(general, "IDOK");
+    Spin();
+    EXPECT_EQ(nv::CurrentUsedUnit(), 0);
+    EXPECT_EQ(captions(), binary);
 }
 
 }  // namespace

@@ -309,6 +309,27 @@ TEST_F(SendThreadTest, PacketGeneratorSendsCountPacketsOfTheFillCharacter) {
     EXPECT_EQ(Rec(1).VolumeToSend.load(), UINT64_MAX);
 }
 
+// The row's protocol is taken once, when the run starts: a row changed to
+// TCP under a UDP run changes nothing of the run.
+TEST_F(SendThreadTest, ARunKeepsTheProtocolItStartedWith) {
+    Sink sink(AF_INET, SOCK_DGRAM);
+    CnxParameters& r = Row(3, "127.0.0.1", sink.port(), nv::kProtocolUdp, GENERATOR_PACKETS);
+    r.Generator.PacketsNumber = 60;
+    r.Generator.SizeFixed = 100;
+    // Paced by a packet rate: every packet goes out on its own.
+    r.Generator.UsePacketRate = 1;
+    r.Generator.PacketsPerSecond = 200;
+    ASSERT_EQ(nv::StartSendCnx(3), nv::kStartOk);
+    for (uint64_t t0 = nv::SystemMonotonicMs(); Rec(3).TxPackets.load() < 3 && nv::SystemMonotonicMs() - t0 < 10'000;)
+        nv::SleepMs(1);
+    ASSERT_GE(Rec(3).TxPackets.load(), 3u);
+    r.Protocol = nv::kProtocolTcp;
+    ASSERT_TRUE(nv::WaitSendThreadEnd(3, 60'000));
+    sink.Finish();
+    EXPECT_EQ(sink.datagrams.size(), 60u);
+    EXPECT_EQ(Rec(3).TxPackets.load(), 60u);
+}
+
 // A stop whose event is set while Running is still raised (the stopper
 // between its two steps, or held up there on a busy machine): the wait it
 // cuts short ends the loop; no packet follows without its pause.
