@@ -214,6 +214,19 @@ bool HandleWaitEvents(int i, SendContext& c, uint32_t ev) {
     return (ev & kFdClose) != 0;
 }
 
+// A packet behind its schedule is followed by the next one at once: a late
+// connection catches up in bursts. Only every kCatchUpBurst such packets is
+// the core offered to the other paced connections, so that a late one
+// neither holds a core that another needs nor gives it away after each
+// packet (and waits a whole time slice for it back).
+constexpr uint32_t kCatchUpBurst = 16;
+
+void CatchUp(SendContext& c) {
+    if (++c.UnwaitedPackets < kCatchUpBurst) return;
+    c.UnwaitedPackets = 0;
+    YieldToPacedPeers();
+}
+
 // Waits until deadlineNs of the pacing time line. False when a stop request
 // or, with watchSocket, the peer's close ended the wait.
 bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket) {
@@ -242,9 +255,13 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
     };
     keep();
     if (!step.wait) {
-        if (step.yield) YieldThread();
+        if (step.yield)
+            YieldThread();
+        else
+            CatchUp(c);
         return;
     }
+    c.UnwaitedPackets = 0;
     if (HandleWaitEvents(i, c, events)) return;
     if (!WaitDeadline(i, c, step.deadlineNs, watchSocket)) return;
     EndDelay(credit, step, PaceNowNs());
@@ -262,9 +279,10 @@ void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, boo
     if (HandleWaitEvents(i, c, events)) return;
     const uint64_t due = static_cast<uint64_t>(GetDueMs(reg) * 1e6);
     if (due <= PaceNowNs()) {
-        YieldThread();
+        CatchUp(c);
         return;
     }
+    c.UnwaitedPackets = 0;
     WaitDeadline(i, c, due, watchSocket);
 }
 
