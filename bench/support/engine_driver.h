@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "generator/config/context_record.h"
 
@@ -60,6 +61,8 @@ public:
     uint64_t bytes() const;
     // CPU ns of the busiest thread the connection started, since the start.
     int64_t SendThreadCpuNs() const;
+    // The ids of the threads the connection started.
+    const std::vector<int>& threads() const { return threads_; }
 
 private:
     int i_;
@@ -67,6 +70,7 @@ private:
     bool stopped_ = false;
     std::string fault_;
     std::map<int, int64_t> before_;
+    std::vector<int> threads_;
     mutable std::map<int, int64_t> last_;
 };
 

@@ -150,7 +150,8 @@ TEST_F(RowSharingTest, RowsOnFewerCoresThanRowsEachGetTheirRate) {
         std::vector<uint64_t> c = rx.Counts();
         return std::all_of(c.begin(), c.end(), [](uint64_t v) { return v > 0; });
     };
-    while (!allArrived() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!allArrived() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(allArrived()) << "a row sent nothing";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::vector<uint64_t> from = rx.Counts();
