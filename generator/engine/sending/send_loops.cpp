@@ -10,19 +10,19 @@
 #include <cstring>
 #include <memory>
 
-#include "generator/config/context_record.h"
+#include "platform/log/trace.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/laws/value_generators.h"
-#include "generator/engine/packet_header.h"
 #include "generator/engine/sending/pacing.h"
+#include "generator/engine/packet_header.h"
 #include "generator/engine/sending/regulator.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_events.h"
 #include "generator/engine/sending/send_loop_core.h"
 #include "generator/engine/sending/snd_recv_thread.h"
+#include "generator/config/context_record.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
-#include "platform/log/trace.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
@@ -518,14 +518,10 @@ int RunSenderLoop(int socket, int i, nv::Loop kind, int (*loop)(nv::SenderSide&)
 
 }  // namespace
 
-int SendWithLaw(int socket, int i) {
-    return RunSenderLoop(socket, i, nv::Loop::Law, nv::LawLoop<nv::SenderSide>);
-}
+int SendWithLaw(int socket, int i) { return RunSenderLoop(socket, i, nv::Loop::Law, nv::LawLoop<nv::SenderSide>); }
 
 int SendWithGenerator(int socket, int i) {
     return RunSenderLoop(socket, i, nv::Loop::Generator, nv::GeneratorLoop<nv::SenderSide>);
 }
 
-int SendWithFile(int socket, int i) {
-    return RunSenderLoop(socket, i, nv::Loop::File, nv::FileLoop<nv::SenderSide>);
-}
+int SendWithFile(int socket, int i) { return RunSenderLoop(socket, i, nv::Loop::File, nv::FileLoop<nv::SenderSide>); }
