@@ -84,6 +84,7 @@ CnxParameters& SenderRow(int i, uint16_t port, int32_t protocol, int32_t packetS
 }
 
 EngineReceiver::EngineReceiver(int row, int32_t protocol) : row_(row) {
+    const std::map<int, int64_t> before = ThreadCpuTimes();
     port_ = FreeLoopbackPort(protocol == nv::kProtocolTcp ? SOCK_STREAM : SOCK_DGRAM);
     CnxParameters p{};
     nv::CopyToField(p.Address, "ANY_ADDRESS");
@@ -111,6 +112,14 @@ EngineReceiver::EngineReceiver(int row, int32_t protocol) : row_(row) {
     }
     // The thread binds after its acknowledge: give it the moment it needs.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto& [tid, ns] : ThreadCpuTimes())
+        if (!before.count(tid)) threads_.push_back(tid);
+}
+
+int64_t EngineReceiver::ThreadCpuNs() const {
+    int64_t best = 0;
+    for (int tid : threads_) best = std::max(best, ThreadCpuTimeNs(tid));
+    return best;
 }
 
 EngineReceiver::~EngineReceiver() {

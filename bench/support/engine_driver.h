@@ -33,9 +33,12 @@ public:
     uint16_t port() const { return port_; }
     uint64_t packets() const;
     uint64_t bytes() const;
+    // CPU ns of the busiest thread the row started, since the start.
+    int64_t ThreadCpuNs() const;
 
 private:
     int row_;
+    std::vector<int> threads_;
     uint16_t port_ = 0;
     bool ok_ = false;
 };
