@@ -137,9 +137,9 @@ int main(int argc, char** argv) {
         figures.push_back(loss);
         const std::string cpu = "UDP " + std::to_string(size) + " B CPU, ";
         figures.push_back({cpu + "sending thread", "core", nvbench::MedianOrNone(eTx),
-                           nvbench::MedianOrNone(iTx), "", std::nullopt});
+                           nvbench::MedianOrNone(iTx), "", std::nullopt, true});
         figures.push_back({cpu + "receiving thread", "core", nvbench::MedianOrNone(eRx),
-                           nvbench::MedianOrNone(iRx), "", std::nullopt});
+                           nvbench::MedianOrNone(iRx), "", std::nullopt, true});
     }
     nvbench::PrintFigures(
         "UDP unpaced (headers on, sizes with headers; iperf3's CPU is that of its client and server "
