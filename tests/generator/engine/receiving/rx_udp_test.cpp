@@ -141,8 +141,8 @@ TEST(RxUdp, DatagramsThatArriveTogetherInOneRunAreEachCountedCheckedAndWritten) 
         ASSERT_TRUE(WaitFor([] { return Rt(2).RxPackets.load() >= 41; })) << Rt(2).RxPackets.load();
         EXPECT_EQ(Rt(2).RxPackets.load(), 41u);
         EXPECT_EQ(Rt(2).RxBytes.load(), 40u * 64 + 21);
-        EXPECT_EQ(g_RecvContexts[2].ExpectedSeq, 41u) << "every header was checked in order";
-    }
+    }  // the stop closes the file and ends the row's thread
+    EXPECT_EQ(g_RecvContexts[2].ExpectedSeq, 41u) << "every header was checked in order";
     EXPECT_EQ(nvtest::ReadFileBytes(file), expected);
 }
 

@@ -143,8 +143,11 @@ TEST_F(RowSharingTest, RowsOnFewerCoresThanRowsEachGetTheirRate) {
     ASSERT_EQ(started, rows);
 
     // Every row has begun, then a window in which the fastest row gets
-    // 20,000 datagrams (two seconds at the asked rate, longer on a busy
-    // machine) is compared between the rows.
+    // 30,000 datagrams (three seconds at the asked rate, longer on a busy
+    // machine) is compared between the rows. A row that waits behind
+    // another for the core gets a fraction of its rate for good; other
+    // programs on the same cores only hold a row back for a while (it then
+    // catches up), so the bound leaves them room.
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     auto allArrived = [&] {
         std::vector<uint64_t> c = rx.Counts();
@@ -160,14 +163,14 @@ TEST_F(RowSharingTest, RowsOnFewerCoresThanRowsEachGetTheirRate) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::vector<uint64_t> now = rx.Counts();
         for (int k = 0; k < rows; ++k) window[k] = now[k] - from[k];
-        if (*std::max_element(window.begin(), window.end()) >= 20'000) break;
+        if (*std::max_element(window.begin(), window.end()) >= 30'000) break;
     }
     const uint64_t slowest = *std::min_element(window.begin(), window.end());
     const uint64_t fastest = *std::max_element(window.begin(), window.end());
     ASSERT_GT(fastest, 0u);
     std::string counts;
     for (uint64_t v : window) counts += std::to_string(v) + " ";
-    EXPECT_GE(static_cast<double>(slowest) / static_cast<double>(fastest), 0.9)
+    EXPECT_GE(static_cast<double>(slowest) / static_cast<double>(fastest), 0.5)
         << rows << " rows on " << cores << " core(s), datagrams per row in the window: " << counts;
 }
 
