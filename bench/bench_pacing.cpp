@@ -121,11 +121,11 @@ struct FigureRow {
     const char* goal;
     bool zeroAllowed;  // a share or an error may be 0; a gap or a CPU time may not
 };
-constexpr FigureRow kRows[5] = {{"gaps within +-10%", "%", ">= 99.5", true},
+constexpr FigureRow kRows[5] = {{"gaps within +-10%", "%", ">= iperf3", true},
                                 {"gap p99", "us", "", false},
                                 {"gap p99.9", "us", "", false},
                                 {"mean rate error", "%", "<= 0.1", true},
-                                {"send thread CPU", "core", "< 0.25", false}};
+                                {"CPU per row (send thread)", "core", "", false}};
 
 std::optional<double> Worst(const std::vector<double>& v) {
     if (v.empty()) return std::nullopt;
@@ -139,19 +139,21 @@ void AddCaseFigures(const Case& c, const std::vector<double> (&e)[5], const std:
     nvbench::Figure worstRun{
         what + ": rate error of the worst run", "%", Worst(e[3]), Worst(r[3]), "<= 0.5", std::nullopt, true};
     if (worstRun.engine) worstRun.met = *worstRun.engine <= 0.5 && static_cast<int>(e[3].size()) == runs;
+    // A row at 1,000 packets per second takes less than a quarter of a core,
+    // one at 10,000 at most half a core.
+    const double cpuGoal = c.rate == 1000 ? 0.25 : 0.5;
     for (int m = 0; m < 5; ++m) {
-        const bool cpuGoal = m == 4 && c.rate == 1000;
         nvbench::Figure f{what + ": " + kRows[m].name,
                           kRows[m].unit,
                           nvbench::MedianOrNone(e[m]),
                           nvbench::MedianOrNone(r[m]),
-                          m == 4 && !cpuGoal ? "" : kRows[m].goal,
+                          m == 4 ? (c.rate == 1000 ? "< 0.25" : "<= 0.5") : kRows[m].goal,
                           std::nullopt,
                           kRows[m].zeroAllowed};
         if (f.engine) {
-            if (m == 0) f.met = *f.engine >= 99.5;
+            if (m == 0 && f.reference) f.met = *f.engine >= *f.reference;
             if (m == 3) f.met = *f.engine <= 0.1;
-            if (cpuGoal) f.met = *f.engine < 0.25;
+            if (m == 4) f.met = c.rate == 1000 ? *f.engine < cpuGoal : *f.engine <= cpuGoal;
         }
         figures->push_back(f);
         if (m == 3) figures->push_back(worstRun);

@@ -19,6 +19,8 @@ struct Run {
     bool ok = false;
     double rxPps = 0;
     double loss = 0;
+    double txCpu = 0;  // CPU of the sending thread (process), in cores
+    double rxCpu = 0;  // CPU of the receiving thread (process), in cores
 };
 
 Run EngineRun(int size, double seconds, const std::string& run, nvbench::Faults& faults) {
@@ -32,6 +34,8 @@ Run EngineRun(int size, double seconds, const std::string& run, nvbench::Faults&
     auto t0 = Clock::now();
     nvbench::EngineSender tx(0);
     if (tx.ok()) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double txCpuS = static_cast<double>(tx.SendThreadCpuNs()) / 1e9;
+    const double rxCpuS = static_cast<double>(rx.ThreadCpuNs()) / 1e9;
     tx.Stop();
     if (!tx.fault().empty()) {
         faults.Add(run + ": " + tx.fault());
@@ -54,6 +58,8 @@ Run EngineRun(int size, double seconds, const std::string& run, nvbench::Faults&
     double sent = static_cast<double>(tx.packets()), got = static_cast<double>(rx.packets());
     r.rxPps = got / elapsed;
     r.loss = sent > 0 ? (sent - got) / sent : 0;
+    r.txCpu = txCpuS / elapsed;
+    r.rxCpu = rxCpuS / elapsed;
     return r;
 }
 
@@ -74,7 +80,8 @@ Run IperfRun(int size, double seconds, const std::string& run, nvbench::Faults& 
         faults.Add(run + ": its receiver got nothing");
         return {};
     }
-    return {true, f.ReceivedPackets() / f.seconds, f.LossShare()};
+    return {true, f.ReceivedPackets() / f.seconds, f.LossShare(), f.senderCpuPercent / 100,
+            f.receiverCpuPercent / 100};
 }
 
 }  // namespace
@@ -87,7 +94,7 @@ int main(int argc, char** argv) {
                        std::to_string(nvbench::SystemSocketBufferSize()) + " bytes on both sides");
     std::vector<nvbench::Figure> figures;
     for (int size : {64, 1460}) {
-        std::vector<double> ePps, eLoss, iPps, iLoss;
+        std::vector<double> ePps, eLoss, iPps, iLoss, eTx, eRx, iTx, iRx;
         for (int k = 0; k < o.runs; ++k) {
             const std::string run = "run " + std::to_string(k + 1) + ", " + std::to_string(size) + " bytes";
             Run e = EngineRun(size, o.seconds, run + ", engine", faults);
@@ -95,13 +102,20 @@ int main(int argc, char** argv) {
             if (e.ok) {
                 ePps.push_back(e.rxPps);
                 eLoss.push_back(e.loss);
+                eTx.push_back(e.txCpu);
+                eRx.push_back(e.rxCpu);
             }
             if (i.ok) {
                 iPps.push_back(i.rxPps);
                 iLoss.push_back(i.loss);
+                iTx.push_back(i.txCpu);
+                iRx.push_back(i.rxCpu);
             }
-            std::printf("  run %d, %d bytes: engine %.0f pkt/s loss %.2f%% | iperf3 %.0f pkt/s loss %.2f%%\n",
-                        k + 1, size, e.rxPps, e.loss * 100, i.rxPps, i.loss * 100);
+            std::printf(
+                "  run %d, %d bytes: engine %.0f pkt/s loss %.2f%% cpu send %.2f receive %.2f | iperf3 %.0f "
+                "pkt/s loss %.2f%% cpu send %.2f receive %.2f\n",
+                k + 1, size, e.rxPps, e.loss * 100, e.txCpu, e.rxCpu, i.rxPps, i.loss * 100, i.txCpu,
+                i.rxCpu);
             std::fflush(stdout);
         }
         nvbench::Figure pps{"UDP " + std::to_string(size) + " B received",
@@ -121,8 +135,16 @@ int main(int argc, char** argv) {
         if (loss.reference && loss.engine) loss.met = *loss.engine <= *loss.reference;
         figures.push_back(pps);
         figures.push_back(loss);
+        const std::string cpu = "UDP " + std::to_string(size) + " B CPU, ";
+        figures.push_back({cpu + "sending thread", "core", nvbench::MedianOrNone(eTx),
+                           nvbench::MedianOrNone(iTx), "", std::nullopt, true});
+        figures.push_back({cpu + "receiving thread", "core", nvbench::MedianOrNone(eRx),
+                           nvbench::MedianOrNone(iRx), "", std::nullopt, true});
     }
-    nvbench::PrintFigures("UDP unpaced (headers on, sizes with headers)", figures);
+    nvbench::PrintFigures(
+        "UDP unpaced (headers on, sizes with headers; iperf3's CPU is that of its client and server "
+        "processes)",
+        figures);
     nvbench::CheckFigures(figures, &faults);
     return faults.Finish("bench_udp");
 }

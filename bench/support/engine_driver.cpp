@@ -84,6 +84,7 @@ CnxParameters& SenderRow(int i, uint16_t port, int32_t protocol, int32_t packetS
 }
 
 EngineReceiver::EngineReceiver(int row, int32_t protocol) : row_(row) {
+    const std::map<int, int64_t> before = ThreadCpuTimes();
     port_ = FreeLoopbackPort(protocol == nv::kProtocolTcp ? SOCK_STREAM : SOCK_DGRAM);
     CnxParameters p{};
     nv::CopyToField(p.Address, "ANY_ADDRESS");
@@ -111,6 +112,14 @@ EngineReceiver::EngineReceiver(int row, int32_t protocol) : row_(row) {
     }
     // The thread binds after its acknowledge: give it the moment it needs.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto& [tid, ns] : ThreadCpuTimes())
+        if (!before.count(tid)) threads_.push_back(tid);
+}
+
+int64_t EngineReceiver::ThreadCpuNs() const {
+    int64_t best = 0;
+    for (int tid : threads_) best = std::max(best, ThreadCpuTimeNs(tid));
+    return best;
 }
 
 EngineReceiver::~EngineReceiver() {
@@ -129,9 +138,17 @@ EngineSender::EngineSender(int i) : i_(i) {
     before_ = ThreadCpuTimes();
     const int result = nv::StartSendCnx(i);
     ok_ = result == nv::kStartOk;
-    if (!ok_)
+    if (!ok_) {
         fault_ =
             "sender row " + std::to_string(i + 1) + " did not start (result " + std::to_string(result) + ")";
+        return;
+    }
+    // The row's threads are those that appeared by its first packet (the
+    // echo reader starts with the loop), so that rows started one after the
+    // other each read their own.
+    WaitFor([](int r) { return g_RuntimeStatistics.Cnx[r].TxPackets.load() > 0; }, i, 4000);
+    for (const auto& [tid, ns] : ThreadCpuTimes())
+        if (!before_.count(tid)) threads_.push_back(tid);
 }
 
 EngineSender::~EngineSender() {
@@ -160,9 +177,9 @@ uint64_t EngineSender::bytes() const {
 int64_t EngineSender::SendThreadCpuNs() const {
     if (!stopped_) last_ = ThreadCpuTimes();
     int64_t best = 0;
-    for (const auto& [tid, ns] : last_) {
-        if (before_.count(tid)) continue;
-        if (ns > best) best = ns;
+    for (int tid : threads_) {
+        const auto t = last_.find(tid);
+        if (t != last_.end() && t->second > best) best = t->second;
     }
     return best;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "generator/config/context_record.h"
 
@@ -32,9 +33,12 @@ public:
     uint16_t port() const { return port_; }
     uint64_t packets() const;
     uint64_t bytes() const;
+    // CPU ns of the busiest thread the row started, since the start.
+    int64_t ThreadCpuNs() const;
 
 private:
     int row_;
+    std::vector<int> threads_;
     uint16_t port_ = 0;
     bool ok_ = false;
 };
@@ -60,6 +64,8 @@ public:
     uint64_t bytes() const;
     // CPU ns of the busiest thread the connection started, since the start.
     int64_t SendThreadCpuNs() const;
+    // The ids of the threads the connection started.
+    const std::vector<int>& threads() const { return threads_; }
 
 private:
     int i_;
@@ -67,6 +73,7 @@ private:
     bool stopped_ = false;
     std::string fault_;
     std::map<int, int64_t> before_;
+    std::vector<int> threads_;
     mutable std::map<int, int64_t> last_;
 };
 

@@ -109,6 +109,7 @@ IperfFigures ParseIperf3Report(const std::string& json) {
     f.packets = Num(rx, "packets");
     f.lostPackets = Num(rx, "lost_packets");
     f.senderCpuPercent = Num(end.value("cpu_utilization_percent").toObject(), "host_total");
+    f.receiverCpuPercent = Num(end.value("cpu_utilization_percent").toObject(), "remote_total");
     if (f.seconds <= 0) {
         f.error = "iperf3 report has no test length";
         return f;

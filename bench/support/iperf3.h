@@ -1,9 +1,9 @@
 #pragma once
 // The reference of the benchmarks: iperf3 on the loopback, started here on a
 // free port, its client's JSON report read back.
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace nvbench {
@@ -12,12 +12,13 @@ namespace nvbench {
 struct IperfFigures {
     bool ok = false;
     std::string error;
-    double seconds = 0;           // length of the test
-    double packets = 0;           // UDP: datagrams the receiver accounted (received + lost)
-    double lostPackets = 0;       // UDP: datagrams missing at the receiver
-    double receivedBytes = 0;     // bytes the receiver got
+    double seconds = 0;        // length of the test
+    double packets = 0;        // UDP: datagrams the receiver accounted (received + lost)
+    double lostPackets = 0;    // UDP: datagrams missing at the receiver
+    double receivedBytes = 0;  // bytes the receiver got
     double receivedBitsPerSecond = 0;
-    double senderCpuPercent = 0;  // CPU of the client process, percent of one core
+    double senderCpuPercent = 0;    // CPU of the client process, percent of one core
+    double receiverCpuPercent = 0;  // CPU of the server process, percent of one core
     double ReceivedPackets() const { return packets - lostPackets; }
     double LossShare() const { return packets > 0 ? lostPackets / packets : 0; }
 };

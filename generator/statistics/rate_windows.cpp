@@ -48,19 +48,22 @@ int SamplingPeriodSeconds() {
 }
 
 void WriteTraffic(TrafficWindow& w, uint64_t s, int32_t bytes) {
-    uint64_t v = static_cast<uint64_t>(static_cast<int64_t>(bytes));
+    WriteTraffic(w, s, static_cast<uint64_t>(static_cast<int64_t>(bytes)), 1);
+}
+
+void WriteTraffic(TrafficWindow& w, uint64_t s, uint64_t bytes, uint64_t packets) {
     uint64_t stamp = w.stamp.load(kRelaxed);
     if (stamp == s) {
-        Add(w.bytes[SlotOf(s)], v);
-        Add(w.packets[SlotOf(s)], 1);
+        Add(w.bytes[SlotOf(s)], bytes);
+        Add(w.packets[SlotOf(s)], packets);
         return;
     }
     ClearSkipped(stamp, s, [&](int k) {
         w.bytes[k].store(0, kRelaxed);
         w.packets[k].store(0, kRelaxed);
     });
-    w.bytes[SlotOf(s)].store(v, kRelaxed);
-    w.packets[SlotOf(s)].store(1, kRelaxed);
+    w.bytes[SlotOf(s)].store(bytes, kRelaxed);
+    w.packets[SlotOf(s)].store(packets, kRelaxed);
     w.stamp.store(s, kRelaxed);
 }
 
@@ -175,8 +178,12 @@ void GetRateOverWindow(const TrafficWindow& w, double* bitRate, double* packetRa
 }
 
 void GetMeanOverWindow(const SampleWindow& w, int64_t* mean, int32_t state) {
+    if (Computes(state)) GetMeanOverWindow(w, mean, state, CurrentSecond());
+}
+
+void GetMeanOverWindow(const SampleWindow& w, int64_t* mean, int32_t state, uint64_t s) {
     if (!Computes(state)) return;
-    WindowSum sum = SumSamples(w, CurrentSecond(), SamplingPeriodSeconds());
+    WindowSum sum = SumSamples(w, s, SamplingPeriodSeconds());
     // The slots hold each sample widened with its sign: the sum is signed, and
     // so is the mean.
     *mean = sum.b == 0 ? -1 : static_cast<int64_t>(sum.a) / static_cast<int64_t>(sum.b);
@@ -187,8 +194,12 @@ void GetRttMeanOverWindow(const RttWindow& w, int64_t* mean, int32_t state) {
 }
 
 void GetSumOverWindow(const CountWindow& w, int64_t* sum, int32_t state) {
+    if (Computes(state)) GetSumOverWindow(w, sum, state, CurrentSecond());
+}
+
+void GetSumOverWindow(const CountWindow& w, int64_t* sum, int32_t state, uint64_t s) {
     if (!Computes(state)) return;
-    *sum = static_cast<int64_t>(SumCounts(w, CurrentSecond(), SamplingPeriodSeconds()));
+    *sum = static_cast<int64_t>(SumCounts(w, s, SamplingPeriodSeconds()));
 }
 
 }  // namespace nv

@@ -43,6 +43,8 @@ uint64_t CurrentSecond();
 // Writers: account one value in second s (the slots of the seconds skipped
 // since the last write are cleared first). Values are widened with their sign.
 void WriteTraffic(TrafficWindow& w, uint64_t s, int32_t bytes);
+// Several packets of bytes in all at once.
+void WriteTraffic(TrafficWindow& w, uint64_t s, uint64_t bytes, uint64_t packets);
 void WriteSample(SampleWindow& w, uint64_t s, int32_t value);
 void WriteCount(CountWindow& w, uint64_t s);
 
@@ -73,6 +75,9 @@ void GetRateOverWindow(const TrafficWindow& w, double* bitRate, double* packetRa
 void GetMeanOverWindow(const SampleWindow& w, int64_t* mean, int32_t state);
 void GetRttMeanOverWindow(const RttWindow& w, int64_t* mean, int32_t state);
 void GetSumOverWindow(const CountWindow& w, int64_t* sum, int32_t state);
+// The same at second s, for a writer that has just read the clock.
+void GetMeanOverWindow(const SampleWindow& w, int64_t* mean, int32_t state, uint64_t s);
+void GetSumOverWindow(const CountWindow& w, int64_t* sum, int32_t state, uint64_t s);
 
 // The sampling period in use: ContextRecord::SamplingPeriod, limited to 1..60.
 int SamplingPeriodSeconds();

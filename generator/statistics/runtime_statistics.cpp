@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/time/clock.h"
+
 RuntimeStatistics g_RuntimeStatistics;
 RuntimeStatistics g_RuntimeSnapshot;
 
@@ -25,6 +27,14 @@ void AddSenderTx(int cnx, int32_t bytes) {
     st.Cnx[cnx].TxBytes.fetch_add(Widen(bytes), kRelaxed);
     st.Cnx[cnx].TxPackets.fetch_add(1, kRelaxed);
     nv::WriteTraffic(st.SenderCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes);
+}
+
+void AddSenderTxPackets(int cnx, uint32_t count, uint64_t bytes) {
+    if (!ValidCnx(cnx) || count == 0) return;
+    RuntimeStatistics& st = g_RuntimeStatistics;
+    st.Cnx[cnx].TxBytes.fetch_add(bytes, kRelaxed);
+    st.Cnx[cnx].TxPackets.fetch_add(count, kRelaxed);
+    nv::WriteTraffic(st.SenderCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes, count);
 }
 
 void AddSenderRx(int cnx, int32_t bytes) {
@@ -67,29 +77,45 @@ void AddReceiverTx(int cnx, int32_t bytes) {
 }
 
 void AddReceiverRx(int cnx, int32_t bytes) {
-    if (!ValidCnx(cnx)) return;
-    RuntimeStatistics& st = g_RuntimeStatistics;
-    RxCnxRuntime& r = st.RxCnx[cnx];
-    r.RxBytes.fetch_add(Widen(bytes), kRelaxed);
-    r.RxPackets.fetch_add(1, kRelaxed);
-    nv::WriteTraffic(st.ReceiverCnxHistory[cnx].Rx, nv::CurrentSecond(), bytes);
-    if (r.RxBytes.load(kRelaxed) == 0 && r.RxPackets.load(kRelaxed) == 0) return;
-    int64_t v = r.JitterMean.load(kRelaxed);
-    nv::GetMeanOverWindow(st.ReceiverJitterWindows[cnx], &v, -1);
-    r.JitterMean.store(v, kRelaxed);
-    v = r.SeqErrors.load(kRelaxed);
-    nv::GetSumOverWindow(st.ReceiverSeqErrorWindows[cnx], &v, -1);
-    r.SeqErrors.store(v, kRelaxed);
+    nv::AddReceiverRxAt(cnx, bytes, nv::MonotonicMs());
 }
 
 void AddReceiverJitter(int cnx, int32_t ms) {
-    if (ValidCnx(cnx))
-        nv::WriteSample(g_RuntimeStatistics.ReceiverJitterWindows[cnx], nv::CurrentSecond(), ms);
+    nv::AddReceiverJitterAt(cnx, ms, nv::MonotonicMs());
 }
 
 void AddReceiverSeqError(int cnx, int32_t) {
-    if (ValidCnx(cnx)) nv::WriteCount(g_RuntimeStatistics.ReceiverSeqErrorWindows[cnx], nv::CurrentSecond());
+    nv::AddReceiverSeqErrorAt(cnx, nv::MonotonicMs());
 }
+
+namespace nv {
+
+void AddReceiverRxAt(int cnx, int32_t bytes, uint64_t nowMs) {
+    if (!ValidCnx(cnx)) return;
+    RuntimeStatistics& st = g_RuntimeStatistics;
+    RxCnxRuntime& r = st.RxCnx[cnx];
+    const uint64_t s = nowMs / 1000u;
+    r.RxBytes.fetch_add(Widen(bytes), kRelaxed);
+    r.RxPackets.fetch_add(1, kRelaxed);
+    nv::WriteTraffic(st.ReceiverCnxHistory[cnx].Rx, s, bytes);
+    if (r.RxBytes.load(kRelaxed) == 0 && r.RxPackets.load(kRelaxed) == 0) return;
+    int64_t v = r.JitterMean.load(kRelaxed);
+    nv::GetMeanOverWindow(st.ReceiverJitterWindows[cnx], &v, -1, s);
+    r.JitterMean.store(v, kRelaxed);
+    v = r.SeqErrors.load(kRelaxed);
+    nv::GetSumOverWindow(st.ReceiverSeqErrorWindows[cnx], &v, -1, s);
+    r.SeqErrors.store(v, kRelaxed);
+}
+
+void AddReceiverJitterAt(int cnx, int32_t ms, uint64_t nowMs) {
+    if (ValidCnx(cnx)) nv::WriteSample(g_RuntimeStatistics.ReceiverJitterWindows[cnx], nowMs / 1000u, ms);
+}
+
+void AddReceiverSeqErrorAt(int cnx, uint64_t nowMs) {
+    if (ValidCnx(cnx)) nv::WriteCount(g_RuntimeStatistics.ReceiverSeqErrorWindows[cnx], nowMs / 1000u);
+}
+
+}  // namespace nv
 
 namespace nv {
 

@@ -60,6 +60,8 @@ inline std::atomic<int32_t>& g_ReceiverErrorCount = g_RuntimeStatistics.Receiver
 // Accounting, called by the engine threads (cnx 0..15; other indices are
 // ignored). Byte counts and samples are widened with their sign.
 void AddSenderTx(int cnx, int32_t bytes);
+// count packets of bytes in all that the system took together (a batch).
+void AddSenderTxPackets(int cnx, uint32_t count, uint64_t bytes);
 void AddSenderRx(int cnx, int32_t bytes);  // then the jitter, sequence and round-trip means
 void AddSenderRtt(int cnx, int32_t ms);
 void AddSenderJitter(int cnx, int32_t ms);
@@ -70,6 +72,13 @@ void AddReceiverJitter(int cnx, int32_t ms);
 void AddReceiverSeqError(int cnx, int32_t unused = 0);
 
 namespace nv {
+
+// The receiver's accounting of one datagram or stream chunk at nowMs of the
+// millisecond clock (MonotonicMs), which the receive path reads once for all
+// the figures of that datagram.
+void AddReceiverRxAt(int cnx, int32_t bytes, uint64_t nowMs);
+void AddReceiverJitterAt(int cnx, int32_t ms, uint64_t nowMs);
+void AddReceiverSeqErrorAt(int cnx, uint64_t nowMs);
 
 enum class StatSide { Sender, Receiver };
 enum class StatDirection { Tx, Rx };

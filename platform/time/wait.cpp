@@ -6,45 +6,64 @@
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 
 namespace nv {
 namespace {
 
-// A deadline wait sleeps until shortly before the deadline and spins the
-// rest, because a sleep may end late by the scheduler's slack and wake-up
-// time. The spun stretch follows how late this thread's sleeps have ended
-// (three times the running mean of the lateness, each sample held to 1 ms,
-// plus a little), within these bounds; and it is at most a fifth of the whole wait,
-// so that a paced thread does not spin most of its time on a busy machine.
-// Waits of at most kSpinAllNs are spun whole: a sleep that short cannot be
-// trusted to end in time.
-constexpr uint64_t kSpinAllNs = 250'000;    // 250 us
-constexpr uint64_t kMinSpinNs = 50'000;     // 50 us
-constexpr uint64_t kMaxSpinNs = 1'000'000;  // 1 ms
-constexpr uint64_t kSpinExtraNs = 50'000;
-constexpr uint64_t kSpinShareDivisor = 5;
+// A deadline wait sleeps until its lead before the deadline and ends the
+// rest with a short spin, because a sleep ends late by the scheduler's
+// wake-up time. The lead follows how late this thread's sleeps end: it tracks
+// the median of that lateness (each sample held to kMaxLeadNs), so that about
+// half the sleeps end a little before the deadline and spin a few
+// microseconds, and the others end a little after it. A wait shorter than the
+// lead is spun whole.
+constexpr uint64_t kMaxLeadNs = 200'000;   // 200 us
+constexpr uint64_t kLeadStepNs = 500;      // how far one sample moves the lead
+constexpr uint64_t kFirstLeadNs = 30'000;  // before the first sample
 // While spinning, the descriptors of a wait are looked at this often.
 constexpr uint64_t kSpinPollNs = 100'000;
 
-thread_local uint64_t t_lateNs = 50'000;  // running mean of how late a sleep ended
+thread_local uint64_t t_leadNs = kFirstLeadNs;
 thread_local bool t_slackSet = false;
 
-// The stretch to spin at the end of a wait of totalNs.
-uint64_t SpinNs(uint64_t totalNs) {
-    if (totalNs <= kSpinAllNs) return totalNs;
-    uint64_t s = 3 * t_lateNs + kSpinExtraNs;
-    uint64_t share = totalNs / kSpinShareDivisor;
-    if (s > share) s = share;
-    return s < kMinSpinNs ? kMinSpinNs : (s > kMaxSpinNs ? kMaxSpinNs : s);
+// Threads of deadline waits that are awake: between the end of a sleep and
+// the next one (sending, catching up, or spinning the end of a wait). While
+// another one is awake, a spinning thread gives up the core between two
+// clock readings, so that no paced thread holds a core that another needs.
+std::atomic<int> g_awakeWaiters{0};
+
+struct AwakeMark {
+    bool awake = false;
+    ~AwakeMark() {
+        if (awake) g_awakeWaiters.fetch_sub(1, std::memory_order_relaxed);
+    }
+};
+thread_local AwakeMark t_mark;
+
+void MarkAsleep() {
+    if (!t_mark.awake) return;
+    t_mark.awake = false;
+    g_awakeWaiters.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void MarkAwake() {
+    if (t_mark.awake) return;
+    t_mark.awake = true;
+    g_awakeWaiters.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Notes how late a sleep that was to end at targetNs ended.
 void NoteWake(uint64_t targetNs) {
-    uint64_t now = SteadyNowNs();
-    uint64_t late = now > targetNs ? now - targetNs : 0;
-    if (late > kMaxSpinNs) late = kMaxSpinNs;  // a long stall does not rule the mean
-    t_lateNs = (7 * t_lateNs + late) / 8;
+    MarkAwake();
+    const uint64_t now = SteadyNowNs();
+    const uint64_t late = now > targetNs ? now - targetNs : 0;
+    if (late > t_leadNs) {
+        t_leadNs = t_leadNs + kLeadStepNs > kMaxLeadNs ? kMaxLeadNs : t_leadNs + kLeadStepNs;
+    } else {
+        t_leadNs = t_leadNs > kLeadStepNs ? t_leadNs - kLeadStepNs : 0;
+    }
 }
 
 // Timer slack of 1 us for the threads that wait for deadlines (the default
@@ -53,6 +72,11 @@ void TightenSlack() {
     if (t_slackSet) return;
     t_slackSet = true;
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+}
+
+// One turn of a spin: gives up the core when another paced thread is awake.
+inline void SpinTurn() {
+    if (PacedPeersAwake()) sched_yield();
 }
 
 timespec Timespec(uint64_t ns) {
@@ -85,17 +109,25 @@ void YieldThread() {
     sched_yield();
 }
 
+bool PacedPeersAwake() {
+    return g_awakeWaiters.load(std::memory_order_relaxed) > (t_mark.awake ? 1 : 0);
+}
+
+void YieldToPacedPeers() {
+    if (PacedPeersAwake()) sched_yield();
+}
+
 void WaitUntilNs(uint64_t deadlineNs) {
     TightenSlack();
-    uint64_t now = SteadyNowNs();
-    const uint64_t spin = now < deadlineNs ? SpinNs(deadlineNs - now) : 0;
-    if (now < deadlineNs && deadlineNs - now > spin) {
-        uint64_t target = deadlineNs - spin;
+    const uint64_t now = SteadyNowNs();
+    if (now < deadlineNs && deadlineNs - now > t_leadNs) {
+        const uint64_t target = deadlineNs - t_leadNs;
+        MarkAsleep();
         SleepNs(target - now);
         NoteWake(target);
     }
-    while (SteadyNowNs() < deadlineNs) {
-    }
+    MarkAwake();
+    while (SteadyNowNs() < deadlineNs) SpinTurn();
 }
 
 Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset) {
@@ -189,18 +221,19 @@ WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
     for (int i = 0; i < count; ++i) fds[i].revents = 0;
     if (!armed_) return WaitResult::Failed;
     TightenSlack();
-    const uint64_t begin = SteadyNowNs();
-    const uint64_t spin = begin < deadlineNs_ ? SpinNs(deadlineNs_ - begin) : 0;
-    // Sleep, watching the descriptors, until the spun stretch begins.
+    const uint64_t lead = t_leadNs;
+    // Sleep, watching the descriptors, until the lead before the deadline.
     for (;;) {
-        uint64_t now = SteadyNowNs();
+        const uint64_t now = SteadyNowNs();
         uint64_t target = 0;
         timespec ts{0, 0};
-        if (now < deadlineNs_ && deadlineNs_ - now > spin) {
-            target = deadlineNs_ - spin;
+        if (now < deadlineNs_ && deadlineNs_ - now > lead) {
+            target = deadlineNs_ - lead;
             ts = Timespec(target - now);
+            MarkAsleep();
         }
-        int r = ppoll(fds, static_cast<nfds_t>(count), &ts, nullptr);
+        const int r = ppoll(fds, static_cast<nfds_t>(count), &ts, nullptr);
+        MarkAwake();
         if (r < 0) {
             if (errno == EINTR) continue;
             return WaitResult::Failed;
@@ -209,17 +242,19 @@ WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
         if (!target) break;
         NoteWake(target);
     }
-    // Spin on the clock alone (no system call between two readings), looking
-    // at the descriptors every kSpinPollNs but not in the last stretch, so the
-    // wait ends close to the deadline.
+    // Spin on the clock, looking at the descriptors every kSpinPollNs but not
+    // in the last stretch, so the wait ends close to the deadline.
     uint64_t nextLook = SteadyNowNs() + kSpinPollNs;
     for (;;) {
-        uint64_t now = SteadyNowNs();
+        const uint64_t now = SteadyNowNs();
         if (now >= deadlineNs_) return WaitResult::Signalled;
-        if (now < nextLook || deadlineNs_ - now < kSpinPollNs) continue;
+        if (now < nextLook || deadlineNs_ - now < kSpinPollNs) {
+            SpinTurn();
+            continue;
+        }
         nextLook = now + kSpinPollNs;
         timespec zero{0, 0};
-        int r = ppoll(fds, static_cast<nfds_t>(count), &zero, nullptr);
+        const int r = ppoll(fds, static_cast<nfds_t>(count), &zero, nullptr);
         if (r < 0 && errno != EINTR) return WaitResult::Failed;
         if (r > 0) return WaitResult::Other;
     }

@@ -17,9 +17,20 @@ void YieldThread();
 uint64_t SteadyNowNs();
 
 // Waits until the system monotonic clock reaches deadlineNs: sleeps until
-// shortly before it, then spins the rest, so the wait ends close to the
-// deadline and never before it.
+// shortly before it (as long before as this thread's sleeps tend to end
+// late), then spins the rest, so the wait ends close to the deadline and
+// never before it. The spin gives up the core while another thread of these
+// waits is awake.
 void WaitUntilNs(uint64_t deadlineNs);
+
+// Whether another thread that paces with deadline waits is awake now (has
+// work to do, or spins the end of its wait) rather than asleep in its wait.
+bool PacedPeersAwake();
+
+// Gives up the rest of the time slice when another paced thread is awake: a
+// thread that sends without waiting (behind its schedule) calls it now and
+// then, so that it does not hold a core that another paced thread needs.
+void YieldToPacedPeers();
 
 // What a wait on an event or a timer ended with.
 enum class WaitResult { Signalled, Timeout, Other, Failed };
@@ -65,7 +76,8 @@ public:
     uint64_t deadlineNs() const { return deadlineNs_; }
     // Whether the deadline has passed.
     bool Fired() const;
-    // Waits for the deadline (precise: sleep then a short spin).
+    // Waits for the deadline (precise: sleep then a short spin, as
+    // WaitUntilNs).
     WaitResult Wait();
     // Waits for the deadline or for fd to report one of events (poll bits).
     // Other: fd ended the wait (revents holds what it reported).

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,8 +23,8 @@ bool IsFileMode(int32_t mode) {
     return mode == nv::kModeAbsorberFile || mode == nv::kModeEchoerFile;
 }
 
-// Sequence check shared by datagrams and stream records.
-void CheckSequence(int c, RecvContext& x, const PacketHeader& h, bool stream) {
+// Sequence check shared by datagrams and stream records (received at nowMs).
+void CheckSequence(int c, RecvContext& x, const PacketHeader& h, bool stream, uint64_t nowMs) {
     RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[c];
     if (x.ExpectedSeq != h.Sequence) {
         if (stream) {
@@ -35,7 +37,7 @@ void CheckSequence(int c, RecvContext& x, const PacketHeader& h, bool stream) {
             WriteTrace(TRACE_DETAIL, "NetVo:Seq expect %d rcv %d on cnx %d (x%x / x%x)", int(x.ExpectedSeq),
                        int(h.Sequence), c + 1, x.ExpectedSeq, h.Sequence);
         }
-        AddReceiverSeqError(c, 1);
+        nv::AddReceiverSeqErrorAt(c, nowMs);
     } else if (!rt.FirstHeaderSeen.load(std::memory_order_relaxed)) {
         rt.FirstHeaderSeen.store(1, std::memory_order_relaxed);
     }
@@ -45,13 +47,13 @@ void CheckSequence(int c, RecvContext& x, const PacketHeader& h, bool stream) {
 // The stream reassembly's reports for a receiver row.
 class RowStreamSink : public nv::RecordSink {
 public:
-    RowStreamSink(int c, RecvContext& x) : c_(c), x_(x) {}
+    RowStreamSink(int c, RecvContext& x, uint64_t nowMs) : c_(c), x_(x), nowMs_(nowMs) {}
     void RawData(const uint8_t* data, size_t n) override { RxWriteDestFile(c_, data, n); }
     void Record(const PacketHeader& h, const uint8_t* payload) override {
         WriteTrace(TRACE_DETAIL, "NetRx:TCP Rtt length %d Seq %d time %d ", int(h.Length), int(h.Sequence),
                    int(h.SendTime));
-        CheckSequence(c_, x_, h, true);
-        AccountTransit(c_, h, h.Length);
+        CheckSequence(c_, x_, h, true, nowMs_);
+        nv::AccountTransitAt(c_, h, nowMs_);
         if (IsFileMode(x_.WorkingMode)) RxWriteDestFile(c_, payload, h.Length);
     }
     void NoMagic(size_t) override { WriteTrace(TRACE_EVENT, "NetVo:Recv no RTT Magic in Cnx %d", c_ + 1); }
@@ -68,6 +70,7 @@ public:
 private:
     int c_;
     RecvContext& x_;
+    uint64_t nowMs_;  // when the chunk was received
 };
 
 bool SameSource(const nv::RxSource& s, const sockaddr_storage& from) {
@@ -78,10 +81,29 @@ bool SameSource(const nv::RxSource& s, const sockaddr_storage& from) {
     return false;
 }
 
+// The size of each datagram of a run the system handed over in one receive
+// buffer (its UDP_GRO control message), or 0 for a single datagram.
+uint32_t SegmentSize(msghdr& m) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_UDP || c->cmsg_type != UDP_GRO) continue;
+        int size = 0;
+        std::memcpy(&size, CMSG_DATA(c), sizeof size);
+        return size > 0 ? static_cast<uint32_t>(size) : 0;
+    }
+    return 0;
+}
+
+// Room for the control message of a run of datagrams, per receive buffer.
+struct alignas(cmsghdr) SegmentControl {
+    uint8_t bytes[CMSG_SPACE(sizeof(int))];
+};
+
 // One recvmmsg call into the context's receive buffers, size bytes each (the
-// senders' addresses into FetchedFrom when asked). It starts a new batch: the
-// count fetched, or -1 with errno set (EAGAIN when nothing waits).
-int FetchBatch(RecvContext& x, int sock, std::size_t size, bool withSources, mmsghdr (&msgs)[ECHO_SLOTS]) {
+// senders' addresses into FetchedFrom and the control messages into control
+// when asked). It starts a new batch: the count fetched, or -1 with errno
+// set (EAGAIN when nothing waits).
+int FetchBatch(RecvContext& x, int sock, std::size_t size, bool withSources, mmsghdr (&msgs)[ECHO_SLOTS],
+               SegmentControl* control = nullptr) {
     iovec iov[ECHO_SLOTS];
     for (int k = 0; k < ECHO_SLOTS; ++k) {
         iov[k] = {x.RecvBuffers[k], size};
@@ -92,11 +114,16 @@ int FetchBatch(RecvContext& x, int sock, std::size_t size, bool withSources, mms
             msgs[k].msg_hdr.msg_name = &x.FetchedFrom[k];
             msgs[k].msg_hdr.msg_namelen = sizeof x.FetchedFrom[k];
         }
+        if (control) {
+            msgs[k].msg_hdr.msg_control = control[k].bytes;
+            msgs[k].msg_hdr.msg_controllen = sizeof control[k].bytes;
+        }
         msgs[k].msg_len = 0;
     }
     const int got = recvmmsg(sock, msgs, ECHO_SLOTS, MSG_DONTWAIT, nullptr);
     x.FetchedCount = 0;
     x.FetchedNext = 0;
+    x.FetchedOffset = 0;
     if (got <= 0) {
         if (got == 0) errno = EAGAIN;
         return -1;
@@ -105,20 +132,35 @@ int FetchBatch(RecvContext& x, int sock, std::size_t size, bool withSources, mms
 }
 
 // The next datagram in the first receive buffer (its length, or -1 with errno
-// set). One recvmmsg call fetches up to ten datagrams, each whole into its
-// own receive buffer; the following calls hand them on one by one.
+// set). One recvmmsg call fetches up to ten receive buffers, each holding a
+// datagram or a run of datagrams of one sender; the following calls hand the
+// datagrams on one by one.
 ssize_t NextDatagram(int c, RecvContext& x, int sock, sockaddr_storage* from) {
     if (x.FetchedNext >= x.FetchedCount) {
         WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecvFrom called on socket %d for cnx %d", sock, c + 1);
         mmsghdr msgs[ECHO_SLOTS];
-        const int got = FetchBatch(x, sock, RX_BUFFER_SIZE, true, msgs);
+        SegmentControl control[ECHO_SLOTS];
+        const int got = FetchBatch(x, sock, RX_BUFFER_SIZE, true, msgs, control);
         if (got < 0) return -1;
-        for (int k = 0; k < got; ++k) x.FetchedLength[k] = msgs[k].msg_len;
+        for (int k = 0; k < got; ++k) {
+            x.FetchedLength[k] = msgs[k].msg_len;
+            x.FetchedSegment[k] = SegmentSize(msgs[k].msg_hdr);
+        }
         x.FetchedCount = static_cast<uint32_t>(got);
     }
-    const uint32_t k = x.FetchedNext++;
-    const uint32_t n = x.FetchedLength[k];
-    if (k > 0) std::memmove(x.RecvBuffers[0], x.RecvBuffers[k], n);
+    const uint32_t k = x.FetchedNext;
+    const uint32_t offset = x.FetchedOffset;
+    const uint32_t total = x.FetchedLength[k];
+    uint32_t n = total - offset;
+    if (x.FetchedSegment[k] != 0 && n > x.FetchedSegment[k]) n = x.FetchedSegment[k];
+    if (offset + n >= total) {
+        ++x.FetchedNext;
+        x.FetchedOffset = 0;
+    } else {
+        x.FetchedOffset = offset + n;
+    }
+    // The datagrams before this one have been handed on: their room is free.
+    if (k > 0 || offset > 0) std::memmove(x.RecvBuffers[0], x.RecvBuffers[k] + offset, n);
     *from = x.FetchedFrom[k];
     return static_cast<ssize_t>(n);
 }
@@ -198,13 +240,15 @@ RxOutcome RxReceiveOnce(int c, int* error) {
         return RxOutcome::Failed;
     }
     x.BytesReceived = static_cast<uint32_t>(n);
+    // One reading of the clock serves every figure of the datagram.
+    const uint64_t nowMs = MonotonicMs();
     if (x.WorkingMode == kModeEchoer || x.WorkingMode == kModeEchoerFile) QueueEcho(c, x.BytesReceived, !tcp);
     WriteTrace(TRACE_DETAIL, "NetVo:RTh WSARecvXX %d bytes on socket %d for cnx %d", int(n), sock, c + 1);
     if (tcp) {
-        nv::ParseTcpChunk(c, data, x.BytesReceived);
+        nv::ParseTcpChunk(c, data, x.BytesReceived, nowMs);
     } else {
-        ParseUdpHeader(c, x.BytesReceived);
-        AddReceiverRx(c, static_cast<int32_t>(x.BytesReceived));
+        ParseDatagram(c, x.BytesReceived, nowMs);
+        AddReceiverRxAt(c, static_cast<int32_t>(x.BytesReceived), nowMs);
     }
     x.BytesReceived = 0;
     return RxOutcome::Accounted;
@@ -219,7 +263,7 @@ bool RxReceivesPending(int c) {
 void FlushTcpStream(int c) {
     if (c < 0 || c >= 16) return;
     RecvContext& x = g_RecvContexts[c];
-    RowStreamSink sink(c, x);
+    RowStreamSink sink(c, x, MonotonicMs());
     x.Stream.Flush(sink);
 }
 
@@ -231,41 +275,51 @@ uint8_t RxRecvCb(int c) {
 }
 
 void ParseUdpHeader(int c, uint32_t n) {
-    RecvContext& x = g_RecvContexts[c];
-    const uint8_t* d = x.RecvBuffers[0];
-    if (!nv::DatagramHasHeader(d, n, nv::MagicSet::SenderOnly)) {
-        RxWriteDestFile(c, d, n);
-        return;
-    }
-    const PacketHeader h = nv::ReadHeaderAt(d);
-    CheckSequence(c, x, h, false);
-    AccountTransit(c, h, n - nv::kRecordHeaderSize);
-    if (IsFileMode(x.WorkingMode)) RxWriteDestFile(c, d + nv::kRecordHeaderSize, n - nv::kRecordHeaderSize);
+    nv::ParseDatagram(c, n, nv::MonotonicMs());
 }
 
 void ParseTcpStream(int c, uint32_t n) {
-    nv::ParseTcpChunk(c, g_RecvContexts[c].RecvBuffers[0], n);
+    nv::ParseTcpChunk(c, g_RecvContexts[c].RecvBuffers[0], n, nv::MonotonicMs());
 }
 
 namespace nv {
-void ParseTcpChunk(int c, const uint8_t* data, uint32_t n) {
+
+void ParseDatagram(int c, uint32_t n, uint64_t nowMs) {
     RecvContext& x = g_RecvContexts[c];
-    RowStreamSink sink(c, x);
+    const uint8_t* d = x.RecvBuffers[0];
+    if (!DatagramHasHeader(d, n, MagicSet::SenderOnly)) {
+        RxWriteDestFile(c, d, n);
+        return;
+    }
+    const PacketHeader h = ReadHeaderAt(d);
+    CheckSequence(c, x, h, false, nowMs);
+    AccountTransitAt(c, h, nowMs);
+    if (IsFileMode(x.WorkingMode)) RxWriteDestFile(c, d + kRecordHeaderSize, n - kRecordHeaderSize);
+}
+
+void ParseTcpChunk(int c, const uint8_t* data, uint32_t n, uint64_t nowMs) {
+    RecvContext& x = g_RecvContexts[c];
+    RowStreamSink sink(c, x, nowMs);
     // Only the File modes keep the payloads (to write them).
     x.Stream.Feed(data, n, sink, IsFileMode(x.WorkingMode));
-    AddReceiverRx(c, static_cast<int32_t>(x.BytesReceived));
+    AddReceiverRxAt(c, static_cast<int32_t>(x.BytesReceived), nowMs);
 }
-}  // namespace nv
 
-void AccountTransit(int c, const PacketHeader& header, uint32_t /*payloadLength*/) {
+void AccountTransitAt(int c, const PacketHeader& header, uint64_t nowMs) {
     RecvContext& x = g_RecvContexts[c];
     RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[c];
-    const uint32_t now = nv::TickMs32();
+    const uint32_t now = static_cast<uint32_t>(nowMs);  // the tick of TickMs32
     if (rt.FirstHeaderSeen.load(std::memory_order_relaxed) && x.PrevRecvTime != 0)
-        AddReceiverJitter(c, nv::TransitJitter(now, header.SendTime, x.PrevRecvTime, x.PrevSendTime));
+        AddReceiverJitterAt(c, TransitJitter(now, header.SendTime, x.PrevRecvTime, x.PrevSendTime), nowMs);
     x.PrevRecvTime = now;
     x.PrevSendTime = header.SendTime;
     rt.FirstHeaderSeen.store(1, std::memory_order_relaxed);
+}
+
+}  // namespace nv
+
+void AccountTransit(int c, const PacketHeader& header, uint32_t /*payloadLength*/) {
+    nv::AccountTransitAt(c, header, nv::MonotonicMs());
 }
 
 void RxWriteDestFile(int c, const uint8_t* data, std::size_t length) {

@@ -21,8 +21,16 @@ enum class RxOutcome {
 // One receive on row c's socket and everything that follows it.
 RxOutcome RxReceiveOnce(int c, int* error);
 
-// A chunk of n bytes of row c's TCP stream at data: records, accounting.
-void ParseTcpChunk(int c, const uint8_t* data, uint32_t n);
+// A chunk of n bytes of row c's TCP stream at data, received at nowMs of the
+// millisecond clock: records, accounting.
+void ParseTcpChunk(int c, const uint8_t* data, uint32_t n, uint64_t nowMs);
+
+// The datagram of n bytes at the start of row c's receive buffers, received
+// at nowMs: header, sequence, jitter, received-data file.
+void ParseDatagram(int c, uint32_t n, uint64_t nowMs);
+
+// Jitter accounting of one headed packet received at nowMs.
+void AccountTransitAt(int c, const PacketHeader& header, uint64_t nowMs);
 
 // Whether receives of row c wait in its batch (made, not yet handed on).
 bool RxReceivesPending(int c);

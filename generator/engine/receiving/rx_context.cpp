@@ -130,6 +130,7 @@ void ClaimRecvContext(RecvContext& x, int row) {
     x.RecvBufCount = ECHO_SLOTS;
     x.FetchedCount = 0;
     x.FetchedNext = 0;
+    x.FetchedOffset = 0;
     x.GenerationEnded = 0;
     x.EchoWriteIndex = 0;
     x.EchoReadIndex = 0;

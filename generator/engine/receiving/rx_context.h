@@ -85,10 +85,16 @@ struct RecvContext {
     uint32_t RecvBufCount = 0;
     // UDP: datagrams one receive call fetched (each whole in its own receive
     // buffer) and not yet handed on; each moves to the first buffer when its
-    // turn comes, so that the receive path sees one datagram at a time.
+    // turn comes, so that the receive path sees one datagram at a time. A
+    // buffer may hold a run of datagrams of one sender that the system
+    // handed over together (FetchedSegment: the size of each, the last one
+    // may be shorter; 0: one datagram); FetchedOffset is how much of the
+    // buffer FetchedNext has been handed on.
     uint32_t FetchedCount = 0;
     uint32_t FetchedNext = 0;
+    uint32_t FetchedOffset = 0;
     uint32_t FetchedLength[ECHO_SLOTS] = {};
+    uint32_t FetchedSegment[ECHO_SLOTS] = {};
     sockaddr_storage FetchedFrom[ECHO_SLOTS] = {};
     uint8_t GenerationEnded = 0;
     iovec EchoBufs[ECHO_SLOTS];

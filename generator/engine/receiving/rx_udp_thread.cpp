@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -254,6 +255,10 @@ bool FinishUdpOptions(UdpRow& u) {
         WriteTrace(TRACE_ERROR, "NetRx:WsaEvent-2 (%d)", e);
         return false;
     }
+    // A run of datagrams of one sender may come in one receive (the receive
+    // path hands them on one by one): a fast sender costs the system far
+    // less. A system without it hands over each datagram alone.
+    nv::SetIntOption(u.sock, SOL_UDP, UDP_GRO, 1);
     return true;
 }
 

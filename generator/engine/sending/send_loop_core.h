@@ -121,7 +121,8 @@ enum class TurnResult { GoOn, Failed, EndOfData };
 // not called when the regulator has nothing due.
 template <class Side, class Packet>
 TurnResult SendTurn(Side& s, Loop loop, ThroughputRegulator& reg, bool* begun, int32_t h, Packet&& packet) {
-    const int64_t start = LoopNowMs();
+    // Only the regulator needs the turn's start time.
+    const int64_t start = IsRegulatorActive(reg, 1) ? LoopNowMs() : 0;
     StartRegulatorClock(reg, start, begun);
     bool skip = false;
     const int32_t size = NextPayloadSize(s, reg, h, &skip);

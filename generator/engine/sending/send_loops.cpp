@@ -12,6 +12,7 @@
 
 #include "platform/log/trace.h"
 #include "generator/engine/laws/law_draws.h"
+#include "generator/engine/sending/datagram_batch.h"
 #include "generator/engine/laws/value_generators.h"
 #include "generator/engine/sending/pacing.h"
 #include "generator/engine/packet_header.h"
@@ -189,21 +190,11 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
     return 1;
 }
 
-// Unpaced UDP packets (delay 0, no regulator) go to the system in batches of
-// one sendmmsg call: each packet is headed and counted by the loop when it is
-// made, accounted as sent when the system has taken it, and the running flag
-// is still read before each packet. A batch goes out when it is full, before
-// any wait, and at the end of the loop.
-constexpr int kBatchPackets = 32;
-constexpr std::size_t kBatchBytes = 256 * 1024;
-
-struct SendBatch {
-    std::unique_ptr<uint8_t[]> arena;  // the packets, one after the other
-    std::size_t used = 0;
-    unsigned count = 0;
-    mmsghdr msgs[kBatchPackets];
-    iovec iov[kBatchPackets];
-};
+// Unpaced UDP packets (delay 0, no regulator) go to the system in batches
+// (datagram_batch.h): each packet is headed and counted by the loop when it
+// is made, accounted as sent when the system has taken it, and the running
+// flag is still read before each packet. A batch goes out when it is full,
+// before any wait, and at the end of the loop.
 
 // Network events collected for a packet or during its wait: FD_WRITE allows
 // sending; true when they hold the peer's close (the wait ends at once).
@@ -212,6 +203,19 @@ bool HandleWaitEvents(int i, SendContext& c, uint32_t ev) {
     WriteTrace(TRACE_DETAIL, "NetVo:RTh (in Recv) Event x%x res %d for cnx %d", ev, 0, i + 1);
     if (ev & kFdWrite) c.FdWriteSeen = 1;
     return (ev & kFdClose) != 0;
+}
+
+// A packet behind its schedule is followed by the next one at once: a late
+// connection catches up in bursts. Only every kCatchUpBurst such packets is
+// the core offered to the other paced connections, so that a late one
+// neither holds a core that another needs nor gives it away after each
+// packet (and waits a whole time slice for it back).
+constexpr uint32_t kCatchUpBurst = 16;
+
+void CatchUp(SendContext& c) {
+    if (++c.UnwaitedPackets < kCatchUpBurst) return;
+    c.UnwaitedPackets = 0;
+    YieldToPacedPeers();
 }
 
 // Waits until deadlineNs of the pacing time line. False when a stop request
@@ -242,9 +246,13 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
     };
     keep();
     if (!step.wait) {
-        if (step.yield) YieldThread();
+        if (step.yield)
+            YieldThread();
+        else
+            CatchUp(c);
         return;
     }
+    c.UnwaitedPackets = 0;
     if (HandleWaitEvents(i, c, events)) return;
     if (!WaitDeadline(i, c, step.deadlineNs, watchSocket)) return;
     EndDelay(credit, step, PaceNowNs());
@@ -262,9 +270,10 @@ void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, boo
     if (HandleWaitEvents(i, c, events)) return;
     const uint64_t due = static_cast<uint64_t>(GetDueMs(reg) * 1e6);
     if (due <= PaceNowNs()) {
-        YieldThread();
+        CatchUp(c);
         return;
     }
+    c.UnwaitedPackets = 0;
     WaitDeadline(i, c, due, watchSocket);
 }
 
@@ -275,20 +284,16 @@ struct SenderSide {
     SendContext& c;
     const ThroughputRegulator* reg = nullptr;  // the loop's regulator
     bool batching = false;                     // unpaced UDP packets may be batched
-    SendBatch batch;
+    DatagramBatch batch;
 
     // Hands the batch to the system. False (after the report) when the loop
     // must end; the packets not taken are then not accounted.
     bool Flush(Loop loop) {
         unsigned done = 0;
-        while (done < batch.count) {
-            int r = sendmmsg(c.Socket, batch.msgs + done, batch.count - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+        while (done < batch.count()) {
+            const int r = batch.Send(c.Socket, done);
             if (r > 0) {
-                for (unsigned k = done; k < done + static_cast<unsigned>(r); ++k) {
-                    const std::size_t len = batch.iov[k].iov_len;
-                    AddSenderTx(i, static_cast<int32_t>(len));
-                    c.TotalSent.fetch_add(len, kRelaxed);
-                }
+                AccountSent(done, done + static_cast<unsigned>(r));
                 done += static_cast<unsigned>(r);
                 continue;
             }
@@ -309,41 +314,31 @@ struct SenderSide {
                 err = WsaFromErrno(e);
             }
             if (SendFailure(i, c, loop, err, false) == 1) continue;
-            batch.count = 0;
-            batch.used = 0;
+            batch.Clear();
             return false;
         }
-        batch.count = 0;
-        batch.used = 0;
+        batch.Clear();
         uint32_t ev = CollectNetworkEvents(i);
         if (ev) WriteTrace(TRACE_EVENT, "NetVo:%s Event x%x res %d for cnx %d", LoopName(loop), ev, 0, i + 1);
         if (ev & kFdWrite) c.FdWriteSeen = 1;
         return true;
     }
 
+    // Accounts the packets from..to-1 of the batch, which the system took.
+    void AccountSent(unsigned from, unsigned to) {
+        uint64_t bytes = 0;
+        for (unsigned k = from; k < to; ++k) bytes += batch.length(k);
+        AddSenderTxPackets(i, to - from, bytes);
+        c.TotalSent.fetch_add(bytes, kRelaxed);
+    }
+
     // Adds the packet at the start of the send buffer to the batch.
     int Batch(Loop loop, int32_t h, int32_t size) {
         const std::size_t len = static_cast<std::size_t>(h + size);
-        if (batch.count == kBatchPackets || batch.used + len > kBatchBytes)
-            if (!Flush(loop)) return 0;
-        if (!batch.arena) batch.arena = std::make_unique<uint8_t[]>(kBatchBytes);
-        uint8_t* p = batch.arena.get() + batch.used;
+        if (batch.Full(len) && !Flush(loop)) return 0;
+        uint8_t* p = batch.Add(len);
         if (h) HeadPacket(c, p, size);
         std::memcpy(p + h, c.SendBuffer + h, static_cast<std::size_t>(size));
-        const unsigned k = batch.count++;
-        batch.used += len;
-        batch.iov[k] = {p, len};
-        msghdr& m = batch.msgs[k].msg_hdr;
-        m = msghdr{};
-        m.msg_iov = &batch.iov[k];
-        m.msg_iovlen = 1;
-        if (c.ResolvedDest.family == AF_INET6) {
-            m.msg_name = &c.Dest6;
-            m.msg_namelen = sizeof c.Dest6;
-        } else {
-            m.msg_name = &c.Dest4;
-            m.msg_namelen = sizeof c.Dest4;
-        }
         return 1;
     }
 
@@ -372,13 +367,13 @@ struct SenderSide {
             *events = 0;
             return Batch(loop, h, size);
         }
-        if (batch.count && !Flush(loop)) return 0;
+        if (batch.count() && !Flush(loop)) return 0;
         return SendPacket(i, c, loop, h, size, events);
     }
     bool Pause(Loop loop, int32_t delay, uint32_t events) {
-        if (batch.count) {
+        if (batch.count()) {
             // Packets of a batch follow each other without a pause.
-            if (delay <= 0 && batch.count < kBatchPackets) return true;
+            if (delay <= 0 && batch.count() < DatagramBatch::kMaxPackets) return true;
             if (!Flush(loop)) return false;
         }
         // The law and file loops watch the socket for the peer's close while
@@ -494,6 +489,12 @@ int RunSenderLoop(int socket, int i, nv::Loop kind, int (*loop)(nv::SenderSide&)
     SendContext& c = g_SendContexts[i];
     c.Socket = socket;
     nv::SenderSide s{i, c};
+    if (c.ResolvedDest.family == AF_INET6)
+        s.batch.SetDestination(reinterpret_cast<const sockaddr*>(&c.Dest6), sizeof c.Dest6);
+    else
+        s.batch.SetDestination(reinterpret_cast<const sockaddr*>(&c.Dest4), sizeof c.Dest4);
+    // A group's datagrams go one by one.
+    if (Row(i).MulticastDestination) s.batch.DisableSegmenting();
     int r = loop(s);
     return s.Flush(kind) ? r : 0;
 }

@@ -3,6 +3,7 @@
 // joins its threads at the end, free ports, headed packets, plain peers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -190,6 +191,29 @@ public:
         *got = true;
         b.resize(static_cast<size_t>(n));
         return b;
+    }
+    // The datagrams, of one size but the last, in one send that the system
+    // cuts into them (UDP segmentation). False when the system does not.
+    bool SendSegmented(const char* ip, uint16_t port, const std::vector<std::vector<uint8_t>>& all) {
+        std::vector<uint8_t> joined;
+        for (const auto& d : all) joined.insert(joined.end(), d.begin(), d.end());
+        sockaddr_storage to = Addr(ip, port);
+        iovec v{joined.data(), joined.size()};
+        msghdr m{};
+        m.msg_name = &to;
+        m.msg_namelen = Len(to);
+        m.msg_iov = &v;
+        m.msg_iovlen = 1;
+        alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(uint16_t))] = {};
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        cmsghdr* h = CMSG_FIRSTHDR(&m);
+        h->cmsg_level = SOL_UDP;
+        h->cmsg_type = UDP_SEGMENT;
+        h->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+        const uint16_t size = static_cast<uint16_t>(all.front().size());
+        std::memcpy(CMSG_DATA(h), &size, sizeof size);
+        return sendmsg(fd_, &m, 0) == static_cast<ssize_t>(joined.size());
     }
     int fd() const { return fd_; }
 

@@ -122,6 +122,30 @@ TEST(RxUdp, AbsorberFileWritesPayloadsWithoutHeadersAndPlainDataWhole) {
     EXPECT_EQ(nvtest::ReadFileBytes(file), expected);
 }
 
+TEST(RxUdp, DatagramsThatArriveTogetherInOneRunAreEachCountedCheckedAndWritten) {
+    // A sender that hands over a run of datagrams in one segmented send: the
+    // row may get the run in one receive, and takes it apart again.
+    nvtest::TempDir dir;
+    const std::string file = (dir / "received.Data").string();
+    std::vector<std::vector<uint8_t>> run;
+    for (uint32_t s = 0; s < 40; ++s) run.push_back(Headed(s, 0, 50, static_cast<uint8_t>('A' + s % 20)));
+    run.push_back(Headed(40, 0, 7, 'z'));  // the last one shorter
+    std::string expected;
+    for (const auto& d : run) expected.append(d.begin() + 14, d.end());
+    {
+        Receiver rx;
+        const uint16_t port = FreePort(SOCK_DGRAM, "127.0.0.1");
+        ASSERT_TRUE(rx.StartUdp(2, Row("ANY_ADDRESS", port, nv::kProtocolUdp, nv::kModeAbsorberFile, file)));
+        UdpPeer peer("127.0.0.1");
+        if (!peer.SendSegmented("127.0.0.1", port, run)) GTEST_SKIP() << "no UDP segmentation here";
+        ASSERT_TRUE(WaitFor([] { return Rt(2).RxPackets.load() >= 41; })) << Rt(2).RxPackets.load();
+        EXPECT_EQ(Rt(2).RxPackets.load(), 41u);
+        EXPECT_EQ(Rt(2).RxBytes.load(), 40u * 64 + 21);
+    }  // the stop closes the file and ends the row's thread
+    EXPECT_EQ(g_RecvContexts[2].ExpectedSeq, 41u) << "every header was checked in order";
+    EXPECT_EQ(nvtest::ReadFileBytes(file), expected);
+}
+
 TEST(RxUdp, SourceFilteredRowNeitherCountsNorEchoesAnotherSource) {
     Receiver rx;
     const uint16_t port = FreePort(SOCK_DGRAM, "127.0.0.1");

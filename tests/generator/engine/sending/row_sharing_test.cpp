@@ -1,0 +1,177 @@
+// Fast paced rows that share fewer cores than there are rows: twice as many
+// UDP rows at 10,000 packets per second as cores, the rows' threads held to
+// those cores, each row counted by a plain socket of its own. Every row must
+// get its share: none may send at a fraction of the others' rate because
+// another row holds the core while it waits.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "generator/config/context_record.h"
+#include "generator/engine/sending/send_thread.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/text/fixed_text.h"
+#include "tests/support/free_port.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Counts the datagrams that reach each of a set of loopback sockets, on a
+// thread of its own (started before the rows are held to their cores, so it
+// is not held with them).
+class Receivers {
+public:
+    explicit Receivers(int n) : counts_(static_cast<std::size_t>(n)) {
+        for (int k = 0; k < n; ++k) {
+            int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            int big = 4 << 20;
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+            ports_.push_back(nvtest::BindLoopback(fd));
+            fds_.push_back(fd);
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Receivers() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_) close(fd);
+    }
+    int port(int k) const { return ports_[static_cast<std::size_t>(k)]; }
+    std::vector<uint64_t> Counts() const {
+        std::vector<uint64_t> v;
+        for (const auto& c : counts_) v.push_back(c.load());
+        return v;
+    }
+
+private:
+    void Run() {
+        std::vector<pollfd> p;
+        for (int fd : fds_) p.push_back({fd, POLLIN, 0});
+        char buf[2048];
+        while (!stop_) {
+            if (poll(p.data(), p.size(), 50) <= 0) continue;
+            for (std::size_t k = 0; k < p.size(); ++k)
+                while (recv(fds_[k], buf, sizeof buf, MSG_DONTWAIT) >= 0) counts_[k].fetch_add(1);
+        }
+    }
+    std::vector<int> fds_;
+    std::vector<int> ports_;
+    std::vector<std::atomic<uint64_t>> counts_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The first n cores this process may run on.
+cpu_set_t FirstCores(int n, int* got) {
+    cpu_set_t allowed, chosen;
+    CPU_ZERO(&chosen);
+    *got = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return chosen;
+    for (int c = 0; c < CPU_SETSIZE && *got < n; ++c) {
+        if (!CPU_ISSET(c, &allowed)) continue;
+        CPU_SET(c, &chosen);
+        ++*got;
+    }
+    return chosen;
+}
+
+class RowSharingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&g_Context, 0, sizeof g_Context);
+        g_Context.UnitaryMode = 1;
+        g_Context.SamplingPeriod = 5;
+        g_Context.SendBufferSize = 1 << 20;
+        g_Context.ReceiveBufferSize = 1 << 16;
+        g_Context.MaxPacketSize = 1460;
+        g_Context.RegulatorWindow = 2;
+        nv::ResetRuntimeStatistics(g_RuntimeStatistics);
+    }
+    void TearDown() override { nv::StopAllSendCnxAndWait(30'000); }
+
+    void PacedRow(int i, int port, int32_t packetsPerSecond) {
+        CnxParameters& r = g_Context.SenderCnx[i];
+        std::memset(&r, 0, sizeof r);
+        nv::CopyToField(r.Address, "127.0.0.1");
+        nv::CopyToField(r.Interface, "Undefined");
+        r.IpVersion = 2;
+        r.Port = port;
+        r.Protocol = nv::kProtocolUdp;
+        GeneratorParameters& g = r.Generator;
+        g.GeneratorType = GENERATOR_PACKETS;
+        g.PacketsNumber = 0;  // until stopped
+        g.SizeMode = MODE_FIXED;
+        g.SizeFixed = 64;
+        g.DelayMode = MODE_FIXED;
+        g.FillMode = MODE_FIXED;
+        g.FillFixed = 'R';
+        g.RttOption = 1;
+        g.UsePacketRate = 1;
+        g.PacketsPerSecond = packetsPerSecond;
+    }
+};
+
+TEST_F(RowSharingTest, RowsOnFewerCoresThanRowsEachGetTheirRate) {
+    int cores = 0;
+    const cpu_set_t held = FirstCores(2, &cores);
+    ASSERT_GT(cores, 0);
+    const int rows = 2 * cores;
+    Receivers rx(rows);
+    for (int i = 0; i < rows; ++i) PacedRow(i, rx.port(i), 10'000);
+
+    // The send threads (and the threads they start) take the affinity of the
+    // thread that starts them.
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof held, &held), 0);
+    int started = 0;
+    for (int i = 0; i < rows; ++i) started += nv::StartSendCnx(i) == nv::kStartOk ? 1 : 0;
+    pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+    ASSERT_EQ(started, rows);
+
+    // Every row has begun, then a window in which the fastest row gets
+    // 30,000 datagrams (three seconds at the asked rate, longer on a busy
+    // machine) is compared between the rows. A row that waits behind
+    // another for the core gets a fraction of its rate for good; other
+    // programs on the same cores only hold a row back for a while (it then
+    // catches up), so the bound leaves them room.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    auto allArrived = [&] {
+        std::vector<uint64_t> c = rx.Counts();
+        return std::all_of(c.begin(), c.end(), [](uint64_t v) { return v > 0; });
+    };
+    while (!allArrived() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(allArrived()) << "a row sent nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint64_t> from = rx.Counts();
+    std::vector<uint64_t> window(static_cast<std::size_t>(rows), 0);
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::vector<uint64_t> now = rx.Counts();
+        for (int k = 0; k < rows; ++k) window[k] = now[k] - from[k];
+        if (*std::max_element(window.begin(), window.end()) >= 30'000) break;
+    }
+    const uint64_t slowest = *std::min_element(window.begin(), window.end());
+    const uint64_t fastest = *std::max_element(window.begin(), window.end());
+    ASSERT_GT(fastest, 0u);
+    std::string counts;
+    for (uint64_t v : window) counts += std::to_string(v) + " ";
+    EXPECT_GE(static_cast<double>(slowest) / static_cast<double>(fastest), 0.5)
+        << rows << " rows on " << cores << " core(s), datagrams per row in the window: " << counts;
+}
+
+}  // namespace
