@@ -144,9 +144,11 @@ WaitResult PartWalker::ExecuteWait(const ScenarioCommand& line) {
     int64_t countedFrom = run_.SteadyMs();
     views_.SetWaitCountdown(true, 0, static_cast<uint64_t>(length.Ms));
     while (waitS != 0 && !Stopped()) {
+        const uint64_t mark = run_.WakeMark();  // taken before the state is read, so no pause is missed
         if (run_.State() == RUN_PAUSED) {
             counted += run_.SteadyMs() - countedFrom;
-            while (run_.State() == RUN_PAUSED && !Stopped()) run_.Sleep(run_.PollMs);
+            for (uint64_t m = run_.WakeMark(); run_.State() == RUN_PAUSED && !Stopped(); m = run_.WakeMark())
+                run_.SleepFrom(m, run_.PollMs);
             countedFrom = run_.SteadyMs();
             continue;
         }
@@ -154,7 +156,7 @@ WaitResult PartWalker::ExecuteWait(const ScenarioCommand& line) {
         if (waited >= totalMs) break;
         // To the next whole second waited (the countdown's step), or the end.
         const int64_t next = std::min<int64_t>(totalMs, (waited / 1000 + 1) * 1000);
-        if (!run_.Sleep(static_cast<int>(next - waited))) break;
+        if (!run_.SleepFrom(mark, static_cast<int>(next - waited))) break;
         if (run_.State() == RUN_PAUSED) continue;
         const int64_t elapsed = std::min<int64_t>((counted + run_.SteadyMs() - countedFrom) / 1000, waitS);
         views_.SetWaitCountdown(true, static_cast<uint64_t>(elapsed * 1000),
@@ -304,7 +306,8 @@ void PartWalker::Run() {
             Set('0', kStartingText);
             AddLine(nullptr);
         }
-        while (run_.State() == RUN_PAUSED && !Stopped()) run_.Sleep(run_.PollMs);
+        for (uint64_t m = run_.WakeMark(); run_.State() == RUN_PAUSED && !Stopped(); m = run_.WakeMark())
+            run_.SleepFrom(m, run_.PollMs);
         if (Stopped()) break;
         views_.SetCurrentLine(index);
         const ScenarioCommand& line = c_.Lines[static_cast<std::size_t>(index)];
@@ -323,10 +326,10 @@ void PartWalker::Run() {
 
 // False when the run was stopped meanwhile.
 bool PartWalker::WaitForStepPermit() {
-    while (!views_.StepPermit()) {
+    for (uint64_t m = run_.WakeMark(); !views_.StepPermit(); m = run_.WakeMark()) {
         if (Stopped()) return false;
         views_.PostWaitStep();
-        run_.Sleep(run_.PollMs);
+        run_.SleepFrom(m, run_.PollMs);
     }
     if (Stopped()) return false;
     // One line per step, unless Go let the part run on.

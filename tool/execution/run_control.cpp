@@ -29,10 +29,16 @@ void RunControl::Wake() {
     m_Wake.notify_all();
 }
 
-bool RunControl::Sleep(int ms) {
+bool RunControl::Sleep(int ms) { return SleepFrom(WakeMark(), ms); }
+
+uint64_t RunControl::WakeMark() {
+    std::lock_guard lock(m_Mutex);
+    return m_WakeCount;
+}
+
+bool RunControl::SleepFrom(uint64_t mark, int ms) {
     std::unique_lock lock(m_Mutex);
-    const uint64_t seen = m_WakeCount;
-    m_Wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_Stop.load() || m_WakeCount != seen; });
+    m_Wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_Stop.load() || m_WakeCount != mark; });
     return !m_Stop.load();
 }
 

@@ -26,6 +26,11 @@ public:
     void Wake();
     // Sleeps ms, or less when stopped or woken; false when stopped.
     bool Sleep(int ms);
+    // The count of wakes so far. A thread takes it before it looks at the
+    // state and sleeps from it: a Wake that came in between ends that sleep
+    // at once instead of being lost.
+    uint64_t WakeMark();
+    bool SleepFrom(uint64_t mark, int ms);
 
     // Clocks; real ones unless a test sets others.
     std::function<int64_t()> SteadyMs;      // monotonic milliseconds

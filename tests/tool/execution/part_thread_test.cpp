@@ -197,6 +197,32 @@ TEST(PartThread, PauseLengthensAWait) {
     EXPECT_EQ(p.views.Texts()[1].rfind("WAIT: ", 0), 0u);
 }
 
+// A pause that comes after the thread looked at the state and before it
+// sleeps (here: from the clock it reads in between) still holds the wait at
+// once: the whole second of the wait is left after Run.
+TEST(PartThread, APauseJustBeforeTheWaitSleepsIsNotMissed) {
+    PartRun p(true, {Wait(S_WAIT, WAIT_DURATION, 0, 0, 1)});
+    std::atomic<bool> paused{false};
+    p.run.SteadyMs = [&p, &paused] {
+        if (p.views.waiting.load() && !paused.exchange(true)) {
+            p.runState = RUN_PAUSED;
+            p.run.Wake();
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    p.Start(nv::PartMode::Run);
+    ASSERT_TRUE(p.Eventually([&] { return paused.load(); }));
+    std::this_thread::sleep_for(1500ms);  // longer than the wait: a missed pause lets it end meanwhile
+    const auto resumed = std::chrono::steady_clock::now();
+    p.runState = RUN_RUNNING;
+    p.run.Wake();
+    p.Join();
+    EXPECT_GE(std::chrono::steady_clock::now() - resumed, 900ms);
+    EXPECT_EQ(p.views.Texts()[1].rfind("WAIT: ", 0), 0u);
+}
+
 TEST(PartThread, StepModePassesLeadingCommentsInOneStep) {
     PartRun p(true, {Line(S_COMMENT), Line(S_COMMENT), Wait(S_WAIT, WAIT_DURATION, 1, 0, 0), Line(S_COMMENT),
                      Launch(S_LAUNCH_APPLICATION, "true")},

@@ -1,7 +1,10 @@
 // Opening, size limits and failures of the export files.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -280,42 +283,105 @@ TEST_F(ExportFileTest, RegisterStatisticsRebuildsTheBlockAndTestsTheFile) {
     EXPECT_EQ(fs::file_size(good), 0u);  // created empty, never written
 }
 
+// What the engine threads of the race below have done: each writes a few
+// lines per open of the file, counted, so that the file stays small however
+// long the reopening goes on.
+struct RaceWriters {
+    static constexpr int kThreads = 8;
+    static constexpr uint64_t kLinesPerOpen = 3;
+    std::atomic<uint64_t> opens{0};
+    std::array<std::atomic<uint64_t>, kThreads> writes{};
+    std::array<bool, kThreads> wroteWhileOpen{};
+    std::array<int, kThreads> periodsWritten{};
+
+    void Write(int i, const std::stop_token& stop) {
+        uint64_t seen = ~uint64_t{0};
+        uint64_t left = 0;
+        while (!stop.stop_requested()) {
+            const uint64_t now = opens.load();
+            if (now != seen) seen = now, left = kLinesPerOpen;
+            if (left == 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            g_RuntimeStatistics.Cnx[i].ErrorExported.store(0);  // as a new start would
+            nv::ReportExportError(false, i, "socket error " + std::to_string(i));
+            writes[i].fetch_add(1);
+            --left;
+        }
+    }
+    bool Settled() const {
+        for (int i = 0; i < kThreads; ++i)
+            if (!wroteWhileOpen[i] || periodsWritten[i] < 3) return false;
+        return true;
+    }
+    // Called while the file is open: waits a little for the threads still
+    // missing, then notes what each did. A count that rose by two since the
+    // open means one whole write fell inside this open period.
+    void Observe() {
+        std::array<uint64_t, kThreads> atOpen;
+        for (int i = 0; i < kThreads; ++i) atOpen[i] = writes[i].load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (!Settled() && !ProgressSince(atOpen) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        for (int i = 0; i < kThreads; ++i) {
+            const uint64_t n = writes[i].load() - atOpen[i];
+            wroteWhileOpen[i] = wroteWhileOpen[i] || n >= 2;
+            if (n > 0) ++periodsWritten[i];
+        }
+    }
+    bool ProgressSince(const std::array<uint64_t, kThreads>& atOpen) const {
+        for (int i = 0; i < kThreads; ++i)
+            if (!wroteWhileOpen[i] && writes[i].load() - atOpen[i] >= 2) return true;
+        return false;
+    }
+};
+
 // Engine threads write ERROR lines while the GUI thread closes and reopens
-// the file: every line lands whole and no write uses a closed file.
+// the file: every line lands whole and no write uses a closed file. The
+// reopening goes on until each thread has made a whole write inside an open
+// period and has written across several reopens, however late the threads
+// get to run.
 TEST_F(ExportFileTest, EngineErrorsRaceCloseAndReopen) {
+    constexpr int kThreads = RaceWriters::kThreads;
+    constexpr int32_t kMaxMB = 500;  // far above what even a long wait writes
+    g_SenderExport.MaxSizeMB = kMaxMB;
     const fs::path p = dir_ / "race.txt";
     SetExportName(g_SenderExport, p.string());
     for (int i = 0; i < 16; ++i) g_SenderExport.CnxSelected[i] = 1;
     nv::ExportFile& file = nv::SenderExportFile();
-    ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);
+    ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, kMaxMB), 1);
 
-    std::atomic<bool> go{true};
-    std::vector<std::thread> engines;
-    for (int i = 0; i < 8; ++i) {
-        engines.emplace_back([i, &go] {
-            while (go.load()) {
-                g_RuntimeStatistics.Cnx[i].ErrorExported.store(0);  // as a new start would
-                nv::ReportExportError(false, i, "socket error " + std::to_string(i));
-            }
-        });
-    }
-    for (int k = 0; k < 200; ++k) {
+    RaceWriters race;
+    std::vector<std::jthread> engines;  // stopped and joined on every way out
+    for (int i = 0; i < kThreads; ++i)
+        engines.emplace_back([i, &race](std::stop_token stop) { race.Write(i, stop); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int reopens = 0;
+    for (; (reopens < 200 || !race.Settled()) && std::chrono::steady_clock::now() < deadline; ++reopens) {
+        race.Observe();
         nv::CloseExportFile(file);
-        ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);
+        ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, kMaxMB), 1);
+        race.opens.fetch_add(1);
     }
-    go = false;
-    for (auto& t : engines) t.join();
+    for (auto& t : engines) t.request_stop();
+    engines.clear();
     nv::CloseExportFile(file);
+    ASSERT_TRUE(race.Settled()) << "the engine threads did not all write within the deadline (" << reopens
+                                << " reopens)";
 
     std::string bytes = ReadFileBytes(p);
-    std::size_t pos = 0, errors = 0;
+    std::size_t pos = 0;
+    std::array<int, kThreads> errors{};
     while (pos < bytes.size()) {
         std::size_t end = bytes.find("\r\n", pos);
         ASSERT_NE(end, std::string::npos);
         std::string line = bytes.substr(pos, end - pos);
         if (line.rfind("Connection #0", 0) == 0 && line.find(" ERROR\t") != std::string::npos) {
-            ++errors;
-            EXPECT_NE(line.find("\tsocket error "), std::string::npos) << line;
+            const int cnx = line[13] - '1';
+            ASSERT_TRUE(cnx >= 0 && cnx < kThreads) << line;
+            ++errors[cnx];
+            EXPECT_NE(line.find("\tsocket error " + std::to_string(cnx)), std::string::npos) << line;
         } else {
             EXPECT_TRUE(line.empty() || line.rfind("Starting session", 0) == 0 ||
                         line == "Netvolley V2 Zentrel Sender" || line.rfind("Connection #i", 0) == 0)
@@ -323,7 +389,7 @@ TEST_F(ExportFileTest, EngineErrorsRaceCloseAndReopen) {
         }
         pos = end + 2;
     }
-    EXPECT_GT(errors, 0u);
+    for (int i = 0; i < kThreads; ++i) EXPECT_GT(errors[i], 0) << "connection " << i + 1;
 }
 
 }  // namespace
