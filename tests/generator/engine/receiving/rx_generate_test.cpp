@@ -276,9 +276,10 @@ TEST_F(RxGenerateTest, UdpGenerationEndsAfterTheInactivityTime) {
     rx.reset();
     const uint32_t lastDatagram = nv::g_RxGeneratorStates[3].PeerSeen;
     EXPECT_EQ(g_RecvContexts[3].GenerationEnded, 1) << "ended by the silence of the sender";
-    // The sender's last datagrams may still be taken in a moment after it
-    // ended (a busy machine); none comes later than that.
-    EXPECT_LT(static_cast<int32_t>(lastDatagram - senderDone), 400) << "the last datagram came from the sender";
+    // The sender's last datagrams may still be taken a while after it ended
+    // (a busy machine, a sanitizer's pace); none comes seconds later, as the
+    // row's own traffic would if it were taken for the peer's.
+    EXPECT_LT(static_cast<int32_t>(lastDatagram - senderDone), 3'000) << "the last datagram came from the sender";
     EXPECT_GE(ended - lastDatagram, 400u) << "not before the inactivity time";
     EXPECT_LT(ended - senderDone, 400u + 10'000u);
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
@@ -84,12 +85,14 @@ public:
     }
     int port() const { return port_; }
     // Waits (bounded) until the far end has closed every accepted connection
-    // (TCP) or no datagram came for quietMs (UDP), then stops reading.
+    // (TCP), or (UDP) nothing waits in the socket and no datagram came for
+    // quietMs, then stops reading. A reader that the machine leaves behind
+    // the sender still gets every datagram already sent.
     void Finish(int quietMs = 300) {
         uint64_t start = nv::SystemMonotonicMs();
         while (nv::SystemMonotonicMs() - start < 20'000) {
             if (type_ == SOCK_STREAM && accepted_ > 0 && open_ == 0) break;
-            if (type_ == SOCK_DGRAM &&
+            if (type_ == SOCK_DGRAM && Pending() == 0 &&
                 nv::SystemMonotonicMs() - lastMs_.load() > static_cast<uint64_t>(quietMs))
                 break;
             nv::SleepMs(10);
@@ -110,6 +113,11 @@ public:
     std::vector<std::pair<uint64_t, std::size_t>> arrivals;  // TCP: (time, bytes so far)
 
 private:
+    // Bytes of the next datagram waiting in the socket (0: none).
+    int Pending() const {
+        int n = 0;
+        return ioctl(fd_, FIONREAD, &n) == 0 ? n : 0;
+    }
     void Run() {
         std::vector<int> conns;
         std::vector<char> buf(70000);
