@@ -18,4 +18,7 @@ char32_t Cp1252ToCodePoint(unsigned char b);
 // The Windows-1252 byte of a code point, or -1 when there is none.
 int CodePointToCp1252(char32_t cp);
 
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 }  // namespace nv
