@@ -100,6 +100,21 @@ protected:
         m.Code = code;
         return m;
     }
+    // A SET AND START line for the given connections to 127.0.0.1:port, with
+    // no DSCP; the caller sets the size and the delay.
+    static CommandMessage StartLine(const std::vector<int>& rows, int32_t port, const char* protocol,
+                                    int32_t volume, const char* unit) {
+        CommandMessage start = Line(S_SET_AND_START_CNX);
+        StartCnxParameters& p = start.Parameters.StartCnx;
+        for (int i : rows) p.ConnectionFlags[i] = 1;
+        std::strcpy(p.Address, "127.0.0.1");
+        p.Port = port;
+        std::memcpy(p.Protocol, protocol, 3);
+        p.Volume = volume;
+        std::strcpy(p.VolumeUnit, unit);
+        p.Dscp = -1;
+        return start;
+    }
     // The lines of a file that begin with prefix.
     static std::vector<std::string> LinesOf(const std::filesystem::path& file, const std::string& prefix) {
         std::vector<std::string> out;
@@ -139,17 +154,10 @@ TEST_F(AutomatedGenerator, ASenderLineSendsItsPacketsAndItsExportCountsThem) {
     EXPECT_EQ(Run(Line(S_ENABLE_EXPORT), true).status, "0");
 
     nvtest::UdpSink sink(4 << 20);
-    CommandMessage start = Line(S_SET_AND_START_CNX);
+    CommandMessage start = StartLine({0}, sink.port(), "UDP", 100, "Pkt");
     StartCnxParameters& p = start.Parameters.StartCnx;
-    p.ConnectionFlags[0] = 1;
-    std::strcpy(p.Address, "127.0.0.1");
-    p.Port = sink.port();
-    std::memcpy(p.Protocol, "UDP", 3);
-    p.Volume = 100;
-    std::strcpy(p.VolumeUnit, "Pkt");
     p.DataSize = 300;
     p.InterPacketDelay = 2;
-    p.Dscp = -1;
     a = Run(start, true);
     EXPECT_EQ(a.status, "0") << a.message;
     EXPECT_EQ(sink.CountUntil(100, 30'000), 100);
@@ -213,17 +221,10 @@ TEST_F(AutomatedGenerator, TheReceiverCountsWhatTheSenderLineSends) {
     EXPECT_EQ(a.status, "0") << a.message;
     a = Run(Line(R_ENABLE_EXPORT), false);
     EXPECT_EQ(a.status, "0") << a.message;
-    CommandMessage start = Line(S_SET_AND_START_CNX);
+    CommandMessage start = StartLine({0}, port, "TCP", 100, "Pkt");
     StartCnxParameters& p = start.Parameters.StartCnx;
-    p.ConnectionFlags[0] = 1;
-    std::strcpy(p.Address, "127.0.0.1");
-    p.Port = port;
-    std::memcpy(p.Protocol, "TCP", 3);
-    p.Volume = 100;
-    std::strcpy(p.VolumeUnit, "Pkt");
     p.DataSize = 1000;
     p.InterPacketDelay = 2;
-    p.Dscp = -1;
     a = Run(start, true);
     EXPECT_EQ(a.status, "0") << a.message;
 
@@ -298,17 +299,10 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
     ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
     nvtest::UdpSink sink;
     auto line = [&](std::vector<int> cnx, int32_t port, int32_t volume, const char* unit, int32_t dataSize) {
-        CommandMessage start = Line(S_SET_AND_START_CNX);
+        CommandMessage start = StartLine(cnx, port, "UDP", volume, unit);
         StartCnxParameters& p = start.Parameters.StartCnx;
-        for (int i : cnx) p.ConnectionFlags[i] = 1;
-        std::strcpy(p.Address, "127.0.0.1");
-        p.Port = port;
-        std::memcpy(p.Protocol, "UDP", 3);
-        p.Volume = volume;
-        std::strcpy(p.VolumeUnit, unit);
         p.DataSize = dataSize;
         p.InterPacketDelay = 1;
-        p.Dscp = -1;
         return start;
     };
     const std::string cannot = "Warning: Connection #01: can't be started.";
@@ -358,17 +352,10 @@ TEST_F(AutomatedGenerator, AVolumeIsCountedInThePacketSizeOfItsLine) {
     for (int row : {0, 1}) {
         SCOPED_TRACE(row == 0 ? "row of 1,460 bytes" : "row of 100 bytes");
         nvtest::UdpSink sink(4 << 20);
-        CommandMessage start = Line(S_SET_AND_START_CNX);
+        CommandMessage start = StartLine({row}, sink.port(), "UDP", 100000, "B");
         StartCnxParameters& p = start.Parameters.StartCnx;
-        p.ConnectionFlags[row] = 1;
-        std::strcpy(p.Address, "127.0.0.1");
-        p.Port = sink.port();
-        std::memcpy(p.Protocol, "UDP", 3);
-        p.Volume = 100000;
-        std::strcpy(p.VolumeUnit, "B");
         p.DataSize = 1000;
         p.InterPacketDelay = 1;
-        p.Dscp = -1;
         const Answer a = Run(start, true);
         EXPECT_EQ(a.status, "0") << a.message;
         sink.CountUntil(100, 30'000);
@@ -386,16 +373,9 @@ TEST_F(AutomatedGenerator, AVolumeBeyondThePacketCountIsHeldWithAWarning) {
     int32_t v = -1;
     ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
     nvtest::UdpSink sink;
-    CommandMessage start = Line(S_SET_AND_START_CNX);
+    CommandMessage start = StartLine({0}, sink.port(), "UDP", 9999, "GB");
     StartCnxParameters& p = start.Parameters.StartCnx;
-    p.ConnectionFlags[0] = 1;
-    std::strcpy(p.Address, "127.0.0.1");
-    p.Port = sink.port();
-    std::memcpy(p.Protocol, "UDP", 3);
-    p.Volume = 9999;
-    std::strcpy(p.VolumeUnit, "GB");
     p.InterPacketDelay = 20;
-    p.Dscp = -1;
     Answer a = Run(start, true);
     EXPECT_EQ(a.status, "1");
     EXPECT_EQ(a.message,
