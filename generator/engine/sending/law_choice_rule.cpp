@@ -9,8 +9,8 @@ namespace {
 
 constexpr int kStrNoDelayLaw = 260;
 
-bool UsesVolumeLaw(const CnxParameters& row, bool unitary) {
-    return row.Protocol != kProtocolIcmp && (!unitary || row.Generator.GeneratorType == GENERATOR_LAW);
+bool UsesVolumeLaw(const CnxParameters& row, int32_t protocol, bool unitary) {
+    return protocol != kProtocolIcmp && (!unitary || row.Generator.GeneratorType == GENERATOR_LAW);
 }
 
 // A regulator that paces by delay gives the pauses itself.
@@ -20,8 +20,8 @@ bool RegulatorPacesByDelay(const GeneratorParameters& g, int32_t protocol) {
     return g.UsePacketRate && g.PacketsPerSecond != 0 && protocol == kProtocolUdp;
 }
 
-bool UsesDelayLaw(const CnxParameters& row, bool unitary) {
-    return unitary && row.Generator.DelayMode == MODE_LAW && !RegulatorPacesByDelay(row.Generator, row.Protocol);
+bool UsesDelayLaw(const CnxParameters& row, int32_t protocol, bool unitary) {
+    return unitary && row.Generator.DelayMode == MODE_LAW && !RegulatorPacesByDelay(row.Generator, protocol);
 }
 
 }  // namespace
@@ -32,10 +32,14 @@ int32_t RowLawIndex(const CnxParameters& row, const ContextRecord& ctx, MissingL
 }
 
 MissingLaw CheckRowLaws(const CnxParameters& row, const ContextRecord& ctx) {
+    return CheckRowLaws(row, row.Protocol, ctx);
+}
+
+MissingLaw CheckRowLaws(const CnxParameters& row, int32_t protocol, const ContextRecord& ctx) {
     const bool unitary = ctx.UnitaryMode != 0;
-    if (UsesVolumeLaw(row, unitary) && !LawChosen(RowLawIndex(row, ctx, MissingLaw::Volume)))
+    if (UsesVolumeLaw(row, protocol, unitary) && !LawChosen(RowLawIndex(row, ctx, MissingLaw::Volume)))
         return MissingLaw::Volume;
-    if (UsesDelayLaw(row, unitary) && !LawChosen(RowLawIndex(row, ctx, MissingLaw::Delay)))
+    if (UsesDelayLaw(row, protocol, unitary) && !LawChosen(RowLawIndex(row, ctx, MissingLaw::Delay)))
         return MissingLaw::Delay;
     return MissingLaw::None;
 }

@@ -20,6 +20,8 @@ inline bool LawChosen(int32_t index) { return index >= 0 && index < kLawCount; }
 // law when the delays come from it (not from a regulator that paces by
 // delay; an ICMP row waits for each reply by it).
 MissingLaw CheckRowLaws(const CnxParameters& row, const ContextRecord& ctx);
+// The same for the protocol a run has taken from the row at its start.
+MissingLaw CheckRowLaws(const CnxParameters& row, int32_t protocol, const ContextRecord& ctx);
 
 // The law index the check looked at for what.
 int32_t RowLawIndex(const CnxParameters& row, const ContextRecord& ctx, MissingLaw what);

@@ -409,7 +409,7 @@ bool OpenFiles(Connection& k) {
 // The volume law (-1 says that none is selected; nothing outside the table
 // is read) and the protocol (only a context file can hold another value).
 bool CheckLawAndProtocol(Connection& k) {
-    if (nv::CheckRowLaws(k.row, g_Context) == nv::MissingLaw::Volume) {
+    if (nv::CheckRowLaws(k.row, k.protocol, g_Context) == nv::MissingLaw::Volume) {
         WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d invalid for cnx %d",
                    nv::RowLawIndex(k.row, g_Context, nv::MissingLaw::Volume), k.i + 1);
         ShowFailure(k.i, nv::MissingLawText(nv::MissingLaw::Volume));
@@ -732,7 +732,7 @@ bool CheckPacketSizes(Connection& k) {
 // The delay law, when the delays come from one: a row without one would
 // send without a pause. False after the failure is shown, as for a size.
 bool CheckDelayLaw(Connection& k) {
-    if (nv::CheckRowLaws(k.row, g_Context) != nv::MissingLaw::Delay) return true;
+    if (nv::CheckRowLaws(k.row, k.protocol, g_Context) != nv::MissingLaw::Delay) return true;
     nv::ReportSendError(k.i, "NetVo:Delay law %d invalid for cnx %d",
                         nv::RowLawIndex(k.row, g_Context, nv::MissingLaw::Delay), k.i + 1);
     FailedStart(k.i, nv::MissingLawText(nv::MissingLaw::Delay));
