@@ -479,9 +479,13 @@ int32_t GeneratorDispatch::StopReceiver() {
         host_.StopReceiving();
         host_.UpdateReceiverRowStates();
     });
-    WaitUntil([] {
+    // The stop leaves no row active; the wait is bounded all the same, so
+    // that the line is answered whatever a receive thread does.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    WaitUntil([&] {
         for (int i = 0; i < kCnx; ++i)
-            if (g_Context.ReceiverCnx[i].Protocol == 0 && ReceiverActive(i)) return false;
+            if (g_Context.ReceiverCnx[i].Protocol == 0 && ReceiverActive(i))
+                return std::chrono::steady_clock::now() > end;
         return true;
     });
     return outcome;

@@ -136,7 +136,7 @@ void ClaimChosenRow(int chosen, bool listenerIsIPv6) {
     x.ResolvedSource = nv::g_RxRows[chosen].Source;
     RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[chosen];
     nv::ClearRxCnxRuntime(rt, true);
-    rt.Active.store(1, kRelaxed);
+    nv::MarkRxActive(chosen);
     rt.Receiving.store(1, kRelaxed);
 }
 
@@ -167,6 +167,12 @@ int TCPFilterProc(const sockaddr* caller, const sockaddr* callee, bool listenerI
                    callerPort);
     *row = -1;
     if (listening < 0 || listening >= 16) return CF_REJECT;
+    if (!g_Receiving.load(std::memory_order_acquire)) {
+        // The receiver stops: no row takes a connection any more.
+        WriteTrace(TRACE_EVENT, "NetVo:RTh TCP receiver stopping, %s port %d refused", callerText.c_str(),
+                   callerPort);
+        return CF_REJECT;
+    }
     const int chosen =
         ChooseRow(nv::g_RxRows[listening].Params.Port, caller, callee, listenerIsIPv6, callerText);
     if (chosen < 0) {
@@ -277,6 +283,12 @@ void MarkRowListening(TcpListener& t) {
         t.rt.Status.store(RX_STATUS_OK, kRelaxed);
         t.rt.InUse.store(1, kRelaxed);
     }
+}
+
+// The start acknowledge's mark; none once the receiver stops.
+void MarkListenerActive(const TcpListener& t) {
+    std::lock_guard<std::mutex> g(g_AcceptLock);
+    nv::MarkRxActive(t.i);
 }
 
 void Acknowledge(TcpListener& t) {
@@ -449,7 +461,7 @@ bool SetUpListener(TcpListener& t) {
                    nv::LastSocketError());
         return false;
     }
-    t.rt.Active.store(1, std::memory_order_release);
+    MarkListenerActive(t);
     Acknowledge(t);
     return true;
 }
@@ -513,7 +525,7 @@ void RcvTCP(ListenerArgs* args) {
     if (!t.wildcard && JoinWildcardListener(t)) {
         // This instance already listens on the port's unspecified address.
         MarkRowListening(t);
-        t.rt.Active.store(1, std::memory_order_release);
+        MarkListenerActive(t);
         Acknowledge(t);
         if (nv::RxEvents().PageExists()) nv::RxEvents().RefreshCnx(i);
         return;

@@ -9,6 +9,7 @@
 
 #include "generator/engine/receiving/rx_context.h"
 #include "generator/engine/receiving/rx_generate.h"
+#include "generator/statistics/runtime_statistics.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
 
@@ -86,7 +87,20 @@ void BeginReceiving() {
 
 void RequestStopReceiving() {
     g_Receiving.store(0, std::memory_order_release);
+    {
+        // A thread that turns a row active does so under this lock after it
+        // saw g_Receiving set: it either came before (and is undone here) or
+        // sees the flag cleared.
+        std::lock_guard<std::mutex> g(g_AcceptLock);
+        for (RxCnxRuntime& rt : g_RuntimeStatistics.RxCnx) rt.Active.store(0, std::memory_order_relaxed);
+    }
     WakeEvent().Set();
+}
+
+bool MarkRxActive(int row) {
+    if (row < 0 || row >= 16 || !g_Receiving.load(std::memory_order_acquire)) return false;
+    g_RuntimeStatistics.RxCnx[row].Active.store(1, std::memory_order_release);
+    return true;
 }
 
 void StopReceiving() {

@@ -15,10 +15,17 @@ void BeginReceiving();
 // Clears g_Receiving, wakes every receive thread and joins them all; the rows'
 // contexts and sockets are released when it returns.
 void StopReceiving();
-// The first half of StopReceiving: clears g_Receiving and wakes the threads
-// without waiting for them (they end within 500 ms); StopReceiving (also
-// when called later) joins them.
+// The first half of StopReceiving: clears g_Receiving, turns every row
+// inactive and wakes the threads without waiting for them (they end within
+// 500 ms); StopReceiving (also when called later) joins them. No thread turns
+// a row active again once it has returned (see MarkRxActive).
 void RequestStopReceiving();
+
+// Turns the row active, unless the receiver part is stopping: a listener that
+// comes up late or a connection accepted while the stop runs must not leave
+// the row active after it. The caller holds g_AcceptLock, which orders it
+// with the stop. False when the row stays inactive.
+bool MarkRxActive(int row);
 
 // Starts the UDP receive thread of a row. False when no thread could be made.
 bool StartRcvUDP(int row);

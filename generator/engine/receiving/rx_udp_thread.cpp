@@ -84,7 +84,10 @@ nv::RxRowSetup ClaimUdpRow(int i, RecvContext& x) {
 // socket and the bind, so a row whose bind fails is answered at once.
 void AcknowledgeUdp(UdpRow& u) {
     nv::ClearRxCnxRuntime(u.rt, true);
-    u.rt.Active.store(1, kRelaxed);
+    {
+        std::lock_guard<std::mutex> g(g_AcceptLock);
+        nv::MarkRxActive(u.i);
+    }
     u.rt.Receiving.store(1, std::memory_order_release);
     nv::RxEvents().WriteEventLine(u.i);
     g_RecvThreadCount.fetch_add(1, kRelaxed);

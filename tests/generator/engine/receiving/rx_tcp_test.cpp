@@ -323,3 +323,49 @@ TEST(RxTcp, StartsAndStopsLeaveNoDescriptorBehind) {
     }
     EXPECT_EQ(openDescriptors(), before);
 }
+
+// The stop as the receiver page makes it (the rows turned inactive, then the
+// threads asked to end) while a listener is still coming up or a peer's
+// connection is being accepted: no row is active once the threads have
+// ended, so a stop that waits for that is answered.
+TEST(RxTcp, NoRowIsActiveAfterAStopThatRacesTheThreads) {
+    struct Case {
+        const char* name;
+        bool listening;  // the listener acknowledged before the stop
+        bool peer;       // a peer connects as the stop begins and holds on
+    };
+    const Case cases[] = {
+        {"a peer connects as the receiver stops", true, true},
+        {"the receiver stops before its listener is up", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(round);
+            Receiver rx;
+            const uint16_t port = FreePort(SOCK_STREAM, "127.0.0.1");
+            const CnxParameters row = Row("ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber);
+            if (c.listening) {
+                ASSERT_TRUE(rx.StartTcp(0, row));
+            } else {
+                rx.Prepare(0, row);
+                ASSERT_TRUE(nv::StartRcvTCP(0));
+            }
+            const int peer = c.peer ? TcpConnect("127.0.0.1", port) : -1;
+            if (c.peer) {
+                ASSERT_GE(peer, 0);
+            }
+            for (int i = 0; i < 16; ++i) Rt(i).Active = 0;
+            // The page does more of its stop before it asks the threads to
+            // end: time for the listener to take the peer's connection.
+            if (c.peer) {
+                ASSERT_TRUE(WaitFor([] { return Rt(0).Receiving.load() == 1; }));
+            }
+            nv::RequestStopReceiving();
+            nv::StopReceiving();  // joins every thread
+            for (int i = 0; i < 16; ++i) EXPECT_EQ(Rt(i).Active.load(), 0) << "row " << i + 1;
+            if (peer >= 0) nv::CloseSocket(peer);
+            if (HasFailure()) return;
+        }
+    }
+}
