@@ -23,6 +23,7 @@
 #include "generator/engine/sending/send_thread.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "tests/generator/engine/sending/sender_fixture.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -90,16 +91,7 @@ cpu_set_t FirstCores(int n, int* got) {
 
 class RowSharingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::memset(&g_Context, 0, sizeof g_Context);
-        g_Context.UnitaryMode = 1;
-        g_Context.SamplingPeriod = 5;
-        g_Context.SendBufferSize = 1 << 20;
-        g_Context.ReceiveBufferSize = 1 << 16;
-        g_Context.MaxPacketSize = 1460;
-        g_Context.RegulatorWindow = 2;
-        nv::ResetRuntimeStatistics(g_RuntimeStatistics);
-    }
+    void SetUp() override { nvtest::ResetSenderContext(); }
     void TearDown() override { nv::StopAllSendCnxAndWait(30'000); }
 
     void PacedRow(int i, int port, int32_t packetsPerSecond) {
