@@ -243,7 +243,7 @@ int32_t GeneratorDispatch::SenderSelectInterface(const SelectInterfaceValues& v)
 }
 
 int32_t GeneratorDispatch::SetAndStartCnx(const StartCnxValues& v) {
-    sizeRefused_.fill(false);
+    refusedAtStart_.fill(false);
     if (!host_.IsAnySenderCnxStarted()) host_.SenderUnitaryMode();
     g_SenderCnxStatus.fill(0);
     int32_t outcome = RES_OK;
@@ -278,11 +278,11 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
         // from no law, starts as a click on its button starts it, and fails
         // before its first packet saying why.
         const CnxParameters& row = g_Context.SenderCnx[i];
-        const bool sizeRefused = nv::CheckRowPacketSizes(row, g_Context, nv::RowSendsIpv6(row)).refused ||
+        const bool refusedAtStart = nv::CheckRowPacketSizes(row, g_Context, nv::RowSendsIpv6(row)).refused ||
                                  nv::CheckRowLaws(row, g_Context) == nv::MissingLaw::Delay;
         int32_t r = host_.StartSenderCnx(i);
-        if (r == RES_OK && sizeRefused) {
-            sizeRefused_[static_cast<std::size_t>(i)] = true;
+        if (r == RES_OK && refusedAtStart) {
+            refusedAtStart_[static_cast<std::size_t>(i)] = true;
             r = RES_CNX_CANNOT_START;
         }
         if (r != RES_OK) g_SenderCnxStatus[i] = 2;
@@ -302,7 +302,7 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
 void GeneratorDispatch::WaitForFailedStarts() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int i = 0; i < kCnx; ++i) {
-        if (!sizeRefused_[static_cast<std::size_t>(i)]) continue;
+        if (!refusedAtStart_[static_cast<std::size_t>(i)]) continue;
         const CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
         WaitUntil([&] {
             return (rt.Running.load() == 0 && rt.State.load() == 0) || std::chrono::steady_clock::now() > end;

@@ -94,8 +94,9 @@ private:
     std::atomic<bool> shutdown_{false};
     std::atomic<int> pollMs_{500};
     // Rows of the current SET AND START that failed their start for their
-    // packet sizes: the answer waits until they are idle again.
-    std::array<bool, 16> sizeRefused_{};
+    // packet sizes or a missing delay law: the answer waits until they are
+    // idle again.
+    std::array<bool, 16> refusedAtStart_{};
     std::array<int32_t, 16> g_SenderCnxStatus{};
     std::array<uint8_t, 16> g_ReceiverCnxStatus{};
     std::unique_ptr<InterfaceSelection[]> receiverSelections_;
