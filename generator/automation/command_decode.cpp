@@ -207,10 +207,16 @@ void CopyAddress(CnxParameters& row, const std::string& address) {
     std::memcpy(row.Address, address.data(), std::min(address.size(), sizeof row.Address - 1));
 }
 
+// A line's data size is taken unless a mean throughput that keeps the delay
+// gives the sizes.
+bool LineSetsSize(int32_t dataSize, int32_t mean, bool adjust) {
+    return dataSize > 0 && (mean <= 0 || adjust);
+}
+
 // The size the row's packets have once the line is applied: the line's own
 // data size where it sets one (as ApplyRate decides), else the row's.
 int64_t SizeAfterLine(const GeneratorParameters& g, const StartCnxValues& v) {
-    if (v.dataSize > 0 && (v.meanThroughput <= 0 || v.adjustDelay)) return v.dataSize;
+    if (LineSetsSize(v.dataSize, v.meanThroughput, v.adjustDelay)) return v.dataSize;
     return g.SizeFixed > 0 ? g.SizeFixed : kDefaultDataSize;
 }
 
@@ -240,7 +246,7 @@ bool ApplyVolume(GeneratorParameters& g, const StartCnxValues& v, bool binary) {
 // Data size, delay and mean throughput: with a mean throughput, adjusting the
 // delay keeps the given size and adjusting the size keeps the given delay.
 void ApplyRate(GeneratorParameters& g, int32_t dataSize, int32_t delay, int32_t mean, bool adjust) {
-    if (dataSize > 0 && (mean <= 0 || adjust)) {
+    if (LineSetsSize(dataSize, mean, adjust)) {
         g.SizeFixed = dataSize;
         g.SizeMode = MODE_FIXED;
     }
