@@ -1,5 +1,6 @@
 #include "generator/shell/help/guide_layout.h"
 
+#include "generator/shell/help/guide_breaks.h"
 #include "generator/shell/help/guide_chunks.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -113,7 +114,26 @@ GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFol
         if (chapter < 0) break;
         tight_.insert(chapter);
     }
-    if (!FillContentsPages()) error_ = QStringLiteral("the page numbers of the contents do not settle");
+    if (!FillContentsPages()) {
+        error_ = QStringLiteral("the page numbers of the contents do not settle");
+        return;
+    }
+    CheckHyphenatedWordsWhole();
+}
+
+// No line of the guide as it is written ends at a hyphen inside an option, a
+// command or a file name: one that the layout could not keep whole (wider
+// than a line) stops the build, named with its page.
+void GuideDocument::CheckHyphenatedWordsWhole() {
+    QStringList found;
+    for (const HyphenCut& cut : HyphenCuts(*doc_)) {
+        const QString where = QStringLiteral("\"%1\" on page %2").arg(cut.word).arg(PageOfLine(cut.block, cut.line));
+        if (!found.contains(where)) found << where;
+    }
+    if (found.isEmpty()) return;
+    error_ = QStringLiteral("a line ends at a hyphen inside an option, a command or a file name, which is wider "
+                            "than a line and cannot be kept whole: %1")
+                 .arg(found.join(QStringLiteral(", ")));
 }
 
 void GuideDocument::LayOutPicturesAndTables(const QString& markdown) {
@@ -249,6 +269,7 @@ void GuideDocument::Build(const QString& markdown) {
     MarkPageBreaks();
     FormatTables();
     InsertContents();
+    KeepHyphenatedWordsWhole(*doc_);
 }
 
 // The page of a block's first or last line: a line that does not fit is
@@ -262,6 +283,12 @@ int GuideDocument::LinePage(const QTextBlock& block, bool last) const {
         y = r.top() + line.y() + (last ? line.height() - 1 : 0);
     }
     return int(y / doc_->pageSize().height()) + 1;
+}
+
+// The page of line n of a block.
+int GuideDocument::PageOfLine(const QTextBlock& block, int n) const {
+    const qreal top = doc_->documentLayout()->blockBoundingRect(block).top() + block.layout()->lineAt(n).y();
+    return int(top / doc_->pageSize().height()) + 1;
 }
 
 // Where the drawing of a block begins and ends: its table's top and foot

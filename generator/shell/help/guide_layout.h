@@ -17,6 +17,8 @@
 // heading that follows it, other lines that are only a comment are notes
 // for the editor and are left out; a picture "![caption](Name.png)" is taken from
 // the pictures folder.
+// No option, command or file name is cut at a hyphen at a line's end (see
+// guide_breaks.h); one wider than a line is an error.
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -71,6 +73,8 @@ private:
     void Relayout();
     bool KeepAllTogether();
     int LinePage(const QTextBlock& block, bool last) const;
+    int PageOfLine(const QTextBlock& block, int n) const;
+    void CheckHyphenatedWordsWhole();
     bool KeepTogether();
     std::optional<TableCut> FirstCutRow(int* pos) const;
     std::pair<int, qreal> GapAbove(std::size_t picture) const;

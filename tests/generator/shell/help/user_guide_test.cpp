@@ -431,6 +431,38 @@ TEST_F(BuiltGuide, LeavesNoPageNearlyEmptyBeforeAChaptersEnd) {
     }
 }
 
+// No option, command or file name of the guide is cut at a hyphen at a
+// line's end (where the copied text would split it in two), and the text
+// read back holds no character the layout added to keep them whole. Read
+// with pdftotext -raw, which keeps a hyphen at a line's end as drawn.
+TEST_F(BuiltGuide, CutsNoOptionCommandOrFileNameAtAHyphen) {
+    QStringList spans;  // the code spans of the text
+    bool fence = false;
+    static const QRegularExpression span(QStringLiteral("`([^`]+)`"));
+    for (const QString& line : Source().split('\n')) {
+        if (line.trimmed().startsWith(QLatin1String("```"))) fence = !fence;
+        if (fence) continue;
+        for (auto it = span.globalMatch(line); it.hasNext();) spans << it.next().captured(1);
+    }
+    ASSERT_GE(spans.size(), 50);
+    const QString raw = QString::fromUtf8(Shell("pdftotext -raw -enc UTF-8 " + Quoted(kGuide) + " - 2>/dev/null"));
+    for (const QChar added : {QChar(0x2028), QChar(0x2060), QChar(0x200D), QChar(0x00AD), QChar(0x2011), QChar(0x09)})
+        EXPECT_FALSE(raw.contains(added)) << "U+" << std::hex << int(added.unicode()) << " in the text read back";
+    static const QRegularExpression footer(QStringLiteral(R"(^(\d+ / \d+|Netvolley V2 Zentrel - User Guide)$)"));
+    QStringList lines;
+    for (const QString& line : raw.split(QRegularExpression(QStringLiteral("[\n\f]")), Qt::SkipEmptyParts))
+        if (!footer.match(line.trimmed()).hasMatch()) lines << line.trimmed();
+    static const QRegularExpression option(QStringLiteral(R"(^[("']*--?[A-Za-z])"));
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].endsWith(QLatin1Char('-'))) continue;
+        const QString cut = lines[i].section(' ', -1);
+        const QString joined = cut + lines[i + 1].section(' ', 0, 0);
+        const bool code = std::any_of(spans.begin(), spans.end(), [&](const QString& s) { return s.contains(joined); });
+        EXPECT_FALSE(code || option.match(cut).hasMatch())
+            << "\"" << joined.toStdString() << "\" is cut after \"" << cut.toStdString() << "\"";
+    }
+}
+
 // A picture that the text shows and that its photographing step did not
 // take stops the guide's build, naming the picture: no guide is written with
 // a hole where the picture should be.

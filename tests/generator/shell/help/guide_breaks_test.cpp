@@ -1,0 +1,124 @@
+// Options, commands and file names stay whole at their hyphens in the
+// guide's PDF: the guide's build run on small texts, read back with
+// poppler's pdftotext as a reader who copies the text gets it.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kMakeHelp = fs::path(NV_BINARY_DIR) / "tools" / "nv_make_help";
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Runs the guide's build on a text: its output and exit code as text.
+struct Made {
+    fs::path pdf;
+    std::string output;
+};
+Made MakeGuide(const nvtest::TempDir& temp, const QString& markdown) {
+    const fs::path source = temp / "guide.md";
+    nvtest::WriteFileBytes(source, markdown.toStdString());
+    fs::create_directories(temp / "pictures");
+    const fs::path pdf = temp / "guide.pdf";
+    const std::string output = Shell(Quoted(kMakeHelp) + " " + Quoted(pdf) + " " + Quoted(temp / "machine.conf") +
+                                     " " + Quoted(source) + " " + Quoted(temp / "pictures") + " 2>&1; echo \"exit $?\"");
+    return {pdf, output};
+}
+
+// The words a reader copies, in code spans and in the running text, with
+// how often each paragraph and each table row of the fixture holds them.
+struct Word {
+    const char* text;
+    int inParagraph;
+    int inRow;
+};
+constexpr Word kWords[] = {{"-STOP", 1, 0},         {"-UNLOAD", 1, 1},     {"firewall-cmd", 1, 1},
+                           {"--reload", 1, 1},      {"-CONTEXT:file", 1, 0}, {"--permanent", 1, 0},
+                           {"export-sender.txt", 1, 1}};
+constexpr int kSteps = 60;
+
+// Paragraphs and table rows whose words stand a little further right each
+// time, so that the line ends fall on every part of them: without care,
+// many would be cut after one of their hyphens, as a prose word may be.
+QString Fixture() {
+    QString text = QStringLiteral("<!-- contents -->\n\n# Commands\n\n");
+    for (int i = 0; i < kSteps; ++i)
+        text += QStringLiteral("Step %1, %2 then: `-STOP` and multiple-instance `-UNLOAD`, `sudo firewall-cmd --reload` "
+                               "or -CONTEXT:file and --permanent, keep `export-sender.txt`; the multiple-instance "
+                               "mode stays.\n\n")
+                    .arg(i)
+                    .arg(QString(i, QLatin1Char('w')));
+    text += QStringLiteral("| Step | Type |\n|---|---|\n");
+    for (int i = 0; i < kSteps; ++i)
+        text += QStringLiteral("| %1 | then %2 `sudo firewall-cmd --reload` or -UNLOAD, `export-sender.txt` and "
+                               "multiple-instance |\n")
+                    .arg(i)
+                    .arg(QString(i, QLatin1Char('w')));
+    return text;
+}
+
+TEST(GuideHyphens, KeepsCodeSpansAndOptionsWholeAndTheCopiedTextExact) {
+    const nvtest::TempDir temp;
+    const Made made = MakeGuide(temp, Fixture());
+    ASSERT_NE(made.output.find("exit 0"), std::string::npos) << made.output;
+    for (const char* mode : {"-raw", "-layout", ""}) {
+        SCOPED_TRACE(mode);
+        const std::string bytes = Shell(std::string("pdftotext -enc UTF-8 ") + mode + " " + Quoted(made.pdf) + " -");
+        // Plain ASCII: no joiner, separator, soft or non-breaking hyphen.
+        for (const char c : bytes)
+            ASSERT_TRUE(c == '\n' || c == '\f' || (c >= ' ' && c <= '~'))
+                << "byte " << int(static_cast<unsigned char>(c)) << " in the text read back";
+        const QStringList lines = QString::fromStdString(bytes).split('\n');
+        int proseCut = 0;
+        for (const Word& w : kWords) {
+            int whole = 0;
+            for (const QString& line : lines) whole += int(line.count(QLatin1String(w.text)));
+            EXPECT_EQ(whole, (w.inParagraph + w.inRow) * kSteps) << w.text << " is cut on some line";
+        }
+        for (const QString& line : lines) {
+            static const QRegularExpression cutWord(QStringLiteral(R"((\S*)-$)"));
+            const auto m = cutWord.match(line.trimmed());
+            if (!m.hasMatch()) continue;
+            EXPECT_EQ(m.captured(1), QStringLiteral("multiple")) << "a line ends at \"" << line.toStdString() << "\"";
+            ++proseCut;
+        }
+        if (QString(mode) == QLatin1String("-raw")) {
+            EXPECT_GT(proseCut, 0) << "a prose word may still be cut at its hyphen; none was: the fixture moved";
+        }
+    }
+}
+
+TEST(GuideHyphens, RefusesACommandWiderThanALineNamingItAndItsPage) {
+    const nvtest::TempDir temp;
+    const QString word = QStringLiteral(
+        "--an-option-far-too-long-for-one-line-of-the-guide-however-the-layout-sets-it-on-the-page-of-this-test");
+    const Made made = MakeGuide(
+        temp, QStringLiteral("<!-- contents -->\n\n# Commands\n\nType `%1` and go on.\n").arg(word));
+    EXPECT_EQ(made.output.find("exit 0"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("\"" + word.toStdString() + "\" on page 2"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("hyphen"), std::string::npos) << made.output;
+    EXPECT_FALSE(fs::exists(made.pdf));
+}
+
+}  // namespace
