@@ -31,17 +31,21 @@ bool InCodeSpan(const QTextBlock& block, int i) {
 }
 
 // The cut at the end of line l of a block, if that line ends at a hyphen
-// inside a code span or an option word.
+// inside a code span or an option word, or at a slash inside a code span
+// (a path cut after one of its folders).
 bool CutAtLineEnd(const QTextBlock& block, int l, HyphenCut* cut) {
     const QTextLine line = block.layout()->lineAt(l);
     const QString text = block.text();
     const int end = line.textStart() + line.textLength();
-    if (end < 1 || end >= text.size() || text[end - 1] != QLatin1Char('-') || IsBlank(text[end])) return false;
+    if (end < 1 || end >= text.size() || IsBlank(text[end])) return false;
+    const QChar last = text[end - 1];
+    if (last != QLatin1Char('-') && last != QLatin1Char('/')) return false;
     int from = end - 1, to = end;
     while (from > 0 && !IsBlank(text[from - 1])) --from;
     while (to < text.size() && !IsBlank(text[to])) ++to;
     const QString word = text.mid(from, to - from);
-    if (!InCodeSpan(block, end - 1) && !IsOptionWord(word)) return false;
+    const bool code = InCodeSpan(block, end - 1);
+    if (!code && (last == QLatin1Char('/') || !IsOptionWord(word))) return false;
     *cut = HyphenCut{block, l, from, word};
     return true;
 }

@@ -122,7 +122,7 @@ GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFol
 }
 
 // No line of the guide as it is written ends at a hyphen inside an option, a
-// command or a file name: one that the layout could not keep whole (wider
+// command or a file name, nor at a slash inside a path: one that the layout could not keep whole (wider
 // than a line) stops the build, named with its page.
 void GuideDocument::CheckHyphenatedWordsWhole() {
     QStringList found;
@@ -131,8 +131,8 @@ void GuideDocument::CheckHyphenatedWordsWhole() {
         if (!found.contains(where)) found << where;
     }
     if (found.isEmpty()) return;
-    error_ = QStringLiteral("a line ends at a hyphen inside an option, a command or a file name, which is wider "
-                            "than a line and cannot be kept whole: %1")
+    error_ = QStringLiteral("a line ends at a hyphen or a slash inside an option, a command or a file name, "
+                            "which is wider than a line and cannot be kept whole: %1")
                  .arg(found.join(QStringLiteral(", ")));
 }
 

@@ -33,7 +33,8 @@ std::string UtcDate(const std::string& path) {
 
 bool WriteSettings(const std::filesystem::path& settings, const std::string& guide,
                    const std::vector<nv::guide::TopicPage>& topics) {
-    std::filesystem::create_directories(settings.parent_path());
+    std::error_code ignored;  // a folder that cannot be made shows as the file not opening
+    if (!settings.parent_path().empty()) std::filesystem::create_directories(settings.parent_path(), ignored);
     std::ofstream out(settings, std::ios::binary | std::ios::trunc);
     out << "; Written by the build: what an installation provides for the user guide.\n";
     out << "AcroReadInfo=\"" << UtcDate(guide) << "\"\n";

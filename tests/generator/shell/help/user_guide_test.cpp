@@ -431,11 +431,12 @@ TEST_F(BuiltGuide, LeavesNoPageNearlyEmptyBeforeAChaptersEnd) {
     }
 }
 
-// No option, command or file name of the guide is cut at a hyphen at a
-// line's end (where the copied text would split it in two), and the text
-// read back holds no character the layout added to keep them whole. Read
-// with pdftotext -raw, which keeps a hyphen at a line's end as drawn.
-TEST_F(BuiltGuide, CutsNoOptionCommandOrFileNameAtAHyphen) {
+// No option, command or file name of the guide is cut at a hyphen, nor a
+// path at a slash, at a line's end (where the copied text would split it in
+// two), and the text read back holds no character the layout added to keep
+// them whole. Read with pdftotext -raw, which keeps a hyphen at a line's end
+// as drawn.
+TEST_F(BuiltGuide, CutsNoOptionCommandOrFileNameAtAHyphenOrAPathAtASlash) {
     QStringList spans;  // the code spans of the text
     bool fence = false;
     static const QRegularExpression span(QStringLiteral("`([^`]+)`"));
@@ -454,11 +455,12 @@ TEST_F(BuiltGuide, CutsNoOptionCommandOrFileNameAtAHyphen) {
         if (!footer.match(line.trimmed()).hasMatch()) lines << line.trimmed();
     static const QRegularExpression option(QStringLiteral(R"(^[("']*--?[A-Za-z])"));
     for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].endsWith(QLatin1Char('-'))) continue;
+        const bool hyphen = lines[i].endsWith(QLatin1Char('-'));
+        if (!hyphen && !lines[i].endsWith(QLatin1Char('/'))) continue;
         const QString cut = lines[i].section(' ', -1);
         const QString joined = cut + lines[i + 1].section(' ', 0, 0);
         const bool code = std::any_of(spans.begin(), spans.end(), [&](const QString& s) { return s.contains(joined); });
-        EXPECT_FALSE(code || option.match(cut).hasMatch())
+        EXPECT_FALSE(code || (hyphen && option.match(cut).hasMatch()))
             << "\"" << joined.toStdString() << "\" is cut after \"" << cut.toStdString() << "\"";
     }
 }
