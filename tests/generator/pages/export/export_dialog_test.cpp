@@ -280,18 +280,20 @@ TEST_F(ExportDialogTest, ABareNameIsKeptAndMadeInTheWorkingFolder) {
     for (const bool receiver : {false, true}) {
         SCOPED_TRACE(receiver ? "receiver" : "sender");
         const std::string name = receiver ? "rx stats.Log" : "tx stats.Log";
-        auto dlg = Open(receiver);
-        FillEnabled(*dlg, name);
-        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
-        EXPECT_EQ(dlg->result(), QDialog::Accepted);
-        EXPECT_EQ(nv::FieldText((receiver ? g_ReceiverExport : g_SenderExport).FileName), name);
-        EXPECT_TRUE(fs::exists(work / name));
-        EXPECT_FALSE(fs::exists(files / name));
         QString asked;
         CExportSenderStats::s_AskFileName = [&](QWidget*, const QString&, const QString& start) {
             asked = start;
             return QString();
         };
+        auto dlg = Open(receiver);
+        FillEnabled(*dlg, name);
+        QTest::mouseClick(dlg->BrowseButton(), Qt::LeftButton);  // no name kept yet
+        EXPECT_EQ(asked, QString::fromStdString(files.str()));
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(nv::FieldText((receiver ? g_ReceiverExport : g_SenderExport).FileName), name);
+        EXPECT_TRUE(fs::exists(work / name));
+        EXPECT_FALSE(fs::exists(files / name));
         auto again = Open(receiver);
         QTest::mouseClick(again->BrowseButton(), Qt::LeftButton);
         EXPECT_EQ(asked, QString::fromStdString((files / name).string()));
