@@ -462,3 +462,29 @@ TEST_F(ParameterDialogTest, BrowseStartsInTheFileFolderAndRefusesWhatARecordCann
     EXPECT_EQ(topics_, std::vector<std::string>{"HELP-UNITARYPARAM"});
     d->reject();
 }
+
+// A Mathematical Law row sends its own contents: the packet contents group,
+// its choices and fields are grey for it, on the sender row as on the
+// receiver's Generator mode row, and open again with the packets generator.
+TEST_F(ParameterDialogTest, ALawRowGreysThePacketContents) {
+    const int kContents[] = {IDC_UNI_FILL_GROUP,           IDC_UNI_FILL_FIXED_RADIO, IDC_UNI_FILL_RANDOM_RADIO,
+                             IDC_UNI_FILL_ALTERNATE_RADIO, IDC_UNI_FILL_RAMP_RADIO,  IDC_UNI_FILL_FIXED};
+    for (const bool sender : {true, false}) {
+        SCOPED_TRACE(sender ? "sender row" : "receiver Generator mode row");
+        CnxParameters& row = sender ? g_Context.SenderCnx[4] : g_Context.ReceiverCnx[4];
+        SetRow(row, nv::kProtocolUdp);
+        row.WorkingMode = nv::kModeGenerator;
+        row.Generator.GeneratorType = GENERATOR_LAW;
+        auto d = OpenUnitary(4, sender);
+        EXPECT_TRUE(B(*d, IDC_UNI_TYPE_LAW)->isChecked());
+        for (int id : kContents) EXPECT_FALSE(d->Control(id)->isEnabled()) << id;
+        if (sender) {
+            EXPECT_TRUE(nvtest::SaveScreenshot(*d, "CParameterUnitary-law-row"));
+        }
+        Click(*d, IDC_UNI_TYPE_PACKETS);
+        for (int id : kContents) EXPECT_TRUE(d->Control(id)->isEnabled()) << id;
+        Click(*d, IDC_UNI_TYPE_LAW);
+        for (int id : kContents) EXPECT_FALSE(d->Control(id)->isEnabled()) << id;
+        d->reject();
+    }
+}

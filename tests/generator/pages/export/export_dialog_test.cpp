@@ -15,6 +15,7 @@
 #include "generator/controls/my_edit.h"
 #include "generator/pages/export/export_sender_stats.h"
 #include "generator/resources/string_table.h"
+#include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"
@@ -265,6 +266,41 @@ TEST_F(ExportDialogTest, BrowseStartsFromTheStoredNameAndPutsTheChoiceInTheEdit)
     EXPECT_EQ(asked, QString::fromStdString((dir_ / "stored.Log").string()));
     EXPECT_EQ(dlg->FileNameEdit()->text(), QString::fromStdString((dir_ / "chosen.Log").string()));
     EXPECT_EQ(dlg->FileNameEdit()->cursorPosition(), dlg->FileNameEdit()->text().size() - 1);
+}
+
+// A name typed without a folder is kept as typed: OK makes the file in the
+// working folder of the program, where the export writes it later, while
+// Browse proposes that name in the folder of the program's files.
+TEST_F(ExportDialogTest, ABareNameIsKeptAndMadeInTheWorkingFolder) {
+    const fs::path before = fs::current_path();
+    nvtest::TempDir work, files;
+    fs::current_path(work.path());
+    const std::string keptFolder = g_ContextFilesFolder;
+    g_ContextFilesFolder = files.str();
+    for (const bool receiver : {false, true}) {
+        SCOPED_TRACE(receiver ? "receiver" : "sender");
+        const std::string name = receiver ? "rx stats.Log" : "tx stats.Log";
+        QString asked;
+        CExportSenderStats::s_AskFileName = [&](QWidget*, const QString&, const QString& start) {
+            asked = start;
+            return QString();
+        };
+        auto dlg = Open(receiver);
+        FillEnabled(*dlg, name);
+        QTest::mouseClick(dlg->BrowseButton(), Qt::LeftButton);  // no name kept yet
+        EXPECT_EQ(asked, QString::fromStdString(files.str()));
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(nv::FieldText((receiver ? g_ReceiverExport : g_SenderExport).FileName), name);
+        EXPECT_TRUE(fs::exists(work / name));
+        EXPECT_FALSE(fs::exists(files / name));
+        auto again = Open(receiver);
+        QTest::mouseClick(again->BrowseButton(), Qt::LeftButton);
+        EXPECT_EQ(asked, QString::fromStdString((files / name).string()));
+        EXPECT_EQ(again->FileNameEdit()->text(), QString::fromStdString(name));
+    }
+    g_ContextFilesFolder = keptFolder;
+    fs::current_path(before);
 }
 
 }  // namespace
