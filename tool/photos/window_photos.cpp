@@ -1,8 +1,9 @@
 // The automation tool's windows for the user guide: the main window with a
 // scenario of both parts whose lines were entered through the Edit Command
-// dialog, as a person enters them, and that dialog itself. A line whose
-// dialog refuses it loses the main window's picture: the guide never shows a
-// scenario with a line left out.
+// dialog, as a person enters them, and that dialog itself, filled as the
+// sender part's SET AND START CONNECTION(S) line. A line whose dialog refuses
+// it loses the main window's picture: the guide never shows a scenario with a
+// line left out.
 #include "tool/photos/window_photos.h"
 
 #include <QApplication>
@@ -47,9 +48,29 @@ constexpr int kReceiverSetCnx = 7;
 constexpr int kReceiverStart = 9;
 constexpr int kReceiverStop = 11;
 
+// The main window's width in its picture: drawn out from the width it opens
+// with, as a person widens it, so that after Window > Cascade the sender
+// part shows each of its lines whole (REGISTER STATISTICS up to its maximum
+// size). Wider, the guide draws the picture smaller than it can be read.
+constexpr int kMainFramePhotoWidth = 1210;
+
 std::function<void(CEditCommand&)>& Spoiler() {
     static std::function<void(CEditCommand&)> spoil;
     return spoil;
+}
+
+// The sender part's SET AND START CONNECTION(S) of the guide's example: UDP
+// on #01 and #02 to port 5001 of the receiving PC. The main window's line and
+// the dialog's picture are both filled from here.
+constexpr const char* kSetAndStartComment = "start";
+void FillSetAndStart(CEditCommand& d) {
+    if (auto* p = dynamic_cast<CComStartCnx*>(d.ParameterZone())) {
+        p->m_Boxes[0]->setChecked(true);
+        p->m_Boxes[1]->setChecked(true);
+        p->m_Address->setText(QStringLiteral("192.0.2.10"));
+        p->m_Port->setText(QStringLiteral("5001"));
+        p->m_Protocol->setCurrentText(QStringLiteral("UDP"));
+    }
 }
 
 // A WAIT for a duration of the given seconds.
@@ -140,22 +161,15 @@ struct ToolStudio::World {
             [](CEditCommand& d) { WaitFor(d, 5); });
         Add(sender, kRegisterStatistics, "sender REGISTER STATISTICS", nullptr, [](CEditCommand& d) {
             if (auto* p = dynamic_cast<CComRegStats*>(d.ParameterZone())) {
-                p->m_FileName->setText(QStringLiteral("sender-stats.txt"));
+                p->m_FileName->setText(QStringLiteral("stats.txt"));
                 p->m_MaxSize->setText(QStringLiteral("10"));
                 p->m_Boxes[0]->setChecked(true);
                 p->m_Boxes[1]->setChecked(true);
-                for (int j : {0, 2, 3}) p->m_Columns[std::size_t(j)]->setChecked(true);
+                p->m_Columns[0]->setChecked(true);  // Tx Throughput
             }
         });
-        Add(sender, kSenderSetAndStart, "sender SET AND START CONNECTION(S)", "start", [](CEditCommand& d) {
-            if (auto* p = dynamic_cast<CComStartCnx*>(d.ParameterZone())) {
-                p->m_Boxes[0]->setChecked(true);
-                p->m_Boxes[1]->setChecked(true);
-                p->m_Address->setText(QStringLiteral("192.0.2.10"));
-                p->m_Port->setText(QStringLiteral("5001"));
-                p->m_Protocol->setCurrentText(QStringLiteral("UDP"));
-            }
-        });
+        Add(sender, kSenderSetAndStart, "sender SET AND START CONNECTION(S)", kSetAndStartComment,
+            FillSetAndStart);
         Add(sender, kSenderEnableExport, "sender ENABLE STATISTICS EXPORT", nullptr);
         Add(sender, kWait, "sender WAIT 1 min", nullptr, [](CEditCommand& d) { WaitFor(d, 60); });
         Add(sender, kSenderStopAll, "sender STOP ALL CONNECTIONS", nullptr);
@@ -180,16 +194,28 @@ struct ToolStudio::World {
         return refused.empty();
     }
 
-    QImage EditCommand(int position) {
+    // The main window drawn out to its picture's width, then Window > Cascade.
+    QImage MainFrame() {
+        if (!Fill()) return {};
+        frame->resize(kMainFramePhotoWidth, frame->height());
+        Spin();
+        frame->RunCommand(ID_WINDOW_CASCADE);
+        // The window brings its commands up to date a quarter of a second
+        // after a change, as a person sees it a moment later.
+        SpinFor(600);
+        return Photograph(*frame);
+    }
+
+    // The Insert Command Line dialog of the sender part on the command at
+    // position, its page filled by fill and its comment given.
+    QImage EditCommand(int position, PageFill fill = {}, const char* comment = nullptr) {
         Fill();
         QImage img;
-        CChildView::SetCommandDialogRunner([position, &img](CEditCommand& d) {
+        CChildView::SetCommandDialogRunner([&](CEditCommand& d) {
             d.Commands()->setCurrentIndex(position);
-            if (auto* p = dynamic_cast<CComStartCnx*>(d.ParameterZone())) {
-                p->m_Boxes[0]->setChecked(true);
-                p->m_Address->setText(QStringLiteral("192.0.2.10"));
-                p->m_Port->setText(QStringLiteral("5001"));
-            }
+            if (fill) fill(d);
+            if (auto* c = d.findChild<QLineEdit*>("IDC_COMMENT"); c && comment)
+                c->setText(QString::fromLatin1(comment));
             d.show();
             Spin();
             img = Photograph(d);
@@ -210,16 +236,9 @@ namespace {
 const std::vector<Scene<ToolStudio::World>>& AllScenes() {
     using W = ToolStudio::World;
     static const std::vector<Scene<W>> scenes = {
-        {{"Tool-MainFrame", "CMainFrame"},
-         [](W& w) {
-             if (!w.Fill()) return QImage();
-             // The window brings its commands up to date a quarter of a
-             // second after a change, as a person sees it a moment later.
-             SpinFor(600);
-             return Photograph(*w.frame);
-         }},
+        {{"Tool-MainFrame", "CMainFrame"}, [](W& w) { return w.MainFrame(); }},
         {{"Tool-EditCommand-SetAndStart", "CEditCommand"},
-         [](W& w) { return w.EditCommand(kSenderSetAndStart); }},
+         [](W& w) { return w.EditCommand(kSenderSetAndStart, FillSetAndStart, kSetAndStartComment); }},
         {{"Tool-EditCommand-Wait", "CEditCommand"}, [](W& w) { return w.EditCommand(kWait); }},
     };
     return scenes;

@@ -95,11 +95,25 @@ int FirstTestPort(int wanted) {
     return port;
 }
 
+// The receiver rows the guide's first test sets: UDP on row #01 and TCP on
+// row #02, listening on port, the other rows disabled.
+void PrepareReceiverRows(int port) {
+    const int32_t protocols[2] = {kProtocolUdp, kProtocolTcp};
+    for (int i = 0; i < 16; ++i) g_Context.ReceiverCnx[i].WorkingMode = kModeDisable;
+    for (int i = 0; i < 2; ++i) {
+        CnxParameters& rx = g_Context.ReceiverCnx[i];
+        CopyToField(rx.Address, "ANY_ADDRESS");
+        rx.Port = port;
+        rx.Protocol = protocols[i];
+        rx.WorkingMode = kModeAbsorber;
+    }
+}
+
 // The rows the guide's first test uses: UDP on row #01 and TCP on row #02
 // from the sender part to the receiver part of the same instance.
 void PrepareContext(int port) {
     SetContextDefaults();
-    for (int i = 0; i < 16; ++i) g_Context.ReceiverCnx[i].WorkingMode = kModeDisable;
+    PrepareReceiverRows(port);
     const int32_t protocols[2] = {kProtocolUdp, kProtocolTcp};
     for (int i = 0; i < 2; ++i) {
         CnxParameters& tx = g_Context.SenderCnx[i];
@@ -107,11 +121,6 @@ void PrepareContext(int port) {
         tx.Port = port;
         tx.Protocol = protocols[i];
         tx.Generator.DelayFixed = 1 + i;
-        CnxParameters& rx = g_Context.ReceiverCnx[i];
-        CopyToField(rx.Address, "ANY_ADDRESS");
-        rx.Port = port;
-        rx.Protocol = protocols[i];
-        rx.WorkingMode = kModeAbsorber;
     }
     // The graph: a point per second, a scale that holds both connections.
     g_Context.GraphRefreshTime = 1;
@@ -138,13 +147,15 @@ struct GeneratorStudio::World {
     std::unique_ptr<ShellPages> pages;
     std::unique_ptr<CNetvolleyDlg> dlg;
     bool trafficRan = false;
+    int port = 0;
 
-    explicit World(int port) {
+    explicit World(int wantedPort) {
         GuiInvoker::Install();
         SetMessageSink(&boxes);
         controls::SetHelpPageShower([](const char*) { return 0; });
         params::InstallTrafficParameterDialogs();
-        PrepareContext(FirstTestPort(port));
+        port = FirstTestPort(wantedPort);
+        PrepareContext(port);
         pages = std::make_unique<ShellPages>();
         dlg = std::make_unique<CNetvolleyDlg>();
         pages->Install(*dlg);
@@ -175,6 +186,23 @@ struct GeneratorStudio::World {
         dlg->tabControl()->setCurrentIndex(tab);
         Spin();
         return Grab(*dlg);
+    }
+
+    // The first test's step 1: File > New (the defaults; the sender rows have
+    // no destination), then the receiver rows set, not yet started. The
+    // other scenes find both parts of the first test again.
+    QImage ReceiverRowsOfFirstTest() {
+        if (trafficRan) return {};  // the rows run: they stay as they are
+        SetContextDefaults();
+        PrepareReceiverRows(port);
+        dlg->ReloadPagesFromContext(true, true);
+        dlg->RequestMainButtons();
+        QImage img = Tab(2);
+        PrepareContext(port);
+        dlg->ReloadPagesFromContext(true, true);
+        dlg->RequestMainButtons();
+        Spin();
+        return img;
     }
 
     // The receiver part started, then connection #01, and #02 a few seconds
@@ -276,7 +304,7 @@ const std::vector<Scene<GeneratorStudio::World>>& AllScenes() {
     using W = GeneratorStudio::World;
     static const std::vector<Scene<W>> scenes = {
         {{"Gen-SenderParameters", "CSenderParameters"}, [](W& w) { return w.Tab(0); }},
-        {{"Gen-ReceiverRows", "CReceiver"}, [](W& w) { return w.Tab(2); }},
+        {{"Gen-ReceiverRows", "CReceiver"}, [](W& w) { return w.ReceiverRowsOfFirstTest(); }},
         {{"Gen-ConfigCnx", "CConfigCnx"}, [](W& w) { return w.AddressDialog(false, 0); }},
         {{"Gen-ConfigCnx-Receiver", "CConfigCnx"}, [](W& w) { return w.AddressDialog(true, 1); }},
         {{"Gen-IPv6PacketSize", "CIPv6PacketSizeDlg"},

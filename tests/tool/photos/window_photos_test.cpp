@@ -5,8 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +18,7 @@
 
 #include "generator/controls/my_edit.h"
 #include "generator/controls/my_list_ctrl.h"
+#include "platform/text/fixed_text.h"
 #include "platform/ui/window_look.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
@@ -23,9 +27,11 @@
 #include "tool/editor/frames/main_frame.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/list/child_view.h"
+#include "tool/editor/list/my_list_box.h"
 #include "tool/editor/results/results_view.h"
 #include "tool/photos/window_photos.h"
 #include "tool/scenario/command_names.h"
+#include "tool/scenario/command_text.h"
 #include "tool/scenario/scenario_command.h"
 
 namespace {
@@ -78,6 +84,42 @@ void ExpectTheGuidesScenario(QWidget& window) {
                                                "STOP RECEIVER"};
     EXPECT_EQ(parts[true], sender);
     EXPECT_EQ(parts[false], receiver);
+    // The sender part is in front: each of its lines is read whole (the text
+    // speaks of REGISTER STATISTICS' maximum size, its line's last value).
+    for (CSplitterFrame* part : window.findChildren<CSplitterFrame*>()) {
+        if (!part->IsSenderPart) continue;
+        CMyListBox* list = part->View()->CommandList();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0)
+            << "a line of the sender part is cut: its lines are " << list->HorizontalExtent()
+            << " pixels wide, the part shows " << list->viewport()->width();
+    }
+}
+
+// The sender part's line that the tool's main window shows for a command.
+std::string SenderLineText(int32_t code) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (CSplitterFrame* part : top->findChildren<CSplitterFrame*>()) {
+            if (!part->IsSenderPart) continue;
+            for (int i = 0; i + 1 < part->View()->LineCount(); ++i)
+                if (const ScenarioCommand* line = part->View()->LineRecord(i);
+                    line && line->Message.Code == code)
+                    return GetCommandText(line, {});
+        }
+    return "(no such line in the sender part)";
+}
+
+// The Edit Command dialog's picture shows the line the main window's picture
+// holds: OK would make that same line.
+void ExpectTheDialogMakesTheLineShown(QWidget& w) {
+    auto* d = qobject_cast<CEditCommand*>(&w);
+    ASSERT_NE(d, nullptr);
+    ScenarioCommand made = nv::ZeroCommand();
+    ASSERT_TRUE(d->ParameterZone()->SaveCommand(made)) << "the dialog in the picture refuses its OK";
+    made.Message.Code = CEditCommand::CodeOf(1, d->Commands()->currentIndex());
+    made.Part = 1;
+    if (auto* comment = d->findChild<QLineEdit*>(QStringLiteral("IDC_COMMENT")))
+        nv::CopyToField(made.Comment, comment->text().toLatin1().toStdString());
+    EXPECT_EQ(GetCommandText(&made, {}), SenderLineText(made.Message.Code));
 }
 
 class ToolStudioTest : public ::testing::Test {
@@ -111,17 +153,19 @@ TEST_F(ToolStudioTest, EveryScenePhotographsItsWindow) {
                 findings = nvtest::PictureFindings(w);
                 resultsLists = VisibleResultsLists(w);
                 if (scene.windowClass == "CMainFrame") ExpectTheGuidesScenario(w);
+                if (scene.name == "Tool-EditCommand-SetAndStart") ExpectTheDialogMakesTheLineShown(w);
             });
             const QImage img = studio.Shoot(scene.name);
             nv::photos::ToolStudio::SetInspector({});
             ASSERT_FALSE(img.isNull());
             EXPECT_GE(img.width(), 300);
             EXPECT_GE(img.height(), 200);
-            // Each part window shows its results under its commands.
-            // At the size the window opens with, as its user first sees it.
+            // Each part window shows its results under its commands. At the
+            // height the window opens with; wider, so that the lines are read
+            // whole.
             if (scene.windowClass == "CMainFrame") {
                 EXPECT_EQ(resultsLists, 2);
-                EXPECT_EQ(img.size(), QSize(CMainFrame::kOpeningWidth, CMainFrame::kOpeningHeight));
+                EXPECT_EQ(img.height(), CMainFrame::kOpeningHeight);
             }
             EXPECT_EQ(nvtest::SizeText(QImage(nvtest::GuidePicturePath(scene.name))), nvtest::SizeText(img));
             const QString path = nvtest::ScreenshotPath("Guide-" + scene.name);

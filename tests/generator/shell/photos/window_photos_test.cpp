@@ -55,6 +55,13 @@ void ExpectWhatTheTextSays(const std::string& scene, QWidget& w) {
         ASSERT_NE(two, nullptr);
         EXPECT_TRUE(two->isChecked());
     }
+    if (scene == "Gen-ReceiverRows") {
+        // The first test's step 1: File > New, then only the receiver rows.
+        auto* start = w.findChild<QAbstractButton*>(QStringLiteral("IDC_START_ALL"));
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->text().toStdString(), "Start Receiver");
+        EXPECT_TRUE(start->isEnabled());
+    }
     if (scene.rfind("Gen-LawEditor", 0) == 0) {
         EXPECT_EQ(GroupTitleSizes(w).size(), 1u) << "group titles in two sizes";
     }
