@@ -147,6 +147,7 @@ struct GeneratorStudio::World {
     std::unique_ptr<ShellPages> pages;
     std::unique_ptr<CNetvolleyDlg> dlg;
     bool trafficRan = false;
+    bool trafficFlowed = false;
     int port = 0;
 
     explicit World(int wantedPort) {
@@ -208,8 +209,11 @@ struct GeneratorStudio::World {
     // The receiver part started, then connection #01, and #02 a few seconds
     // later, with their Start buttons, so that the statistics and the graph
     // have something to show.
-    void RunTraffic() {
-        if (trafficRan) return;
+    // Runs the first test's traffic once; false, said on stderr, when it did
+    // not flow as the pictures show it (a receiver row that could not take
+    // its port, a sender row that failed): the pictures are then not taken.
+    bool RunTraffic() {
+        if (trafficRan) return trafficFlowed;
         trafficRan = true;
         dlg->tabControl()->setCurrentIndex(1);
         Spin();
@@ -221,6 +225,25 @@ struct GeneratorStudio::World {
             stats->StartButton(1)->click();
         }
         SpinFor(6000);
+        trafficFlowed = TrafficFlows();
+        return trafficFlowed;
+    }
+
+    // Both sender rows running without a fault and both receiver rows
+    // receiving their traffic.
+    bool TrafficFlows() const {
+        bool flows = true;
+        for (int row = 0; row < 2; ++row) {
+            const CnxRuntime& tx = g_RuntimeStatistics.Cnx[row];
+            const RxCnxRuntime& rx = g_RuntimeStatistics.RxCnx[row];
+            const bool sends = tx.Running.load() != 0 && tx.State.load() == CNX_CONNECTED;
+            const bool receives = rx.Status.load() == 0 && rx.RxBytes.load() > 0;
+            if (sends && receives) continue;
+            std::fprintf(stderr, "the traffic of port %d did not flow on row #%02d: sender \"%s\", receiver status %d\n",
+                         port, row + 1, tx.StatusText().c_str(), rx.Status.load());
+            flows = false;
+        }
+        return flows;
     }
 
     // The address and interface dialog, opened by the row's interface button
@@ -395,17 +418,17 @@ const std::vector<Scene<GeneratorStudio::World>>& AllScenes() {
         // With traffic from here on.
         {{"Gen-SenderStatistics", "CSenderStatistics"},
          [](W& w) {
-             w.RunTraffic();
+             if (!w.RunTraffic()) return QImage();
              return w.Tab(1);
          }},
         {{"Gen-Receiver", "CReceiver"},
          [](W& w) {
-             w.RunTraffic();
+             if (!w.RunTraffic()) return QImage();
              return w.Tab(2);
          }},
         {{"Gen-Throughput", "CThroughput"},
          [](W& w) {
-             w.RunTraffic();
+             if (!w.RunTraffic()) return QImage();
              return w.Tab(3);
          }},
     };
