@@ -148,8 +148,12 @@ QAction* CNetvolleyDlg::MenuCommand(int id) const {
 
 void CNetvolleyDlg::SetCommandHandler(int id, std::function<void()> handler) { handlers_[id] = std::move(handler); }
 
+// No sender connection runs, none of the SCTP rows (which have no thread)
+// is started, and the starter does not run.
 bool CNetvolleyDlg::IsSenderIdle() const {
     const bool starter = std::atomic_ref<uint8_t>(g_CnxThreadRunning).load(std::memory_order_relaxed) != 0;
+    for (int i = 0; i < kStatCnxCount; ++i)
+        if (g_RuntimeStatistics.Cnx[i].SctpStarted.load(std::memory_order_relaxed)) return false;
     return CountSenderCnxRunning() == 0 && !starter;
 }
 

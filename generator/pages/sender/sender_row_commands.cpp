@@ -75,11 +75,13 @@ void CSenderParameters::RcReloadValidating() {
     m_bSkipRowValidation = 0;
 }
 
-// A row from its start until its send thread has ended; while the
-// sequential starter runs, any row may start at any moment.
+// A row from its start until its send thread has ended (an SCTP row, which
+// has no thread, from its start until its stop); while the sequential
+// starter runs, any row may start at any moment.
 bool CSenderParameters::RcRowRuns(int row) {
     const CnxRuntime& rt = g_RuntimeStatistics.Cnx[Clamp(row)];
     if (rt.Running.load(std::memory_order_relaxed) != 0) return true;
+    if (rt.SctpStarted.load(std::memory_order_relaxed) != 0) return true;
     if (rt.State.load(std::memory_order_relaxed) != CNX_IDLE) return true;
     return std::atomic_ref<uint8_t>(g_CnxThreadRunning).load(std::memory_order_relaxed) != 0;
 }
@@ -87,6 +89,7 @@ bool CSenderParameters::RcRowRuns(int row) {
 bool CSenderParameters::RcRefusesTarget(int row) {
     const CnxRuntime& rt = g_RuntimeStatistics.Cnx[Clamp(row)];
     if (rt.Running.load(std::memory_order_relaxed) != 0) return true;
+    if (rt.SctpStarted.load(std::memory_order_relaxed) != 0) return true;
     if (rt.State.load(std::memory_order_relaxed) == CNX_VOLUME_DONE) return true;
     // The sequential starter may start the target at any moment, and its
     // send thread reads the row while it would be overwritten.

@@ -19,6 +19,7 @@
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/receiver/receiver.h"
 #include "generator/pages/sender/sender_parameters.h"
+#include "generator/pages/sender/sender_statistics.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/shell/shell_pages.h"
 #include "platform/text/fixed_text.h"
@@ -183,6 +184,37 @@ TEST_F(RunningRowsEdit, SenderRowThatRunsKeepsItsProtocolAndTheMenuFollowsItsSta
     EXPECT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
     EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 300u);
     EXPECT_TRUE(WaitFor([&] { return EditEnabled(); }, 10'000)) << "greyed after the row ended";
+}
+
+// An SCTP row carries no traffic, yet once started it counts as a running
+// row until it is stopped: the menu greys, and a command reached anyway
+// leaves it as it is.
+TEST_F(RunningRowsEdit, AStartedSctpRowIsARunningRow) {
+    MakeSenderRowReady(0, nv::kProtocolSctp);
+    g_Context.SenderCnx[0].Port = nvtest::FreeLoopbackPort();
+    ShowDialog();
+    if (HasFatalFailure()) return;
+    CSenderParameters* params = pages_->SenderParameters();
+    CSenderStatistics* stats = pages_->SenderStatistics();
+    ShowTab(0);
+    ASSERT_TRUE(EditEnabled());
+
+    ShowTab(1);
+    Click(stats->StartButton(0));
+    ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].SctpStarted.load() != 0; }));
+    ShowTab(0);
+    EXPECT_FALSE(EditEnabled()) << "usable while the SCTP row is started";
+    Command(ID_SELECT_UDP_FOR_ALL);
+    EXPECT_EQ(g_Context.SenderCnx[0].Protocol, nv::kProtocolSctp);
+    EXPECT_EQ(params->Protocol(0)->currentText(), "SCTP");
+
+    ShowTab(1);
+    Click(stats->StartButton(0));  // now its Stop button
+    ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].SctpStarted.load() == 0; }));
+    ShowTab(0);
+    EXPECT_TRUE(EditEnabled()) << "greyed after the stop";
+    Command(ID_SELECT_UDP_FOR_ALL);
+    EXPECT_EQ(g_Context.SenderCnx[0].Protocol, kUdp);
 }
 
 }  // namespace
