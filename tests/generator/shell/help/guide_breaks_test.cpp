@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/generator/shell/help/shell_output.h"
 #include "tests/support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -18,18 +19,8 @@ namespace {
 
 const fs::path kMakeHelp = fs::path(NV_BINARY_DIR) / "tools" / "nv_make_help";
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+using guidetest::Quoted;
+using guidetest::Shell;
 
 // Runs the guide's build on a text: its output and exit code as text.
 struct Made {

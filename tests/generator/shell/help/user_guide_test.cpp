@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "generator/shell/help/guide_layout.h"
+#include "tests/generator/shell/help/shell_output.h"
 #include "tests/support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -47,21 +48,8 @@ const std::array<const char*, 12> kTopics = {"HELP-MENU",
                                              "HELP-EDIT-LAWS-AUTOMATIC-VOLUME",
                                              "HELP-FILEDOWNLOADING"};
 
-// Standard output of a shell command (empty when it fails).
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
+using guidetest::Quoted;
+using guidetest::Shell;
 
 // The text of a page (from 1), read once for the whole guide: pdftotext
 // ends every page with a form feed.
