@@ -39,6 +39,14 @@ namespace {
 
 using namespace shelltest;
 
+// An empty command line of this code.
+CommandMessage EmptyLine(int32_t code) {
+    CommandMessage m;
+    std::memset(&m, 0, sizeof m);
+    m.Code = code;
+    return m;
+}
+
 // The client's calls block on the GUI thread, so they run on a thread of
 // their own while this thread keeps the event loop going.
 template <class Call>
@@ -272,12 +280,6 @@ TEST(AutomationHost, LeavingWithTheStoppedMarkEndsWhatRuns) {
     {
         Served s(app);
         int32_t v = -1;
-        auto line = [](int32_t code) {
-            CommandMessage m;
-            std::memset(&m, 0, sizeof m);
-            m.Code = code;
-            return m;
-        };
         auto enter = [&] { OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(1, 0, v), 0); }); };
         auto leave = [&](int stopped) {
             OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(0, stopped, v), 0); });
@@ -286,15 +288,15 @@ TEST(AutomationHost, LeavingWithTheStoppedMarkEndsWhatRuns) {
         enter();
         // Both exports on, the receiver on a UDP row, a long sender connection.
         for (bool sender : {true, false}) {
-            CommandMessage reg = line(sender ? S_REGISTER_STATISTICS : R_REGISTER_STATISTICS);
+            CommandMessage reg = EmptyLine(sender ? S_REGISTER_STATISTICS : R_REGISTER_STATISTICS);
             reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
             reg.Parameters.RegisterStatistics.ColumnFlags[6] = 1;
             std::strcpy(reg.Parameters.RegisterStatistics.FileName, (dir / (sender ? "tx.txt" : "rx.txt")).c_str());
             reg.Parameters.RegisterStatistics.MaxFileSize = 5;
             EXPECT_EQ(std::string(RunLine(s, reg, sender, v).Status), "0");
-            EXPECT_EQ(std::string(RunLine(s, line(sender ? S_ENABLE_EXPORT : R_ENABLE_EXPORT), sender, v).Status), "0");
+            EXPECT_EQ(std::string(RunLine(s, EmptyLine(sender ? S_ENABLE_EXPORT : R_ENABLE_EXPORT), sender, v).Status), "0");
         }
-        CommandMessage rows = line(R_SET_CNX);
+        CommandMessage rows = EmptyLine(R_SET_CNX);
         for (int i = 0; i < 16; ++i) rows.Parameters.SetCnx.ConnectionFlags[i] = 1;
         rows.Parameters.SetCnx.WorkingMode = 5;
         rows.Parameters.SetCnx.InterPacketDelay = -1;
@@ -305,8 +307,8 @@ TEST(AutomationHost, LeavingWithTheStoppedMarkEndsWhatRuns) {
         rows.Parameters.SetCnx.Port = nvtest::FreeLoopbackPort();
         std::memcpy(rows.Parameters.SetCnx.Protocol, "UDP", 3);
         RunLine(s, rows, false, v);
-        EXPECT_EQ(std::string(RunLine(s, line(R_START_RECEIVER), false, v).Status), "0");
-        CommandMessage start = line(S_SET_AND_START_CNX);
+        EXPECT_EQ(std::string(RunLine(s, EmptyLine(R_START_RECEIVER), false, v).Status), "0");
+        CommandMessage start = EmptyLine(S_SET_AND_START_CNX);
         StartCnxParameters& p = start.Parameters.StartCnx;
         p.ConnectionFlags[0] = 1;
         std::strcpy(p.Address, "127.0.0.1");
@@ -352,40 +354,34 @@ TEST(AutomationHost, DisableAfterTheReceiverStoppedShowsTheExportDisabled) {
     {
         Served s(app);
         int32_t v = -1;
-        auto line = [](int32_t code) {
-            CommandMessage m;
-            std::memset(&m, 0, sizeof m);
-            m.Code = code;
-            return m;
-        };
         auto run = [&](const CommandMessage& m) { return std::string(RunLine(s, m, false, v).Message); };
         OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(1, 0, v), 0); });
-        CommandMessage rows = line(R_SET_CNX);
+        CommandMessage rows = EmptyLine(R_SET_CNX);
         for (int i = 1; i < 16; ++i) rows.Parameters.SetCnx.ConnectionFlags[i] = 1;
         rows.Parameters.SetCnx.WorkingMode = 5;
         rows.Parameters.SetCnx.InterPacketDelay = -1;
         EXPECT_EQ(run(rows), "");
-        CommandMessage udp = line(R_SET_CNX);
+        CommandMessage udp = EmptyLine(R_SET_CNX);
         udp.Parameters.SetCnx.ConnectionFlags[0] = 1;
         udp.Parameters.SetCnx.WorkingMode = 0;
         udp.Parameters.SetCnx.InterPacketDelay = -1;
         udp.Parameters.SetCnx.Port = nvtest::FreeLoopbackPort();
         std::memcpy(udp.Parameters.SetCnx.Protocol, "UDP", 3);
         EXPECT_EQ(run(udp), "");
-        CommandMessage reg = line(R_REGISTER_STATISTICS);
+        CommandMessage reg = EmptyLine(R_REGISTER_STATISTICS);
         reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
         reg.Parameters.RegisterStatistics.ColumnFlags[6] = 1;
         std::strcpy(reg.Parameters.RegisterStatistics.FileName, (dir / "rx.txt").c_str());
         reg.Parameters.RegisterStatistics.MaxFileSize = 5;
         EXPECT_EQ(run(reg), "");
-        EXPECT_EQ(run(line(R_ENABLE_EXPORT)), "");
-        EXPECT_EQ(run(line(R_START_RECEIVER)), "");
-        EXPECT_EQ(run(line(R_STOP_RECEIVER)), "");
+        EXPECT_EQ(run(EmptyLine(R_ENABLE_EXPORT)), "");
+        EXPECT_EQ(run(EmptyLine(R_START_RECEIVER)), "");
+        EXPECT_EQ(run(EmptyLine(R_STOP_RECEIVER)), "");
         Spin();
         auto* status = s.pages.Receiver()->findChild<QLineEdit*>("IDC_RX_EXPORT_STATUS");
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->text(), "Export is enabled");
-        EXPECT_EQ(run(line(R_DISABLE_EXPORT)), "");
+        EXPECT_EQ(run(EmptyLine(R_DISABLE_EXPORT)), "");
         Spin();
         EXPECT_EQ(status->text(), "Export is disabled");
         EXPECT_EQ(g_ReceiverExport.AutoExport, 0);

@@ -224,11 +224,7 @@ TEST_F(LinkLocalE2E, TheLinkLocalAddressOfAnInterfaceWithAGlobalOneIsChosenAndSe
     CSenderParameters::s_RunConfigCnx = [&](CConfigCnx& d) {
         d.open();
         Spin(5);
-        QComboBox* list = d.InterfaceList();
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_Home);
-        for (int k = 0; k < list->count() && !list->currentText().startsWith(QString(kLink) + " ("); ++k)
-            QTest::keyClick(list, Qt::Key_Down);
+        PickByKeys(d.InterfaceList(), QString(kLink) + " (");
         Spin(5);
         before = d.AddressValue()->text();
         offered = d.SelectAddressButton()->isEnabled();

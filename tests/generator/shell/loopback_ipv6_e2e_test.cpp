@@ -166,12 +166,7 @@ protected:
         CSenderParameters::s_RunConfigCnx = [&](CConfigCnx& d) {
             d.open();
             Spin(5);
-            QComboBox* list = d.InterfaceList();
-            list->setFocus();
-            QTest::keyClick(list, Qt::Key_Home);
-            for (int k = 0; k < list->count() && !list->currentText().startsWith("lo ("); ++k)
-                QTest::keyClick(list, Qt::Key_Down);
-            offered = list->currentText().startsWith("lo (");
+            offered = PickByKeys(d.InterfaceList(), "lo (");
             Spin(5);
             shown = d.AddressValue()->text();
             SaveShot(&d, "CConfigCnx-loopback-ipv6");

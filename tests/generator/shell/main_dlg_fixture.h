@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
@@ -75,6 +76,16 @@ inline bool ShowActiveAndStart(ShellPages& pages, CNetvolleyDlg& dlg, CNetvolley
 
 inline void Spin(int turns = 20) {
     for (int i = 0; i < turns; ++i) QApplication::processEvents();
+}
+
+// Moves a drop-down list with the keys, as a user does, from its first entry
+// down to the first that begins with prefix; whether one does.
+inline bool PickByKeys(QComboBox* list, const QString& prefix) {
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int k = 0; k < list->count() && !list->currentText().startsWith(prefix); ++k)
+        QTest::keyClick(list, Qt::Key_Down);
+    return list->currentText().startsWith(prefix);
 }
 
 // Writes <build>/screenshots/<name>.png.

@@ -95,22 +95,7 @@ protected:
     void TearDown() override { nv::StopAllSendCnxAndWait(30'000); }
 
     void PacedRow(int i, int port, int32_t packetsPerSecond) {
-        CnxParameters& r = g_Context.SenderCnx[i];
-        std::memset(&r, 0, sizeof r);
-        nv::CopyToField(r.Address, "127.0.0.1");
-        nv::CopyToField(r.Interface, "Undefined");
-        r.IpVersion = 2;
-        r.Port = port;
-        r.Protocol = nv::kProtocolUdp;
-        GeneratorParameters& g = r.Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 0;  // until stopped
-        g.SizeMode = MODE_FIXED;
-        g.SizeFixed = 64;
-        g.DelayMode = MODE_FIXED;
-        g.FillMode = MODE_FIXED;
-        g.FillFixed = 'R';
-        g.RttOption = 1;
+        GeneratorParameters& g = nvtest::LoopbackUdpRow(i, port, 64, 'R');
         g.UsePacketRate = 1;
         g.PacketsPerSecond = packetsPerSecond;
     }

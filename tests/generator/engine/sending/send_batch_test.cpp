@@ -61,22 +61,8 @@ protected:
     void TearDown() override { nv::StopAllSendCnxAndWait(30'000); }
 
     GeneratorParameters& Row(int i, int port, int32_t type, int32_t size) {
-        CnxParameters& r = g_Context.SenderCnx[i];
-        std::memset(&r, 0, sizeof r);
-        nv::CopyToField(r.Address, "127.0.0.1");
-        nv::CopyToField(r.Interface, "Undefined");
-        r.IpVersion = 2;
-        r.Port = port;
-        r.Protocol = nv::kProtocolUdp;
-        GeneratorParameters& g = r.Generator;
+        GeneratorParameters& g = nvtest::LoopbackUdpRow(i, port, size, 'B');
         g.GeneratorType = type;
-        g.SizeMode = MODE_FIXED;
-        g.SizeFixed = size;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 0;
-        g.FillMode = MODE_FIXED;
-        g.FillFixed = 'B';
-        g.RttOption = 1;
         return g;
     }
     const CnxRuntime& Rec(int i) { return g_RuntimeStatistics.Cnx[i]; }

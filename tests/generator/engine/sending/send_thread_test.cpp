@@ -35,6 +35,7 @@
 #include "tests/support/trace_capture.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/free_port.h"
+#include "tests/generator/engine/sending/sender_fixture.h"
 
 namespace {
 
@@ -186,16 +187,7 @@ private:
 class SendThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memset(&g_Context, 0, sizeof g_Context);
-        g_Context.UnitaryMode = 1;
-        g_Context.SamplingPeriod = 5;
-        g_Context.SendBufferSize = 1 << 20;
-        g_Context.ReceiveBufferSize = 1 << 16;
-        g_Context.MaxPacketSize = 1460;
-        g_Context.RegulatorWindow = 2;
-        g_Context.TcpEchoTimeout = 0;
-        g_Context.UdpEchoTimeout = 0;
-        nv::ResetRuntimeStatistics(g_RuntimeStatistics);
+        nvtest::ResetSenderContext();  // echo time-outs 0
     }
     void TearDown() override { nv::StopAllSendCnxAndWait(30'000); }
 
