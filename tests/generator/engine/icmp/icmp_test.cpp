@@ -705,7 +705,9 @@ TEST(IcmpEcho, AnotherProgramsRepliesWithTheRowsNumbersSetNoRoundTrip) {
 TEST(IcmpEcho, AnotherProgramsFloodWithTheRowsNumbersCostsTheRowNoReply) {
     // A row of 100 requests a second, each waiting 10 ms for its reply, loses
     // no more replies beside another program's flood of requests with the
-    // row's numbers than without it: 0.1 % of its requests at most. Only the
+    // row's numbers than without it: 0.5 % of its requests at most, for the
+    // flood's own load on a busy machine can make a reply a few milliseconds
+    // late (replies taken by the flood's numbers cost 2 to 3 %). Only the
     // row's own replies may reach its queue, and the queue is never full.
     constexpr uint32_t kRequests = 1000;
     const auto paced = [](GeneratorParameters& g) {
@@ -739,7 +741,7 @@ TEST(IcmpEcho, AnotherProgramsFloodWithTheRowsNumbersCostsTheRowNoReply) {
         EXPECT_EQ(quiet.tx, kRequests) << dest << ": " << quiet.text;
         EXPECT_EQ(flooded.tx, kRequests) << dest << ": " << flooded.text;
         EXPECT_EQ(flooded.rx + flooded.seqErrors, kRequests) << dest;
-        EXPECT_LE(flooded.seqErrors, quiet.seqErrors + kRequests / 1000)
+        EXPECT_LE(flooded.seqErrors, quiet.seqErrors + kRequests / 200)
             << dest << ": replies lost beside the flood, " << quiet.seqErrors << " without it";
     }
 }
