@@ -147,24 +147,22 @@ struct Series {
     }
 };
 
-std::string Rate(std::optional<double> v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.0f", v.value_or(0));
-    return b;
-}
-
 // Why the engine's receiver lost a greater share than iperf3's, in the
 // run's medians: how much its receiving thread took, at what CPU, against
 // what its sender offered and what iperf3's sender offered.
 std::string LossReason(const Series& e, const Series& i) {
-    const std::optional<double> rxCpu = nvbench::MedianOrNone(e.rxCpu);
-    char cpu[96];
-    std::snprintf(cpu, sizeof cpu, "%.2f core%s", rxCpu.value_or(0),
-                  rxCpu.value_or(0) >= 0.9 ? ", as much as one thread gets" : "");
-    return "its receiving thread took " + Rate(nvbench::MedianOrNone(e.rx)) + " pkt/s at " + cpu +
-           " while its sender offered " + Rate(nvbench::MedianOrNone(e.sent)) + " pkt/s (iperf3's sender " +
-           Rate(nvbench::MedianOrNone(i.sent)) +
-           "); the system dropped what the receiver did not take in time";
+    const double rx = nvbench::MedianOrNone(e.rx).value_or(0),
+                 sent = nvbench::MedianOrNone(e.sent).value_or(0);
+    const double iperfSent = nvbench::MedianOrNone(i.sent).value_or(0);
+    const double cpu = nvbench::MedianOrNone(e.rxCpu).value_or(0);
+    char b[400];
+    std::snprintf(
+        b, sizeof b,
+        "the engine's receiving thread took %.0f of the %.0f pkt/s its sender offered (%.1f x the %.0f "
+        "pkt/s of iperf3's sender), at %.2f core%s; the system dropped the rest",
+        rx, sent, iperfSent > 0 ? sent / iperfSent : 0, iperfSent, cpu,
+        cpu >= 0.9 ? ", all that one thread gets" : "");
+    return b;
 }
 
 void AddFigures(const std::string& head, const Series& e, const Series& i, bool engineReceiver,
