@@ -125,9 +125,13 @@ void CheckFigures(const std::vector<Figure>& figures, Faults* faults) {
     }
 }
 
-void PrintFigures(const std::string& title, const std::vector<Figure>& figures) {
-    std::printf("\n%s\n", title.c_str());
-    std::printf("  %-44s %14s %14s %9s  %s\n", "figure", "engine", "iperf3", "ratio", "goal");
+std::string FiguresTable(const std::string& title, const std::vector<Figure>& figures) {
+    std::string out = "\n" + title + "\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "  %-62s %14s %14s %9s  %s\n", "figure", "engine", "iperf3", "ratio",
+                  "goal");
+    out += line;
+    std::string notMet;
     for (const Figure& f : figures) {
         std::string name = f.name + (f.unit.empty() ? "" : " [" + f.unit + "]");
         std::string engine = f.engine ? Number(*f.engine) : "-";
@@ -136,9 +140,17 @@ void PrintFigures(const std::string& title, const std::vector<Figure>& figures) 
         std::string ratio = r ? Number(*r) : "-";
         std::string goal = f.goal;
         if (f.met) goal += *f.met ? "  (met)" : "  (NOT met)";
-        std::printf("  %-44s %14s %14s %9s  %s\n", name.c_str(), engine.c_str(), ref.c_str(), ratio.c_str(),
-                    goal.c_str());
+        std::snprintf(line, sizeof line, "  %-62s %14s %14s %9s  %s\n", name.c_str(), engine.c_str(),
+                      ref.c_str(), ratio.c_str(), goal.c_str());
+        out += line;
+        if (f.met && !*f.met && !f.reason.empty())
+            notMet += "  goal NOT met, " + f.name + " (" + f.goal + "): " + f.reason + "\n";
     }
+    return out + notMet;
+}
+
+void PrintFigures(const std::string& title, const std::vector<Figure>& figures) {
+    std::fputs(FiguresTable(title, figures).c_str(), stdout);
     std::fflush(stdout);
 }
 

@@ -41,7 +41,7 @@ std::optional<double> Scaled(std::optional<double> v, double factor);
 // in the same run (none when every run of that side failed), the goal in
 // words and whether it was met (none when there is no goal). zeroAllowed: 0
 // is a measured value (a loss, an error); otherwise 0 means nothing was
-// measured.
+// measured. reason: why a goal was not met, in the run's own figures.
 struct Figure {
     std::string name;
     std::string unit;
@@ -50,6 +50,7 @@ struct Figure {
     std::string goal;
     std::optional<bool> met;
     bool zeroAllowed = false;
+    std::string reason = {};
 };
 
 // engine / reference, or none when either is missing or the reference is 0.
@@ -75,7 +76,11 @@ private:
 // not a number, or 0 where 0 means nothing was measured.
 void CheckFigures(const std::vector<Figure>& figures, Faults* faults);
 
-// Prints the figures as an aligned table under a title.
+// The figures as an aligned table under a title; each goal that was not met
+// and has a reason is listed again below it with that reason.
+std::string FiguresTable(const std::string& title, const std::vector<Figure>& figures);
+
+// Prints FiguresTable.
 void PrintFigures(const std::string& title, const std::vector<Figure>& figures);
 
 // A line of context printed before the figures ("runs", "seconds", ...).

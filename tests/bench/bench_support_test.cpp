@@ -14,6 +14,7 @@
 #include "bench/support/figures.h"
 #include "bench/support/gap_collector.h"
 #include "bench/support/iperf3.h"
+#include "bench/support/plain_receiver.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "tests/support/temp_env.h"
 
@@ -57,6 +58,44 @@ TEST(BenchFigures, AMissingOrEmptyFigureIsAFault) {
         EXPECT_NE(faults.list().front().find(c.fault), std::string::npos) << faults.list().front();
         EXPECT_EQ(faults.Finish("bench"), 1);
     }
+}
+
+TEST(BenchFigures, AGoalNotMetIsListedWithItsReason) {
+    nvbench::Figure lost{"UDP 64 B lost", "%",   30.0, 10.0,
+                         "<= iperf3",     false, true, "its receiving thread ..."};
+    nvbench::Figure kept{"UDP 1460 B lost", "%", 5.0, 10.0, "<= iperf3", true, true};
+    nvbench::Figure slow{"TCP", "Gbit/s", 1.0, 2.0, ">= iperf3", false};
+    const std::string table = nvbench::FiguresTable("UDP", {lost, kept, slow});
+    EXPECT_NE(table.find("<= iperf3  (NOT met)"), std::string::npos) << table;
+    EXPECT_NE(table.find("goal NOT met, UDP 64 B lost (<= iperf3): its receiving thread ..."),
+              std::string::npos)
+        << table;
+    // A goal met, or one that has no reason to give, is not listed again.
+    EXPECT_EQ(table.find("goal NOT met, UDP 1460"), std::string::npos) << table;
+    EXPECT_EQ(table.find("goal NOT met, TCP"), std::string::npos) << table;
+}
+
+// The engine's unpaced sender hands a batch of equal datagrams to the system
+// in one segmented send; a plain socket still takes each one in a receive of
+// its own, so the like-for-like figure counts receives, not segments.
+TEST(BenchPlainReceiver, TakesTheEnginesSegmentedSendsOneDatagramPerReceive) {
+    nvtest::PrivateHome home;
+    nvbench::ResetEngine();
+    nvbench::PlainUdpReceiver rx(4 << 20);
+    ASSERT_TRUE(rx.ok());
+    rx.Start();
+    constexpr int kPackets = 128;  // two full batches, well inside the socket buffer
+    nvbench::SenderRow(0, rx.port(), nv::kProtocolUdp, 64, true).Generator.PacketsNumber = kPackets;
+    nvbench::EngineSender tx(0);
+    ASSERT_TRUE(tx.ok()) << tx.fault();
+    for (int ms = 0; ms < 10'000 && rx.datagrams() < kPackets; ms += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    rx.Stop(50);
+    tx.Stop();
+    EXPECT_EQ(tx.packets(), uint64_t{kPackets});
+    EXPECT_EQ(rx.datagrams(), uint64_t{kPackets});
+    EXPECT_EQ(rx.bytes(), uint64_t{kPackets} * 64);
+    EXPECT_GT(rx.ThreadCpuNs(), 0);
 }
 
 // The real engine on loopback: a row the engine refuses to send is a fault of
