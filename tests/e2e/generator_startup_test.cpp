@@ -249,8 +249,9 @@ private:
 
 // An automatic run of short TCP connections, started one after the other by
 // the starter: a stop request from a second process ends the run whenever it
-// comes (nearly always between two connections, when no send thread lives);
-// no connection begins after the stop has had time to act.
+// comes (nearly always between two connections, when no send thread lives,
+// or even before the start-up has begun the run); no connection begins
+// after the stop has had time to act.
 TEST_F(GeneratorStartup, SecondProcessStopEndsAnAutomaticRunOfShortTcpConnections) {
     TcpArrivals far;
     g_Context.UnitaryMode = 0;
@@ -268,9 +269,10 @@ TEST_F(GeneratorStartup, SecondProcessStopEndsAnAutomaticRunOfShortTcpConnection
     nv::CopyToField(g_Context.StartTimeLaws[0].Name, "Close");
     g_Context.StartTimeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 100, 200};
     const std::string context = WriteContext();
-    // Stopped once this many connections of the run have come: after its
-    // first one, and later on.
-    for (const std::size_t before : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+    // Stopped once this many connections of the run have come: none (as soon
+    // as the instance answers, maybe before its start-up started the run),
+    // its first one, and later on.
+    for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
         SCOPED_TRACE(before);
         const std::size_t base = far.Count();
         pid_t pid = Start({"-CONTEXT:" + context, "-SAUTOMATIC"});
