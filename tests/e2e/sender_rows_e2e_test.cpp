@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -150,6 +151,7 @@ TEST(SenderRowsOfTheProgram, AnIcmpRowThatCannotOpenItsSocketWritesItsErrorLine)
     std::vector<std::string> args;
     if (geteuid() == 0) {
         // A fresh network namespace opens ping sockets to no group.
+        if (std::system("/usr/bin/unshare --net /bin/true") != 0) GTEST_SKIP() << "no network namespace here";
         args = {"/usr/bin/unshare", "--net", "--", "/bin/sh", "-c", "ip link set lo up && exec \"$@\"", "sh"};
     } else if (MayOpenIcmpSocket()) {
         GTEST_SKIP() << "this user may open ICMP sockets here";
