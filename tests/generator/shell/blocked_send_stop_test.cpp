@@ -22,7 +22,10 @@
 
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
+#include "generator/engine/packet_header.h"
+#include "generator/engine/receiving/rx_threads.h"
 #include "generator/engine/sending/send_thread.h"
+#include "generator/pages/receiver/receiver.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/export/export_file.h"
@@ -38,10 +41,10 @@ using namespace shelltest;
 using Clock = std::chrono::steady_clock;
 
 // The lines of connection #01 in the export file: event word and the rest.
-std::vector<std::string> LinesOf(const std::filesystem::path& file) {
+std::vector<std::string> LinesOf(const std::filesystem::path& file,
+                                 const std::string& head = "Connection #01 (TCP) ") {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
-    const std::string head = "Connection #01 (TCP) ";
     for (std::string line; std::getline(in, line);)
         if (line.rfind(head, 0) == 0) lines.push_back(line.substr(head.size()));
     return lines;
@@ -93,7 +96,9 @@ protected:
     void TearDown() override {
         nv::StopAllSendCnxAndWait(20'000);
         CloseDialog();
+        nv::StopReceiving();
         CloseExportFile(nv::SenderExportFile());
+        CloseExportFile(nv::ReceiverExportFile());
         g_SendTimeoutMs.store(sendTimeout_);
     }
     // Row #01: TCP packets of 1,460 bytes without a pause, until stopped,
@@ -202,6 +207,91 @@ TEST_F(BlockedSendStop, ASendThatWaitsOutTheTimeOutWithNoStopIsAnError) {
     for (const auto& l : lines)
         named = named || l.find("SendWithGenerator timeout for Cnx 1") != std::string::npos;
     EXPECT_TRUE(named) << ::testing::PrintToString(lines);
+}
+
+// A receiver row in the Generator mode answers a TCP peer that sends one
+// record and then reads nothing: Stop Receiving ends its waiting send at
+// once, with no ERROR line.
+TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
+    g_SendTimeoutMs.store(10'000);
+    const int port = nvtest::FreeLoopbackPort();
+    CnxParameters& row = g_Context.ReceiverCnx[0];
+    row.Protocol = nv::kProtocolTcp;
+    row.Port = port;
+    row.WorkingMode = nv::kModeGenerator;
+    GeneratorParameters& g = row.Generator;
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = 0;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = 1460;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 0;
+    g.FillMode = MODE_FIXED;
+    g.FillFixed = 'G';
+    const auto file = home_.home() / "receiver.txt";
+    ExportParameters& e = g_ReceiverExport;
+    nv::CopyToField(e.FileName, file.string());
+    e.IsReceiver = 1;
+    e.AutoExport = 1;
+    e.Armed = 1;
+    e.CnxSelected[0] = 1;
+    e.ColumnSelected[0] = 1;
+    e.MaxSizeMB = 10;
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(2);
+    Spin();
+    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+    // The peer: a small receive buffer, one record, then nothing read.
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = false;
+    for (int tries = 0; tries < 200 && !connected; ++tries) {
+        connected = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        if (!connected) QTest::qWait(20);
+    }
+    ASSERT_TRUE(connected);
+    uint8_t record[100] = {};
+    PacketHeader h;
+    h.Magic = SENDER_MAGIC;
+    h.Length = sizeof record - PACKET_HEADER_SIZE;
+    nv::WritePacketHeader(record, h);
+    ASSERT_EQ(send(s, record, sizeof record, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof record));
+    const RxCnxRuntime& rec = g_RuntimeStatistics.RxCnx[0];
+    ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() > 0; }, 10'000));
+    uint64_t last = 0;
+    auto since = Clock::now();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const uint64_t now = rec.TxPackets.load();
+            if (now != last) {
+                last = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since > std::chrono::milliseconds(300);
+        },
+        8'000));
+    const auto asked = Clock::now();
+    QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return rec.Generating.load() == 0 && rec.Active.load() == 0; }, 20'000));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    EXPECT_LT(took.count(), 4000);
+    Spin();
+    close(s);
+    CloseDialog();
+    nv::StopReceiving();
+    CloseExportFile(nv::ReceiverExportFile());
+    const auto lines = LinesOf(file);
+    const auto words = Words(lines);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "ERROR"), 0) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "END"), 1) << ::testing::PrintToString(lines);
 }
 
 }  // namespace
