@@ -2,7 +2,8 @@
 // never comes. A stop (the row's Stop button, Stop All, another instance's
 // stop request) ends the row at once as stopped, with its END line and no
 // ERROR line; only a send that waits out the send time-out with no stop is
-// an error. The real main dialog runs the row, this test's socket is the
+// an error. The same for a receiver row in the Generator mode and Stop
+// Receiving. The real main dialog runs the row, this test's socket is the
 // peer, the export file is read back.
 #include <gtest/gtest.h>
 
