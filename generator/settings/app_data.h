@@ -42,6 +42,9 @@ public:
     char m_szSenderLoadError[255] = {};
     char m_szReceiverLoadError[255] = {};
     std::atomic<uint8_t> m_bStartupFinished{0};
+    // A stop request from another instance ("-STOP") came before the
+    // start-up started what the command line asks for: nothing is started.
+    std::atomic<uint8_t> m_bStopBeforeStartup{0};
     uint8_t m_bFromAutomation = 0;
     uint8_t m_bLoadForSender = 0;
     std::atomic<int32_t> m_bScenarioMode{0};

@@ -243,6 +243,11 @@ bool CNetvolleyApp::OpenDocumentFile(const std::string& path) {
 }
 
 void CNetvolleyApp::OnInstanceMessage(int message) {
+    // A stop that comes before the start-up has started the command line's
+    // connections (the main dialog may not even exist yet) stops them too.
+    if (static_cast<nv::InstanceMessage>(message) == nv::InstanceMessage::Stop &&
+        !m_bStartupFinished.load(std::memory_order_acquire))
+        m_bStopBeforeStartup.store(1, std::memory_order_release);
     // Runs on a marker's thread: the work goes to the GUI thread.
     nv::GuiInvoker::Post([message] {
         CNetvolleyDlg* dlg = g_pMainDialog;

@@ -372,7 +372,10 @@ void CNetvolleyDlg::RunStartupSequence() {
 
     StartConnectionsOfOptions(senderWanted, receiverWanted);
 
-    if (app) app->m_bStartupFinished.store(1);
+    if (app) {
+        app->m_bStartupFinished.store(1, std::memory_order_release);
+        app->m_bStopBeforeStartup.store(0, std::memory_order_release);
+    }
     nv::controls::SetStartupFinished(true);
     SetBusy(false);
     // The button requests of the sequence came before the flag and were
@@ -388,6 +391,12 @@ void CNetvolleyDlg::RunStartupSequence() {
 void CNetvolleyDlg::StartConnectionsOfOptions(bool senderWanted, bool receiverWanted) {
     CNetvolleyAppData* app = TheAppData();
     MainPageLinks& links = Links();
+    if ((senderWanted || receiverWanted) && app &&
+        app->m_bStopBeforeStartup.load(std::memory_order_acquire)) {
+        WriteTrace(TRACE_EVENT,
+                   "Stop requested before the start: the command line's connections are not started");
+        return;
+    }
     if (receiverWanted && Page(PageSlot::Receiver)) links.ReceiverAutoStartReceiving();
     if (!senderWanted || !app) return;
     if (app->m_bAutomaticModeOption) {

@@ -133,7 +133,11 @@ void CNetvolleyDlg::OnAbout() {
 void CNetvolleyDlg::OnStopRequested() {
     WriteTrace(TRACE_EVENT, "Stop requested");
     if (Page(PageSlot::Receiver) && g_Receiving.load(std::memory_order_relaxed)) Links().ReceiverStopReceiving();
-    if (Page(PageSlot::SenderStatistics) && IsAnySenderCnxActive()) Links().OnStopAllConnections();
+    // Whatever Stop All would stop: a live connection, a started row, or the
+    // automatic mode's starter between two of its connections.
+    if (Page(PageSlot::SenderStatistics) &&
+        (IsAnySenderCnxActive() || IsAnySenderCnxStarted() || StarterRuns()))
+        Links().OnStopAllConnections();
 }
 
 void CNetvolleyDlg::OnEnterScenarioMode() {

@@ -52,6 +52,10 @@ int GetIntOption(int fd, int level, int name, int* value) {
 }
 
 int PollOne(int fd, short events, int timeoutMs, short* revents) {
+    return PollOneOrStop(fd, events, -1, timeoutMs, revents);
+}
+
+int PollOneOrStop(int fd, short events, int stopFd, int timeoutMs, short* revents) {
     uint64_t deadline = timeoutMs < 0 ? 0 : SteadyNowNs() + static_cast<uint64_t>(timeoutMs) * 1'000'000u;
     for (;;) {
         int wait = timeoutMs;
@@ -59,13 +63,14 @@ int PollOne(int fd, short events, int timeoutMs, short* revents) {
             uint64_t now = SteadyNowNs();
             wait = now >= deadline ? 0 : static_cast<int>((deadline - now + 999'999u) / 1'000'000u);
         }
-        pollfd p{fd, events, 0};
-        int r = poll(&p, 1, wait);
+        pollfd p[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+        int r = poll(p, stopFd >= 0 ? 2 : 1, wait);
         if (r < 0) {
             if (errno == EINTR) continue;
             return -LastSocketError();
         }
-        if (revents) *revents = r > 0 ? p.revents : 0;
+        if (revents) *revents = r > 0 ? p[0].revents : 0;
+        if (r > 0 && p[0].revents == 0) return kPollStopped;
         return r > 0 ? 1 : 0;
     }
 }
@@ -101,7 +106,7 @@ int ConnectWithTimeout(int fd, const sockaddr* to, socklen_t tolen, int timeoutM
 }
 
 int SendAll(int fd, const void* data, std::size_t len, int timeoutMs, std::size_t* sent, const sockaddr* to,
-            socklen_t tolen) {
+            socklen_t tolen, int stopFd) {
     const char* p = static_cast<const char*>(data);
     std::size_t done = 0;
     if (sent) *sent = 0;
@@ -117,9 +122,10 @@ int SendAll(int fd, const void* data, std::size_t len, int timeoutMs, std::size_
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return LastSocketError();
         short rev = 0;
-        int r = PollOne(fd, POLLOUT, timeoutMs, &rev);
+        int r = PollOneOrStop(fd, POLLOUT, stopFd, timeoutMs, &rev);
         if (r < 0) return -r;
         if (r == 0) return WSAETIMEDOUT;
+        if (r == kPollStopped) return kSendStopped;
         if ((rev & (POLLERR | POLLHUP)) && !(rev & POLLOUT)) {
             int e = PendingSocketError(fd);
             return e ? e : WSAECONNRESET;

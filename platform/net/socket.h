@@ -28,6 +28,11 @@ int GetIntOption(int fd, int level, int name, int* value);
 // reported (in *revents), 0 on time-out, or minus the error number.
 int PollOne(int fd, short events, int timeoutMs, short* revents);
 
+// PollOne that also watches stopFd (an event's descriptor, -1 for none):
+// kPollStopped when stopFd became readable first.
+inline constexpr int kPollStopped = 2;
+int PollOneOrStop(int fd, short events, int stopFd, int timeoutMs, short* revents);
+
 // Connects, waiting at most timeoutMs (negative: the system's own limit) for
 // the outcome; the socket's blocking mode is kept. Returns 0 or the error
 // number (WSAETIMEDOUT when the time ran out).
@@ -36,9 +41,11 @@ int ConnectWithTimeout(int fd, const sockaddr* to, socklen_t tolen, int timeoutM
 // Sends all len bytes on a stream socket, or the one datagram to `to` (when
 // given), waiting up to timeoutMs for room whenever the socket is full.
 // *sent (when given) receives the bytes handed to the system. Returns 0 or the
-// error number (WSAETIMEDOUT when no room came in time).
+// error number (WSAETIMEDOUT when no room came in time), or kSendStopped when
+// stopFd (an event's descriptor, -1 for none) was signalled during a wait.
+inline constexpr int kSendStopped = -1;
 int SendAll(int fd, const void* data, std::size_t len, int timeoutMs, std::size_t* sent = nullptr,
-            const sockaddr* to = nullptr, socklen_t tolen = 0);
+            const sockaddr* to = nullptr, socklen_t tolen = 0, int stopFd = -1);
 
 // Pending socket error (SO_ERROR) as an error number, 0 when none.
 int PendingSocketError(int fd);

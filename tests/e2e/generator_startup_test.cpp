@@ -11,9 +11,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -194,6 +197,98 @@ TEST_F(GeneratorStartup, SecondProcessStopEndsTheSendingAndTheFirstRunsOn) {
     EXPECT_NE(nvtest::ReadFileBytes(trace).find("Stop requested"), std::string::npos);
     EXPECT_TRUE(Alive(pid));
     EXPECT_TRUE(nv::IsInstanceRunning("NetvolleyV2Zentrel." + std::to_string(pid)));
+}
+
+// The far end of short TCP connections: accepts each, reads it to its end,
+// and keeps the time it was accepted.
+class TcpArrivals {
+public:
+    using Clock = std::chrono::steady_clock;
+    TcpArrivals() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        port_ = nvtest::BindLoopback(listener_);
+        listen(listener_, 16);
+        thread_ = std::thread([this] {
+            for (int c; (c = accept(listener_, nullptr, nullptr)) >= 0;) {
+                {
+                    std::lock_guard<std::mutex> g(lock_);
+                    times_.push_back(Clock::now());
+                }
+                char buf[8192];
+                pollfd p{c, POLLIN, 0};
+                while (poll(&p, 1, 2000) > 0 && recv(c, buf, sizeof buf, 0) > 0) {
+                }
+                close(c);
+            }
+        });
+    }
+    ~TcpArrivals() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    int port() const { return port_; }
+    std::size_t Count() {
+        std::lock_guard<std::mutex> g(lock_);
+        return times_.size();
+    }
+    // The connections accepted after t.
+    std::size_t After(Clock::time_point t) {
+        std::lock_guard<std::mutex> g(lock_);
+        return static_cast<std::size_t>(
+            std::count_if(times_.begin(), times_.end(), [t](auto a) { return a > t; }));
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::mutex lock_;
+    std::vector<Clock::time_point> times_;
+    std::thread thread_;
+};
+
+// An automatic run of short TCP connections, started one after the other by
+// the starter: a stop request from a second process ends the run whenever it
+// comes (nearly always between two connections, when no send thread lives,
+// or even before the start-up has begun the run); no connection begins
+// after the stop has had time to act.
+TEST_F(GeneratorStartup, SecondProcessStopEndsAnAutomaticRunOfShortTcpConnections) {
+    TcpArrivals far;
+    g_Context.UnitaryMode = 0;
+    for (int i = 0; i < 4; ++i) {
+        nvtest::UdpSink unused;
+        AimRow(i, unused);
+        g_Context.SenderCnx[i].Protocol = nv::kProtocolTcp;
+        g_Context.SenderCnx[i].Port = far.port();
+    }
+    // Volumes of 20 to 40 kB, 100 to 200 ms between two starts.
+    g_Context.AutoVolumeLawIndex = 0;
+    g_Context.AutoStartLawIndex = 0;
+    nv::CopyToField(g_Context.VolumeLaws[0].Name, "Short");
+    g_Context.VolumeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 20'000, 40'000};
+    nv::CopyToField(g_Context.StartTimeLaws[0].Name, "Close");
+    g_Context.StartTimeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 100, 200};
+    const std::string context = WriteContext();
+    // Stopped once this many connections of the run have come: none (as soon
+    // as the instance answers, maybe before its start-up started the run),
+    // its first one, and later on.
+    for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+        SCOPED_TRACE(before);
+        const std::size_t base = far.Count();
+        pid_t pid = Start({"-CONTEXT:" + context, "-SAUTOMATIC"});
+        ASSERT_TRUE(Ready(pid));
+        for (int k = 0; k < 3000 && far.Count() < base + before; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(far.Count(), base + before);
+        ASSERT_EQ(Run({"-STOP"}), 0);
+        const auto stopped = TcpArrivals::Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        EXPECT_EQ(far.After(stopped + std::chrono::milliseconds(1500)), 0u)
+            << far.After(stopped) << " connections after the stop";
+        EXPECT_TRUE(Alive(pid));
+        EXPECT_EQ(Run({"-UNLOAD"}), 0);
+        EXPECT_NE(children_.WaitEnd(pid), -1);
+    }
 }
 
 }  // namespace

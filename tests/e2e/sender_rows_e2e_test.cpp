@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "platform/text/fixed_text.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/udp_sink.h"
 
@@ -123,6 +126,83 @@ TEST(SenderRowsOfTheProgram, AContextLoadedAtTheStartKeepsARefusedSizeAndTellsWh
     EXPECT_EQ(logged.find("65536"), std::string::npos) << "a kept size is not a replacement: " << logged;
     EXPECT_TRUE(!std::filesystem::exists(boxesLog) || nvtest::ReadFileBytes(boxesLog).empty())
         << "no box in command-line mode: " << nvtest::ReadFileBytes(boxesLog);
+}
+
+// Whether this process may open an ICMP echo socket of either kind.
+bool MayOpenIcmpSocket() {
+    for (int type : {SOCK_RAW, SOCK_DGRAM}) {
+        const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
+// An echo row of an ordinary user who may open neither a raw socket nor a
+// ping socket (a network namespace of its own keeps ping sockets closed to
+// every group): its failed start writes its one ERROR line into the export,
+// as every other failed start does, with the row's own words.
+TEST(SenderRowsOfTheProgram, AnIcmpRowThatCannotOpenItsSocketWritesItsErrorLine) {
+    std::string why;
+    const std::optional<nvtest::OrdinaryUser> user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    std::vector<std::string> args;
+    if (geteuid() == 0) {
+        // A fresh network namespace opens ping sockets to no group.
+        if (std::system("/usr/bin/unshare --net /bin/true") != 0) GTEST_SKIP() << "no network namespace here";
+        args = {"/usr/bin/unshare", "--net", "--", "/bin/sh", "-c", "ip link set lo up && exec \"$@\"", "sh"};
+    } else if (MayOpenIcmpSocket()) {
+        GTEST_SKIP() << "this user may open ICMP sockets here";
+    }
+    nvtest::PrivateHome home;
+    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
+    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
+    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+    settings.WriteInt("Settings", "StartingMode", 1);
+    settings.WriteInt("Settings", "DebugLevel", 0x10001);
+    settings.WriteString("Settings", "DebugFileName", (home.home() / "trace.log").string());
+    SetContextDefaults();
+    g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    AimRow(0, "127.0.0.1", 2009);  // an echo row keeps a port for the other protocols
+    g_Context.SenderCnx[0].Protocol = nv::kProtocolIcmp;
+    g_Context.SenderCnx[0].Generator.SizeFixed = 56;
+    const auto exportFile = home.home() / "sender-export.txt";
+    nv::CopyToField(g_SenderExport.FileName, exportFile.string());
+    g_SenderExport.AutoExport = 1;
+    g_SenderExport.Armed = 1;
+    g_SenderExport.CnxSelected[0] = 1;
+    g_SenderExport.ColumnSelected[0] = 1;
+    g_SenderExport.MaxSizeMB = 10;
+    const std::string context = (home.home() / "icmp.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
+    nvtest::HandOver(home.home(), *user);
+
+    args.insert(args.end(), user->prefix.begin(), user->prefix.end());
+    args.insert(args.end(), {NV_EXE_NetvolleyV2Zentrel, "-CONTEXT:" + context, "-S01"});
+    nvtest::ChildProcesses children(home.home());
+    const pid_t pid = children.Start(args[0], {args.begin() + 1, args.end()});
+    ASSERT_GT(pid, 0);
+    const std::string head = "Connection #01 (ICMP) ERROR\t";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (nvtest::ReadFileBytes(exportFile).find(head) == std::string::npos &&
+           std::chrono::steady_clock::now() < end && children.Alive(pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The row has gone idle again: nothing more is written for it.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::string text = nvtest::ReadFileBytes(exportFile);
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text << nvtest::ReadFileBytes(home.home() / "boxes.log")
+                                     << nvtest::ReadFileBytes(home.home() / "trace.log");
+    EXPECT_EQ(text.find(head, at + 1), std::string::npos) << "one ERROR line: " << text;
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    EXPECT_NE(line.find("\tConnection failed: Netvolley V2 can't create this Ping socket. "),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("ping_group_range"), std::string::npos) << line;
+    EXPECT_EQ(text.find("Connection #01 (ICMP) START"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -192,15 +192,18 @@ int ReceiverSide::Send(Loop loop, int32_t h, int32_t size, uint32_t* events) {
     }
     const std::size_t len = static_cast<std::size_t>(h + size);
     const int timeout = g_SendTimeoutMs.load(kRelaxed);
+    // A stop of the receiver ends a wait for room at once: a peer that reads
+    // nothing holds the stop no longer than that, and it is no send error.
+    const int stop = ReceiverWakeFd();
     for (;;) {
         int err;
         std::size_t sent = 0;
         if (tcp) {
-            err = SendAll(socket, x.SendBuffer, len, timeout, &sent);
+            err = SendAll(socket, x.SendBuffer, len, timeout, &sent, nullptr, 0, stop);
         } else {
             WriteTrace(TRACE_EVENT, "NetVo:echoing %d bytes in UDP for Cnx %d", static_cast<int>(len), n);
             err = SendAll(socket, x.SendBuffer, len, timeout, &sent,
-                          reinterpret_cast<const sockaddr*>(&st.Peer), st.PeerLen);
+                          reinterpret_cast<const sockaddr*>(&st.Peer), st.PeerLen, stop);
             // A datagram refused earlier by the peer's host (its port is gone)
             // is reported on a later send: that send itself did not happen.
             if (err == WSAECONNREFUSED) continue;
@@ -212,6 +215,10 @@ int ReceiverSide::Send(Loop loop, int32_t h, int32_t size, uint32_t* events) {
             if (!tcp && loop == Loop::File && !x.IsIPv6)
                 WriteTrace(TRACE_ERROR, "Packet of file. Packet size %d for cnx %d", size, n);
             break;
+        }
+        if (err == kSendStopped) {
+            WriteTrace(TRACE_DETAIL, "NetVo:%s stopped while waiting to send for cnx %d", LoopName(loop), n);
+            return 0;
         }
         if (err == WSAENOBUFS) {
             SleepMs(10);

@@ -139,7 +139,7 @@ int SendFailure(int i, SendContext& c, Loop loop, int err, bool tcp) {
 
 // Sends the packet at the start of the buffer (header, when h is 14, and
 // size payload bytes). Returns 1 sent, 0 the loop must end, 2 skipped (the
-// send gate stayed closed).
+// send gate stayed closed, or a stop came while the send waited for room).
 int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32_t* events) {
     *events = 0;
     if (!c.FdWriteSeen) {
@@ -166,18 +166,30 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
         }
         if (n > 0) taken = static_cast<std::size_t>(n);
     }
+    // The wait for room ends at a stop as well: a peer that takes nothing
+    // must not hold the user's stop until the send time-out, nor turn it
+    // into a failure. The packet is then neither complete nor accounted,
+    // and the loop ends as stopped.
+    const int stop = c.StopEvent.fd();
     for (;;) {
         int err;
         if (tcp) {
-            err = SendAll(c.Socket, c.SendBuffer + taken, len - taken, SendTimeoutMs());
+            err = SendAll(c.Socket, c.SendBuffer + taken, len - taken, SendTimeoutMs(), nullptr, nullptr, 0,
+                          stop);
         } else if (c.ResolvedDest.family == AF_INET6) {
             err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
-                          reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6);
+                          reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6, stop);
         } else {
             err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
-                          reinterpret_cast<sockaddr*>(&c.Dest4), sizeof c.Dest4);
+                          reinterpret_cast<sockaddr*>(&c.Dest4), sizeof c.Dest4, stop);
         }
         if (err == 0) break;
+        if (err == kSendStopped) {
+            WriteTrace(TRACE_DETAIL, "NetVo:%s stopped while waiting to send for cnx %d", LoopName(loop),
+                       i + 1);
+            StopAsked(i);
+            return 2;
+        }
         if (SendFailure(i, c, loop, err, tcp) == 1) continue;
         return 0;
     }
@@ -302,7 +314,14 @@ struct SenderSide {
             int err;
             if (e == EAGAIN || e == EWOULDBLOCK) {
                 short rev = 0;
-                int p = PollOne(c.Socket, POLLOUT, SendTimeoutMs(), &rev);
+                int p = PollOneOrStop(c.Socket, POLLOUT, c.StopEvent.fd(), SendTimeoutMs(), &rev);
+                if (p == kPollStopped) {
+                    // Stopped while the system had no room: what it did not
+                    // take is not sent, and the loop ends as stopped.
+                    StopAsked(i);
+                    batch.Clear();
+                    return true;
+                }
                 if (p > 0 && (rev & POLLOUT)) continue;
                 if (p < 0)
                     err = -p;

@@ -243,11 +243,14 @@ int CreateSocket(int family, int32_t protocol, int* err, nv::IcmpSocketResult* i
 }
 
 // An echo row without an ICMP socket: the row shows string 250, its tooltip
-// what to change; the trace and the event log have the whole explanation.
+// what to change; the trace and the event log have the whole explanation,
+// the export its ERROR line as for every failed start.
 void FailedIcmpSocket(int i, const nv::IcmpSocketResult& icmp) {
-    const std::string whole = "Connection #" + std::to_string(i + 1) + ": " + nv::IcmpSocketFailureText(icmp);
+    const std::string text = nv::IcmpSocketFailureText(icmp);
+    const std::string whole = "Connection #" + std::to_string(i + 1) + ": " + text;
     WriteTrace(TRACE_ERROR, "%s", whole.c_str());
     MyReportEvent(whole.c_str());
+    nv::SendEvents().WriteErrorLine(i, text);
     FailedStart(i, nv::SendStatusText(nv::kStrCantCreatePingSocket), nv::IcmpSocketMissingText(icmp));
 }
 
@@ -436,10 +439,10 @@ bool CreateRowSocket(Connection& k) {
     const int fd = CreateSocket(k.v6 ? AF_INET6 : AF_INET, k.protocol, &err, &icmp);
     if (fd < 0) {
         if (k.protocol == nv::kProtocolTcp) {
-            WriteTrace(TRACE_ERROR, "NetVo:Can't create TCP socket cause %d", err);
+            nv::ReportSendError(k.i, "NetVo:Can't create TCP socket cause %d", err);
             FailedStart(k.i, nv::SendStatusText(nv::kStrCantCreateTcpSocket));
         } else if (k.protocol == nv::kProtocolUdp) {
-            WriteTrace(TRACE_ERROR, "NetVo:Can't create UDP socket cause %d", err);
+            nv::ReportSendError(k.i, "NetVo:Can't create UDP socket cause %d", err);
             FailedStart(k.i, nv::SendStatusText(nv::kStrCantCreateUdpSocket));
         } else {
             WriteTrace(TRACE_ERROR,

@@ -238,8 +238,15 @@ TEST_F(FailedStart, AnIcmpRowWithoutPermissionShowsItsFailureInTheFailureColour)
     EXPECT_NE(events.entries()[0].text.find("net.ipv4.ping_group_range"), std::string::npos);
     EXPECT_NE(trace.Lines().find(whole), std::string::npos) << trace.Lines();
     nv::SetEventLogSink(nullptr);
-    // A socket that cannot be made writes no ERROR line.
-    EXPECT_EQ(CountLines(ReadAll(export_), "Connection #01 (ICMP) ERROR", ""), 0);
+    // Its one ERROR line, in the row's own words, as for every failed start.
+    const std::string file = ReadAll(export_);
+    EXPECT_EQ(CountLines(file, "Connection #01 (ICMP) ERROR", ""), 1) << file;
+    EXPECT_NE(
+        file.find(
+            "\tConnection failed: Netvolley V2 can't create this Ping socket. Raw ICMP sockets need the "
+            "CAP_NET_RAW capability"),
+        std::string::npos)
+        << file;
 }
 
 // Every status text of our own that a sender row shows (the refused sizes and

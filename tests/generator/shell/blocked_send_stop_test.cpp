@@ -1,0 +1,298 @@
+// A TCP row whose peer accepts and never reads: its send waits for room that
+// never comes. A stop (the row's Stop button, Stop All, another instance's
+// stop request) ends the row at once as stopped, with its END line and no
+// ERROR line; only a send that waits out the send time-out with no stop is
+// an error. The same for a receiver row in the Generator mode and Stop
+// Receiving. The real main dialog runs the row, this test's socket is the
+// peer, the export file is read back.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generator/controls/skin_button.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/engine/packet_header.h"
+#include "generator/engine/receiving/rx_threads.h"
+#include "generator/engine/sending/send_thread.h"
+#include "generator/pages/receiver/receiver.h"
+#include "generator/pages/sender/sender_statistics.h"
+#include "generator/settings/settings_values.h"
+#include "generator/statistics/export/export_file.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/text/fixed_text.h"
+#include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using namespace shelltest;
+using Clock = std::chrono::steady_clock;
+
+// The lines of connection #01 in the export file: event word and the rest.
+std::vector<std::string> LinesOf(const std::filesystem::path& file,
+                                 const std::string& head = "Connection #01 (TCP) ") {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(head, 0) == 0) lines.push_back(line.substr(head.size()));
+    return lines;
+}
+
+std::vector<std::string> Words(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const auto& l : lines) words.push_back(l.substr(0, l.find('\t')));
+    return words;
+}
+
+// A peer that accepts connections with a small receive buffer and never
+// reads them; it keeps them open until it goes.
+class SilentPeer {
+public:
+    SilentPeer() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        port_ = nvtest::BindLoopback(listener_);
+        listen(listener_, 4);
+        thread_ = std::thread([this] {
+            for (int c; (c = accept(listener_, nullptr, nullptr)) >= 0;) accepted_.push_back(c);
+        });
+    }
+    ~SilentPeer() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        for (int c : accepted_) close(c);
+        close(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> accepted_;
+    std::thread thread_;
+};
+
+class BlockedSendStop : public MainDlgTest {
+protected:
+    void SetUp() override {
+        PrepareWorld();
+        g_Context.UnitaryMode = 1;
+        g_Context.RefreshTime = 60;  // no refresh period passes during a run
+        for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    }
+    void TearDown() override {
+        nv::StopAllSendCnxAndWait(20'000);
+        CloseDialog();
+        nv::StopReceiving();
+        CloseExportFile(nv::SenderExportFile());
+        CloseExportFile(nv::ReceiverExportFile());
+        g_SendTimeoutMs.store(sendTimeout_);
+    }
+    // Row #01: TCP packets of 1,460 bytes without a pause, until stopped,
+    // towards port; its export armed into file; the statistics tab shown.
+    CSenderStatistics* ShowRow(int port, const std::filesystem::path& file) {
+        MakeSenderRowReady(0, nv::kProtocolTcp);
+        CnxParameters& row = g_Context.SenderCnx[0];
+        row.Port = port;
+        GeneratorParameters& g = row.Generator;
+        g.GeneratorType = GENERATOR_PACKETS;
+        g.PacketsNumber = 0;
+        g.SizeMode = MODE_FIXED;
+        g.SizeFixed = 1460;
+        g.DelayMode = MODE_FIXED;
+        g.DelayFixed = 0;
+        g.RttOption = 0;
+        ExportParameters& e = g_SenderExport;
+        nv::CopyToField(e.FileName, file.string());
+        e.AutoExport = 1;
+        e.Armed = 1;
+        e.CnxSelected[0] = 1;
+        e.ColumnSelected[0] = 1;
+        e.MaxSizeMB = 10;
+        ShowDialog();
+        if (HasFatalFailure()) return nullptr;
+        dlg_->tabControl()->setCurrentIndex(1);
+        Spin();
+        return qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    }
+    // Starts row #01 and returns once its send waits for room: the packet
+    // count has stood still for a while.
+    void StartUntilBlocked(CSenderStatistics* stats) {
+        QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
+        const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+        ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() > 0; }, 10'000));
+        uint64_t last = 0;
+        auto since = Clock::now();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const uint64_t now = rec.TxPackets.load();
+                if (now != last) {
+                    last = now;
+                    since = Clock::now();
+                }
+                return Clock::now() - since > std::chrono::milliseconds(300);
+            },
+            8'000));
+        ASSERT_EQ(rec.ThreadAlive.load(), 1) << "the send must still wait";
+    }
+
+    const int32_t sendTimeout_ = g_SendTimeoutMs.load();
+    nvtest::PrivateHome home_;
+};
+
+TEST_F(BlockedSendStop, EveryStopEndsAWaitingSendAtOnceAsStopped) {
+    struct Case {
+        const char* name;
+        std::function<void(CNetvolleyDlg&, CSenderStatistics&)> stop;
+    } cases[] = {
+        {"Stop #01",
+         [](CNetvolleyDlg&, CSenderStatistics& s) { QTest::mouseClick(s.StartButton(0), Qt::LeftButton); }},
+        {"Stop All",
+         [](CNetvolleyDlg&, CSenderStatistics& s) { QTest::mouseClick(s.StopAllButton(), Qt::LeftButton); }},
+        {"-STOP", [](CNetvolleyDlg& d, CSenderStatistics&) { d.OnStopRequested(); }},
+    };
+    g_SendTimeoutMs.store(10'000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentPeer peer;
+        const auto file = home_.home() / (std::string(c.name) + ".txt");
+        CSenderStatistics* stats = ShowRow(peer.port(), file);
+        ASSERT_NE(stats, nullptr);
+        StartUntilBlocked(stats);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto asked = Clock::now();
+        c.stop(*dlg_, *stats);
+        // Well below the send time-out, however busy the machine.
+        ASSERT_TRUE(nv::WaitSendThreadEnd(0, 20'000));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+        EXPECT_LT(took.count(), 4000);
+        Spin();
+        CloseDialog();
+        CloseExportFile(nv::SenderExportFile());
+        const auto lines = LinesOf(file);
+        EXPECT_EQ(Words(lines), (std::vector<std::string>{"START", "END"}))
+            << ::testing::PrintToString(lines);
+    }
+}
+
+TEST_F(BlockedSendStop, ASendThatWaitsOutTheTimeOutWithNoStopIsAnError) {
+    g_SendTimeoutMs.store(1000);
+    SilentPeer peer;
+    const auto file = home_.home() / "timeout.txt";
+    CSenderStatistics* stats = ShowRow(peer.port(), file);
+    ASSERT_NE(stats, nullptr);
+    QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].TxPackets.load() > 0; }, 10'000));
+    ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
+    Spin();
+    CloseDialog();
+    CloseExportFile(nv::SenderExportFile());
+    const auto lines = LinesOf(file);
+    const auto words = Words(lines);
+    ASSERT_EQ(std::count(words.begin(), words.end(), "ERROR"), 1) << ::testing::PrintToString(lines);
+    bool named = false;
+    for (const auto& l : lines)
+        named = named || l.find("SendWithGenerator timeout for Cnx 1") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(lines);
+}
+
+// A receiver row in the Generator mode answers a TCP peer that sends one
+// record and then reads nothing: Stop Receiving ends its waiting send at
+// once, with no ERROR line.
+TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
+    g_SendTimeoutMs.store(10'000);
+    const int port = nvtest::FreeLoopbackPort();
+    CnxParameters& row = g_Context.ReceiverCnx[0];
+    row.Protocol = nv::kProtocolTcp;
+    row.Port = port;
+    row.WorkingMode = nv::kModeGenerator;
+    GeneratorParameters& g = row.Generator;
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = 0;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = 1460;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 0;
+    g.FillMode = MODE_FIXED;
+    g.FillFixed = 'G';
+    const auto file = home_.home() / "receiver.txt";
+    ExportParameters& e = g_ReceiverExport;
+    nv::CopyToField(e.FileName, file.string());
+    e.IsReceiver = 1;
+    e.AutoExport = 1;
+    e.Armed = 1;
+    e.CnxSelected[0] = 1;
+    e.ColumnSelected[0] = 1;
+    e.MaxSizeMB = 10;
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(2);
+    Spin();
+    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+    // The peer: a small receive buffer, one record, then nothing read.
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = false;
+    for (int tries = 0; tries < 200 && !connected; ++tries) {
+        connected = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        if (!connected) QTest::qWait(20);
+    }
+    ASSERT_TRUE(connected);
+    uint8_t record[100] = {};
+    PacketHeader h;
+    h.Magic = SENDER_MAGIC;
+    h.Length = sizeof record - PACKET_HEADER_SIZE;
+    nv::WritePacketHeader(record, h);
+    ASSERT_EQ(send(s, record, sizeof record, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof record));
+    const RxCnxRuntime& rec = g_RuntimeStatistics.RxCnx[0];
+    ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() > 0; }, 10'000));
+    uint64_t last = 0;
+    auto since = Clock::now();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const uint64_t now = rec.TxPackets.load();
+            if (now != last) {
+                last = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since > std::chrono::milliseconds(300);
+        },
+        8'000));
+    const auto asked = Clock::now();
+    QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return rec.Generating.load() == 0 && rec.Active.load() == 0; }, 20'000));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    EXPECT_LT(took.count(), 4000);
+    Spin();
+    close(s);
+    CloseDialog();
+    nv::StopReceiving();
+    CloseExportFile(nv::ReceiverExportFile());
+    const auto lines = LinesOf(file);
+    const auto words = Words(lines);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "ERROR"), 0) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "END"), 1) << ::testing::PrintToString(lines);
+}
+
+}  // namespace
