@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <utility>
@@ -56,6 +57,17 @@ public:
         else grey.QStyleOption::operator=(*opt);
         grey.palette.setBrush(QPalette::Base, grey.palette.brush(QPalette::Window));
         QProxyStyle::drawPrimitive(pe, &grey, p, w);
+    }
+
+    // A push button shows the focus inside its frame (Fusion shows it only
+    // as the frame it also gives the default button).
+    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        QProxyStyle::drawControl(ce, opt, p, w);
+        if (ce != CE_PushButton || !(opt->state & State_HasFocus)) return;
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(*opt);
+        focus.rect = subElementRect(SE_PushButtonFocusRect, opt, w);
+        DrawFocusFrame(focus, p);
     }
 
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p, const QWidget* w) const override {
