@@ -27,7 +27,7 @@
 #include "tests/support/window_manager.h"
 #include "tests/tool/scenario/scenario_test_support.h"
 #include "tool/scenario/scenario_file.h"
-#include "x_input.h"
+#include "tests/support/x_input.h"
 
 namespace {
 

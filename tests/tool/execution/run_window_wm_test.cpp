@@ -33,7 +33,7 @@
 #include "tool/editor/results/results_pane.h"
 #include "tool/execution/run_commands.h"
 #include "tool/resources/resource_ids.h"
-#include "x_input.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
