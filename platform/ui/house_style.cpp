@@ -61,7 +61,8 @@ public:
 
     // A push button shows the focus inside its frame (Fusion shows it only
     // as the frame it also gives the default button).
-    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override {
         QProxyStyle::drawControl(ce, opt, p, w);
         if (ce != CE_PushButton || !(opt->state & State_HasFocus)) return;
         QStyleOptionFocusRect focus;
