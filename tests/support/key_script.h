@@ -6,6 +6,7 @@
 // run from a timer of the GUI thread, so they go on inside the modal loops
 // that the keys open (a dialog's exec()).
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/qt_wait.h"
 #include "tests/support/x_input.h"
 
 namespace nvtest {
@@ -63,11 +63,13 @@ public:
             ++pressed;
         });
         turn.start();
-        const auto whole = limit * static_cast<int>(steps.size() + 1);
-        const bool ended = WaitFor(
-            [&] { return (at >= steps.size() || !failed.empty()) && !QApplication::activeModalWidget(); },
-            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(whole).count()));
-        if (!ended && failed.empty()) failed = "the walk did not end";
+        // Within the steps' limits, with a turn to spare.
+        const auto end = std::chrono::steady_clock::now() + limit * static_cast<int>(steps.size() + 1);
+        auto over = [&] {
+            return (at >= steps.size() || !failed.empty()) && !QApplication::activeModalWidget();
+        };
+        while (!over() && std::chrono::steady_clock::now() < end) QTest::qWait(20);
+        if (!over() && failed.empty()) failed = "the walk did not end";
         return failed;
     }
 
