@@ -36,8 +36,10 @@ bool TabTo(QWidget* target) {
     return QApplication::focusWidget() == target;
 }
 
-// The pixels whose colour moved by at least a quarter of the range between
-// two pictures of one control: a change a person sees at a glance.
+// The pixels whose colour moved by at least 100 of 255 between two pictures
+// of one control: a change a person sees at a glance. (Fusion's pale focus
+// frame round a radio's text moves none so far; its blue ring round the
+// radio's circle about 16.)
 QRegion PlainChanges(const QImage& before, const QImage& after) {
     QRegion changed;
     const QImage a = before.convertToFormat(QImage::Format_RGB32),
@@ -48,7 +50,7 @@ QRegion PlainChanges(const QImage& before, const QImage& after) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                                     std::abs(qBlue(p) - qBlue(q))});
-            if (d >= 64) changed += QRect(x, y, 1, 1);
+            if (d >= 100) changed += QRect(x, y, 1, 1);
         }
     return changed;
 }
@@ -210,7 +212,7 @@ TEST_F(Keyboard, TheFocusShowsOnEveryControlAndSkinButtonsKeepTheirFace) {
         ASSERT_TRUE(TabTo(control)) << "not reached with Tab";
         const QImage with = control->grab().toImage();
         const QRegion changed = PlainChanges(without, with);
-        EXPECT_GE(PixelCount(changed), 12) << "the focus hardly shows";
+        EXPECT_GE(PixelCount(changed), 20) << "the focus hardly shows";
         SaveShot(dlg_.get(), std::string("CNetvolleyDlg-focus-") + c.name);
         if (!qobject_cast<CxSkinButton*>(control)) continue;
         // Everything but the frame's dots stays as it was.

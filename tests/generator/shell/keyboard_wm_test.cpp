@@ -133,7 +133,7 @@ TEST_F(KeyboardWalk, StartARowOpenTheExportSettingsAndGettingStartedWithKeysAlon
         },
         std::chrono::seconds(20));
     EXPECT_EQ(stuck, "");
-    EXPECT_GT(sink.Drain(), received) << "row #01 goes on sending";
+    EXPECT_TRUE(WaitFor([&] { return sink.Drain() > received; })) << "row #01 goes on sending";
     EXPECT_GT(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 0u);
 
     // The running row's Start button with the focus: its face is the
