@@ -159,3 +159,31 @@ TEST_F(ListKeys, F8AndShiftF8SwitchModesWhereTheTimeBarButtonsWould) {
     Press(Qt::Key_F8);
     EXPECT_TRUE(app_.InEditMode());
 }
+
+// The line with the caret shows it while the list has the keyboard, on the
+// placeholder and on a selected (highlighted) line alike.
+TEST_F(ListKeys, TheCaretLineShowsTheFocus) {
+    CMyListBox* list = sender->View()->CommandList();
+    sender->View()->InsertLine(0, std::make_unique<ScenarioCommand>(nv::ZeroCommand()));
+    sender->View()->LineRecord(0)->Message.Code = S_COMMENT;
+    for (int line : {1, 0}) {
+        SCOPED_TRACE(line);
+        Focus(sender, line);
+        const QImage with = list->viewport()->grab(list->LineRect(line)).toImage();
+        if (line == 1) {
+            EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-caret-on-placeholder"));
+        }
+        frame_->TimeBar()->setFocus();
+        list->clearFocus();
+        Settle();
+        const QImage without = list->viewport()->grab(list->LineRect(line)).toImage();
+        int plain = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                const QRgb p = with.pixel(x, y), q = without.pixel(x, y);
+                plain += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                   std::abs(qBlue(p) - qBlue(q))}) >= 100;
+            }
+        EXPECT_GE(plain, 100) << "the caret hardly shows";
+    }
+}
