@@ -197,6 +197,7 @@ TEST_F(Keyboard, TheFocusShowsOnEveryControlAndSkinButtonsKeepTheirFace) {
         {"protocol", 0, [&] { return params->Protocol(0); }},
         {"address-icon", 0, [&] { return params->InterfaceButton(0); }},
         {"mode-radio", 0, [&] { return params->UnitaryRadio(); }},
+        {"browse", 0, [&] { return params->Browse(0); }},
         {"tabs", 0, [&] { return dlg_->tabControl(); }},
         {"row-start", 1, [&] { return stats->StartButton(0); }},
     };
