@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 #include "generator/controls/app_state.h"
@@ -112,6 +113,14 @@ void CMyComboBox::paintEvent(QPaintEvent* e) {
     const QRect textArea = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     p.setPen(isEnabled() ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::Text));
     p.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
+    if (hasFocus()) {
+        // The focus around the choice, as the style draws it, in the text's black.
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = textArea.intersected(r.adjusted(1, 1, -1, -1));
+        focus.palette.setColor(QPalette::WindowText, Qt::black);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 // ---- CInput ----

@@ -29,7 +29,8 @@ protected:
 
 // A drop-down list in the band colour of its connection row (light for odd
 // rows, dark for even rows), found by its control identifier; other combo
-// boxes keep the window colour.
+// boxes keep the window colour. A row's list shows the focus as the style's
+// dotted frame around its choice.
 class CMyComboBox : public QComboBox {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <qdrawutil.h>
 
 #include "generator/controls/app_state.h"
@@ -225,4 +226,15 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
         p.setPen(nv::ToQColor(nv::GetSysColor(nv::SysColor::GrayText)));
         p.drawText(t, flags, text());
     }
+    if (hasFocus()) DrawFocusFrame(p);
+}
+
+void CxSkinButton::DrawFocusFrame(QPainter& p) const {
+    // Inside the edge, in the caption's colour, over the face as it is: the
+    // face and the caption stay as they are drawn without the focus.
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);
+    frame.palette.setColor(QPalette::WindowText, nv::ToQColor(m_crText.load()));
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
 }

@@ -5,10 +5,13 @@
 // caption at fixed offsets. Check-box and radio kinds keep their own checked
 // state. Enabling goes through EnableWindow, which ignores requests before
 // start-up has finished and leaves the main Start and Stop buttons to the
-// main dialog's rules.
+// main dialog's rules. The focus shows as a dotted frame inside the edge,
+// which leaves the face and the caption as they are.
 #include <QPushButton>
 #include <atomic>
 #include <cstdint>
+
+class QPainter;
 
 class CxSkinButton : public QPushButton {
     Q_OBJECT
@@ -84,6 +87,9 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // The focus: a dotted frame this many pixels inside the button's rim.
+    static constexpr int kFocusInset = 3;
+    void DrawFocusFrame(QPainter& p) const;
     void ToggleByUser();
     void NameForReaders();
 

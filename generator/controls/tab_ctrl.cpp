@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 
 #include "generator/controls/syscolor.h"
 #include "platform/ui/colorref.h"
@@ -94,7 +95,18 @@ void CBaseTabCtrl::paintEvent(QPaintEvent* e) {
         TabDrawItem item{selected, true, r.left(), r.top() - 2, r.left() + r.width(), r.top() + r.height() + 2, &p};
         DrawItem(item);
         DrawItemBorder(item);
+        if (hasFocus()) DrawFocus(item);
     }
+}
+
+void CBaseTabCtrl::DrawFocus(const TabDrawItem& item) {
+    // Inside the selected tab's edges, in its text colour, as the style
+    // draws the focus.
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = ToQRect(item.left + 2, item.top + 2, item.right - 2, item.bottom - 2);
+    focus.palette.setColor(QPalette::WindowText, nv::ToQColor(GetTabTextColor(true)));
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, item.painter, this);
 }
 
 // ---- CEnTabCtrl ----

@@ -39,6 +39,8 @@ public:
     virtual void DrawItemBorder(const TabDrawItem& item);
     virtual std::uint32_t GetTabColor(bool selected);
     virtual std::uint32_t GetTabTextColor(bool selected);
+    // The focus on the selected tab (draw mode 2, while the control has it).
+    void DrawFocus(const TabDrawItem& item);
 
     // The tab's rectangle as the drawing steps see it (tabs are laid out 3
     // pixels taller so that the selected tab can stand out above and below).

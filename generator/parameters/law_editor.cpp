@@ -74,7 +74,6 @@ W* Named(W* w, const char* name, int id) {
 
 QPushButton* Button(QWidget* parent, const char* text, const char* name, int id, QRect r) {
     auto* b = Named(new QPushButton(QString::fromLatin1(text), parent), name, id);
-    b->setAutoDefault(false);
     b->setGeometry(r);
     return b;
 }
@@ -127,7 +126,6 @@ void CSaisieLoiSecondEd::CreateControls() {
     delete_ = Button(this, "Delete", "IDC_LAW_DELETE", IDC_LAW_DELETE, DluRect(280, 69, 40, 14));
     save_ = Named(new CxSkinButton(QStringLiteral("Save"), this), "IDC_LAW_SAVE", IDC_LAW_SAVE);
     save_->PreSubclassWindow();
-    save_->setAutoDefault(false);
     save_->setGeometry(DluRect(280, 102, 40, 14));
 
     auto* typeLabel = Named(new QLabel(QStringLiteral("Select a type of law:"), this), "IDC_LAW_TYPE_LABEL",

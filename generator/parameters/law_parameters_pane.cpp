@@ -125,7 +125,6 @@ void CSL2Parameters::CreateControls() {
     l4Result_ = Html(this, "lambda equal to:", "IDC_LAWP_L4_RESULT", IDC_LAWP_L4_RESULT, DluRect(14, 192, 279, 9));
     restore_ = Place(new QPushButton(QStringLiteral("Restore Defaults ..."), this), "IDC_LAWP_RESTORE_DEFAULTS",
                      IDC_LAWP_RESTORE_DEFAULTS, DluRect(122, 207, 65, 14));
-    restore_->setAutoDefault(false);
     frame_->lower();
     infoFrame_->lower();
     frame_->lower();

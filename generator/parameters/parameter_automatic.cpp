@@ -116,7 +116,6 @@ void CParameterAutomatic::CreateControls() {
         Place(new QPushButton(QStringLiteral("Cancel"), this), "IDCANCEL", IDCANCEL, Du().Rect(226, 152, 50, 14));
     auto* help =
         Place(new QPushButton(QStringLiteral("Help"), this), "IDC_AUTO_HELP", IDC_AUTO_HELP, Du().Rect(280, 152, 50, 14));
-    for (QPushButton* b : {editStart, editVolume, cancel, help}) b->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(help, &QPushButton::clicked, this, [this] { OnHelp(); });

@@ -208,7 +208,6 @@ void CParameterUnitary::CreateControls() {
                          Du().Rect(422, 330, 50, 14), controls_);
     auto* help = Place(new QPushButton(QStringLiteral("Help"), this), "IDC_UNI_HELP", IDC_UNI_HELP,
                        Du().Rect(476, 330, 50, 14), controls_);
-    for (QPushButton* b : {cancel, help}) b->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(help, &QPushButton::clicked, this, [this] { OnHelp(); });
@@ -346,8 +345,6 @@ void CParameterUnitary::CreateStep1() {
             nv::CopyToField(m_Working.FileToSend, name);
         UpdateOkButton();
     });
-    for (int id : {IDC_UNI_EDIT_LAWS, IDC_UNI_BROWSE})
-        static_cast<QPushButton*>(Control(id))->setAutoDefault(false);
 }
 
 void CParameterUnitary::CreateStep2() {
@@ -389,7 +386,6 @@ void CParameterUnitary::CreateStep2() {
     delayLaws_->setInsertPolicy(QComboBox::NoInsert);
     Place(new QPushButton(QStringLiteral("Edit..."), this), "IDC_UNI_EDIT_DELAY_LAWS", IDC_UNI_EDIT_DELAY_LAWS,
           Du().Rect(396, 224, 40, 13), c);
-    static_cast<QPushButton*>(Control(IDC_UNI_EDIT_DELAY_LAWS))->setAutoDefault(false);
     auto* warn = new QLabel(QStringLiteral("(See FOREWARNINGS menu please)"), this);
     warn->setGeometry(Du().Rect(234, 250, 150, 9));
     connect(delays, &QButtonGroup::idClicked, this, [this](int mode) {

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QTimer>
 
 #include "generator/controls/app_state.h"
@@ -133,7 +134,6 @@ void CNetvolleyDlg::BuildControls() {
     start_->PreSubclassWindow(CxSkinButton::BS_PUSHBUTTON);
     start_->setGeometry(DluRect(484, 282, 90, 32));
     start_->setEnabled(false);
-    start_->setAutoDefault(false);
     controls_[IDC_START_ALL] = start_;
     stop_ = new CxSkinButton("Stop Sender and\nReceiver", this);
     stop_->setObjectName("IDC_STOP_ALL");
@@ -141,7 +141,6 @@ void CNetvolleyDlg::BuildControls() {
     stop_->PreSubclassWindow(CxSkinButton::BS_PUSHBUTTON);
     stop_->setGeometry(DluRect(484, 322, 90, 32));
     stop_->setEnabled(false);
-    stop_->setAutoDefault(false);
     controls_[IDC_STOP_ALL] = stop_;
     connect(start_, &QPushButton::clicked, this, [this] { OnStartSenderAndReceiver(); });
     connect(stop_, &QPushButton::clicked, this, [this] { OnStopSenderAndReceiver(); });
@@ -152,6 +151,25 @@ void CNetvolleyDlg::BuildControls() {
     timer_->setInterval(TIMER_MAIN_TICK_MS);
     connect(timer_, &QTimer::timeout, this, &CNetvolleyDlg::OnTimer);
     connect(tab_, &QTabBar::currentChanged, this, [this](int s) { OnSelchangeTab(s); });
+    AddTabKeys();
+}
+
+// Ctrl+Tab and Ctrl+PageDown show the next tab, Ctrl+Shift+Tab and
+// Ctrl+PageUp the previous one, from wherever the focus is in the window.
+void CNetvolleyDlg::AddTabKeys() {
+    const struct {
+        QKeyCombination key;
+        int step;
+    } keys[] = {{Qt::CTRL | Qt::Key_Tab, 1},
+                {Qt::CTRL | Qt::Key_PageDown, 1},
+                {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},  // also Ctrl+Backtab, as Shift+Tab arrives
+                {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (const auto& k : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(k.key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int step = k.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] { StepTab(step); });
+    }
 }
 
 void CNetvolleyDlg::BuildStatsGroup(bool sender) {
@@ -429,14 +447,31 @@ void CNetvolleyDlg::HideAllPages() {
         if (p) p->hide();
 }
 
+bool CNetvolleyDlg::TabRefused(int s) const {
+    // The parameters cannot be shown while a scenario runs.
+    const CNetvolleyAppData* app = TheAppData();
+    return s == 0 && app && app->m_bScenarioMode.load();
+}
+
+void CNetvolleyDlg::StepTab(int step) {
+    const int n = tab_->count();
+    if (n <= 0) return;
+    // A tab that a click would not show is passed over.
+    for (int k = 1; k < n; ++k) {
+        const int next = ((tab_->currentIndex() + step * k) % n + n) % n;
+        if (TabRefused(next)) continue;
+        tab_->setCurrentIndex(next);  // as a click: OnSelchangeTab
+        return;
+    }
+}
+
 void CNetvolleyDlg::OnSelchangeTab(int s) {
     if (s < 0 || s >= kTabCount) return;
     if (s == 1 || s == 2) m_nCurTab = s;
     if (start_) start_->setFocus();
     CNetvolleyAppData* app = TheAppData();
     const bool scenario = app && app->m_bScenarioMode.load();
-    if (s == 0 && scenario) {
-        // The parameters cannot be shown while a scenario runs.
+    if (TabRefused(s)) {
         QSignalBlocker block(tab_);
         tab_->setCurrentIndex(m_nCurTab == 0 ? 1 : m_nCurTab);
         return;

@@ -3,7 +3,9 @@
 // tabs, the page chain that creates the pages one per event-loop turn, the
 // start-up sequence after the last page, the one-second timer, the two
 // statistics groups, menu 128, the main Start and Stop buttons, scenario
-// mode and the ways the window closes. Enter and Escape close nothing.
+// mode and the ways the window closes. Enter and Escape close nothing;
+// Ctrl+Tab and Ctrl+PageDown (Ctrl+Shift+Tab, Ctrl+PageUp) change tabs as a
+// click on the next (previous) tab does.
 //
 // The dialog reaches its pages through MainPageLinks (main_page_links.h);
 // the commands and dialogs that other parts of the program own are hooks
@@ -104,6 +106,13 @@ public:
 
     // Shows the page of tab s (the tab control's selection change).
     void OnSelchangeTab(int s);
+    // Whether a click on tab s leaves the tab shown before (tab 0 in
+    // scenario mode).
+    bool TabRefused(int s) const;
+    // Shows the tab step places on (1 the next, -1 the previous, going round),
+    // passing over the tabs a click would not show: Ctrl+Tab, Ctrl+PageDown,
+    // Ctrl+Shift+Tab and Ctrl+PageUp.
+    void StepTab(int step);
     void HideAllPages();
 
     // --- Timer and statistics groups ----------------------------------------
@@ -196,6 +205,7 @@ private:
     void BuildControls();
     void BuildStatsGroup(bool sender);
     void BuildMenu();
+    void AddTabKeys();
     void OnInitDialog();
 
     // Page chain.

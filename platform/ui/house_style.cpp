@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <utility>
@@ -45,8 +46,10 @@ public:
     }
 
     // A field that cannot be typed in is drawn on the window's grey, as the
-    // platform draws a read-only field, whatever colour it asks for.
+    // platform draws a read-only field, whatever colour it asks for. The
+    // focus is a dotted frame.
     void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        if (pe == PE_FrameFocusRect) return DrawFocusFrame(*opt, p);
         const auto* e = qobject_cast<const QLineEdit*>(w);
         if (pe != PE_PanelLineEdit || !e || !e->isReadOnly()) return QProxyStyle::drawPrimitive(pe, opt, p, w);
         QStyleOptionFrame grey;
@@ -54,6 +57,18 @@ public:
         else grey.QStyleOption::operator=(*opt);
         grey.palette.setBrush(QPalette::Base, grey.palette.brush(QPalette::Window));
         QProxyStyle::drawPrimitive(pe, &grey, p, w);
+    }
+
+    // A push button shows the focus inside its frame (Fusion shows it only
+    // as the frame it also gives the default button).
+    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override {
+        QProxyStyle::drawControl(ce, opt, p, w);
+        if (ce != CE_PushButton || !(opt->state & State_HasFocus)) return;
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(*opt);
+        focus.rect = subElementRect(SE_PushButtonFocusRect, opt, w);
+        DrawFocusFrame(focus, p);
     }
 
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p, const QWidget* w) const override {
@@ -72,6 +87,23 @@ public:
     }
 
 private:
+    // The focus as the platform the windows were drawn for shows it, and
+    // wherever the control has it (not only once the keyboard moved it): a
+    // frame of alternate dots in the control's text colour, drawn inside
+    // the rectangle given.
+    static void DrawFocusFrame(const QStyleOption& opt, QPainter* p) {
+        const QRect r = opt.rect;
+        if (r.width() < 2 || r.height() < 2) return;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, false);
+        p->setBrush(Qt::NoBrush);
+        QPen dots(opt.palette.color(QPalette::WindowText), 0);
+        dots.setDashPattern({1.0, 1.0});
+        p->setPen(dots);
+        p->drawRect(r.adjusted(0, 0, -1, -1));
+        p->restore();
+    }
+
     // The frame's top line: through the middle of a line of text, whether
     // the group has a title or not.
     static int TopLine(const QStyleOptionGroupBox& g) { return g.fontMetrics.height() / 2 - 1; }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/enter_rule.h"
 #include "platform/ui/house_style.h"
 #include "platform/ui/title_width.h"
 
@@ -20,6 +21,8 @@ void UseWindowLook() {
     // Every message box and file dialog as wide as its title as the window
     // manager draws it.
     KeepTitlesWhole();
+    // Enter presses the focused push button in every window.
+    PressFocusedButtonOnEnter();
 }
 
 }  // namespace nv

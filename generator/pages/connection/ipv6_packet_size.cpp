@@ -135,7 +135,6 @@ CIPv6PacketSizeDlg::CIPv6PacketSizeDlg(QWidget* parent)
         button->setObjectName(b.name);
         nv::SetCtrlId(button, b.id);
         button->setGeometry(du.Rect(x, 64, 50, 14));
-        button->setAutoDefault(false);
         const int id = b.id;
         connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
         x += 60;

@@ -131,7 +131,6 @@ void CExportSenderStats::BuildFrame() {
     fileName_->installEventFilter(this);
     connect(fileName_, &QLineEdit::textChanged, this, [this] { UpdateOkButton(); });
     browse_ = Place(new QPushButton(QStringLiteral("Browse"), this), du, 3, 327, 56, 50, 14);
-    browse_->setAutoDefault(false);
     connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
     maxSizeLabel_ = Place(new QLabel(QStringLiteral("Max Size (1 to 999 MB):"), this), du, 1935, 8, 78, 80, 8);
     maxSize_ = Place(new CMyEdit(this), du, 1933, 89, 76, 40, 13);
@@ -143,8 +142,6 @@ void CExportSenderStats::BuildConnectionBoxes() {
     cnxGroup_ = Group(this, du, 1916, "Connections to export", QRect(9, 100, 120, 97), kNavy);
     all_ = Place(new QPushButton(QStringLiteral("All"), this), du, 4, 30, 110, 32, 14);
     none_ = Place(new QPushButton(QStringLiteral("None"), this), du, 5, 74, 110, 32, 14);
-    all_->setAutoDefault(false);
-    none_->setAutoDefault(false);
     connect(all_, &QPushButton::clicked, this, [this] { OnAll(); });
     connect(none_, &QPushButton::clicked, this, [this] { OnNone(); });
     subsetGroup_ = Group(this, du, 1918, "Connections Subset", QRect(15, 128, 106, 61), kBrown);
@@ -176,8 +173,6 @@ void CExportSenderStats::BuildButtons() {
     ok_->setDefault(true);
     cancel_ = Place(new QPushButton(QStringLiteral("Cancel"), this), du, 2, 168, 209, 50, 14);
     help_ = Place(new QPushButton(QStringLiteral("Help"), this), du, 6, 225, 209, 50, 14);
-    cancel_->setAutoDefault(false);
-    help_->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(help_, &QPushButton::clicked, this, [this] { OnHelp(); });

@@ -216,7 +216,6 @@ void CThroughput::CreateDisplayGroup() {
     resetDisplay_ = Named(new QPushButton("Reset Display", displayGroup_), "IDC_GRAPH_RESET_DISPLAY",
                           IDC_GRAPH_RESET_DISPLAY, QRect(12, 54, 156, 26));
     help_ = Named(new QPushButton("Help", displayGroup_), "IDC_GRAPH_HELP", IDC_GRAPH_HELP, QRect(12, 86, 156, 26));
-    for (QPushButton* b : {resetDisplay_, help_}) b->setAutoDefault(false);
     SetTitleColor(displayGroup_, kGroupTitle);
 }
 

@@ -228,7 +228,6 @@ void CReceiver::BuildRow(int r) {
     row.interface->setIcon(icon);
     row.interface->setIconSize(QSize(18, 14));
     row.interface->setFlat(true);
-    row.interface->setAutoDefault(false);
     row.address = Place(new CACEdit(this), "IDC_RX_ADDRESS_" + Nn(r), IDC_RX_ADDRESS[r],
                         du.Rect(kAddressX, y, kAddressW, 11));
     row.address->SetRowData(&m_RowData[r]);
@@ -238,7 +237,6 @@ void CReceiver::BuildRow(int r) {
     row.mode = Place(new CMyComboBox(this), "IDC_RX_MODE_" + Nn(r), IDC_RX_MODE[r], du.Rect(kModeX, y, kModeW, 11));
     row.button = Place(new CxSkinButton("Browse", this), "IDC_RX_ROW_BUTTON_" + Nn(r), IDC_RX_ROW_BUTTON[r],
                        du.Rect(kButtonX, y, kButtonW, 11));
-    row.button->setAutoDefault(false);
     row.button->SetRow(r);
     row.number = Place(new QLabel("#" + Nn(r), this), "IDC_RX_ROW_NUMBER_" + Nn(r), IDC_RX_ROW_NUMBER[r],
                        du.Rect(kNumberX, y + 1, kNumberW, 10));
@@ -267,9 +265,6 @@ void CReceiver::BuildButtons() {
                           du.Rect(kPortX, y, 62, 12));
     chooseColumns_ = Place(new QPushButton("Choose Columns", this), "IDC_RX_CHOOSE_COLUMNS", IDC_RX_CHOOSE_COLUMNS,
                            du.Rect(kPortX, y + 14, 62, 12));
-    for (QPushButton* b : {static_cast<QPushButton*>(start_), static_cast<QPushButton*>(stop_), resetDisplay_,
-                           chooseColumns_})
-        b->setAutoDefault(false);
     start_->setEnabled(false);
     stop_->setEnabled(false);
     connect(start_, &QPushButton::clicked, this, [this] { OnStartReceiving(); });
@@ -298,7 +293,6 @@ void CReceiver::BuildExportGroup() {
     busy_ = Place(new CGradientProgressCtrl(this), "IDC_RX_EXPORT_BUSY", IDC_RX_EXPORT_BUSY,
                   du.Rect(kListX + 68, y + 27, 120, 5));
     busy_->hide();
-    for (QPushButton* b : {exportParams_, exportStart_, static_cast<QPushButton*>(exportStop_)}) b->setAutoDefault(false);
     exportStop_->setEnabled(false);
     connect(exportParams_, &QPushButton::clicked, this, [this] { OnExportParameters(); });
     connect(exportStart_, &QPushButton::clicked, this, [this] { OnStartExport(); });

@@ -215,7 +215,6 @@ void CSenderParameters::BuildRow(int r) {
     row.interface->setIcon(icon);
     row.interface->setIconSize(QSize(18, 14));
     row.interface->setFlat(true);
-    row.interface->setAutoDefault(false);
     row.destination = Place(new CACEdit(this), "IDC_SP_DESTINATION_" + Nn(r), IDC_SP_DESTINATION_FIRST + r,
                             du.Rect(kDestX, y, kDestW, 11));
     row.destination->SetRowData(&m_RowData[r]);
@@ -226,13 +225,11 @@ void CSenderParameters::BuildRow(int r) {
     row.file = Place(new CMyEdit(this), "IDC_SP_FILE_" + Nn(r), IDC_SP_FILE_FIRST + r, du.Rect(kFileX, y, kFileW, 11));
     row.browse = Place(new QPushButton(QString("Browse #") + Nn(r), this), "IDC_SP_BROWSE_" + Nn(r),
                        IDC_SP_BROWSE_FIRST + r, du.Rect(kBrowseX, y, kBrowseW, 11));
-    row.browse->setAutoDefault(false);
     row.type = Place(new CMyEdit(this), "IDC_SP_GENERATOR_TYPE_" + Nn(r), IDC_SP_GENERATOR_TYPE[r],
                      du.Rect(kTypeX, y, kTypeW, 11));
     row.type->setReadOnly(true);
     row.parameters = Place(new QPushButton(QString("Parameters #") + Nn(r), this), "IDC_SP_PARAMETERS_" + Nn(r),
                            IDC_SP_PARAMETERS_FIRST + r, du.Rect(kParamsX, y, kParamsW, 11));
-    row.parameters->setAutoDefault(false);
     for (QPushButton* b : {row.browse, row.parameters}) b->setStyleSheet("QPushButton { padding: 0px 1px; }");
     row.onOff = Place(new CMyComboBox(this), "IDC_SP_ON_OFF_" + Nn(r), IDC_SP_ON_OFF_FIRST + r,
                       du.Rect(kOnOffX, y, kOnOffW, 11));
@@ -261,7 +258,6 @@ void CSenderParameters::BuildModeControls() {
     automatic_->setAutoExclusive(false);
     autoParameters_ = Place(new QPushButton("[P]", this), "IDC_SP_AUTO_PARAMETERS", IDC_SP_AUTO_PARAMETERS,
                             du.Rect(kParamsX + 20, y - 1, 24, 14));
-    autoParameters_->setAutoDefault(false);
     brace_ = Place(new CMetafile(this), "IDC_SP_BRACE", IDC_SP_BRACE,
                    du.Rect(kBraceX, kRowTop, kBraceW, kRowHeight * kRows));
     connect(unitary_, &QAbstractButton::clicked, this, [this] { OnUnitaryMode(); });

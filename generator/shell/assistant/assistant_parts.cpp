@@ -89,7 +89,6 @@ QRadioButton* UnitDialog::AddRadio(int id, const char* name, QRect r) {
 QPushButton* UnitDialog::AddButton(int id, const char* name, const QString& text, QRect r) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     b->setGeometry(r);
     Remember(id, b);
     return b;

@@ -25,9 +25,9 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/window_manager.h"
+#include "tests/support/x_input.h"
 #include "tests/tool/scenario/scenario_test_support.h"
 #include "tool/scenario/scenario_file.h"
-#include "x_input.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
@@ -23,17 +24,20 @@
 #include "generator_processes.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/ui/gui_invoker.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/window_manager.h"
+#include "tests/support/x_input.h"
 #include "tests/tool/scenario/scenario_test_support.h"
+#include "tool/editor/command/edit_command.h"
 #include "tool/editor/frames/scenario_documents.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/list/child_view.h"
+#include "tool/editor/list/my_list_box.h"
 #include "tool/editor/results/results_pane.h"
 #include "tool/execution/run_commands.h"
 #include "tool/resources/resource_ids.h"
-#include "x_input.h"
 
 namespace {
 
@@ -198,6 +202,53 @@ TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAtt
     EXPECT_TRUE(Until([&] { return controller_->RunsAlive() == 0; }, 15s));
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().toStdString();
     nvtest::ExpectClosesOutOfScenarioMode(pid, home_.home());
+}
+
+// The tool with the keyboard alone, every key through the X server and no
+// mouse event: Ctrl+N for a scenario, the caret on the placeholder of its empty
+// part that has the keyboard and Enter for Insert Command Line, the arrow keys for the
+// command and Enter for OK, F8 for Exec mode and F5 for Run, which ends
+// with the line's result.
+TEST_F(RunWindowTest, AScenarioWrittenAndRunWithKeysAlone) {
+    nvtest::XInput x;
+    ASSERT_TRUE(x.Ok());
+    ASSERT_NE(StartGenerator(), 0u);
+    ASSERT_TRUE(Activate());
+    CSplitterFrame* part = nullptr;
+    auto list = [&] { return part ? part->View()->CommandList() : nullptr; };
+    auto dialog = [] {
+        auto* d = qobject_cast<CEditCommand*>(QApplication::activeModalWidget());
+        return d && d->isActiveWindow() ? d : nullptr;
+    };
+    auto active = [&] { return QApplication::activeWindow() == frame_.get(); };
+    const std::string stuck = nvtest::KeyScript(x).Run(
+        {
+            {"Ctrl+N opens a scenario", active, "ctrl+n",
+             [&] { return (part = frame_->ActivePart()) != nullptr; }},
+            // No key: the new part's lines have the keyboard at once.
+            {"its active part's lines have the keyboard",
+             {},
+             "",
+             [&] { return list() && QApplication::focusWidget() == list(); },
+             0},
+            {"Home puts the caret on the placeholder",
+             {},
+             "Home",
+             [&] { return part->View()->FocusLine() == 0; }},
+            {"Enter opens Insert Command Line", {}, "Return", [&] { return dialog() != nullptr; }},
+            {"Down to Disable Statistics Export", [&] { return dialog() != nullptr; }, "Down",
+             [&] { return dialog() && dialog()->Commands()->currentText() == "Disable Statistics Export"; },
+             15},
+            {"Enter is OK", [&] { return dialog() != nullptr; }, "Return",
+             [&] { return !dialog() && part->View()->CommandLineCount() == 1; }},
+            {"F8 is Exec mode", active, "F8", [&] { return !app_.InEditMode(); }},
+            {"F5 runs the scenario", [&] { return frame_->Action(ID_RUN)->isEnabled(); }, "F5",
+             [&] { return app_.IsIdle() && part->Results()->ResultLineCount() >= 2; }},
+        },
+        20s);
+    EXPECT_EQ(stuck, "");
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().toStdString();
+    EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-run-by-keys"));
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ CComIPExtra::CComIPExtra(QWidget* host) : CParameterPage(host, IDD_COM_IP_EXTRA,
     m_CommandLine->setMaxLength(kCommandLineChars);
     m_Browse = new QPushButton(QStringLiteral("Browse ..."), group);
     m_Browse->setObjectName(QStringLiteral("IDC_BROWSE"));
-    m_Browse->setAutoDefault(false);
     m_Browse->setGeometry(Du().Rect(144, 41, 50, 14));
     connect(m_Browse, &QPushButton::clicked, this, &CComIPExtra::OnBrowse);
 }

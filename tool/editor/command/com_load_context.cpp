@@ -48,7 +48,6 @@ CComLoadContext::CComLoadContext(QWidget* host)
     m_Path->setMaxLength(kPathChars);
     m_Browse = new QPushButton(QStringLiteral("Browse ..."), group);
     m_Browse->setObjectName(QStringLiteral("IDC_BROWSE"));
-    m_Browse->setAutoDefault(false);
     m_Browse->setGeometry(Du().Rect(144, 43, 50, 14));
 
     auto* radios = new QButtonGroup(this);

@@ -44,7 +44,6 @@ CComRegStats::CComRegStats(QWidget* host, bool senderPart)
     m_FileName = Place<QLineEdit>(this, du, "IDC_FILE_NAME", 44, 4, 111, 12);
     m_FileName->setMaxLength(static_cast<int>(kFileNameBytes));
     m_Browse = Place<QPushButton>(this, du, "IDC_BROWSE", 159, 3, 50, 14, QStringLiteral("Browse ..."));
-    m_Browse->setAutoDefault(false);
     Place<QLabel>(this, du, "IDC_MAX_SIZE_LABEL", 7, 21, 70, 9, QStringLiteral("Max Size (in MB):"));
     m_MaxSize = nv::editor::NumberField(this, "IDC_MAX_SIZE", 1, 999, 3);
     m_MaxSize->setGeometry(du.Rect(78, 19, 24, 12));

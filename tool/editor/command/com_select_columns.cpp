@@ -48,10 +48,7 @@ CComSelectColumns::CComSelectColumns(QWidget* host, uint8_t senderPart)
     for (QWidget* w : std::initializer_list<QWidget*>{noteGroup, available, chosen, m_Note})
         nv::editor::ColorText(w, kStaticColor);
     FitTexts(chosen, noteGroup);
-    for (QPushButton* b : {m_Add, m_Remove, m_MoveUp, m_MoveDown}) {
-        b->setAutoDefault(false);
-        b->setEnabled(false);
-    }
+    for (QPushButton* b : {m_Add, m_Remove, m_MoveUp, m_MoveDown}) b->setEnabled(false);
 
     nv::AttachCtrlIds(this, {{"IDC_AVAILABLE_GROUP", IDC_AVAILABLE_GROUP},
                                  {"IDC_AVAILABLE_LIST", IDC_AVAILABLE_LIST},

@@ -24,7 +24,6 @@ CComSelectInterface::CComSelectInterface(QWidget* host)
     auto* outer = Place<QGroupBox>(this, du, "IDC_SET_GROUP", 7, 7, 202, 72, QStringLiteral("Connections to set"));
     m_All = Place<QPushButton>(outer, du, "IDC_ALL", 40, 12, 50, 14, QStringLiteral("All"));
     m_None = Place<QPushButton>(outer, du, "IDC_NONE", 110, 12, 50, 14, QStringLiteral("None"));
-    for (QPushButton* b : {m_All, m_None}) b->setAutoDefault(false);
     auto* subset = Place<QGroupBox>(outer, du, "IDC_SUBSET_GROUP", 4, 30, 194, 39, QStringLiteral("Connections Subset"));
     m_Boxes = nv::editor::MakeConnectionBoxes(subset, du, IDC_CNX_CHECK_FIRST, 5, 11);
 

@@ -42,7 +42,6 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
     auto* outer = Place<QGroupBox>(this, du, "IDC_SET_GROUP", 7, 2, 202, 64, QStringLiteral("Connections to set"));
     m_All = Place<QPushButton>(outer, du, "IDC_ALL", 40, 9, 50, 12, QStringLiteral("All"));
     m_None = Place<QPushButton>(outer, du, "IDC_NONE", 110, 9, 50, 12, QStringLiteral("None"));
-    for (QPushButton* b : {m_All, m_None}) b->setAutoDefault(false);
     auto* subset = Place<QGroupBox>(outer, du, "IDC_SUBSET_GROUP", 4, 22, 194, 40, QStringLiteral("Connections Subset"));
     m_Boxes = nv::editor::MakeConnectionBoxes(subset, du, IDC_CNX_CHECK_FIRST, 5, 11);
 
@@ -85,7 +84,6 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
     m_FileGroup = Place<QGroupBox>(this, du, "IDC_FILE_GROUP", 7, 122, 202, 44, QStringLiteral("Filename"));
     m_FileName = Place<QLineEdit>(m_FileGroup, du, "IDC_FILE_NAME", 6, 11, 190, 12);
     m_Browse = Place<QPushButton>(m_FileGroup, du, "IDC_BROWSE", 146, 26, 50, 14, QStringLiteral("Browse ..."));
-    m_Browse->setAutoDefault(false);
     for (QWidget* w : std::initializer_list<QWidget*>{m_DataSizeLabel, m_DataSize, m_DelayLabel, m_Delay, m_Frame,
                                                       m_MeanThroughputBox, m_ThroughputLabel, m_MeanThroughput,
                                                       m_SizeAdjustable, m_DelayAdjustable})

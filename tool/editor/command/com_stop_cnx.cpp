@@ -17,7 +17,6 @@ CComStopCnx::CComStopCnx(QWidget* host) : CParameterPage(host, IDD_COM_STOP_CNX,
     m_None = new QPushButton(QStringLiteral("None"), outer);
     m_None->setObjectName(QStringLiteral("IDC_NONE"));
     m_None->setGeometry(Du().Rect(110, 14, 50, 14));
-    for (QPushButton* b : {m_All, m_None}) b->setAutoDefault(false);
     auto* subset = new QGroupBox(QStringLiteral("Connections Subset"), outer);
     subset->setObjectName(QStringLiteral("IDC_SUBSET_GROUP"));
     subset->setGeometry(Du().Rect(4, 34, 194, 50));

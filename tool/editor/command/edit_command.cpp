@@ -106,7 +106,6 @@ void CEditCommand::BuildLayout() {
     ok_->setGeometry(width / 2 - 110, buttonsTop, 100, 26);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("IDCANCEL"));
-    cancel_->setAutoDefault(false);
     cancel_->setGeometry(width / 2 + 10, buttonsTop, 100, 26);
     setFixedSize(width, buttonsTop + 38);
     FitTitle();

@@ -294,6 +294,13 @@ void CMainFrame::CreateTimeBar() {
     addToolBar(Qt::TopToolBarArea, timeBand_);
     connect(timeBar_->EditModeButton(), &QPushButton::clicked, this, [this] { OnEditMode(); });
     connect(timeBar_->ExecModeButton(), &QPushButton::clicked, this, [this] { OnExecMode(); });
+    // The buttons take no focus (a part's list keeps Tab for its indents):
+    // their keys, F8 and Shift+F8, work where the buttons are enabled.
+    AddCommand(nullptr, IDC_EXEC_MODE, "IDC_EXEC_MODE_KEY", "Exec Mode", QKeySequence(Qt::Key_F8));
+    AddCommand(nullptr, IDC_EDIT_MODE, "IDC_EDIT_MODE_KEY", "Edit Mode",
+               QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    timeBar_->ExecModeButton()->setToolTip(QStringLiteral("Exec Mode (F8)"));
+    timeBar_->EditModeButton()->setToolTip(QStringLiteral("Edit Mode (Shift+F8)"));
     RefreshClocks();
 }
 

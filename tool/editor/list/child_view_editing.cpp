@@ -231,12 +231,21 @@ void CChildView::RunEditCommand(int id) {
 }
 
 void CChildView::OnCommandKey(int key, Qt::KeyboardModifiers) {
+    // Enter opens the line as a double click does: the placeholder's Insert
+    // Command Line, a command line's parameters. Insert on the placeholder
+    // does the same, on a command line it is Insert Before.
+    const int focus = LineCount() == 1 ? 0 : FocusLine();
+    if (key == Qt::Key_Return || (key == Qt::Key_Insert && IsPlaceholderLine(focus))) {
+        OnLineDoubleClick();
+        return;
+    }
     int id = 0;
     switch (key) {
         case Qt::Key_Tab: id = ID_INCREASE_INDENT; break;
         case Qt::Key_Backtab: id = ID_DECREASE_INDENT; break;
         case Qt::Key_A: id = ID_PASTE_AFTER; break;
         case Qt::Key_Delete: id = ID_DELETE_LINES; break;
+        case Qt::Key_Insert: id = ID_INSERT_BEFORE; break;
         default: return;
     }
     // Through the menu command, so its enabling holds.

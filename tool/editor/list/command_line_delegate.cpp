@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPolygon>
+#include <QStyleOptionFocusRect>
 
 #include "generator/controls/syscolor.h"
 #include "platform/ui/qtext.h"
@@ -109,4 +110,17 @@ void CommandLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawPolygon(QPolygon({QPoint(3, top + 3), QPoint(9, top + 8), QPoint(3, top + 13)}));
     }
     painter->restore();
+    if (marker < 0 && (option.state & QStyle::State_HasFocus)) DrawCaret(painter, rect, highlighted);
+}
+
+// The line with the caret, while the list has the keyboard and no run marks
+// a line: the style's focus frame round the line's text (the margin of the
+// markers left of it stays blank), in the colour of its text.
+void CommandLineDelegate::DrawCaret(QPainter* painter, const QRect& line, bool highlighted) const {
+    QStyleOptionFocusRect caret;
+    caret.initFrom(list_);
+    caret.rect = line.adjusted(nv::kLineLeft, 0, 0, 0);
+    caret.palette.setColor(QPalette::WindowText, highlighted ? caret.palette.color(QPalette::HighlightedText)
+                                                             : caret.palette.color(QPalette::Text));
+    list_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &caret, painter, list_);
 }

@@ -38,6 +38,8 @@ public:
     int LineHeight() const;
 
 private:
+    void DrawCaret(QPainter* painter, const QRect& line, bool highlighted) const;
+
     CMyListBox* list_;
     CommandTextOptions options_;
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 #include "platform/settings/settings_store.h"
@@ -250,10 +251,19 @@ bool CMyListBox::IsCommandKey(const QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Tab: return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
         case Qt::Key_Backtab: return true;
-        case Qt::Key_Delete: return mods == Qt::NoModifier;
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Insert: return mods == Qt::NoModifier;
         case Qt::Key_A: return mods == Qt::ControlModifier;
         default: return false;
     }
+}
+
+bool CMyListBox::IsMenuKey(const QKeyEvent* e) {
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    return (e->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+           (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
 }
 
 bool CMyListBox::event(QEvent* e) {
@@ -272,9 +282,21 @@ bool CMyListBox::event(QEvent* e) {
 
 void CMyListBox::keyPressEvent(QKeyEvent* e) {
     if (IsCommandKey(e)) {
-        // Shift+Tab arrives as Backtab or as Tab with Shift.
+        // Shift+Tab arrives as Backtab or as Tab with Shift; Enter as Return
+        // or, on the keypad, Enter.
         const bool back = e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier);
-        if (commandKey_) commandKey_(back ? Qt::Key_Backtab : e->key(), e->modifiers());
+        const int key = back ? Qt::Key_Backtab : e->key() == Qt::Key_Enter ? Qt::Key_Return : e->key();
+        if (commandKey_) commandKey_(key, e->modifiers());
+        e->accept();
+        return;
+    }
+    if (IsMenuKey(e)) {
+        // The menu of the line with the caret (the only line when there is
+        // no caret yet), below its start, as a right press on it opens it.
+        const int line = CaretLine() >= 0 ? CaretLine() : GetCount() == 1 ? 0 : -1;
+        const QRect shown = viewport()->rect();
+        const QPoint point = line >= 0 ? LineRect(line).bottomLeft() + QPoint(8, 0) : shown.topLeft();
+        OpenMenuAt(QPoint(std::clamp(point.x(), 0, shown.right()), std::clamp(point.y(), 0, shown.bottom())), line);
         e->accept();
         return;
     }
@@ -290,7 +312,11 @@ void CMyListBox::mousePressEvent(QMouseEvent* e) {
     // default processing.
     const QPoint point = e->position().toPoint();
     const QModelIndex under = indexAt(point);
-    const int line = under.isValid() ? under.row() : -1;
+    OpenMenuAt(point, under.isValid() ? under.row() : -1);
+    e->accept();
+}
+
+void CMyListBox::OpenMenuAt(QPoint point, int line) {
     const int last = GetCount() - 1;
     if (line >= 0 && !IsSelected(line)) {
         DeselectAll();
@@ -299,7 +325,6 @@ void CMyListBox::mousePressEvent(QMouseEvent* e) {
     if (line >= 0 && line != last) SetSel(line, true);
     if (contextMenu_) contextMenu_(point, line);
     if (line >= 0 && line == GetCount() - 1) SetSel(line, false);
-    e->accept();
 }
 
 void CMyListBox::mouseDoubleClickEvent(QMouseEvent* e) {

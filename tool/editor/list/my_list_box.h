@@ -86,10 +86,12 @@ public:
 
     // A right press hands its point (client coordinates) and line (-1 when
     // none) here; the handler shows the menu and returns when it is closed.
+    // The menu key and Shift+F10 do the same for the line with the caret.
     using ContextMenuHandler = std::function<void(QPoint point, int line)>;
     void SetContextMenuHandler(ContextMenuHandler handler) { contextMenu_ = std::move(handler); }
-    // Tab, Shift+Tab, Ctrl+A and Del are commands of the view, not moves of
-    // the list: they go here (the key and its modifiers).
+    // Tab, Shift+Tab, Ctrl+A, Del, Enter and Insert are commands of the view,
+    // not moves of the list: they go here (the key, Enter as Key_Return, and
+    // its modifiers).
     using CommandKeyHandler = std::function<void(int key, Qt::KeyboardModifiers modifiers)>;
     void SetCommandKeyHandler(CommandKeyHandler handler) { commandKey_ = std::move(handler); }
 
@@ -110,7 +112,10 @@ protected:
 
 private:
     void SetMarker(int line, int kind);
+    // Selects the line (-1 none) as a right press does and opens the menu.
+    void OpenMenuAt(QPoint point, int line);
     static bool IsCommandKey(const QKeyEvent* e);
+    static bool IsMenuKey(const QKeyEvent* e);
 
     CommandLineModel* model_;
     CommandLineDelegate* delegate_;

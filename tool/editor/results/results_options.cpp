@@ -29,7 +29,6 @@ constexpr std::size_t kFileNameBytes = 259;
 QPushButton* MakeButton(QWidget* parent, const char* text, const char* name, QRect r) {
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
     b->setGeometry(r);
     return b;
 }
@@ -122,7 +121,6 @@ CResultsOptions::CResultsOptions(CSplitterFrame& frame, QWidget* parent) : QDial
     m_Ok->setGeometry(du.Rect(184, 172, 50, 14));
     m_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_Cancel->setObjectName(QStringLiteral("IDCANCEL"));
-    m_Cancel->setAutoDefault(false);
     m_Cancel->setGeometry(du.Rect(243, 172, 50, 14));
     setFixedSize(du.Size(300, 192));
     nv::KeepTitleVisible(*this);

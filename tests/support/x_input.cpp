@@ -1,10 +1,11 @@
-#include "x_input.h"
+#include "tests/support/x_input.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,11 +48,25 @@ XInput::~XInput() {
     if (display_) XCloseDisplay(Of(display_));
 }
 
-void XInput::Key(const char* keysym) {
-    const KeyCode code = XKeysymToKeycode(Of(display_), XStringToKeysym(keysym));
-    XTestFakeKeyEvent(Of(display_), code, True, 0);
-    XTestFakeKeyEvent(Of(display_), code, False, 0);
-    XFlush(Of(display_));
+void XInput::Key(const char* keys) {
+    Display* d = Of(display_);
+    std::vector<KeyCode> held;
+    std::string rest(keys);
+    for (std::size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
+        const std::string name = rest.substr(0, plus);
+        rest.erase(0, plus + 1);
+        const char* modifier = name == "ctrl"    ? "Control_L"
+                               : name == "shift" ? "Shift_L"
+                               : name == "alt"   ? "Alt_L"
+                                                 : nullptr;
+        if (modifier) held.push_back(XKeysymToKeycode(d, XStringToKeysym(modifier)));
+    }
+    for (KeyCode m : held) XTestFakeKeyEvent(d, m, True, 0);
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(rest.c_str()));
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    for (auto m = held.rbegin(); m != held.rend(); ++m) XTestFakeKeyEvent(d, *m, False, 0);
+    XFlush(d);
 }
 
 void XInput::Click(int x, int y) {

@@ -12,8 +12,11 @@ public:
     XInput& operator=(const XInput&) = delete;
 
     bool Ok() const { return display_ != nullptr; }
-    // Presses and releases the key of this keysym name ("F5", "Escape").
-    void Key(const char* keysym);
+    // Presses and releases the key of this keysym name ("F5", "Escape"),
+    // with the modifiers named before it, each followed by '+' ("ctrl+Tab",
+    // "ctrl+shift+Tab", "shift+F10"; ctrl, shift and alt), which are held
+    // down meanwhile.
+    void Key(const char* keys);
     // Moves the pointer to the screen point and clicks the first button.
     void Click(int x, int y);
     // Asks the window manager to give the keyboard to the shown top-level
