@@ -367,6 +367,13 @@ void CConfigCnx::SetVersion(int version) {
 
 int CConfigCnx::HeldFamily() const { return m_Resolved ? m_Resolved->family : AF_UNSPEC; }
 
+bool CConfigCnx::RowUsesIpv6() const {
+    const int v = CheckedVersion();
+    if (v != 2) return v == 1;
+    const int family = HeldFamily();
+    return family == AF_UNSPEC ? m_pRow->IsIPv6 != 0 : family == AF_INET6;
+}
+
 void CConfigCnx::EnableVersionChoice(bool enable, int version) {
     if (!enable) SetVersion(version);
     for (QRadioButton* r : radios_) r->setEnabled(enable);
@@ -432,9 +439,9 @@ void CConfigCnx::RefreshChoices() {
         ShowSelectedAddress(false, -1);
         return;
     }
-    int family = CheckedVersion() == 1 ? AF_INET6 : (CheckedVersion() == 0 ? AF_INET : HeldFamily());
+    const int family = CheckedVersion() == 0 ? AF_INET : HeldFamily();
     bool offered;
-    if (family == AF_INET6) {
+    if (RowUsesIpv6()) {
         addressLabel_->setText("IPv6 Address selected:");
         offered = e->SeveralIpv6 != 0;
     } else {
@@ -457,7 +464,7 @@ void CConfigCnx::ShowSelectedAddress(bool enable, int entry) {
     if (entry <= 0 || !e) {
         addressValue_->setText(entry == 0 ? " " : "");
         enable = false;
-    } else if (CheckedVersion() == 1 || m_pRow->IsIPv6) {
+    } else if (RowUsesIpv6()) {
         addressValue_->setText(Ipv6Text(e->Ipv6Address));
     } else {
         addressValue_->setText(Ipv4Text(e->Ipv4Address));
@@ -491,7 +498,8 @@ void CConfigCnx::OnSelectIPAddress() {
     const int sel = SelectedEntry();
     if (sel <= 0) return;
     InterfaceEntry& e = m_Interfaces->Entries[sel];
-    CSelect_IPAddr dlg(&e, CheckedVersion() == 1, this);
+    // The family the row will use, as the panel shows it.
+    CSelect_IPAddr dlg(&e, RowUsesIpv6(), this);
     const int result = s_RunSelectAddress ? s_RunSelectAddress(dlg) : dlg.exec();
     if (result == QDialog::Accepted) {
         std::string text = NamePart(e.Text, sizeof e.Text);
