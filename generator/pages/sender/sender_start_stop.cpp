@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "generator/controls/skin_button.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/laws/live_laws.h"
+#include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/sender/sender_statistics.h"
@@ -92,9 +94,26 @@ int CSenderStatistics::StartStopCnx(int i) {
         ShowNoResource();
         return StopPath(i, nv::kStartNoThread);
     }
-    if (rc == nv::kStartNoAcknowledge) return StopPath(i, nv::kStartNoAcknowledge);
+    if (rc == nv::kStartNoAcknowledge) {
+        ShowGivenUp(i);
+        return StopPath(i, nv::kStartNoAcknowledge);
+    }
     AfterStartAcknowledged(i);
     return EndStartStop(i, 0);
+}
+
+// A start whose thread did not answer in time: nothing is sent, and the row
+// and the export say so.
+void CSenderStatistics::ShowGivenUp(int i) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Connection failed: the connection did not start within %d seconds.",
+                  START_ACK_TIMEOUT_MS / 1000);
+    nv::ReportSendError(i, "NetVo:Start of cnx %d given up: no acknowledge within %d ms", i + 1,
+                        START_ACK_TIMEOUT_MS);
+    CnxRuntime& r = Rec(i);
+    r.SetStatusText(text);
+    r.StatusShown.store(1, kRelaxed);
+    r.StartFailed.store(1, std::memory_order_release);
 }
 
 void CSenderStatistics::AfterStartAcknowledged(int i) {
