@@ -123,6 +123,35 @@ TEST_F(SendRefused, ADestinationWithoutARouteFailsTheRowWithTheReasonInWords) {
     }
 }
 
+// The row's source address taken off its interface while the row sends: the
+// row stops sending and fails with the reason, short of its volume.
+TEST_F(SendRefused, ASourceAddressRemovedWhileTheRowRunsFailsTheRow) {
+    ASSERT_TRUE(nvtest::PrivateNetwork::Ip("link add nvnet4 type veth peer name nvnet4p") &&
+                nvtest::PrivateNetwork::Ip("addr add 10.77.0.1/24 dev nvnet4") &&
+                nvtest::PrivateNetwork::Ip("link set nvnet4 up") &&
+                nvtest::PrivateNetwork::Ip("link set nvnet4p up"));
+    CnxParameters& row = g_Context.SenderCnx[0];
+    nv::CopyToField(row.Address, "10.77.0.2");
+    nv::CopyToField(row.Interface, "nvnet4 (IPv4 Address: 10.77.0.1)");
+    row.Generator.PacketsNumber = 100'000;
+    row.Generator.DelayFixed = 5;
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+    QTest::mouseClick(Stats()->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() >= 10; }));
+    ASSERT_TRUE(nvtest::PrivateNetwork::Ip("addr del 10.77.0.1/24 dev nvnet4"));
+    ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }));
+    EXPECT_EQ(rec.StatusText(), "Connection failed: Network is unreachable.");
+    EXPECT_LT(rec.TxPackets.load(), 100'000u);
+    ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }));
+    EXPECT_EQ(rec.StatusText(), "Connection failed: Network is unreachable.");
+    CloseDialog();
+    EXPECT_NE(ReadAll(export_).find("err is 10051 (Network is unreachable) for Cnx 1\r"), std::string::npos);
+}
+
 TEST_F(SendRefused, SetAndStartToADestinationWithoutARouteAnswersThatItCannotStart) {
     ShowDialog();
     ASSERT_FALSE(HasFatalFailure());
