@@ -18,10 +18,11 @@
 #include "generator/resources/resource_ids.h"
 #include "generator/settings/app_data.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/away_from_gui.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
-#include "platform/ui/title_width.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/title_width.h"
 
 QString g_DefaultInterfaceText;
 std::function<int(CSelect_IPAddr&)> CConfigCnx::s_RunSelectAddress;
@@ -403,7 +404,15 @@ void CConfigCnx::ShowCurrentParameters() {
         if (!m_Resolved) {
             const std::string host(address);
             ResolvedAddress r;
-            if (ResolveAddress(host.c_str(), 2009, m_pRow->Protocol == 0 ? 1 : 0, &r, nullptr, v)) m_Resolved = r;
+            bool found = false;
+            auto lookUp = [&] {
+                found = ResolveAddress(host.c_str(), 2009, m_pRow->Protocol == 0 ? 1 : 0, &r, nullptr, v);
+            };
+            if (nv::IsAddressLiteral(host))
+                lookUp();
+            else
+                nv::RunAwayFromGui(lookUp);  // the window goes on while a name is looked up
+            if (found) m_Resolved = r;
         }
         if (m_bRowAddressInvalid || !m_Resolved) {
             resolved = "Unspecified";

@@ -22,6 +22,9 @@
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
+#include "generator/download/file_receiving_thread.h"
+#include "generator/download/file_transfer_dlg.h"
+#include "generator/download/ft_reports.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/sender/sender_parameters.h"
 #include "generator/pages/sender/sender_statistics.h"
@@ -229,6 +232,46 @@ TEST_F(SlowName, SetAndStartLooksUpOnlyTheRowsItStartsAndAnswersTheirFailure) {
     dispatch->Shutdown();
     server.StopListening();
     server.Stop();
+}
+
+// The download dialog: a host name typed and confirmed with Enter is looked
+// up while the dialog goes on; Start takes the name as judged and the
+// transfer looks it up once more, nothing else.
+TEST(SlowNameDownload, TypingANameKeepsTheDialogAliveAndStartDoesNotLookItUpAgain) {
+    nvtest::PrivateNetwork net(true);
+    if (!net.why().empty()) GTEST_SKIP() << net.why() << " (the test needs root)";
+    App();
+    nv::RecordingMessageSink boxes;
+    nv::SetMessageSink(&boxes);
+    nvtest::TempDir dir;
+    g_FileReceiverState.store(FR_IDLE);
+    nv::CopyToField(g_Context.FileTransferHost, "127.0.0.1");
+    nv::CopyToField(g_Context.FileTransferRemoteFile, "remote.bin");
+    nv::CopyToField(g_Context.FileTransferLocalFile, (dir.path() / "dest.bin").string());
+    g_Context.FileTransferPort = 9;  // nobody listens in this network
+    {
+        CFileTransfer dlg;
+        dlg.open();
+        Spin();
+        net.SetAnswerDelayMs(kLateMs);
+        auto* host = dlg.findChild<CACEdit*>("IDC_FT_HOST");
+        ASSERT_NE(host, nullptr);
+        host->setFocus();
+        host->selectAll();
+        QTest::keyClicks(host, "download.nvtest");
+        TicksWhileWaiting timer(net);
+        QTest::keyClick(host, Qt::Key_Return);
+        EXPECT_GE(timer.ticks, 5) << "the dialog stood still while the name was looked up";
+        EXPECT_EQ(net.Queries("download.nvtest"), 1);
+        EXPECT_EQ(dlg.m_bHostInvalid, 0);
+        auto* start = dlg.findChild<QPushButton*>("IDC_FT_START");
+        ASSERT_TRUE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([] { return g_bFtRunning.load() == 0; }, 60'000));
+        EXPECT_EQ(net.Queries("download.nvtest"), 2);  // Enter, then the transfer's own
+        dlg.done(0);
+    }
+    nv::SetMessageSink(nullptr);
 }
 
 }  // namespace
