@@ -791,7 +791,7 @@ bool ResolveDestination(int i, SendContext& c) {
     }
     nv::ReportSendError(i, "NetVo:Can't resolve destination '%s' for cnx %d: %s", host.c_str(), i + 1,
                         reason.c_str());
-    FailedStart(i, nv::ResolveFailedText(host, reason));
+    FailedStart(i, nv::ResolveFailedText(reason), nv::ResolveFailedDetail(host, reason));
     return false;
 }
 

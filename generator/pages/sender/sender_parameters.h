@@ -119,6 +119,7 @@ public:
     // The row's On/Off choice (any thread).
     bool IsRowOn(int row) const override { return rowOn_[Clamp(row)].load(std::memory_order_relaxed); }
     std::string RowDescription(int row) const override;
+    bool IsAddressInvalid(int row) const override { return m_RowData[Clamp(row)].m_bAddressInvalid != 0; }
     void SetDragCopyAllowed(bool allowed) override { m_bDragCopyAllowed = allowed ? 1 : 0; }
     void EnableModeRadios(bool enable) override;
     void EnableAutomaticParameters(bool enable) override;

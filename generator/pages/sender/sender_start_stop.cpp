@@ -14,6 +14,7 @@
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/laws/live_laws.h"
 #include "generator/engine/sending/send_loops.h"
+#include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/sender/sender_statistics.h"
@@ -78,6 +79,11 @@ int CSenderStatistics::StartStopCnx(int i) {
     if (params_) {
         params_->RefreshCnxInterface(i);
         params_->ValidateRow(i, true);
+        if (params_->IsAddressInvalid(i)) {
+            // Judged again just now, the destination does not resolve.
+            params_->MarkNoSuggestion(i, false);
+            return EndStartStop(i, 0);
+        }
     }
     SetStartButtonLook(i, true);
     if (params_) params_->SetDragCopyAllowed(false);
@@ -105,13 +111,10 @@ int CSenderStatistics::StartStopCnx(int i) {
 // A start whose thread did not answer in time: nothing is sent, and the row
 // and the export say so.
 void CSenderStatistics::ShowGivenUp(int i) {
-    char text[128];
-    std::snprintf(text, sizeof text, "Connection failed: the connection did not start within %d seconds.",
-                  START_ACK_TIMEOUT_MS / 1000);
     nv::ReportSendError(i, "NetVo:Start of cnx %d given up: no acknowledge within %d ms", i + 1,
                         START_ACK_TIMEOUT_MS);
     CnxRuntime& r = Rec(i);
-    r.SetStatusText(text);
+    r.SetStatusText(nv::GivenUpText());
     r.StatusShown.store(1, kRelaxed);
     r.StartFailed.store(1, std::memory_order_release);
 }

@@ -155,9 +155,11 @@ TEST_F(SlowName, AStartWhoseNameNoLongerResolvesSaysWhyOnItsRowAndInTheExport) {
     const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
     QTest::mouseClick(Stats()->StartButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }));
-    const std::string text =
-        "Connection failed: can't resolve 'late.nvtest' (Temporary failure in name resolution).";
+    const std::string text = "Connection failed: Temporary failure in name resolution.";
     EXPECT_EQ(rec.StatusText(), text);
+    EXPECT_EQ(
+        rec.StatusDetail(),
+        "The destination name 'late.nvtest' could not be resolved: Temporary failure in name resolution.");
     ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }));
     Spin();
     EXPECT_EQ(Stats()->StartButton(0)->text(), QStringLiteral("Start #01"));
@@ -225,7 +227,7 @@ TEST_F(SlowName, SetAndStartLooksUpOnlyTheRowsItStartsAndAnswersTheirFailure) {
     EXPECT_EQ(std::string(r.Status), "1");
     EXPECT_EQ(std::string(r.Message), "Warning: Connection #01: can't be started.");
     EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(),
-              "Connection failed: can't resolve 'late.nvtest' (Temporary failure in name resolution).");
+              "Connection failed: Temporary failure in name resolution.");
     EXPECT_EQ(net_.Queries("other.nvtest") - other, 0);
 
     ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));

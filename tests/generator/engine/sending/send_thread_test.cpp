@@ -521,7 +521,7 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
          "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\"."},
         // The resolver's reason in words.
         {"destination that does not resolve", "", nv::kProtocolTcp, GENERATOR_LAW, "", "",
-         "Connection failed: can't resolve '' (Name or service not known)."},
+         "Connection failed: Name or service not known."},
         {"protocol outside the known ones", "127.0.0.1", 7, GENERATOR_LAW, "", "",
          "Connection failed: no response from the Remote. Please check your parameters."},
         {"law row naming no law", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "", "", kNoLaw, -1},
