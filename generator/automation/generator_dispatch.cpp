@@ -289,7 +289,7 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
             refusedAtStart_[static_cast<std::size_t>(i)] = true;
             r = RES_CNX_CANNOT_START;
         }
-        if (r == RES_OK && !refusedAtStart && row.Protocol != kProtocolSctp)
+        if (r == RES_OK && !refusedAtStart && (row.Protocol == kProtocolUdp || row.Protocol == kProtocolTcp))
             startedNow_[static_cast<std::size_t>(i)] = true;
         if (r != RES_OK) g_SenderCnxStatus[i] = 2;
         if (r == RES_OK && volumeHeld) {

@@ -99,8 +99,8 @@ private:
     // packet sizes or a missing delay law: the answer waits until they are
     // idle again.
     std::array<bool, 16> refusedAtStart_{};
-    // Rows of the current SET AND START that the engine started: the answer
-    // waits for their first packet or their failure (a name that does not
+    // UDP and TCP rows of the current SET AND START that the engine started:
+    // the answer waits for their first packet or their failure (a name that does not
     // resolve, a destination the system cannot reach).
     std::array<bool, 16> startedNow_{};
     std::array<int32_t, 16> g_SenderCnxStatus{};
