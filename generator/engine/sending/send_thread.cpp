@@ -770,8 +770,9 @@ void RunConnection(int i, SendContext& c) {
 
 // The row's destination, looked up once per start after the acknowledge, so
 // that a slow name server holds neither the window nor the start: the row
-// reads "Resolving ..." meanwhile (set with the acknowledge). False after the failure is shown, with the
-// resolver's reason on the row and in the export's ERROR line.
+// reads "Resolving ..." meanwhile (set with the acknowledge). False after the
+// failure is shown, with the resolver's reason on the row and in the export's
+// ERROR line.
 bool ResolveDestination(int i, SendContext& c) {
     const CnxParameters& row = Row(i);
     const std::string host(nv::FieldText(row.Address));

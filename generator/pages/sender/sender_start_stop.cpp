@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <system_error>
 
