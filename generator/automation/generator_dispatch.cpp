@@ -202,7 +202,10 @@ int32_t GeneratorDispatch::ExecuteSenderCommand(const CommandMessage& message, C
                 }
             });
     }
-    if (message.Code == S_SET_AND_START_CNX) WaitForFailedStarts();
+    if (message.Code == S_SET_AND_START_CNX) {
+        WaitForFailedStarts();
+        outcome = MoreSevere(outcome, WaitForFirstPackets());
+    }
     Gui([&] {
         WriteTrace(TRACE_DETAIL, "FillDialog");
         host_.FillSenderPage();
@@ -244,6 +247,7 @@ int32_t GeneratorDispatch::SenderSelectInterface(const SelectInterfaceValues& v)
 
 int32_t GeneratorDispatch::SetAndStartCnx(const StartCnxValues& v) {
     refusedAtStart_.fill(false);
+    startedNow_.fill(false);
     if (!host_.IsAnySenderCnxStarted()) host_.SenderUnitaryMode();
     g_SenderCnxStatus.fill(0);
     int32_t outcome = RES_OK;
@@ -285,6 +289,8 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
             refusedAtStart_[static_cast<std::size_t>(i)] = true;
             r = RES_CNX_CANNOT_START;
         }
+        if (r == RES_OK && !refusedAtStart && (row.Protocol == kProtocolUdp || row.Protocol == kProtocolTcp))
+            startedNow_[static_cast<std::size_t>(i)] = true;
         if (r != RES_OK) g_SenderCnxStatus[i] = 2;
         if (r == RES_OK && volumeHeld) {
             g_SenderCnxStatus[i] = 4;
@@ -308,6 +314,27 @@ void GeneratorDispatch::WaitForFailedStarts() {
             return (rt.Running.load() == 0 && rt.State.load() == 0) || std::chrono::steady_clock::now() > end;
         });
     }
+}
+
+// A started row answers when its first packet has left or when it failed
+// (its name did not resolve, the system refused its packets): a failed row
+// is answered as one that cannot start. The wait is bounded: a row still
+// connecting then counts as started.
+int32_t GeneratorDispatch::WaitForFirstPackets() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kFirstPacketWaitSeconds);
+    int32_t outcome = RES_OK;
+    for (int i = 0; i < kCnx; ++i) {
+        if (!startedNow_[static_cast<std::size_t>(i)]) continue;
+        const CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
+        WaitUntil([&] {
+            return rt.StartFailed.load() != 0 || rt.TxPackets.load() != 0 ||
+                   (rt.Running.load() == 0 && rt.State.load() == 0) || std::chrono::steady_clock::now() > end;
+        });
+        if (rt.StartFailed.load() == 0) continue;
+        g_SenderCnxStatus[i] = 2;
+        outcome = MoreSevere(outcome, RES_CNX_CANNOT_START);
+    }
+    return outcome;
 }
 
 int32_t GeneratorDispatch::SetSenderCnx(int i, const StartCnxValues& v) {

@@ -65,6 +65,8 @@ private:
     int32_t SetSenderCnx(int i, const StartCnxValues& v);
     int32_t StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid);
     void WaitForFailedStarts();
+    int32_t WaitForFirstPackets();
+    static constexpr int kFirstPacketWaitSeconds = 20;
     int32_t EnableSenderExport();
     int32_t StopAllCnx();
     int32_t StopCnx(const StopCnxValues& v);
@@ -97,6 +99,10 @@ private:
     // packet sizes or a missing delay law: the answer waits until they are
     // idle again.
     std::array<bool, 16> refusedAtStart_{};
+    // UDP and TCP rows of the current SET AND START that the engine started:
+    // the answer waits for their first packet or their failure (a name that does not
+    // resolve, a destination the system cannot reach).
+    std::array<bool, 16> startedNow_{};
     std::array<int32_t, 16> g_SenderCnxStatus{};
     std::array<uint8_t, 16> g_ReceiverCnxStatus{};
     std::unique_ptr<InterfaceSelection[]> receiverSelections_;

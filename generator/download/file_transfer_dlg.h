@@ -59,6 +59,10 @@ public:
 
     uint8_t m_bHostInvalid = 1;
     QStringList m_HostList;  // the host edit's list (at most 30 names)
+    // The last host text that resolved and its family: judged again (Start,
+    // Enter) it is not looked up again; the transfer looks it up itself.
+    QString m_FoundHost;
+    bool m_FoundIpv6 = false;
 
     // TransferView: calls from the thread.
     void SetWaitCursor(bool on) override;

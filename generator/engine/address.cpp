@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/text/fixed_text.h"
 
@@ -36,6 +38,16 @@ std::string IPv6ToText(const uint8_t a[16]) {
 }
 
 namespace nv {
+
+bool IsAddressLiteral(const std::string& text) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &list) != 0) return false;
+    freeaddrinfo(list);
+    return true;
+}
 
 int ChooseResolvedResult(const std::vector<int>& families, int32_t ipVersion) {
     if (families.empty()) return -1;
@@ -69,7 +81,7 @@ void DescribeResolved(const ResolvedAddress& r, int32_t ipVersion, char* descrip
 }  // namespace nv
 
 bool ResolveAddress(const char* host, unsigned port, uint8_t tcp, ResolvedAddress* out, char* description,
-                    int32_t ipVersion) {
+                    int32_t ipVersion, std::string* failure) {
     if (description)
         nv::CopyToField(description, kAddressDescriptionSize,
                         "IP Protocol: Unspecified / IP Address: Unspecified");
@@ -80,7 +92,14 @@ bool ResolveAddress(const char* host, unsigned port, uint8_t tcp, ResolvedAddres
     hints.ai_family = ipVersion == 0 ? AF_INET : ipVersion == 1 ? AF_INET6 : AF_UNSPEC;
     hints.ai_socktype = tcp ? SOCK_STREAM : SOCK_DGRAM;
     addrinfo* list = nullptr;
-    if (getaddrinfo(host, portText, &hints, &list) != 0 || !list) return false;
+    const int rc = getaddrinfo(host, portText, &hints, &list);
+    if (rc != 0 || !list) {
+        if (failure)
+            *failure = rc == 0            ? "No address found"
+                       : rc == EAI_SYSTEM ? std::strerror(errno)
+                                          : gai_strerror(rc);
+        return false;
+    }
     std::vector<int> families;
     std::vector<addrinfo*> items;
     for (addrinfo* a = list; a; a = a->ai_next) {

@@ -39,10 +39,15 @@ inline constexpr std::size_t kAddressDescriptionSize = 116;
 // (when given, at least 116 bytes) and returns true; on failure returns false,
 // leaves *out untouched and the description "IP Protocol: Unspecified / IP
 // Address: Unspecified".
+// failure (when given) receives the resolver's reason in words on failure.
 bool ResolveAddress(const char* host, unsigned port, uint8_t tcp, ResolvedAddress* out, char* description,
-                    int32_t ipVersion);
+                    int32_t ipVersion, std::string* failure = nullptr);
 
 namespace nv {
+
+// Whether the text is an IPv4 or IPv6 address (a zone allowed), which the
+// resolver turns into an address without asking a name server.
+bool IsAddressLiteral(const std::string& text);
 
 // The choice among resolver results: the first, except that an unspecified
 // version whose first result is IPv6 takes the second result when there is

@@ -63,6 +63,7 @@ struct CnxRuntime {
     std::atomic<uint8_t> SctpStarted{0};
     std::atomic<int32_t> ThreadAlive{0};
     std::atomic<uint8_t> ErrorExported{0};
+    std::atomic<uint8_t> StartFailed{0};  // the run ended on a failure its status text names
 
     // The status text (at most 254 characters, Windows-1252 bytes).
     std::string StatusText() const {
@@ -130,6 +131,7 @@ inline void ClearCnxRuntime(CnxRuntime& r) {
     r.SctpStarted.store(0, o);
     r.ThreadAlive.store(0, o);
     r.ErrorExported.store(0, o);
+    r.StartFailed.store(0, o);
     r.SetStatusText("");
     r.SetRegulator(ThroughputRegulator{});
 }

@@ -105,4 +105,47 @@ int LastSocketError() {
     return WsaFromErrno(errno);
 }
 
+std::string SocketErrorWords(int wsa) {
+    // Fixed English words: the row, the export and the traces read the same
+    // whatever the system's language.
+    switch (wsa) {
+        case WSAEACCES:
+            return "Permission denied";
+        case WSAEINVAL:
+            return "Invalid argument";
+        case WSAEMSGSIZE:
+            return "Message too long";
+        case WSAEAFNOSUPPORT:
+            return "Address family not supported by protocol";
+        case WSAEADDRINUSE:
+            return "Address already in use";
+        case WSAEADDRNOTAVAIL:
+            return "Cannot assign requested address";
+        case WSAENETDOWN:
+            return "Network is down";
+        case WSAENETUNREACH:
+            return "Network is unreachable";
+        case WSAENETRESET:
+            return "Network dropped connection on reset";
+        case WSAECONNABORTED:
+            return "Software caused connection abort";
+        case WSAECONNRESET:
+            return "Connection reset by peer";
+        case WSAENOBUFS:
+            return "No buffer space available";
+        case WSAENOTCONN:
+            return "Transport endpoint is not connected";
+        case WSAETIMEDOUT:
+            return "Connection timed out";
+        case WSAECONNREFUSED:
+            return "Connection refused";
+        case WSAEHOSTDOWN:
+            return "Host is down";
+        case WSAEHOSTUNREACH:
+            return "No route to host";
+        default:
+            return "Socket error " + std::to_string(wsa);
+    }
+}
+
 }  // namespace nv

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // Socket error numbers as the program shows them: the Windows Sockets numbers
 // (10061 for a refused connection, ...) that traces and texts carry.
 namespace nv {
@@ -56,5 +58,10 @@ int WsaFromErrno(int err);
 
 // WsaFromErrno(errno).
 int LastSocketError();
+
+// The error in words, as the system says it ("Network is unreachable" for
+// 10051), for a reader who does not know the numbers. A number without words
+// gives "Socket error N".
+std::string SocketErrorWords(int wsa);
 
 }  // namespace nv

@@ -56,6 +56,7 @@ void ClearSendContext(SendContext& c) {
     c.DscpHandles = DscpRegistration{};
     c.StopEvent.Reset();
     c.CloseSeen = 0;
+    c.SendRefused = 0;
 }
 
 }  // namespace nv

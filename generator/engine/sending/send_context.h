@@ -70,6 +70,9 @@ struct SendContext {
     // The peer's close has been reported once (the close is an event, not a
     // lasting condition, for the loops).
     uint8_t CloseSeen = 0;
+    // The error (Windows Sockets number) of a send that the system refused
+    // for good and that ended the loop; 0: none.
+    int32_t SendRefused = 0;
 };
 
 // One context per sender connection, indexed like the rows.

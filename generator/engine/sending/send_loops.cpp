@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/log/trace.h"
 #include "generator/engine/laws/law_draws.h"
@@ -88,6 +89,7 @@ int SendFailure(int i, SendContext& c, Loop loop, int err, bool tcp) {
             return Running(i) ? 1 : 0;
         case WSAENETDOWN:
             ReportSendError(i, "NetVo: A socket operation encountered a dead network (Cnx #%2.2d)", i + 1);
+            c.SendRefused = err;
             break;
         case WSAECONNABORTED:
             ReportSendError(
@@ -120,17 +122,24 @@ int SendFailure(int i, SendContext& c, Loop loop, int err, bool tcp) {
             else
                 ReportSendError(i, "NetVo:SendWithFile WaitForSingleOject timeoutfor Cnx %d", i + 1);
             return 0;
-        default:
+        default: {
+            // The system refused the packet for good (no route, a source
+            // address gone, ...): the loop ends and the row says why.
             g_SenderErrorCount.fetch_add(1, kRelaxed);
+            c.SendRefused = err;
+            const std::string words = SocketErrorWords(err);
             if (loop == Loop::Law)
-                ReportSendError(i, "NetVo:SendWithLaw WaitForSingleOject err is %d for Cnx %d", err, i + 1);
+                ReportSendError(i, "NetVo:SendWithLaw WaitForSingleOject err is %d (%s) for Cnx %d", err,
+                                words.c_str(), i + 1);
             else if (loop == Loop::Generator)
-                ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d",
-                                err, i + 1);
+                ReportSendError(i,
+                                "NetVo:WaitForSingleObject (in SendWithGenerator) err is %d (%s) for Cnx %d",
+                                err, words.c_str(), i + 1);
             else
-                ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d", err,
-                                i + 1);
+                ReportSendError(i, "NetVo:WaitForSingleObject (in SendWithFile) err is %d (%s) for Cnx %d",
+                                err, words.c_str(), i + 1);
             return 0;
+        }
     }
     // One of the four named errors.
     if (loop == Loop::Law && tcp) Rec(i).Running.store(0, kRelaxed);

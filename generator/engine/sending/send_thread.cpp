@@ -130,6 +130,7 @@ void ShowFailure(int i, std::string_view text, std::string_view detail = {}) {
     CnxRuntime& r = Rec(i);
     r.State.store(CNX_FAILED, kRelaxed);
     r.StatusShown.store(1, kRelaxed);
+    r.StartFailed.store(1, std::memory_order_release);
     r.SetStatusText(text, detail);
 }
 
@@ -762,8 +763,40 @@ void RunConnection(int i, SendContext& c) {
     if (ExportSelected(i)) nv::SendEvents().SetExportStatus(2);
     if (!PrepareSending(k)) return;
     g_SendLoopCount.fetch_add(1, kRelaxed);
-    WaitLastEchoes(k, RunSendLoop(k));
+    const int result = RunSendLoop(k);
+    if (k.c.SendRefused != 0)
+        FailedStart(k.i, nv::SendRefusedText(k.c.SendRefused));  // not a volume sent
+    else
+        WaitLastEchoes(k, result);
     g_SendLoopCount.fetch_sub(1, kRelaxed);
+}
+
+// The row's destination, looked up once per start after the acknowledge, so
+// that a slow name server holds neither the window nor the start: the row
+// reads "Resolving ..." meanwhile (set with the acknowledge). False after the
+// failure is shown, with the resolver's reason on the row and in the export's
+// ERROR line.
+bool ResolveDestination(int i, SendContext& c) {
+    const CnxParameters& row = Row(i);
+    const std::string host(nv::FieldText(row.Address));
+    const bool literal = nv::IsAddressLiteral(host);
+    if (!literal) nv::SendEvents().RefreshCnx(i);
+    std::string reason;
+    const uint64_t began = nv::SystemMonotonicMs();
+    const bool resolved = ResolveAddress(host.c_str(), 2009, c.Protocol == nv::kProtocolTcp ? 1 : 0,
+                                         &c.ResolvedDest, nullptr, row.IpVersion, &reason);
+    if (c.StopEvent.IsSet()) return false;  // stopped while it waited: nothing to show
+    if (!literal)
+        WriteTrace(TRACE_DETAIL, "NetVo:Name '%s' of cnx %d looked up in %d ms", host.c_str(), i + 1,
+                   static_cast<int>(nv::SystemMonotonicMs() - began));
+    if (resolved) {
+        if (!literal) SetStatus(i, nv::kStrPending);
+        return true;
+    }
+    nv::ReportSendError(i, "NetVo:Can't resolve destination '%s' for cnx %d: %s", host.c_str(), i + 1,
+                        reason.c_str());
+    FailedStart(i, nv::ResolveFailedText(reason), nv::ResolveFailedDetail(host, reason));
+    return false;
 }
 
 }  // namespace
@@ -781,10 +814,6 @@ void SendThread(int i) {
     c.InUse.store(1, std::memory_order_relaxed);
     CnxParameters& row = Row(i);
     c.Protocol = row.Protocol;
-    std::string host(nv::FieldText(row.Address));
-    bool resolved = ResolveAddress(host.c_str(), 2009, c.Protocol == nv::kProtocolTcp ? 1 : 0,
-                                   &c.ResolvedDest, nullptr, row.IpVersion);
-
     if (g_StartHook) g_StartHook(i);
     // A start that its starter gave up on (it waited too long) ends here,
     // before it touches the record or sends anything.
@@ -800,7 +829,12 @@ void SendThread(int i) {
     nv::ClearCnxRuntime(r);
     nv::SetCnxNoValues(r);
     r.State.store(CNX_PENDING, kRelaxed);
-    SetStatus(i, nv::kStrPending);
+    // A name to look up shows that the row waits for it.
+    const std::string host(nv::FieldText(row.Address));
+    if (nv::IsAddressLiteral(host))
+        SetStatus(i, nv::kStrPending);
+    else
+        r.SetStatusText(nv::ResolvingText(host));
     r.PreviousState.store(0, kRelaxed);
     r.RttValid.store(0, kRelaxed);
     r.ThreadAlive.store(1, kRelaxed);
@@ -810,13 +844,7 @@ void SendThread(int i) {
     if (c.StopEvent.IsSet()) r.Running.store(0, std::memory_order_seq_cst);
 
     const bool tcp = c.Protocol == nv::kProtocolTcp;
-    if (!resolved) {
-        // The destination no longer resolves: end the start like a failed socket.
-        WriteTrace(TRACE_ERROR, "NetVo:Can't resolve destination '%s' for cnx %d", host.c_str(), i + 1);
-        ShowFailure(i, nv::SendStatusText(nv::kStrNoResponse));
-    } else {
-        RunConnection(i, c);
-    }
+    if (ResolveDestination(i, c)) RunConnection(i, c);
     CleanUp(i, c, tcp);
 }
 

@@ -18,10 +18,11 @@
 #include "generator/resources/resource_ids.h"
 #include "generator/settings/app_data.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/away_from_gui.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
-#include "platform/ui/title_width.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/title_width.h"
 
 QString g_DefaultInterfaceText;
 std::function<int(CSelect_IPAddr&)> CConfigCnx::s_RunSelectAddress;
@@ -367,6 +368,13 @@ void CConfigCnx::SetVersion(int version) {
 
 int CConfigCnx::HeldFamily() const { return m_Resolved ? m_Resolved->family : AF_UNSPEC; }
 
+bool CConfigCnx::RowUsesIpv6() const {
+    const int v = CheckedVersion();
+    if (v != 2) return v == 1;
+    const int family = HeldFamily();
+    return family == AF_UNSPEC ? m_pRow->IsIPv6 != 0 : family == AF_INET6;
+}
+
 void CConfigCnx::EnableVersionChoice(bool enable, int version) {
     if (!enable) SetVersion(version);
     for (QRadioButton* r : radios_) r->setEnabled(enable);
@@ -396,7 +404,15 @@ void CConfigCnx::ShowCurrentParameters() {
         if (!m_Resolved) {
             const std::string host(address);
             ResolvedAddress r;
-            if (ResolveAddress(host.c_str(), 2009, m_pRow->Protocol == 0 ? 1 : 0, &r, nullptr, v)) m_Resolved = r;
+            bool found = false;
+            auto lookUp = [&] {
+                found = ResolveAddress(host.c_str(), 2009, m_pRow->Protocol == 0 ? 1 : 0, &r, nullptr, v);
+            };
+            if (nv::IsAddressLiteral(host))
+                lookUp();
+            else
+                nv::RunAwayFromGui(lookUp);  // the window goes on while a name is looked up
+            if (found) m_Resolved = r;
         }
         if (m_bRowAddressInvalid || !m_Resolved) {
             resolved = "Unspecified";
@@ -432,9 +448,9 @@ void CConfigCnx::RefreshChoices() {
         ShowSelectedAddress(false, -1);
         return;
     }
-    int family = CheckedVersion() == 1 ? AF_INET6 : (CheckedVersion() == 0 ? AF_INET : HeldFamily());
+    const int family = CheckedVersion() == 0 ? AF_INET : HeldFamily();
     bool offered;
-    if (family == AF_INET6) {
+    if (RowUsesIpv6()) {
         addressLabel_->setText("IPv6 Address selected:");
         offered = e->SeveralIpv6 != 0;
     } else {
@@ -457,7 +473,7 @@ void CConfigCnx::ShowSelectedAddress(bool enable, int entry) {
     if (entry <= 0 || !e) {
         addressValue_->setText(entry == 0 ? " " : "");
         enable = false;
-    } else if (CheckedVersion() == 1 || m_pRow->IsIPv6) {
+    } else if (RowUsesIpv6()) {
         addressValue_->setText(Ipv6Text(e->Ipv6Address));
     } else {
         addressValue_->setText(Ipv4Text(e->Ipv4Address));
@@ -491,7 +507,8 @@ void CConfigCnx::OnSelectIPAddress() {
     const int sel = SelectedEntry();
     if (sel <= 0) return;
     InterfaceEntry& e = m_Interfaces->Entries[sel];
-    CSelect_IPAddr dlg(&e, CheckedVersion() == 1, this);
+    // The family the row will use, as the panel shows it.
+    CSelect_IPAddr dlg(&e, RowUsesIpv6(), this);
     const int result = s_RunSelectAddress ? s_RunSelectAddress(dlg) : dlg.exec();
     if (result == QDialog::Accepted) {
         std::string text = NamePart(e.Text, sizeof e.Text);

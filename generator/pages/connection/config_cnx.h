@@ -109,6 +109,9 @@ private:
     const InterfaceEntry* Entry(int i) const;
     // Family of the held resolution (AF_UNSPEC when none).
     int HeldFamily() const;
+    // Whether the row will send over IPv6: the checked version, or under
+    // "Automatically" the family its destination resolves to.
+    bool RowUsesIpv6() const;
 
     bool initialised_ = false;
     bool listDisabled_ = false;

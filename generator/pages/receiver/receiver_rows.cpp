@@ -24,14 +24,15 @@
 #include "generator/pages/connection/connection_page_rows.h"
 #include "generator/pages/connection/ipv6_packet_size.h"
 #include "generator/pages/connection/readiness_pages.h"
-#include "generator/pages/receiver/receiver.h"
 #include "generator/pages/connection/traffic_dialogs.h"
+#include "generator/pages/receiver/receiver.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/log/trace.h"
 #include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/away_from_gui.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 
@@ -184,8 +185,18 @@ std::string CReceiver::DescribeAddress(int row, int version, std::string* separa
     const std::string port = nv::ToCp1252(rows_[row].port->text());
     ResolvedAddress resolved;
     char resolution[kAddressDescriptionSize] = {};
-    if (ResolveAddress(text.c_str(), static_cast<unsigned>(std::atoi(port.c_str())), 1, &resolved, resolution,
-                       version)) {
+    bool found = false;
+    // A name is looked up away from the GUI thread: the window goes on while
+    // a late name server answers.
+    auto lookUp = [&] {
+        found = ResolveAddress(text.c_str(), static_cast<unsigned>(std::atoi(port.c_str())), 1, &resolved,
+                               resolution, version);
+    };
+    if (nv::IsAddressLiteral(text))
+        lookUp();
+    else
+        nv::RunAwayFromGui(lookUp);
+    if (found) {
         nv::CopyToField(rec.Address, text);
         WriteAddress(row, nv::FromCp1252(text));
         if (resolved.family == AF_INET6) {

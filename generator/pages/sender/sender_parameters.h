@@ -21,6 +21,7 @@
 #include <string>
 
 #include "generator/controls/ac_edit.h"
+#include "generator/engine/address.h"
 #include "generator/pages/connection/connection_edit_commands.h"
 #include "generator/pages/connection/row_commands.h"
 #include "generator/pages/sender/sender_stats_links.h"
@@ -118,6 +119,7 @@ public:
     // The row's On/Off choice (any thread).
     bool IsRowOn(int row) const override { return rowOn_[Clamp(row)].load(std::memory_order_relaxed); }
     std::string RowDescription(int row) const override;
+    bool IsAddressInvalid(int row) const override { return m_RowData[Clamp(row)].m_bAddressInvalid != 0; }
     void SetDragCopyAllowed(bool allowed) override { m_bDragCopyAllowed = allowed ? 1 : 0; }
     void EnableModeRadios(bool enable) override;
     void EnableAutomaticParameters(bool enable) override;
@@ -232,6 +234,21 @@ private:
     void WriteDestination(int row, const QString& text);
     int RowOf(QObject* watched) const;
     void ProposeIfIPv6(int row, bool markWasSet);
+
+    // The last lookup of each row's destination that found an address: a
+    // judgement of the same text, port and version takes it again instead of
+    // asking the name server (a Start, a context reload, an automation line
+    // that leaves the address as it is). The send thread looks the name up
+    // afresh for each start.
+    struct LastLookup {
+        std::string key;
+        bool found = false;
+        ResolvedAddress address;
+        std::string resolution;
+    };
+    std::array<LastLookup, kRows> lookups_{};
+    const LastLookup& LookUpDestination(int row, const std::string& text, const std::string& port,
+                                        int version);
 
     std::array<Row, kRows> rows_{};
     CMyEdit* headers_[3] = {};  // 1933, 1327, 1328

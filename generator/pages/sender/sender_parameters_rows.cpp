@@ -24,6 +24,7 @@
 #include "generator/settings/app_data.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/away_from_gui.h"
 #include "platform/ui/qtext.h"
 
 namespace {
@@ -145,6 +146,31 @@ void CSenderParameters::ShowAddressColour(int row) {
     edit->update();
 }
 
+// The destination's lookup for a judgement: the last one found again for the
+// same text, port and version, else a new one, away from the GUI thread for a
+// name (a late name server leaves the windows alive meanwhile).
+const CSenderParameters::LastLookup& CSenderParameters::LookUpDestination(int row, const std::string& text,
+                                                                          const std::string& port,
+                                                                          int version) {
+    const std::string key = text + '\n' + port + '\n' + std::to_string(version);
+    LastLookup& last = lookups_[static_cast<std::size_t>(row)];
+    if (last.found && last.key == key) return last;
+    LastLookup fresh;
+    fresh.key = key;
+    char resolution[kAddressDescriptionSize] = {};
+    auto lookUp = [&] {
+        fresh.found = ResolveAddress(text.c_str(), static_cast<unsigned>(std::atoi(port.c_str())), 1,
+                                     &fresh.address, resolution, version);
+    };
+    if (nv::IsAddressLiteral(text))
+        lookUp();
+    else
+        nv::RunAwayFromGui(lookUp);
+    fresh.resolution = std::string(nv::FieldText(resolution));
+    last = std::move(fresh);
+    return last;
+}
+
 // Step 4 of the judgement: the destination's part of the description, the
 // row's address, flags and marks.
 std::string CSenderParameters::DescribeDestination(int row, int version, std::string* separator) {
@@ -169,13 +195,12 @@ std::string CSenderParameters::DescribeDestination(int row, int version, std::st
     }
     *separator = " \nSelected Interface: ";
     const std::string port = nv::ToCp1252(rows_[row].port->text());
-    ResolvedAddress resolved;
-    char resolution[kAddressDescriptionSize] = {};
-    if (ResolveAddress(text.c_str(), static_cast<unsigned>(std::atoi(port.c_str())), 1, &resolved, resolution,
-                       version)) {
+    const LastLookup& lookup = LookUpDestination(row, text, port, version);
+    if (lookup.found) {
+        const ResolvedAddress& resolved = lookup.address;
         nv::CopyToField(rec.Address, text);
         WriteDestination(row, nv::FromCp1252(text));
-        out = "IP Address or Host Name: " + text + "\n" + std::string(nv::FieldText(resolution));
+        out = "IP Address or Host Name: " + text + "\n" + lookup.resolution;
         if (resolved.family == AF_INET6) {
             const auto* a6 = reinterpret_cast<const sockaddr_in6*>(&resolved.addr);
             rec.IsMulticast = a6->sin6_addr.s6_addr[0] == 0xFF ? 1 : 0;

@@ -12,6 +12,8 @@
 #include "generator/controls/skin_button.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/laws/live_laws.h"
+#include "generator/engine/sending/send_loops.h"
+#include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/sender/sender_statistics.h"
@@ -76,6 +78,11 @@ int CSenderStatistics::StartStopCnx(int i) {
     if (params_) {
         params_->RefreshCnxInterface(i);
         params_->ValidateRow(i, true);
+        if (params_->IsAddressInvalid(i)) {
+            // Judged again just now, the destination does not resolve.
+            params_->MarkNoSuggestion(i, false);
+            return EndStartStop(i, 0);
+        }
     }
     SetStartButtonLook(i, true);
     if (params_) params_->SetDragCopyAllowed(false);
@@ -92,9 +99,23 @@ int CSenderStatistics::StartStopCnx(int i) {
         ShowNoResource();
         return StopPath(i, nv::kStartNoThread);
     }
-    if (rc == nv::kStartNoAcknowledge) return StopPath(i, nv::kStartNoAcknowledge);
+    if (rc == nv::kStartNoAcknowledge) {
+        ShowGivenUp(i);
+        return StopPath(i, nv::kStartNoAcknowledge);
+    }
     AfterStartAcknowledged(i);
     return EndStartStop(i, 0);
+}
+
+// A start whose thread did not answer in time: nothing is sent, and the row
+// and the export say so.
+void CSenderStatistics::ShowGivenUp(int i) {
+    nv::ReportSendError(i, "NetVo:Start of cnx %d given up: no acknowledge within %d ms", i + 1,
+                        START_ACK_TIMEOUT_MS);
+    CnxRuntime& r = Rec(i);
+    r.SetStatusText(nv::GivenUpText());
+    r.StatusShown.store(1, kRelaxed);
+    r.StartFailed.store(1, std::memory_order_release);
 }
 
 void CSenderStatistics::AfterStartAcknowledged(int i) {

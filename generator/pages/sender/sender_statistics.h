@@ -146,6 +146,7 @@ private:
     void SetStartTooltip(int i);
     void WriteStartStopExportLine(int i);
     void AfterStartAcknowledged(int i);
+    void ShowGivenUp(int i);
     int StopPath(int i, int result);
     int EndStartStop(int i, int result);
     void EnableStartAll(bool enable);

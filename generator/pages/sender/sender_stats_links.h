@@ -19,6 +19,9 @@ public:
     // RefreshCnxInterface of the row (nothing for the interface "Undefined").
     virtual void RefreshCnxInterface(int row) = 0;
     virtual void ValidateRow(int row, bool force) = 0;
+    // Whether the row's last judgement found its destination unusable (a
+    // name that did not resolve): such a row does not start.
+    virtual bool IsAddressInvalid(int /*row*/) const { return false; }
     virtual void EnableRow(int row, bool enable) = 0;
     // CSenderParameters::m_bDragCopyAllowed.
     virtual void SetDragCopyAllowed(bool allowed) = 0;

@@ -13,6 +13,7 @@
 #include "generator/resources/assistant_ids.h"
 #include "generator/settings/app_data.h"
 #include "generator/shell/assistant/assistant_dialogs.h"
+#include "platform/ui/away_from_gui.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/screen_fit.h"
@@ -174,8 +175,16 @@ void StartConnection::OnOK() {
     const std::string host = nv::ToCp1252(m_strDestination);
     const CnxParameters& row = g_Context.SenderCnx[0];
     ResolvedAddress resolved;
-    if (!ResolveAddress(host.c_str(), static_cast<unsigned>(row.Port), row.Protocol == 0 ? 1 : 0, &resolved, nullptr,
-                        0)) {
+    bool found = false;
+    auto lookUp = [&] {
+        found = ResolveAddress(host.c_str(), static_cast<unsigned>(row.Port), row.Protocol == 0 ? 1 : 0,
+                               &resolved, nullptr, 0);
+    };
+    if (nv::IsAddressLiteral(host))
+        lookUp();
+    else
+        nv::RunAwayFromGui(lookUp);  // the window goes on while a name is looked up
+    if (!found) {
         nv::ShowMessage(QStringLiteral("The IP address '%1' can't be used to make a connection.\n"
                                        "The resolution process failed. Please try another address.")
                             .arg(m_strDestination),

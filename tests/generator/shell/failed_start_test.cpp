@@ -28,8 +28,10 @@
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/eventlog/event_log.h"
-#include "platform/ui/qtext.h"
+#include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
+#include "platform/time/clock.h"
+#include "platform/ui/qtext.h"
 #include "tests/generator/controls/pixels.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
@@ -249,6 +251,30 @@ TEST_F(FailedStart, AnIcmpRowWithoutPermissionShowsItsFailureInTheFailureColour)
         << file;
 }
 
+// A start whose thread does not answer within the starter's wait (held here
+// by the engine's start hook) is given up: nothing is sent, and the row and
+// the export say why.
+TEST_F(FailedStart, AStartGivenUpSaysWhyOnItsRowAndInTheExport) {
+    nv::SetSendThreadStartHook([](int) { nv::SleepMs(START_ACK_TIMEOUT_MS + 600); });
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    CSenderStatistics* stats = Stats();
+    QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
+    nv::SetSendThreadStartHook({});
+    Spin();
+    const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+    EXPECT_EQ(rec.StatusText(), "Connection failed: the connection did not start within 4 seconds.");
+    EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), rec.StatusText());
+    EXPECT_EQ(stats->StartButton(0)->text(), QStringLiteral("Start #01"));
+    EXPECT_EQ(CountLines(ReadAll(export_), "Connection #01 (",
+                         "\tNetVo:Start of cnx 1 given up: no acknowledge within 4000 ms\r"),
+              1);
+    EXPECT_EQ(Received(), 0);
+}
+
 // Every status text of our own that a sender row shows (the refused sizes and
 // ranges, the missing law) and the ICMP row's text fit the row at the main
 // dialog's own width, with the list's own font, for the widest figures its
@@ -275,10 +301,14 @@ TEST_F(FailedStart, EveryStatusTextOfOurOwnFitsItsRowAtTheDefaultWidth) {
     random.rangeMax = -2147483647 - 1;
     nv::RowSizeCheck ramp = random;
     ramp.emptyRangeMode = MODE_RAMP;
-    const std::string texts[] = {nv::RefusedSizeText(size), nv::RefusedSizeText(negative), nv::RefusedSizeText(random),
-                                 nv::RefusedSizeText(ramp), nv::SendStatusText(nv::kStrNoVolumeLaw),
-                                 nv::MissingLawText(nv::MissingLaw::Delay),
-                                 nv::SendStatusText(nv::kStrCantCreatePingSocket)};
+    const std::string texts[] = {
+        nv::RefusedSizeText(size), nv::RefusedSizeText(negative), nv::RefusedSizeText(random),
+        nv::RefusedSizeText(ramp), nv::SendStatusText(nv::kStrNoVolumeLaw),
+        nv::MissingLawText(nv::MissingLaw::Delay), nv::SendStatusText(nv::kStrCantCreatePingSocket),
+        // A refused send and a name that did not resolve with the
+        // longest words, a start given up.
+        nv::SendRefusedText(nv::WSAEAFNOSUPPORT),
+        nv::ResolveFailedText("Non-recoverable failure in name resolution"), nv::GivenUpText()};
     for (CMyListCtrl* list : lists) {
         SCOPED_TRACE(list->objectName().toStdString());
         const int room = list->width() - 5;  // the whole-row text starts 5 pixels in

@@ -519,8 +519,9 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
         {"received-data file in a missing folder", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "",
          (dir / "no/dir/echo.txt").string(),
          "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\"."},
+        // The resolver's reason in words.
         {"destination that does not resolve", "", nv::kProtocolTcp, GENERATOR_LAW, "", "",
-         "Connection failed: no response from the Remote. Please check your parameters."},
+         "Connection failed: Name or service not known."},
         {"protocol outside the known ones", "127.0.0.1", 7, GENERATOR_LAW, "", "",
          "Connection failed: no response from the Remote. Please check your parameters."},
         {"law row naming no law", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "", "", kNoLaw, -1},

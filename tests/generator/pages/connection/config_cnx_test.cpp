@@ -131,6 +131,49 @@ TEST_F(ConfigCnxDialog, AnIPv4OnlyInterfaceLocksTheVersionAndOffersItsOtherAddre
     EXPECT_EQ(g_SenderInterfaces[4].Ipv4Address, V4("192.168.1.21").s_addr);
 }
 
+// An IPv6 destination under "Automatically": the panel and Select IP Address
+// offer the interface's IPv6 addresses, and the one picked is the row's.
+TEST_F(ConfigCnxDialog, SelectIPAddressOffersTheFamilyTheDestinationResolvesTo) {
+    nv::SetInterfaceLister([](std::vector<nv::LocalInterface>* out, int*) {
+        nv::LocalInterface both;
+        both.name = "eth7";
+        both.index = 7;
+        both.up = true;
+        both.ipv4 = {V4("10.9.0.1"), V4("10.9.0.2")};
+        both.ipv6 = {sptest::V6("fd55::11"), sptest::V6("fe80::11", 7)};
+        *out = {both};
+        return true;
+    });
+    nv::CopyToField(row_->Address, "fd55::2");
+    row_->IsIPv6 = 0;  // as a row that was IPv4 before its address was typed
+    auto dlg = Open();
+    Choose(*dlg, 1);
+    ASSERT_TRUE(dlg->VersionRadio(2)->isChecked());
+    EXPECT_EQ(dlg->Value(IDC_CC_IPVERSION_VALUE)->text().toStdString(), "IPv6 automatically selected");
+    EXPECT_EQ(dlg->AddressLabel()->text().toStdString(), "IPv6 Address selected:");
+    EXPECT_EQ(dlg->AddressValue()->text().toStdString(), "fd55::11");
+    ASSERT_TRUE(dlg->SelectAddressButton()->isEnabled());
+
+    std::string caption;
+    std::vector<std::string> offered;
+    CConfigCnx::s_RunSelectAddress = [&](CSelect_IPAddr& select) {
+        caption = select.windowTitle().toStdString();
+        offered = Items(select.List());
+        select.List()->setCurrentIndex(1);
+        QTest::mouseClick(select.findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        return select.result();
+    };
+    QTest::mouseClick(dlg->SelectAddressButton(), Qt::LeftButton);
+    EXPECT_EQ(caption, "Netvolley V2 Zentrel - Select an IPv6 Address for this Multihomed Interface");
+    EXPECT_EQ(offered, (std::vector<std::string>{"fd55::11", "fe80::11"}));
+    EXPECT_EQ(dlg->AddressValue()->text().toStdString(), "fe80::11");
+
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(row_->IpVersion, 2);
+    EXPECT_EQ(IPv6ToText(g_SenderInterfaces[4].Ipv6Address), "fe80::11");
+    EXPECT_EQ(g_SenderInterfaces[4].Ipv4Address, V4("10.9.0.1").s_addr);  // the IPv4 choice is untouched
+}
+
 TEST_F(ConfigCnxDialog, TheDualStackInterfaceKeepsEveryVersionAndOkStoresBothFamilies) {
     if (!IsIPv6Available()) GTEST_SKIP() << "this system creates no IPv6 socket";
     auto dlg = Open();

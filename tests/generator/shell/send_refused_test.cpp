@@ -1,0 +1,200 @@
+// A person's path to packets the system refuses to send, in a network of
+// this test with only its loopback (no route out): the real main dialog, a
+// click on a row's Start, the real automation wire. The row ends failed with
+// the reason in words, the export's ERROR line names the error in words, and
+// SET AND START answers that the connection cannot start.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "common/automation/automation_client.h"
+#include "generator/automation/automation_server.h"
+#include "generator/controls/skin_button.h"
+#include "generator/controls/tab_ctrl.h"
+#include "generator/engine/sending/send_thread.h"
+#include "generator/pages/sender/sender_statistics.h"
+#include "generator/shell/shell_automation_host.h"
+#include "generator/statistics/export/export_file.h"
+#include "generator/statistics/runtime_statistics.h"
+#include "platform/text/fixed_text.h"
+#include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/private_network.h"
+#include "tests/support/temp_env.h"
+
+namespace {
+
+using namespace shelltest;
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SendRefused : public MainDlgTest {
+protected:
+    void SetUp() override {
+        if (!net_.why().empty()) GTEST_SKIP() << net_.why() << " (the test needs root)";
+        PrepareWorld();
+        g_Context.UnitaryMode = 1;
+        MakeSenderRowReady(0, nv::kProtocolUdp);
+        GeneratorParameters& g = g_Context.SenderCnx[0].Generator;
+        g.GeneratorType = GENERATOR_PACKETS;
+        g.PacketsNumber = 20;
+        g.DelayMode = MODE_FIXED;
+        g.DelayFixed = 1;
+        export_ = home_.home() / "sender-export.txt";
+        nv::CopyToField(g_SenderExport.FileName, export_.string());
+        g_SenderExport.AutoExport = 1;
+        g_SenderExport.Armed = 1;
+        g_SenderExport.CnxSelected[0] = 1;
+        g_SenderExport.ColumnSelected[0] = 1;
+        g_SenderExport.MaxSizeMB = 10;
+    }
+    void TearDown() override {
+        nv::StopAllSendCnxAndWait(20'000);
+        CloseDialog();
+        CloseExportFile(nv::SenderExportFile());
+    }
+    CSenderStatistics* Stats() {
+        return qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    }
+
+    nvtest::PrivateNetwork net_{false};
+    nvtest::PrivateHome home_;
+    std::filesystem::path export_;
+};
+
+TEST_F(SendRefused, ADestinationWithoutARouteFailsTheRowWithTheReasonInWords) {
+    // An interface with only an IPv6 address (one end of a veth pair inside
+    // the namespace), the source of the IPv6 row.
+    ASSERT_TRUE(nvtest::PrivateNetwork::Ip("link add nvnet6 type veth peer name nvnet6p") &&
+                nvtest::PrivateNetwork::Ip("link set nvnet6 addrgenmode none") &&
+                nvtest::PrivateNetwork::Ip("-6 addr add fd55::11/64 dev nvnet6 nodad") &&
+                nvtest::PrivateNetwork::Ip("link set nvnet6 up"));
+    struct Case {
+        const char* what;
+        const char* address;
+        const char* interface;
+    } cases[] = {
+        {"unicast", "10.1.2.3", "Undefined"},
+        {"broadcast", "255.255.255.255", "Undefined"},
+        {"multicast", "239.1.2.3", "Undefined"},
+        {"IPv4-mapped from an IPv6 source", "::ffff:10.1.2.3", "nvnet6 (IPv6 Address: fd55::11)"},
+    };
+    const std::string text = "Connection failed: Network is unreachable.";
+    int errorLines = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CnxParameters& row = g_Context.SenderCnx[0];
+        nv::CopyToField(row.Address, c.address);
+        nv::CopyToField(row.Interface, c.interface);
+        ShowDialog();
+        ASSERT_FALSE(HasFatalFailure());
+        dlg_->tabControl()->setCurrentIndex(1);
+        Spin();
+        CSenderStatistics* stats = Stats();
+        ASSERT_TRUE(stats->StartButton(0)->isEnabled());
+        const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+        QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }));
+        EXPECT_EQ(rec.StatusText(), text);
+        EXPECT_EQ(rec.TxPackets.load(), 0u);
+        ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }));
+        Spin();
+        EXPECT_EQ(stats->StartButton(0)->text(), QStringLiteral("Start #01"));
+        EXPECT_EQ(rec.StatusText(), text);  // kept on the idle row, not a volume sent
+        if (errorLines == 0) SaveShot(stats, "CSenderStatistics-send-refused");
+        ++errorLines;
+        CloseDialog();
+        nv::SetMessageSink(&boxes_);
+        const std::string file = ReadAll(export_);
+        std::size_t n = 0;
+        for (std::size_t at = 0;
+             (at = file.find("err is 10051 (Network is unreachable) for Cnx 1\r", at)) != std::string::npos;
+             ++at)
+            ++n;
+        EXPECT_EQ(n, static_cast<std::size_t>(errorLines)) << file;
+    }
+}
+
+// The row's source address taken off its interface while the row sends: the
+// row stops sending and fails with the reason, short of its volume.
+TEST_F(SendRefused, ASourceAddressRemovedWhileTheRowRunsFailsTheRow) {
+    ASSERT_TRUE(nvtest::PrivateNetwork::Ip("link add nvnet4 type veth peer name nvnet4p") &&
+                nvtest::PrivateNetwork::Ip("addr add 10.77.0.1/24 dev nvnet4") &&
+                nvtest::PrivateNetwork::Ip("link set nvnet4 up") &&
+                nvtest::PrivateNetwork::Ip("link set nvnet4p up"));
+    CnxParameters& row = g_Context.SenderCnx[0];
+    nv::CopyToField(row.Address, "10.77.0.2");
+    nv::CopyToField(row.Interface, "nvnet4 (IPv4 Address: 10.77.0.1)");
+    row.Generator.PacketsNumber = 100'000;
+    row.Generator.DelayFixed = 5;
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+    QTest::mouseClick(Stats()->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() >= 10; }));
+    ASSERT_TRUE(nvtest::PrivateNetwork::Ip("addr del 10.77.0.1/24 dev nvnet4"));
+    ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }));
+    EXPECT_EQ(rec.StatusText(), "Connection failed: Network is unreachable.");
+    EXPECT_LT(rec.TxPackets.load(), 100'000u);
+    ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }));
+    EXPECT_EQ(rec.StatusText(), "Connection failed: Network is unreachable.");
+    CloseDialog();
+    EXPECT_NE(ReadAll(export_).find("err is 10051 (Network is unreachable) for Cnx 1\r"), std::string::npos);
+}
+
+TEST_F(SendRefused, SetAndStartToADestinationWithoutARouteAnswersThatItCannotStart) {
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    ShellAutomationHost host(*pages_);
+    host.SetDialog(dlg_.get());
+    std::unique_ptr<nv::GeneratorDispatch> dispatch = host.MakeDispatch();
+    dispatch->SetPollPeriodMs(50);
+    nv::AutomationServer server(*dispatch);
+    ASSERT_EQ(server.Start(0), "");
+    nv::AutomationClient client;
+    ASSERT_EQ(client.SetPort(server.Port()), 0);
+
+    CommandMessage m;
+    std::memset(&m, 0, sizeof m);
+    m.Code = S_SET_AND_START_CNX;
+    StartCnxParameters& p = m.Parameters.StartCnx;
+    p.ConnectionFlags[0] = 1;
+    std::strcpy(p.Address, "10.1.2.3");
+    p.Port = 9;
+    std::memcpy(p.Protocol, "UDP", 3);
+    p.Volume = 10;
+    std::strcpy(p.VolumeUnit, "Pkt");
+    p.DataSize = 100;
+    p.InterPacketDelay = 1;
+    p.Dscp = -1;
+    CommandResult r;
+    int32_t v = -1;
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        EXPECT_EQ(client.ExecuteSenderCommand(m, r, v), 0);
+        done.store(true);
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 60'000));
+    t.join();
+    EXPECT_EQ(v, RES_CNX_CANNOT_START);
+    EXPECT_EQ(std::string(r.Status), "1");
+    EXPECT_EQ(std::string(r.Message), "Warning: Connection #01: can't be started.");
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(), "Connection failed: Network is unreachable.");
+
+    ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
+    dispatch->Shutdown();
+    server.StopListening();
+    server.Stop();
+}
+
+}  // namespace
