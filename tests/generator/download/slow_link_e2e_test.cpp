@@ -4,8 +4,8 @@
 // side is shaped by a token bucket with a long queue, as on a shaped or
 // congested WAN link. Room in the server's send buffer then comes only as
 // acknowledgements return through the queue, seconds apart; the transfer
-// must go on as long as bytes move. A peer that takes nothing is still cut
-// after the bound.
+// must go on as long as bytes move. A peer that takes nothing, and a link
+// that goes dead, still end the transfer after the bound.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -47,14 +47,14 @@ namespace {
 
 constexpr const char* kOwnAddress = "10.231.0.1";
 constexpr const char* kServerAddress = "10.231.0.2";
-// The report's link was 100 kbit/s with a 60,000-byte queue and the default
-// 65,535-byte socket buffers: room for a block came only after some 5 s,
-// and a 250 KB file failed. Three times the rate and six times the server's
+// Over 100 kbit/s with a 60,000-byte queue and the default 65,535-byte
+// socket buffers, room for a block came only after some 5 s, and a 250 KB
+// file failed. Three times the rate and six times the server's
 // buffer give the same failure to a megabyte in a third of the time: once
 // the buffer is full, the system signals room only when a third of it has
 // been acknowledged, some 7 s later at this rate.
 constexpr const char* kRate = "300kbit";
-constexpr const char* kQueueBytes = "180000";  // 4.8 s of the rate, as in the report
+constexpr const char* kQueueBytes = "180000";  // 4.8 s of the rate, as there
 constexpr uint32_t kServerSendBuffer = 6 * 65535;
 
 bool Shell(const std::string& command) {
