@@ -23,6 +23,7 @@
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
 #include "platform/log/trace.h"
+#include "platform/net/progress_wait.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/ui/message_sink.h"
@@ -275,7 +276,11 @@ bool FileReceivingThread::SendFile(int sock, ServedFile& file) {
     const uint32_t size = static_cast<uint32_t>(file.size);
     auto answer = EncodeAnswer(kResultFileFollows, size);
     WithServingProgress([&](ServingProgress& p) { p.SetVolume(size); });
-    int err = nv::SendAll(sock, answer.data(), answer.size(), FT_TIMEOUT);
+    // Each wait for room is bounded by the connection's progress: over a
+    // slow link room comes seconds apart, as acknowledgements return through
+    // the link's queue; only a peer that takes nothing for FT_TIMEOUT is cut.
+    const nv::StopCheck quitting = [this] { return Quitting(); };
+    int err = nv::SendWhileProgressing(sock, answer.data(), answer.size(), FT_TIMEOUT, quitting);
     if (err) {
         if (err == nv::WSAETIMEDOUT) WriteTrace(TRACE_ERROR, "NetVo:IN FT timeout WSASend");
         return false;
@@ -297,7 +302,7 @@ bool FileReceivingThread::SendFile(int sock, ServedFile& file) {
                        static_cast<unsigned long long>(sent), size);
             return false;
         }
-        err = nv::SendAll(sock, block.data(), static_cast<std::size_t>(got), FT_TIMEOUT);
+        err = nv::SendWhileProgressing(sock, block.data(), static_cast<std::size_t>(got), FT_TIMEOUT, quitting);
         if (err) {
             if (err == nv::WSAETIMEDOUT) WriteTrace(TRACE_ERROR, "NetVo:IN FT timeout WSASend");
             return false;
@@ -311,13 +316,16 @@ bool FileReceivingThread::SendFile(int sock, ServedFile& file) {
 }
 
 void FileReceivingThread::WaitAcknowledge(int sock) {
-    int ev = WaitSocket(sock, POLLIN, FT_TIMEOUT);
-    if (ev == 0) {
+    // The last blocks may still be on their way through a slow link: the
+    // bound counts from the last byte the downloader acknowledged.
+    const nv::ProgressWait w = nv::PollWhileProgressing(sock, POLLIN, FT_TIMEOUT, [this] { return Quitting(); });
+    if (w.end == nv::WaitEnd::Stopped) return;
+    if (w.end == nv::WaitEnd::TimedOut) {
         WriteTrace(TRACE_ERROR, "NetVo:IN FT timeout");
         return;
     }
-    if (ev < 0) {
-        ShowSendErrorBox(nv::WsaFromErrno(-ev));
+    if (w.end == nv::WaitEnd::Failed) {
+        ShowSendErrorBox(w.error);
         return;
     }
     uint8_t buf[FT_BLOCK_SIZE];
@@ -340,7 +348,7 @@ void FileReceivingThread::WaitAcknowledge(int sock) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0 || Quitting()) return;
-        ev = WaitSocket(sock, POLLIN, static_cast<int>(left.count()));
+        const int ev = WaitSocket(sock, POLLIN, static_cast<int>(left.count()));
         if (ev < 0) return;
         if (ev > 0 && ::recv(sock, buf, sizeof buf, 0) <= 0) return;
     }

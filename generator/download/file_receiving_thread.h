@@ -36,7 +36,8 @@ public:
     // Starts the thread (joining one that has ended). false when it could not.
     bool Start() override;
     // Ends the thread and joins it: the listening wait ends at once, and a
-    // connection being served ends before its next block.
+    // connection being served ends at its next block or within a wait's
+    // look (kProgressSliceMs).
     void Stop() override;
 
 private:

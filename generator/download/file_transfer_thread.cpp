@@ -24,6 +24,7 @@
 #include "generator/engine/address.h"
 #include "generator/resources/string_table.h"
 #include "platform/log/trace.h"
+#include "platform/net/progress_wait.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/file_name.h"
@@ -292,15 +293,20 @@ bool Download::Receive() {
     std::vector<uint8_t> buf(FT_BLOCK_SIZE);
     while (!reader_.complete()) {
         if (Aborted()) return false;
-        int ev = Wait(POLLIN, FT_TIMEOUT);
-        if (ev == 0) {
+        // Bounded by the connection's progress: data that came out of order
+        // (a loss being repaired behind a long queue) counts as well, so only
+        // a server that sends nothing for FT_TIMEOUT ends the transfer.
+        const nv::ProgressWait w = nv::PollWhileProgressing(sock_, POLLIN, FT_TIMEOUT, Aborted);
+        if (w.end == nv::WaitEnd::Stopped) return false;
+        if (w.end == nv::WaitEnd::TimedOut) {
             Abort(IDS_FT_INACTIVITY_TIMEOUT);
             return false;
         }
-        if (ev < 0) {
-            ReportSendError(nv::WsaFromErrno(-ev));
+        if (w.end == nv::WaitEnd::Failed) {
+            ReportSendError(w.error);
             return false;
         }
+        const int ev = w.revents;
         WriteTrace(TRACE_EVENT, reader_.answerTaken() ? "NetVo:File transfer (1) Event x%x res %d"
                                                       : "NetVo:File transfer Event x%x res %d",
                    ev, 0);

@@ -20,6 +20,9 @@ void ShowSendErrorBox(int err) {
         case nv::WSAECONNABORTED:
         case nv::WSAECONNRESET:
         case nv::WSAENOTCONN: ShowFtError(IDS_FT_CONNECTION_CLOSED); break;
+        // The system gave the connection up because the peer stopped
+        // answering: a time-out, and the text says so.
+        case nv::WSAETIMEDOUT: ShowFtError(IDS_FT_INACTIVITY_TIMEOUT); break;
         default: ShowFtError(IDS_FT_CONNECTION_ERROR); break;
     }
 }

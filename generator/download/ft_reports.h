@@ -17,8 +17,8 @@ namespace nv::ft {
 // that need them).
 void ShowFtError(int id);
 // The connection-failure box: 129 for the errors that mean the connection is
-// gone (10050, 10053, 10054, 10057), else 130. err is a Windows Sockets
-// number.
+// gone (10050, 10053, 10054, 10057), 136 for a connection the system timed
+// out (10060), else 130. err is a Windows Sockets number.
 void ShowSendErrorBox(int err);
 }  // namespace nv::ft
 

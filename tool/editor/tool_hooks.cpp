@@ -22,6 +22,7 @@ ToolHooks MakeDefaults() {
     h.ResultsCommand = [](int) {};
     h.OnAutoSaveTimer = [](CSplitterFrame&) {};
     h.SaveResults = [](CSplitterFrame&, bool, bool, bool) { return true; };
+    h.SaveResultsBeforeRun = [](CSplitterFrame&) { return true; };
     h.SaveResultsAtRunEnd = [](CSplitterFrame&) { return true; };
     h.TimeReferenceOptions = [](QWidget* parent) {
         // OnTimeReferenceOptions redraws the scenarios after OK.

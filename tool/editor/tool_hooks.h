@@ -52,6 +52,10 @@ struct ToolHooks {
     // settings): one file or the part's own, through the file dialog unless
     // automatic. false when a file could not be written (its message shown).
     std::function<bool(CSplitterFrame& frame, bool senderPart, bool oneFile, bool automatic)> SaveResults;
+    // The automatic save before a run starts: false when a file could not
+    // be written (its message shown), which refuses the run; with no
+    // results yet it writes nothing.
+    std::function<bool(CSplitterFrame& senderFrame)> SaveResultsBeforeRun;
     // The automatic save of a run that has ended (its last one, and one for
     // a line that comes later): into the files of the options, whatever the
     // mode; nothing when automatic save is off.

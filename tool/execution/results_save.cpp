@@ -1,5 +1,8 @@
 #include "tool/execution/results_save.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -36,6 +39,45 @@ bool WriteResultsTo(const std::string& path, ResultsSelection which, const std::
     return WriteFileReplacing(
         path, FormatResultsFile(withSender ? &sender : nullptr, withReceiver ? &receiver : nullptr, useLocalTime),
         error);
+}
+
+namespace {
+
+// The files of an automatic save, in the order it writes them.
+std::vector<std::string> AutoSavePaths(const AutoSaveTarget& target) {
+    auto path = [&](const std::string& name) {
+        return name.empty() ? std::string() : ResultsPathIn(name, target.Folder);
+    };
+    if (target.OneFile) return {path(target.ResultsFile)};
+    return {path(target.SenderResultsFile), path(target.ReceiverResultsFile)};
+}
+
+// 0 when the file could be written, else the system's reason.
+int WritableError(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return 0;
+    }
+    if (errno != EEXIST) return errno;
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+}  // namespace
+
+bool CheckAutoSave(const AutoSaveTarget& target, SaveFailure* failure) {
+    for (const std::string& path : AutoSavePaths(target)) {
+        if (const int error = WritableError(path)) {
+            if (failure) *failure = SaveFailure{path, error};
+            return false;
+        }
+    }
+    return true;
 }
 
 bool WriteAutoSave(const AutoSaveTarget& target, const std::vector<ResultLine>& sender,

@@ -47,6 +47,12 @@ std::string ResultsPathIn(const std::string& recordName, const std::string& fold
 bool WriteAutoSave(const AutoSaveTarget& target, const std::vector<ResultLine>& sender,
                    const std::vector<ResultLine>& receiver, bool useLocalTime, SaveFailure* failure = nullptr);
 
+// Whether the automatic save could write its files, found without writing
+// or leaving any: a file that exists is opened for writing and kept as it
+// is, one that does not is made and removed at once. False at the first file
+// that could not be written (*failure tells which and why).
+bool CheckAutoSave(const AutoSaveTarget& target, SaveFailure* failure = nullptr);
+
 // Writes the selected parts into a file named in the file system's form;
 // on failure *error gets the system's reason.
 bool WriteResultsTo(const std::string& path, ResultsSelection which, const std::vector<ResultLine>& sender,

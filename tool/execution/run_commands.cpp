@@ -153,7 +153,7 @@ bool RunController::PrepareStart(bool stepMode, CSplitterFrame*& sender, CSplitt
     }
     CSplitterFrame* active = g_MainFrame->ActivePart();
     if (active != sender && active != receiver) g_MainFrame->MdiArea()->setActiveSubWindow(sender);
-    if (sender->AutoSave && !Hooks().SaveResults(*sender, true, sender->AutoSaveOneFile != 0, true)) {
+    if (!Hooks().SaveResultsBeforeRun(*sender)) {
         Refuse();
         return false;
     }

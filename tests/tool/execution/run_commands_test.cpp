@@ -521,17 +521,94 @@ TEST_F(RunTest, AResultsNameWithoutAFolderIsSavedInTheScenariosFolder) {
         SetResultsOptionsRunner({});
         ASSERT_EQ(s->AutoSave, 1);
         EXPECT_EQ(s->ResultsFile, c.name);  // kept as typed: it follows the scenario
+        // An earlier run's line: the save before the run writes it.
+        Results(s).AddResultLine(0, "an earlier line", false, false);
         frame_->UpdateCommandUi();
         QTest::mouseClick(frame_->ToolBar()->widgetForAction(frame_->Action(ID_RUN)), Qt::LeftButton);
         ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
         EXPECT_EQ(Boxes()[0].toStdString(), c.box);
         EXPECT_EQ(std::filesystem::exists(folder / c.name), c.box == kCantFindGeneratorText);
+        if (c.box == kCantFindGeneratorText) {
+            EXPECT_NE(nvtest::ReadFileBytes(folder / c.name).find("an earlier line"), std::string::npos);
+        }
         EXPECT_TRUE(Idle());
         frame_->OnEditMode();
         s->Modified = s->OtherPart->Modified = 0;
         CloseAllScenarios();
         Settle();
     }
+}
+
+// A run refused at its start leaves no empty results file behind: with no
+// results yet, the save before the run only finds out whether its files can
+// be written. Refused for a results folder that does not exist (two files,
+// the receiver's folder missing: not even the sender's file is made), and by
+// a busy generator (a connection of the previous run still sends): a new
+// file is not made, and the previous run's file keeps its lines.
+TEST_F(RunTest, ARunRefusedAtItsStartLeavesNoEmptyResultsFile) {
+    InstallResultsHooks();
+    StartGenerator();
+    nvtest::UdpSink sink;
+    const std::filesystem::path folder = home_.home() / "results";
+    std::filesystem::create_directories(folder);
+    CSplitterFrame* s = Scenario({StartUdp(sink.port())}, {});
+    auto setOptions = [&](bool oneFile, const std::string& results, const std::string& sender,
+                          const std::string& receiver) {
+        for (CSplitterFrame* f : {s, s->OtherPart}) {
+            f->AutoSave = 1;
+            f->AutoSaveOneFile = oneFile ? 1 : 0;
+            f->AutoSavePeriod = 60;
+            f->ResultsFile = results;
+            f->SenderResultsFile = sender;
+            f->ReceiverResultsFile = receiver;
+        }
+    };
+    // The first run starts a connection that goes on after the run's end,
+    // and saves its lines at its end.
+    const std::filesystem::path first = folder / "first.txt";
+    setOptions(true, first.string(), "", "");
+    Click(ID_RUN);
+    ASSERT_TRUE(Until([&] {
+        frame_->UpdateCommandUi();
+        return Idle();
+    }));
+    const std::string firstLines = nvtest::ReadFileBytes(first);
+    ASSERT_NE(firstLines.find("-- Starting scenario execution"), std::string::npos) << firstLines;
+    ASSERT_TRUE(Until([&] { return sink.Drain() > 0; }));
+    frame_->RunCommand(ID_CLEAR_SCENARIO_RESULTS);
+    ASSERT_TRUE(Results(s).lines.empty());
+
+    const std::string busy =
+        "Automation can't run the scenario. The NetvolleyV2 Zentrel application must be in the idle state "
+        "before running the scenario (no active incoming or outgoing connection).";
+    const std::filesystem::path missing = home_.home() / "missing" / "r.txt";
+    const std::string noFolder =
+        "Error: impossible to create the results file.\n" + missing.string() + ": No such file or directory";
+    struct Case {
+        const char* what;
+        bool oneFile;
+        std::filesystem::path results, sender, receiver;
+        std::string box;
+    } cases[] = {
+        {"the previous run's file", true, first, {}, {}, busy},
+        {"a new file", true, folder / "second.txt", {}, {}, busy},
+        {"a missing folder", false, {}, folder / "third-s.txt", missing, noFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes_.clear();
+        setOptions(c.oneFile, c.results.string(), c.sender.string(), c.receiver.string());
+        Click(ID_RUN);
+        ASSERT_TRUE(Until([&] { return !Boxes().empty(); }));
+        ASSERT_TRUE(Until([&] { return Idle(); }));
+        ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+        EXPECT_EQ(Boxes()[0].toStdString(), c.box);
+        EXPECT_TRUE(Results(s).lines.empty());
+    }
+    EXPECT_EQ(nvtest::ReadFileBytes(first), firstLines) << "the previous run's lines are kept";
+    for (const char* name : {"second.txt", "third-s.txt"})
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
 // REGISTER STATISTICS with a name without its folder: the file is made in the

@@ -25,6 +25,9 @@ namespace {
 constexpr const char* kResultsFilter = "Netvolley V2 Scenario results(*.txt)";
 // The results file names are 260-byte fields of the scenario file.
 constexpr std::size_t kFileNameBytes = 259;
+// The period of the periodic save, in seconds.
+constexpr int kMinPeriod = 1;
+constexpr int kMaxPeriod = 60;
 
 QPushButton* MakeButton(QWidget* parent, const char* text, const char* name, QRect r) {
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
@@ -100,10 +103,11 @@ CResultsOptions::CResultsOptions(CSplitterFrame& frame, QWidget* parent) : QDial
     m_Period->m_bFilterOn = 1;
     m_Period->m_bKeyFilter = 1;
     m_Period->m_bIntegerField = 1;
-    m_Period->m_fMin = 1;
-    m_Period->m_nIntMax = 60;
+    m_Period->m_fMin = kMinPeriod;
+    m_Period->m_nIntMax = kMaxPeriod;
     m_Period->m_bBeepAndRed = 1;
     m_Period->setMaxLength(2);
+    m_PeriodRange = MakeLabel(b, "(1 to 60)", "IDC_AUTOSAVE_PERIOD_RANGE", du.Rect(168, 110, 60, 8));
 
     auto* note = new QGroupBox(QStringLiteral("Note:"), b);
     note->setObjectName(QStringLiteral("IDC_NOTE_GROUP"));
@@ -131,6 +135,7 @@ CResultsOptions::CResultsOptions(CSplitterFrame& frame, QWidget* parent) : QDial
     connect(m_BrowseResults, &QPushButton::clicked, this, &CResultsOptions::OnBrowseResultsFile);
     connect(m_BrowseSender, &QPushButton::clicked, this, &CResultsOptions::OnBrowseSenderResultsFile);
     connect(m_BrowseReceiver, &QPushButton::clicked, this, &CResultsOptions::OnBrowseReceiverResultsFile);
+    connect(m_Period, &QLineEdit::textChanged, this, &CResultsOptions::OnPeriodChange);
     connect(m_Ok, &QPushButton::clicked, this, &CResultsOptions::OnOK);
     connect(m_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     OnInitDialog();
@@ -158,12 +163,14 @@ void CResultsOptions::EnableGroups(bool on) {
         m_TwoFiles->setEnabled(true);
         m_Period->EnableWindow(true);
         m_PeriodLabel->setEnabled(true);
+        m_PeriodRange->setEnabled(true);
         return;
     }
     SetMode(true);
     for (QWidget* w : {static_cast<QWidget*>(m_OneFile), static_cast<QWidget*>(m_TwoFiles),
                        static_cast<QWidget*>(m_ResultsLabel), static_cast<QWidget*>(m_ResultsFile),
-                       static_cast<QWidget*>(m_BrowseResults), static_cast<QWidget*>(m_PeriodLabel)})
+                       static_cast<QWidget*>(m_BrowseResults), static_cast<QWidget*>(m_PeriodLabel),
+                       static_cast<QWidget*>(m_PeriodRange)})
         w->setEnabled(false);
     m_Period->EnableWindow(false);
 }
@@ -194,6 +201,21 @@ void CResultsOptions::OnEnableAutoSave() {
 }
 
 void CResultsOptions::OnSaveModeClicked() { SetMode(!oneFile_); }
+
+// The period is judged as it is typed: a period in range (or none yet, which
+// OK refuses with its message) gives OK back at once, even after a refused
+// one was shown red; a period out of range greys OK at once, and turns red
+// when the field is left or on Enter.
+void CResultsOptions::OnPeriodChange() {
+    const QString text = m_Period->text();
+    const int64_t period = CMyEdit::ParseValue(text);
+    if (m_Period->isEnabled() && !text.isEmpty() && (period < kMinPeriod || period > kMaxPeriod)) {
+        m_Ok->setEnabled(false);
+        return;
+    }
+    m_Period->CheckRange();  // the field no longer counts as refused
+    m_Ok->setEnabled(true);
+}
 
 void CResultsOptions::Browse(QLineEdit* edit, const char* caption) {
     FileChoice choice;

@@ -24,6 +24,7 @@ public:
     void OnOK();
     void OnEnableAutoSave();
     void OnSaveModeClicked();
+    void OnPeriodChange();
     void OnBrowseResultsFile();
     void OnBrowseSenderResultsFile();
     void OnBrowseReceiverResultsFile();
@@ -44,6 +45,7 @@ public:
     QPushButton* m_BrowseReceiver; // 1076
     QLabel* m_PeriodLabel;
     CMyEdit* m_Period;             // 1014
+    QLabel* m_PeriodRange;         // its range, beside it
     QPushButton* m_Ok;
     QPushButton* m_Cancel;
 

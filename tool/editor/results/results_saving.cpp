@@ -92,16 +92,21 @@ std::string ScenarioFolder(const CSplitterFrame& frame) {
 
 namespace {
 
-// The automatic save into the files of frame's options.
-bool SaveIntoOptionFiles(CSplitterFrame& frame, bool oneFile) {
+nv::AutoSaveTarget OptionFiles(const CSplitterFrame& frame, bool oneFile) {
     nv::AutoSaveTarget target;
     target.OneFile = oneFile;
     target.ResultsFile = frame.ResultsFile;
     target.SenderResultsFile = frame.SenderResultsFile;
     target.ReceiverResultsFile = frame.ReceiverResultsFile;
     target.Folder = ScenarioFolder(frame);
+    return target;
+}
+
+// The automatic save into the files of frame's options.
+bool SaveIntoOptionFiles(CSplitterFrame& frame, bool oneFile) {
     nv::SaveFailure failure;
-    if (nv::WriteAutoSave(target, LinesOf(SenderOf(frame)), LinesOf(ReceiverOf(frame)), UseLocalTime(), &failure))
+    if (nv::WriteAutoSave(OptionFiles(frame, oneFile), LinesOf(SenderOf(frame)), LinesOf(ReceiverOf(frame)),
+                          UseLocalTime(), &failure))
         return true;
     ShowCantCreate(failure);
     return false;
@@ -123,6 +128,21 @@ void OnAutoSaveTimer(CSplitterFrame& frame) {
     const int state = CurrentRunState();
     if ((state != RUN_RUNNING && state != RUN_STEP_BY_STEP) || !frame.AutoSave) return;
     SaveResults(frame, true, frame.AutoSaveOneFile != 0, true);
+}
+
+bool SaveResultsBeforeRun(CSplitterFrame& senderFrame) {
+    if (!senderFrame.AutoSave) return true;
+    const bool oneFile = senderFrame.AutoSaveOneFile != 0;
+    if (!InExecMode()) return SaveResults(senderFrame, true, oneFile, true);
+    if (!LinesOf(SenderOf(senderFrame)).empty() || !LinesOf(ReceiverOf(senderFrame)).empty())
+        return SaveIntoOptionFiles(senderFrame, oneFile);
+    // No results yet: the run may still be refused (the generator busy), and
+    // would then leave empty files, or empty an earlier run's. Only whether
+    // the files can be written is found out now.
+    nv::SaveFailure failure;
+    if (nv::CheckAutoSave(OptionFiles(senderFrame, oneFile), &failure)) return true;
+    ShowCantCreate(failure);
+    return false;
 }
 
 bool SaveResultsAtRunEnd(CSplitterFrame& senderFrame) {
@@ -169,5 +189,6 @@ void InstallResultsHooks() {
     h.SaveResults = [](CSplitterFrame& frame, bool sender, bool oneFile, bool automatic) {
         return SaveResults(frame, sender, oneFile, automatic);
     };
+    h.SaveResultsBeforeRun = [](CSplitterFrame& senderFrame) { return SaveResultsBeforeRun(senderFrame); };
     h.SaveResultsAtRunEnd = [](CSplitterFrame& senderFrame) { return SaveResultsAtRunEnd(senderFrame); };
 }

@@ -20,6 +20,14 @@ bool SaveResults(CSplitterFrame& frame, bool sender, bool oneFile, bool automati
 // run goes on (not paused or waiting) and with automatic save on.
 void OnAutoSaveTimer(CSplitterFrame& frame);
 
+// The automatic save before a run starts (Run, Step by step): the results
+// so far into the files of the options. With no results yet nothing is
+// written: only whether the files can be written is found out, so that a
+// run refused afterwards leaves no empty file behind. False (its message
+// shown) when a file cannot be written: the run is refused. True when
+// automatic save is off.
+bool SaveResultsBeforeRun(CSplitterFrame& senderFrame);
+
 // The last automatic save of a run, once its part threads have ended (every
 // line they added is in the lists then), and again for a line that comes
 // after that: into the files of the options whatever the mode (it never

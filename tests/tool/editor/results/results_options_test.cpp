@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdlib>
 
 #include "tests/tool/editor/editor_fixture.h"
 #include "generator/controls/my_edit.h"
@@ -124,6 +125,55 @@ TEST_F(ResultsOptionsTest, APeriodOutsideOneToSixtyGreysOk) {
         dialog.m_Period->CheckRange();
         EXPECT_TRUE(dialog.m_Ok->isEnabled());
     }
+    CMyEdit::SetBeep({});
+}
+
+// The period is judged as it is typed: after a refused period was shown red
+// (the field left), typing a good one gives OK back at once, and a click on
+// OK takes it. Its range stands beside it.
+TEST_F(ResultsOptionsTest, APeriodIsJudgedAsItIsTypedAndItsRangeStandsBesideIt) {
+    CMyEdit::SetBeep([] {});
+    for (const char* refused : {"0", "61"}) {
+        SCOPED_TRACE(refused);
+        SetOptions(sender_, true, true);
+        SetOptions(receiver_, true, true);
+        CResultsOptions dialog(*receiver_, frame_.get());
+        dialog.open();  // modal over the main window, as the menu opens it
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(dialog.isActiveWindow());
+        const QLabel* range = dialog.findChild<QLabel*>(QStringLiteral("IDC_AUTOSAVE_PERIOD_RANGE"));
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->text(), "(1 to 60)");
+        EXPECT_TRUE(range->isVisible());
+        EXPECT_GT(range->x(), dialog.m_Period->geometry().right());
+        EXPECT_LT(std::abs(range->geometry().center().y() - dialog.m_Period->geometry().center().y()), 4);
+        auto type = [&](const char* text) {
+            dialog.m_Period->setFocus();
+            QTest::keyClick(dialog.m_Period, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog.m_Period, QString::fromLatin1(text));
+        };
+        type(refused);
+        EXPECT_FALSE(dialog.m_Ok->isEnabled()) << "greyed as it is typed";
+        QTest::keyClick(dialog.m_Period, Qt::Key_Tab);
+        EXPECT_EQ(dialog.m_Period->TextColor(), 0x0000FFu);
+        EXPECT_FALSE(dialog.m_Ok->isEnabled());
+        if (refused[0] == '0') {
+            EXPECT_TRUE(nvtest::SaveScreenshot(dialog, "CResultsOptions-period-refused"));
+        }
+        type("30");
+        EXPECT_TRUE(dialog.m_Period->hasFocus());
+        EXPECT_NE(dialog.m_Period->TextColor(), 0x0000FFu);
+        EXPECT_TRUE(dialog.m_Ok->isEnabled()) << "given back as it is typed";
+        QTest::mouseClick(dialog.m_Ok, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(sender_->AutoSavePeriod, 30);
+        EXPECT_EQ(receiver_->AutoSavePeriod, 30);
+        EXPECT_TRUE(Boxes().empty());
+    }
+    // With automatic save off the range is greyed with its field.
+    SetOptions(receiver_, false, true);
+    CResultsOptions off(*receiver_, frame_.get());
+    EXPECT_FALSE(off.findChild<QLabel*>(QStringLiteral("IDC_AUTOSAVE_PERIOD_RANGE"))->isEnabled());
     CMyEdit::SetBeep({});
 }
 
