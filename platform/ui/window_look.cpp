@@ -7,6 +7,7 @@
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/enter_rule.h"
 #include "platform/ui/house_style.h"
+#include "platform/ui/radio_arrows.h"
 #include "platform/ui/title_width.h"
 
 namespace nv {
@@ -23,6 +24,8 @@ void UseWindowLook() {
     KeepTitlesWhole();
     // Enter presses the focused push button in every window.
     PressFocusedButtonOnEnter();
+    // The arrow keys choose in the radio buttons that a window checks itself.
+    ChooseRadioButtonsWithArrowKeys();
 }
 
 }  // namespace nv

@@ -500,6 +500,39 @@ TEST_F(Assistant, BackReturnsToThePreviousStepWithItsChoiceKept) {
     Click(run->Sending(), "IDCANCEL");
 }
 
+// The arrow keys choose in a step's pair of choices, as a click does, so that
+// Enter then goes on with the choice the keys made.
+TEST_F(Assistant, TheArrowKeysChooseInEachStepAndEnterGoesOnWithTheChoice) {
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    Click(run->Offer(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Step1());
+    QRadioButton* one = run->Step1()->OnePcRadio();
+    QRadioButton* two = run->Step1()->TwoPcsRadio();
+    one->setFocus();
+    QTest::keyClick(one, Qt::Key_Down);
+    EXPECT_TRUE(two->isChecked());
+    EXPECT_FALSE(one->isChecked());
+    EXPECT_EQ(run->Step1()->m_bOnePC, 0);
+    EXPECT_TRUE(run->Step1()->Control(IDC_GS1_NOTE_GROUP)->isEnabled());
+    // Past the last choice the keys come round to the first one.
+    QTest::keyClick(two, Qt::Key_Right);
+    EXPECT_TRUE(one->isChecked());
+    EXPECT_EQ(run->Step1()->m_bOnePC, 1);
+    QTest::keyClick(one, Qt::Key_Up);
+    EXPECT_TRUE(two->isChecked());
+    QTest::keyClick(two, Qt::Key_Return);
+    ASSERT_EQ(Shown(run), run->Step2());
+    QRadioButton* sender = run->Step2()->SenderRadio();
+    sender->setFocus();
+    QTest::keyClick(sender, Qt::Key_Down);
+    EXPECT_TRUE(run->Step2()->ReceiverRadio()->isChecked());
+    EXPECT_FALSE(sender->isChecked());
+    QTest::keyClick(run->Step2()->ReceiverRadio(), Qt::Key_Return);
+    ASSERT_EQ(Shown(run), run->Receiving());
+    Click(run->Receiving(), "IDCANCEL");
+}
+
 // Quit (or closing the window) at any step ends the run and changes nothing.
 TEST_F(Assistant, QuitAtAnyStepLeavesTheContextAsItWas) {
     g_Context.SenderCnx[0].Port = 4444;
