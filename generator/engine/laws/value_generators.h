@@ -36,7 +36,7 @@ int32_t NextPacketSize(const ContextRecord& ctx, GeneratorParameters& g, State& 
         case MODE_RANDOMIZED: {
             if (g.SizeRandomMax <= g.SizeRandomMin) return 0;
             const int64_t span = int64_t(g.SizeRandomMax) - g.SizeRandomMin;
-            const int64_t v = Rand() % span + g.SizeRandomMin;
+            const int64_t v = RandBelow(span) + g.SizeRandomMin;
             return v < 0 ? 0 : int32_t(v);
         }
         case MODE_ALTERNATED: {

@@ -410,13 +410,14 @@ bool OpenFiles(Connection& k) {
     return true;
 }
 
-// The volume law (-1 says that none is selected; nothing outside the table
-// is read) and the protocol (only a context file can hold another value).
+// The volume law (an index that selects no law, or a law whose values the
+// law editor refuses) and the protocol (only a context file can hold
+// another value).
 bool CheckLawAndProtocol(Connection& k) {
     if (nv::CheckRowLaws(k.row, k.protocol, g_Context) == nv::MissingLaw::Volume) {
         WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d invalid for cnx %d",
                    nv::RowLawIndex(k.row, g_Context, nv::MissingLaw::Volume), k.i + 1);
-        ShowFailure(k.i, nv::MissingLawText(nv::MissingLaw::Volume));
+        ShowFailure(k.i, nv::LawRefusalText(k.row, g_Context, nv::MissingLaw::Volume));
         return false;
     }
     if (k.protocol == nv::kProtocolUdp) {
@@ -733,13 +734,14 @@ bool CheckPacketSizes(Connection& k) {
     return false;
 }
 
-// The delay law, when the delays come from one: a row without one would
-// send without a pause. False after the failure is shown, as for a size.
+// The delay law, when the delays come from one: a row without one (or with
+// one whose values the law editor refuses) would send without a pause.
+// False after the failure is shown, as for a size.
 bool CheckDelayLaw(Connection& k) {
     if (nv::CheckRowLaws(k.row, k.protocol, g_Context) != nv::MissingLaw::Delay) return true;
     nv::ReportSendError(k.i, "NetVo:Delay law %d invalid for cnx %d",
                         nv::RowLawIndex(k.row, g_Context, nv::MissingLaw::Delay), k.i + 1);
-    FailedStart(k.i, nv::MissingLawText(nv::MissingLaw::Delay));
+    FailedStart(k.i, nv::LawRefusalText(k.row, g_Context, nv::MissingLaw::Delay));
     return false;
 }
 

@@ -28,6 +28,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
+#include "tests/support/exact_law.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ TEST_P(PacingRateTest, HoldsTheAskedRateThroughStallsAndLateWaits) {
     g.DelayMode = k.delayMode;
     g.DelayFixed = k.delayMs;
     g.DelayLawIndex = 2;
-    g_Context.DelayLaws[2].Generator = LawGenerator{LAW_UNIFORM, {}, double(k.delayMs), double(k.delayMs)};
+    g_Context.DelayLaws[2].Generator = nvtest::ExactLaw(k.delayMs);
+    nvtest::ZeroDraws draws;
     g.UsePacketRate = k.packetRate ? 1 : 0;
     g.PacketsPerSecond = k.packetRate;
     g.UseMeanThroughput = k.throughput ? 1 : 0;
@@ -150,7 +152,7 @@ TEST_P(PacingRateTest, HoldsTheAskedRateThroughStallsAndLateWaits) {
     g.AdjustDelay = k.adjustDelay;
     // Enough to last the run: the loop is stopped after it.
     g.PacketsNumber = 0;
-    g_Context.VolumeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 1e12, 1e12};
+    g_Context.VolumeLaws[0].Generator = nvtest::ExactLaw(1e12);
 
     g_GeneratorUsedUnit.store(0);  // decimal units
     StallingClock clock;
