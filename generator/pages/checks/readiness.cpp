@@ -84,10 +84,13 @@ bool IsSenderCnxReady(int i) {
     if (row.IsIPv6 && !row.IsMulticast && nv::FieldText(row.Interface) == "Undefined")
         return Refuse(i, IDS_IPV6_NEEDS_INTERFACE);
     // The automatic mode starts its rows at times drawn from its start time
-    // law: without a usable one it starts none.
+    // law, each with a volume drawn from its volume law: without a usable
+    // one it starts none (the starter would try them again and again).
     if (AutomaticMode()) {
         const std::string why = nv::StartTimeLawRefusal(g_Context);
         if (!why.empty()) return RefuseWith(i, why);
+        if (nv::CheckRowLaws(row, g_Context) == nv::MissingLaw::Volume)
+            return RefuseWith(i, nv::LawRefusalText(row, g_Context, nv::MissingLaw::Volume));
     }
     return true;
 }

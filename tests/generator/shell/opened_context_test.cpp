@@ -274,9 +274,6 @@ TEST_F(OpenedContext, LawIndexesOnEntriesThatHoldNoLawAreRefusedAtTheStartOfEach
     const char hello[100] = {};
     ASSERT_EQ(sendto(sink, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 100);
     EXPECT_TRUE(Quiet(sink, 500)) << "the receiver row generated";
-    page->RefreshAllCnx();
-    Spin();
-    SaveShot(page, "CReceiver-no-delay-law");
     nv::StopReceiving();
     close(sink);
 }
@@ -367,6 +364,21 @@ TEST_F(OpenedContext, TheAutomaticModeWithoutAStartTimeLawStartsNoRowAndSaysWhy)
     stats->OnStartAllConnections();
     EXPECT_TRUE(WaitFor([&] { return !stats->IsStarterRunning(); }, 10'000));
     EXPECT_TRUE(Quiet(sink, 300)) << "a datagram reached the listener";
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 0u);
+
+    // The same for a volume law choice on a free entry, the start time law
+    // chosen: the rows say so and the starter starts none of them.
+    g_Context.AutoStartLawIndex = 0;
+    g_Context.AutoVolumeLawIndex = 9;
+    stats->RefreshAllCnx(true);
+    Spin();
+    EXPECT_FALSE(stats->StartAllButton()->isEnabled());
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(),
+              "Connection aborted: no Mathematical Law is selected for this connection.");
+    stats->OnStartAllConnections();
+    EXPECT_TRUE(Quiet(sink, 300)) << "a datagram reached the listener";
+    stats->OnStopAllConnections();
+    EXPECT_TRUE(WaitFor([&] { return !stats->IsStarterRunning(); }, 10'000));
     EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 0u);
     close(sink);
 }

@@ -105,6 +105,7 @@ class PacingRateTest : public ::testing::TestWithParam<PacedCase> {
 protected:
     void SetUp() override {
         std::memset(&g_Context, 0, sizeof g_Context);
+        nvtest::NameEveryLaw(g_Context);
         g_Context.UnitaryMode = 1;
         g_Context.SamplingPeriod = 5;
         g_Context.MaxPacketSize = 1000;
