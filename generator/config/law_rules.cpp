@@ -1,5 +1,6 @@
 #include "generator/config/law_rules.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -146,8 +147,11 @@ LawEntry* LawTableOf(ContextRecord& ctx, int tableKind) {
 }
 
 void RenumberLawIndexes(ContextRecord& ctx, int tableKind, const int (&newIndex)[kLawCount]) {
+    // A running row's send thread reads its index while the editor saves.
     auto move = [&newIndex](int32_t& index) {
-        if (index >= 0 && index < kLawCount) index = newIndex[index];
+        std::atomic_ref<int32_t> shared(index);
+        const int32_t now = shared.load(std::memory_order_relaxed);
+        if (now >= 0 && now < kLawCount) shared.store(newIndex[now], std::memory_order_relaxed);
     };
     if (tableKind == LAW_TABLE_START_TIME) {
         move(ctx.AutoStartLawIndex);

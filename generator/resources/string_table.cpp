@@ -12,34 +12,14 @@ struct StringEntry {
 
 // Sorted by number.
 constexpr StringEntry kStrings[] = {
-    {11,
-     "Netvolley V2's help isn't available. The registry doesn't contain the required parameters.\nPlease "
-     "contact the technical support for more details"},
-    {12,
-     "Netvolley V2's help isn't available. The registry doesn't contain the required key.\nPlease contact "
-     "the technical support to update your computer"},
-    {13,
-     "Netvolley V2's help isn't available. The help file was not found in the starting directory of "
-     "Netvolley V2."},
-    {14,
-     "Netvolley V2's help file date is not in conformance with the registry content.\nYou can find the help "
-     "file on the web site of the maker or on the Netvolley V2 CD\nFor further information, please contact "
-     "the technical support."},
-    {15,
-     "Netvolley V2's help can't be displayed due to an invalid registry content.\nPlease contact the "
-     "technical support for more details\nwith the registry key name: %s."},
-    {16,
-     "Netvolley V2's help can't be displayed due to Acrobat reader timeout.\nYou can avoid this message by "
-     "launching Acrobat Reader before Netvolley V2.\nIt may append on slow or busy PC. Another reason is "
-     "Acrobat Reader has not been installed or the version is not compatible with Netvolley V2.\nIn this "
-     "case, please download the latest version from the Adobe website."},
-    {17,
-     "Netvolley V2's help needs Acrobat Reader to be displayed but the Acrobat Reader application hasn't "
-     "been found.\n\nTo install Acrobat Reader, you can download the latest version from the Adobe web "
-     "site\nor use the Acrobat Reader version from the Netvolley V2's CDRom."},
-    {18,
-     "No error message was found to explain the error '%s'.\nPlease send this message to the technical "
-     "support."},
+    {11, "Netvolley V2's help isn't available. The registry doesn't contain the required parameters.\nPlease contact the technical support for more details"},
+    {12, "Netvolley V2's help isn't available. The registry doesn't contain the required key.\nPlease contact the technical support to update your computer"},
+    {13, "Netvolley V2's help isn't available. The help file was not found in the starting directory of Netvolley V2."},
+    {14, "Netvolley V2's help file date is not in conformance with the registry content.\nYou can find the help file on the web site of the maker or on the Netvolley V2 CD\nFor further information, please contact the technical support."},
+    {15, "Netvolley V2's help can't be displayed due to an invalid registry content.\nPlease contact the technical support for more details\nwith the registry key name: %s."},
+    {16, "Netvolley V2's help can't be displayed due to Acrobat reader timeout.\nYou can avoid this message by launching Acrobat Reader before Netvolley V2.\nIt may append on slow or busy PC. Another reason is Acrobat Reader has not been installed or the version is not compatible with Netvolley V2.\nIn this case, please download the latest version from the Adobe website."},
+    {17, "Netvolley V2's help needs Acrobat Reader to be displayed but the Acrobat Reader application hasn't been found.\n\nTo install Acrobat Reader, you can download the latest version from the Adobe web site\nor use the Acrobat Reader version from the Netvolley V2's CDRom."},
+    {18, "No error message was found to explain the error '%s'.\nPlease send this message to the technical support."},
     {101, "&About Netvolley..."},
     {106, "Connection aborted: Netvolley V2 can't create the Received Data file \"%s%s\"."},
     {107, "Connection aborted: Netvolley V2 can't open the file to send \"%s%s\"."},
@@ -56,14 +36,9 @@ constexpr StringEntry kStrings[] = {
     {120, "TCP Window Size should be included between 1,024 and 1,073,741,823 bytes."},
     {122, "SO_RCVBUF should be included between 1,024 and 6,553,500."},
     {123, "SO_SNDBUF should be included between 0 and 6,553,500."},
-    {124,
-     "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work "
-     "properly."},
-    {125,
-     "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work "
-     "properly.\nPlease check if the TCP/IP port %s is available (used by RPC Stack)."},
-    {126,
-     "There is a active receiving operation. Wait the end of this operation before changing any parameter."},
+    {124, "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work properly."},
+    {125, "The dialog with Automation Tool is impossible. Automation Tool for Netvolley V2 will not work properly.\nPlease check if the TCP/IP port %s is available (used by RPC Stack)."},
+    {126, "There is a active receiving operation. Wait the end of this operation before changing any parameter."},
     {127, "A background receiver process can not be interrupted. Please quit and restart Netvolley V2."},
     {128, "Invalid source port number. The port number must be included between 1 to 65,535."},
     {129, "File transfer aborted: the connection has been closed."},
@@ -78,19 +53,13 @@ constexpr StringEntry kStrings[] = {
     {139, "File transfer aborted: protocol error."},
     {140, "File transfer aborted."},
     {141, "File transfer aborted: Remote file unknown."},
-    {142,
-     "File transfer aborted: error when writing the destination file.\n Check if the disk is not full or "
-     "not."},
+    {142, "File transfer aborted: error when writing the destination file.\n Check if the disk is not full or not."},
     {143, "The file transfer operation has been done successfully."},
-    {144,
-     "The port number defined for the \"File Downloading\" function is already used. Please, click on \"File "
-     "Downloading\" in the menu to change this port number in order to enable this option."},
+    {144, "The port number defined for the \"File Downloading\" function is already used. Please, click on \"File Downloading\" in the menu to change this port number in order to enable this option."},
     {145, "File transfer receiver failed. To enable it, restart the application."},
     {146, "Only one instance of Netvolley V2 can run.\nPlease close the other instance."},
     {147, "Cannot start protection mechanism against multiple instances."},
-    {148,
-     "Winsock 2 is required.\nPlease refer your operating system documentation for the installation of "
-     "Winsock 2."},
+    {148, "Winsock 2 is required.\nPlease refer your operating system documentation for the installation of Winsock 2."},
     {150, "Unable to get timer indication."},
     {151, "File downloading is in progress. The application can't be closed."},
     {152, "A background receiver process can not be interrupted. Please quit and restart Netvolley V2."},
@@ -102,14 +71,8 @@ constexpr StringEntry kStrings[] = {
     {158, "You should stop all incoming and outgoing connections before openning a context."},
     {159, "Can't create the context file."},
     {160, "Would you like to save the parameters changes?"},
-    {161,
-     "Netvolley V2 can't find the 'Aut_NVV2.exe' file to launch the Automation Tool.\nThe registry may not "
-     "contain the up-to-date path to the 'Aut_NVV2.exe' file.\n\nLaunch 'Aut_NVV2.exe' to upgrade the "
-     "registry. The setup has installed this file in the Netvolley V2 directory."},
-    {162,
-     "The current packet size is 1,460 Bytes.\nIt's the maximum non fragmented packet size for IPv4.\nTo "
-     "continue to send non fragmented packets with IPv6, the maximum size should be 1,440 Bytes.\nWould you "
-     "like Netvolley V2 changes the packet size to 1,440 Bytes ?"},
+    {161, "Netvolley V2 can't find the 'Aut_NVV2.exe' file to launch the Automation Tool.\nThe registry may not contain the up-to-date path to the 'Aut_NVV2.exe' file.\n\nLaunch 'Aut_NVV2.exe' to upgrade the registry. The setup has installed this file in the Netvolley V2 directory."},
+    {162, "The current packet size is 1,460 Bytes.\nIt's the maximum non fragmented packet size for IPv4.\nTo continue to send non fragmented packets with IPv6, the maximum size should be 1,440 Bytes.\nWould you like Netvolley V2 changes the packet size to 1,440 Bytes ?"},
     {163, "Netvolley V2 can't read the file [%s]. Returned error: [%s]"},
     {165, "The file '%s' does not exist."},
     {166, "The file '%s' is empty. Select another file."},
@@ -145,9 +108,7 @@ constexpr StringEntry kStrings[] = {
     {209, "Listening To: Protocol"},
     {210, "Listening To: Port"},
     {211, "Coming From: Remote IP Address or Host Name"},
-    {213,
-     "Click to select the network interface and IP Version to use with the connection "
-     "#%.2d\n__________________________________________________________________\n"},
+    {213, "Click to select the network interface and IP Version to use with the connection #%.2d\n__________________________________________________________________\n"},
     {214, "Export is enabled"},
     {215, "Export is running"},
     {216, "Export is stopped"},
@@ -160,93 +121,46 @@ constexpr StringEntry kStrings[] = {
     {224, "Enable the export of Sender statistics"},
     {225, "Enable the export of Receiver statistics"},
     {226, "You should restart the Receiver part of Netvolley V2 to take the new sizes into account."},
-    {227,
-     "When the export of statistics is enabled, Netvolley V2 writes the selected statistics of selected "
-     "connections in the file. The writing operation happens as soon as the connection is established. New "
-     "statistics values are written at Refesh Time rate until the connection is finished."},
-    {228,
-     "When the export of statistics is enabled, Netvolley V2 writes the selected statistics of selected "
-     "connections in the file. The writing operation happens as soon as the connection is established. New "
-     "statistics values are written at Refesh Time rate until the connection is finished. For UDP "
-     "connections, statistics are written until the Receiver is stopped."},
+    {227, "When the export of statistics is enabled, Netvolley V2 writes the selected statistics of selected connections in the file. The writing operation happens as soon as the connection is established. New statistics values are written at Refesh Time rate until the connection is finished."},
+    {228, "When the export of statistics is enabled, Netvolley V2 writes the selected statistics of selected connections in the file. The writing operation happens as soon as the connection is established. New statistics values are written at Refesh Time rate until the connection is finished. For UDP connections, statistics are written until the Receiver is stopped."},
     {229, "Up to 7 columns can be selected in the \"Sender Traffic + Statistics\" tab."},
     {230, "Up to 5 columns can be selected in the \"Receiver Traffic + Statistics\" tab."},
     {231, "You can't specify the same filename as in the \"Export Sender Statistics\"."},
     {232, "You can't specify the same filename as in the \"Export Receiver Statistics\"."},
-    {233,
-     "\"Tx Throughput\" is the mean throughput of data sent. The calculation of this value is based on the "
-     "sampling period defined by the throughput sampling period in the Configuration/General Parameters "
-     "menu."},
-    {234,
-     "\"Tx Pkts Throughput\" is the mean number of packets that Netvolley V2 is sending per second. This "
-     "value is only available with UDP connections. The calculation of this value is based on the sampling "
-     "period defined by the throughput sampling period in the Configuration/General Parameters menu."},
+    {233, "\"Tx Throughput\" is the mean throughput of data sent. The calculation of this value is based on the sampling period defined by the throughput sampling period in the Configuration/General Parameters menu."},
+    {234, "\"Tx Pkts Throughput\" is the mean number of packets that Netvolley V2 is sending per second. This value is only available with UDP connections. The calculation of this value is based on the sampling period defined by the throughput sampling period in the Configuration/General Parameters menu."},
     {235, "\"Tx Volume\" is the number of bytes that Netvolley V2 has sent since the connection is started."},
-    {236,
-     "\"Tx Packets\" is the number of packets that Netvolley V2 has sent since the connection is started."},
-    {237,
-     "\"Rx Throughput\" is the mean throughput of data received. The calculation of this value is based on "
-     "the sampling period defined by the throughput sampling period in the Configuration/General Parameters "
-     "menu."},
-    {238,
-     "\"Rx Pkts Throughput\" is the mean number of packets that Netvolley V2 is receiving per second. This "
-     "value is only available with UDP connections. The calculation of this value is based on the sampling "
-     "period defined by the throughput sampling period in the Configuration/General Parameters menu."},
-    {239,
-     "\"Rx Volume\" is the number of bytes that Netvolley V2 has received since the connection is started."},
-    {240,
-     "\"Remaining Volume\" is the number of bytes that Netvolley V2 has still not sent yet. This information "
-     "is only available for two Traffic Generator types (Mathematical Law and File to Send)."},
-    {241,
-     "\"Volume to send\" is the number of bytes that Netvolley V2 should send. This information is only "
-     "available for two Traffic Generator types (Mathematical Law and File to Send)."},
-    {242,
-     "\"RTT\" is the Round TripTime of a packet which was sent by Netvolley V2. This value is calculated if "
-     "the RTT Option is selected on the Sender Traffic Generator and if the Receiver works in Echoer mode."},
-    {243,
-     "\"Jitter\" is the mean variation of delays on packets received. This value is only available when RTT "
-     "option is selected (on the remote Sender: see Traffic Generator Parameters). This value corresponds to "
-     "the one way variation mean only."},
-    {244,
-     "\"Seq. Num. Errors\" (Sequence Number Errors) is the sum of the Out Of Sequence packets number (OOS) "
-     "and the number of lost packets. This value is only available if the RTT Option is selected (on local "
-     "Sender: see Traffic Generator Parameters) and if the working mode of the remote Receiver is Generator "
-     "or Echoer."},
-    {245,
-     "\"Data Not Echoed\" is the number of bytes that the Receiver couldn't echo. This value is only "
-     "available if the Receiver works in Echoer mode."},
-    {246,
-     "\"Rx Packets\" is the number of packets that Netvolley V2 has received since the connection is "
-     "started."},
-    {247,
-     "\"Jitter\" is the mean variation of delays on packets received. This value is only available when RTT "
-     "option is selected (on the local Sender: see Traffic Generator Parameters). This value corresponds to "
-     "either the one way variation mean (remote Receiver: Generator mode) or the two-ways variation mean "
-     "(remote Receiver: Echoer mode)."},
-    {248,
-     "File Downloading and Automation Tool are unavailable with the Multiple-Instance working mode. You must "
-     "disable the Multiple-Instance working mode to enable these functionalities. Please, refer to the User "
-     "Guide for more information about this working mode."},
+    {236, "\"Tx Packets\" is the number of packets that Netvolley V2 has sent since the connection is started."},
+    {237, "\"Rx Throughput\" is the mean throughput of data received. The calculation of this value is based on the sampling period defined by the throughput sampling period in the Configuration/General Parameters menu."},
+    {238, "\"Rx Pkts Throughput\" is the mean number of packets that Netvolley V2 is receiving per second. This value is only available with UDP connections. The calculation of this value is based on the sampling period defined by the throughput sampling period in the Configuration/General Parameters menu."},
+    {239, "\"Rx Volume\" is the number of bytes that Netvolley V2 has received since the connection is started."},
+    {240, "\"Remaining Volume\" is the number of bytes that Netvolley V2 has still not sent yet. This information is only available for two Traffic Generator types (Mathematical Law and File to Send)."},
+    {241, "\"Volume to send\" is the number of bytes that Netvolley V2 should send. This information is only available for two Traffic Generator types (Mathematical Law and File to Send)."},
+    {242, "\"RTT\" is the Round TripTime of a packet which was sent by Netvolley V2. This value is calculated if the RTT Option is selected on the Sender Traffic Generator and if the Receiver works in Echoer mode."},
+    {243, "\"Jitter\" is the mean variation of delays on packets received. This value is only available when RTT option is selected (on the remote Sender: see Traffic Generator Parameters). This value corresponds to the one way variation mean only."},
+    {244, "\"Seq. Num. Errors\" (Sequence Number Errors) is the sum of the Out Of Sequence packets number (OOS) and the number of lost packets. This value is only available if the RTT Option is selected (on local Sender: see Traffic Generator Parameters) and if the working mode of the remote Receiver is Generator or Echoer."},
+    {245, "\"Data Not Echoed\" is the number of bytes that the Receiver couldn't echo. This value is only available if the Receiver works in Echoer mode."},
+    {246, "\"Rx Packets\" is the number of packets that Netvolley V2 has received since the connection is started."},
+    {247, "\"Jitter\" is the mean variation of delays on packets received. This value is only available when RTT option is selected (on the local Sender: see Traffic Generator Parameters). This value corresponds to either the one way variation mean (remote Receiver: Generator mode) or the two-ways variation mean (remote Receiver: Echoer mode)."},
+    {248, "File Downloading and Automation Tool are unavailable with the Multiple-Instance working mode. You must disable the Multiple-Instance working mode to enable these functionalities. Please, refer to the User Guide for more information about this working mode."},
     {249, "Problem: disconnection due to TCP inactivity (cf registry)."},
     {250, "Connection failed: Netvolley V2 can't create this Ping socket."},
     {251, "The system can't provide resource to handle incoming TCP connection"},
-    {252,
-     "Now, your PC #2 is ready to receive traffic. Please, go to PC #1 to set up and start the Netvolley V2 "
-     "Sender."},
+    {252, "Now, your PC #2 is ready to receive traffic. Please, go to PC #1 to set up and start the Netvolley V2 Sender."},
     {253, "Connection aborted: no Mathematical Law is selected for this connection."},
     {256, "Netvolley V2 Zentrel - Automation Tool for Netvolley V2 Zentrel, what for?"},
     {257, "Connection failed: the packet size %d is out of range (%d to %d)."},
     {258, "Connection failed: random sizes %d to %d: need min < max."},
     {259, "Connection failed: ramp sizes %d to %d: need 0 < min < max."},
     {260, "Connection failed: no delay law is selected for this connection."},
-    {261, "Connection failed: the volume law \"%s\" cannot be used: %s."},
-    {262, "Connection failed: the delay law \"%s\" cannot be used: %s."},
+    {261, "Connection failed: the volume law of this connection cannot be used."},
+    {262, "Connection failed: the delay law of this connection cannot be used."},
     {263, "Problem: no volume law is selected for this connection."},
     {264, "Problem: no delay law is selected for this connection."},
     {265, "Problem: the volume law of this connection cannot be used (see its law editor)."},
     {266, "Problem: the delay law of this connection cannot be used (see its law editor)."},
     {267, "You can't start the Automatic Mode: no starting time law is selected."},
-    {268, "You can't start the Automatic Mode: the starting time law \"%s\" cannot be used: %s."},
+    {268, "You can't start the Automatic Mode: its starting time law cannot be used."},
     {61271, "Please, select an interface to use an IPv6 unicast connection."},
     {61272, "Problem: the use of a Broadcast Address is forbidden."},
     {61273, "You must use the UDP protocol with a multicast address."},

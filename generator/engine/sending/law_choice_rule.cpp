@@ -44,16 +44,6 @@ int TableOf(MissingLaw what) {
     return what == MissingLaw::Delay ? LAW_TABLE_DELAY : LAW_TABLE_VOLUME;
 }
 
-// A text of the string table with its two "%s" filled in order.
-std::string Fill(int id, const std::string& first, const std::string& second) {
-    std::string text = LoadStringText(id);
-    for (const std::string* part : {&first, &second}) {
-        const std::size_t at = text.find("%s");
-        if (at != std::string::npos) text.replace(at, 2, *part);
-    }
-    return text;
-}
-
 }  // namespace
 
 LawChoice ChooseLiveLaw(const ContextRecord& ctx, int tableKind, int32_t index) {
@@ -104,7 +94,7 @@ std::string LawRefusalText(const CnxParameters& row, const ContextRecord& ctx, M
     if (what == MissingLaw::None) return {};
     const LawChoice c = ChooseLiveLaw(ctx, TableOf(what), RowLawIndex(row, ctx, what));
     if (c.state != LawState::Unusable) return MissingLawText(what);
-    return Fill(what == MissingLaw::Delay ? kStrUnusableDelayLaw : kStrUnusableVolumeLaw, c.name, c.reason);
+    return LoadStringText(what == MissingLaw::Delay ? kStrUnusableDelayLaw : kStrUnusableVolumeLaw);
 }
 
 int32_t ReceiverLawRefusal(const CnxParameters& row, const ContextRecord& ctx, MissingLaw what) {
@@ -123,7 +113,7 @@ std::string StartTimeLawRefusal(const ContextRecord& ctx) {
         case LawState::NoLaw:
             return LoadStringText(kStrNoStartTimeLaw);
         default:
-            return Fill(kStrUnusableStartTimeLaw, c.name, c.reason);
+            return LoadStringText(kStrUnusableStartTimeLaw);
     }
 }
 

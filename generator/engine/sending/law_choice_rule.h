@@ -45,7 +45,8 @@ int32_t RowLawIndex(const CnxParameters& row, const ContextRecord& ctx, MissingL
 // The row's status text for a missing law ("" for None).
 const char* MissingLawText(MissingLaw what);
 // A sender row's status text for the law it cannot draw from: the missing
-// law's text, or the law's name and why it cannot be used.
+// law's text, or that its law cannot be used (which law and why are told
+// where the law is loaded and in the law editor, and traced at the start).
 std::string LawRefusalText(const CnxParameters& row, const ContextRecord& ctx, MissingLaw what);
 // A receiver row's status code (RxCnxStatus) for the same.
 int32_t ReceiverLawRefusal(const CnxParameters& row, const ContextRecord& ctx, MissingLaw what);

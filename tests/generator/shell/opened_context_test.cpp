@@ -323,10 +323,8 @@ TEST_F(OpenedContext, LawsWhoseValuesTheEditorRefusesAreNamedAtLoadAndTheirRowsR
     auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
     ASSERT_NE(stats, nullptr);
     const char* expected[2] = {
-        "Connection failed: the delay law \"Below zero\" cannot be used: Alpha should be a number of 0 or "
-        "more.",
-        "Connection failed: the volume law \"Endless\" cannot be used: Lambda should be a number of 0 or "
-        "more."};
+        "Connection failed: the delay law of this connection cannot be used.",
+        "Connection failed: the volume law of this connection cannot be used."};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];

@@ -110,16 +110,15 @@ TEST(LawChoiceRule, ALawWhoseValuesTheEditorRefusesIsRefusedNamingTheLawAndWhy) 
         SCOPED_TRACE(c.reason);
         ctx->DelayLaws[2].Generator = c.law;
         EXPECT_EQ(nv::CheckRowLaws(row, *ctx), nv::MissingLaw::Delay);
-        EXPECT_EQ(
-            nv::LawRefusalText(row, *ctx, nv::MissingLaw::Delay),
-            std::string("Connection failed: the delay law \"Law 2\" cannot be used: ") + c.reason + ".");
+        EXPECT_EQ(nv::ChooseLiveLaw(*ctx, LAW_TABLE_DELAY, 2).reason, c.reason);
+        EXPECT_EQ(nv::LawRefusalText(row, *ctx, nv::MissingLaw::Delay),
+                  "Connection failed: the delay law of this connection cannot be used.");
     }
     ctx->DelayLaws[2].Generator = {LAW_UNIFORM, {}, 5, 6};
     ctx->VolumeLaws[1].Generator = {LAW_EXPONENTIAL, {}, nan, 0};
     EXPECT_EQ(nv::CheckRowLaws(row, *ctx), nv::MissingLaw::Volume);
     EXPECT_EQ(nv::LawRefusalText(row, *ctx, nv::MissingLaw::Volume),
-              "Connection failed: the volume law \"Law 1\" cannot be used: Lambda should be a number of 0 or "
-              "more.");
+              "Connection failed: the volume law of this connection cannot be used.");
     row.Generator.VolumeLawIndex = 7;
     EXPECT_EQ(nv::LawRefusalText(row, *ctx, nv::MissingLaw::Volume),
               "Connection aborted: no Mathematical Law is selected for this connection.");
@@ -156,10 +155,9 @@ TEST(LawChoiceRule, ALawWhoseValuesTheEditorRefusesIsRefusedNamingTheLawAndWhy) 
     }
     ctx->AutoStartLawIndex = 1;
     ctx->StartTimeLaws[1].Generator = {LAW_GAUSS, {}, 10, 1};  // not offered for start times
-    EXPECT_EQ(
-        nv::StartTimeLawRefusal(*ctx),
-        "You can't start the Automatic Mode: the starting time law \"Law 1\" cannot be used: this table "
-        "offers no law of its type.");
+    EXPECT_EQ(nv::StartTimeLawRefusal(*ctx),
+              "You can't start the Automatic Mode: its starting time law cannot be used.");
+    EXPECT_EQ(nv::ChooseLiveLaw(*ctx, LAW_TABLE_START_TIME, 1).reason, "this table offers no law of its type");
 }
 
 }  // namespace
