@@ -279,7 +279,8 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
     if (refused) WriteTrace(TRACE_ERROR, "From Automation: connection %d can't be started with these values", i + 1);
     if (!refused && host_.IsSenderCnxReady(i)) {
         // A row whose sizes its packets cannot have, or whose delays come
-        // from no law, starts as a click on its button starts it, and fails
+        // from no law (or from one the law editor refuses), starts as a
+        // click on its button starts it, and fails
         // before its first packet saying why.
         const CnxParameters& row = g_Context.SenderCnx[i];
         const bool refusedAtStart = nv::CheckRowPacketSizes(row, g_Context, nv::RowSendsIpv6(row)).refused ||

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "generator/config/law_rules.h"
 #include "platform/log/trace.h"
+#include "platform/text/fixed_text.h"
 
 namespace {
 
@@ -52,6 +54,12 @@ public:
         ++fixes;
     }
 
+    // A value kept as read that cannot be used: the trace line and the entry.
+    void TellKept(const std::string& text) {
+        WriteTrace(TRACE_ERROR, "Context file: %s", text.c_str());
+        if (out) out->push_back({part, text, true});
+    }
+
     void Scope(ContextPart p, std::string s) {
         part = p;
         scope = std::move(s);
@@ -95,8 +103,24 @@ void CheckLaws(Checker& c, LawEntry (&table)[20], const char* name) {
         c.Scope(ContextPart::General, std::string(name) + " law " + std::to_string(i + 1) + ", ");
         c.Text(e.Name, "name");
         c.Text(e.Description, "description");
-        if (e.Name[0] != '\0')
-            c.Range(e.Generator.Type, LAW_UNIFORM, LAW_GAUSS, LAW_UNIFORM, "type", "uniform");
+        if (e.Name[0] == '\0') continue;
+        c.Range(e.Generator.Type, LAW_UNIFORM, LAW_GAUSS, LAW_UNIFORM, "type", "uniform");
+    }
+}
+
+// The laws whose values the law editor refuses, named by their place once
+// the table's gaps are closed (the place the law list shows).
+void CheckLawValues(Checker& c, const LawEntry (&table)[20], const char* name, int tableKind) {
+    c.Scope(ContextPart::General, "");
+    for (int i = 0; i < nv::kLawCount; ++i) {
+        const LawEntry& e = table[i];
+        if (e.Name[0] == '\0') continue;
+        const std::string reason = nv::UnusableLawReason(e.Generator, tableKind);
+        if (reason.empty()) continue;
+        std::string text = std::string(name) + " law " + std::to_string(i + 1) + " \"" +
+                           std::string(nv::FieldText(e.Name)) + "\": " + reason;
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        c.TellKept(text);
     }
 }
 
@@ -130,21 +154,12 @@ bool CloseLawGaps(Checker& c, LawEntry (&table)[20], const char* name, int (&new
     return true;
 }
 
-void RemapLawIndex(int32_t& index, const int (&newIndex)[20]) {
-    if (index >= 0 && index < nv::kLawCount) index = newIndex[index];
-}
-
 void CloseAllLawGaps(Checker& c, ContextRecord& ctx) {
     int map[20];
-    if (CloseLawGaps(c, ctx.StartTimeLaws, "start time", map)) RemapLawIndex(ctx.AutoStartLawIndex, map);
-    if (CloseLawGaps(c, ctx.VolumeLaws, "volume", map)) {
-        RemapLawIndex(ctx.AutoVolumeLawIndex, map);
-        for (auto* rows : {ctx.SenderCnx, ctx.ReceiverCnx})
-            for (int i = 0; i < nv::kCnxCount; ++i) RemapLawIndex(rows[i].Generator.VolumeLawIndex, map);
-    }
-    if (CloseLawGaps(c, ctx.DelayLaws, "delay", map))
-        for (auto* rows : {ctx.SenderCnx, ctx.ReceiverCnx})
-            for (int i = 0; i < nv::kCnxCount; ++i) RemapLawIndex(rows[i].Generator.DelayLawIndex, map);
+    if (CloseLawGaps(c, ctx.StartTimeLaws, "start time", map))
+        nv::RenumberLawIndexes(ctx, LAW_TABLE_START_TIME, map);
+    if (CloseLawGaps(c, ctx.VolumeLaws, "volume", map)) nv::RenumberLawIndexes(ctx, LAW_TABLE_VOLUME, map);
+    if (CloseLawGaps(c, ctx.DelayLaws, "delay", map)) nv::RenumberLawIndexes(ctx, LAW_TABLE_DELAY, map);
 }
 
 template <std::size_t N>
@@ -209,6 +224,9 @@ int ValidateContext(ContextRecord& ctx, std::vector<ContextFix>* fixes) {
     CheckLaws(c, ctx.VolumeLaws, "volume");
     CheckLaws(c, ctx.DelayLaws, "delay");
     CloseAllLawGaps(c, ctx);
+    CheckLawValues(c, ctx.StartTimeLaws, "start time", LAW_TABLE_START_TIME);
+    CheckLawValues(c, ctx.VolumeLaws, "volume", LAW_TABLE_VOLUME);
+    CheckLawValues(c, ctx.DelayLaws, "delay", LAW_TABLE_DELAY);
     CheckColumns(c, ctx.SenderColumns, kSenderColumns, "sender");
     CheckColumns(c, ctx.ReceiverColumns, kReceiverColumns, "receiver");
     CheckExport(c, ctx.SenderExport, false);
@@ -221,7 +239,7 @@ std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::s
     // A box of a readable height: the rest is counted, and each line is in
     // the trace.
     constexpr int kMaxLines = 20;
-    std::string lines;
+    std::string replaced, kept;
     int told = 0, left = 0;
     for (const ContextFix& f : fixes) {
         if (partial && f.part != (senderPart ? ContextPart::Sender : ContextPart::Receiver)) continue;
@@ -229,12 +247,22 @@ std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::s
             ++left;
             continue;
         }
-        lines += "\n" + f.text + ".";
+        (f.kept ? kept : replaced) += "\n" + f.text + ".";
         ++told;
     }
     if (told == 0) return {};
-    if (left > 0) lines += "\n... and " + std::to_string(left) + " more.";
-    return "Some values of the context file [" + path + "] cannot be used and were replaced:" + lines;
+    std::string text;
+    if (!replaced.empty())
+        text = "Some values of the context file [" + path + "] cannot be used and were replaced:" + replaced;
+    if (!kept.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text += "Some laws of the context file [" + path +
+                "] cannot be used: a connection that draws from one is refused at its start until the law is "
+                "corrected in the law editor:" +
+                kept;
+    }
+    if (left > 0) text += "\n... and " + std::to_string(left) + " more.";
+    return text;
 }
 
 }  // namespace nv

@@ -20,10 +20,14 @@ enum class ContextPart { General, Sender, Receiver };
 struct ContextFix {
     ContextPart part = ContextPart::General;
     std::string text;  // "Sender connection 3, protocol: 7, replaced by 0 (TCP)"
+    // Kept as read, but unusable: a law the law editor refuses (shown red
+    // there) that a row drawing from it is refused at its start for.
+    bool kept = false;
 };
 
 // Returns the number of values that were replaced; fixes (when given)
-// receives one entry for each of them.
+// receives one entry for each of them, and one (kept) for each law whose
+// values the law editor refuses.
 int ValidateContext(ContextRecord& ctx, std::vector<ContextFix>* fixes = nullptr);
 
 // The text that tells the person what a load of path replaced, limited to

@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 #include <cstring>
 
+#include "generator/config/law_rules.h"
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
 #include "generator/controls/group_box.h"
@@ -99,6 +100,7 @@ CSaisieLoiSecondEd::CSaisieLoiSecondEd(QWidget* parent) : QDialog(parent) {
     setFont(nv::params::DialogFont());
     const QRect full = DluRect(0, 0, 328, 425);
     setFixedSize(full.size());
+    for (int i = 0; i < nv::kLawCount; ++i) savedMap_[i] = i;
     CreateControls();
 }
 
@@ -215,7 +217,9 @@ void CSaisieLoiSecondEd::OnInitDialog() {
     tab_->SetBackColor(kTabBackColor);
     tab_->SetDrawMode(2);
     RepaintTabs();
-    // 4. The current law: a named entry, or none.
+    // 4. The current law: a named entry, or none. Each entry is the live
+    // entry of its place so far.
+    for (int i = 0; i < nv::kLawCount; ++i) origin_[i] = m_WorkingLaws[i].Name[0] != '\0' ? i : -1;
     m_nCurrentLaw = m_nSelectedLaw;
     // 5. The list.
     FillLawList();
@@ -320,6 +324,9 @@ QString CSaisieLoiSecondEd::TypeText(const LawEntry& entry) const {
 }
 
 QString CSaisieLoiSecondEd::BuildRangeText(const LawEntry& entry) const {
+    // A law read from a file with values the parameters refuse has no range.
+    if (!nv::UnusableLawReason(entry.Generator, m_nTableKind).empty())
+        return QStringLiteral("cannot be used");
     return QString::fromStdString(nv::LawSpanText(entry.Generator, m_nTableKind, nv::CurrentUsedUnit()));
 }
 
@@ -405,6 +412,7 @@ void CSaisieLoiSecondEd::OnNewLaw() {
     list_->EnsureVisible(row);
     list_->SelectRow(row);
     std::memset(&m_WorkingLaws[row], 0, sizeof m_WorkingLaws[row]);
+    origin_[row] = -1;
     RenameWorkingEntry(row, name);
     list_->SetItemText(row, 0, WorkingName(row));
     list_->setFocus();
@@ -426,6 +434,7 @@ void CSaisieLoiSecondEd::OnCopyLaw() {
     list_->EnsureVisible(row);
     list_->SelectRow(row);
     m_WorkingLaws[row] = m_WorkingLaws[source];
+    origin_[row] = -1;
     RenameWorkingEntry(row, name);
     list_->SetItemText(row, 0, WorkingName(row));
     list_->setFocus();
@@ -459,10 +468,13 @@ void CSaisieLoiSecondEd::OnDeleteLaw() {
     list_->SelectRow(d - 1);
     if (d < n - 1 && n <= nv::kLawCount) {
         std::memmove(&m_WorkingLaws[d], &m_WorkingLaws[d + 1], sizeof(LawEntry) * std::size_t(n - 1 - d));
+        std::memmove(&origin_[d], &origin_[d + 1], sizeof(int32_t) * std::size_t(n - 1 - d));
         std::memset(&m_WorkingLaws[n - 1], 0, sizeof(LawEntry));
         m_WorkingLaws[n - 1].Generator.Type = uint32_t(m_nTableKind);
+        origin_[n - 1] = -1;
     } else if (d < nv::kLawCount) {
         std::memset(&m_WorkingLaws[d], 0, sizeof(LawEntry));
+        origin_[d] = -1;
     }
     list_->setFocus();
     RefreshCurrentLaw();
@@ -474,8 +486,28 @@ bool CSaisieLoiSecondEd::IsModified() const {
 }
 
 void CSaisieLoiSecondEd::OnSave() {
+    RenumberOnSave();
     nv::WriteLiveLawTable(LiveTable(), m_WorkingLaws);
     UpdateButtons();
+}
+
+void CSaisieLoiSecondEd::RenumberOnSave() {
+    // Where each law of the live table goes: its working place, or none
+    // when it was deleted. An index on a free entry stays where it is.
+    const LawEntry* live = LiveTable();
+    int newIndex[nv::kLawCount];
+    for (int i = 0; i < nv::kLawCount; ++i) newIndex[i] = live[i].Name[0] != '\0' ? -1 : i;
+    for (int j = 0; j < nv::kLawCount; ++j)
+        if (origin_[j] >= 0 && origin_[j] < nv::kLawCount) newIndex[origin_[j]] = j;
+    nv::RenumberLawIndexes(g_Context, m_nTableKind, newIndex);
+    for (int32_t& at : savedMap_)
+        if (at >= 0 && at < nv::kLawCount) at = newIndex[at];
+    if (m_nSelectedLaw >= 0 && m_nSelectedLaw < nv::kLawCount) m_nSelectedLaw = newIndex[m_nSelectedLaw];
+    for (int j = 0; j < nv::kLawCount; ++j) origin_[j] = m_WorkingLaws[j].Name[0] != '\0' ? j : -1;
+}
+
+int32_t CSaisieLoiSecondEd::SavedIndex(int32_t openedIndex) const {
+    return openedIndex >= 0 && openedIndex < nv::kLawCount ? savedMap_[openedIndex] : openedIndex;
 }
 
 void CSaisieLoiSecondEd::UpdateButtons() {
@@ -609,11 +641,15 @@ void CSaisieLoiSecondEd::MoveLaw() {
     if (s < t) t -= 1;
     list_->InsertRow(t, name, type, range);
     const LawEntry moved = m_WorkingLaws[s];
+    const int32_t movedOrigin = origin_[s];
     std::memmove(&m_WorkingLaws[s], &m_WorkingLaws[s + 1],
                  sizeof(LawEntry) * std::size_t(nv::kLawCount - 1 - s));
+    std::memmove(&origin_[s], &origin_[s + 1], sizeof(int32_t) * std::size_t(nv::kLawCount - 1 - s));
     std::memmove(&m_WorkingLaws[t + 1], &m_WorkingLaws[t],
                  sizeof(LawEntry) * std::size_t(nv::kLawCount - 1 - t));
+    std::memmove(&origin_[t + 1], &origin_[t], sizeof(int32_t) * std::size_t(nv::kLawCount - 1 - t));
     m_WorkingLaws[t] = moved;
+    origin_[t] = movedOrigin;
     list_->SelectRow(s);
     list_->SelectRow(t);
     list_->viewport()->update();

@@ -80,6 +80,11 @@ public:
 
     // The table's live law table.
     LawEntry* LiveTable() const;
+    // Where a law index of the live table as it was when the editor opened
+    // points now that the editor's saves have moved its laws (-1: the law was
+    // deleted). Every index of the live context moves with each save; a
+    // caller holding an index of its own moves it with this.
+    int32_t SavedIndex(int32_t openedIndex) const;
     // The controls, for the panes and tests.
     gxListCtrl* lawList() const { return list_; }
     QComboBox* lawTypeCombo() const { return combo_; }
@@ -112,7 +117,14 @@ private:
     void Finish(int result);
     void RepaintTabs();
 
+    // Renumbers the live context's indexes of this table for a save.
+    void RenumberOnSave();
+
     bool initialized_ = false;
+    // For each working entry, the live entry it came from (-1: new).
+    int32_t origin_[nv::kLawCount] = {};
+    // For each live entry at the opening, where its law is now.
+    int32_t savedMap_[nv::kLawCount] = {};
     // Set while the editor itself changes the combo or the tab, whose
     // change handlers answer the user only.
     bool settingCombo_ = false;

@@ -39,34 +39,10 @@ std::string ParameterResult(const LawGenerator& law, bool available, double valu
 
 }  // namespace
 
-std::string Fixed(double x, int decimals, int width) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
-    std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
-    if (int(s.size()) < width) s.insert(0, std::size_t(width) - s.size(), ' ');
-    return s;
-}
-
 std::string Exp1(double x) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 1);
     return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
-}
-
-std::string FormatParameter(double value, bool integerForm) {
-    if (integerForm) return Fixed(value, 0);
-    std::string s = Fixed(value, 8);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
-    }
-    return s;
-}
-
-double ReadNumber(std::string_view text) {
-    double v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
-    return r.ec == std::errc() ? v : 0.0;
 }
 
 int64_t ReadInteger(std::string_view text) {
@@ -84,45 +60,6 @@ std::string Navy(const std::string& value) { return "<FONT COLOR=\"Navy\"><b>" +
 
 std::string MessageMarkup(const std::string& message) {
     return "<FONT COLOR=\"OrangeRed\">" + message + "</b></FONT>";
-}
-
-Validation ValidateParameters(int tableKind, int kind, std::string_view text1, std::string_view text2) {
-    Validation v;
-    auto fail = [&v](bool first, bool second, const char* message) {
-        v.param1Invalid = first;
-        v.param2Invalid = second;
-        v.message = message;
-        return v;
-    };
-    const bool empty1 = text1.empty(), empty2 = text2.empty();
-    const double x = ReadNumber(text1), y = ReadNumber(text2);
-    switch (kind) {
-        case LAW_UNIFORM:
-            if (empty1 || empty2)
-                return fail(empty1, empty2,
-                            tableKind == LAW_TABLE_START_TIME ? "Alpha and Beta should be defined"
-                                                              : "Alpha and Beta Threshold should be defined");
-            if (x >= y) return fail(false, true, "Beta should be greater than Alpha");
-            break;
-        case LAW_EXPONENTIAL:
-            if (empty1) return fail(true, false, "Lambda should be defined");
-            if (x <= 0) return fail(true, false, "Lambda should be greater than 0");
-            break;
-        case LAW_PARETO:
-            if (empty1 || empty2) return fail(empty1, empty2, "a and Beta should be defined");
-            if (x <= 0) return fail(true, false, "a should be greater than 0");
-            if (y <= 0) return fail(false, true, "Beta should be greater than 0");
-            break;
-        case LAW_GAUSS:
-            if (empty1 || empty2) return fail(empty1, empty2, "Average and Standard Deviation should be defined");
-            if (x <= 0) return fail(true, false, "Average should be greater than 0");
-            if (y <= 0) return fail(false, true, "Standard Deviation should be greater than 0");
-            if (y > x / 3) return fail(false, true, "The Standard Deviation should be smaller or equal to the Average/3");
-            break;
-        default:
-            break;
-    }
-    return v;
 }
 
 std::string RangeMarkup(const LawGenerator& law, int tableKind) {

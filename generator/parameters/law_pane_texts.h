@@ -7,20 +7,27 @@
 #include <string_view>
 
 #include "generator/config/context_record.h"
+#include "generator/config/law_rules.h"
 
 namespace nv::lawpane {
 
 // printf's "%<width>.<decimals>f" and "%.1e", with '.' as the decimal mark.
-std::string Fixed(double x, int decimals, int width = 0);
+inline std::string Fixed(double x, int decimals, int width = 0) {
+    return FixedText(x, decimals, width);
+}
 std::string Exp1(double x);
 
 // A parameter as the edits show it: integer form "%1.0f", decimal form
 // "%.8f" without its trailing zeros and point (0.1, 3).
-std::string FormatParameter(double value, bool integerForm);
+inline std::string FormatParameter(double value, bool integerForm) {
+    return FormatLawParameter(value, integerForm);
+}
 
 // A text read as a decimal number: its leading number ("." alone, an empty
 // or unreadable text give 0).
-double ReadNumber(std::string_view text);
+inline double ReadNumber(std::string_view text) {
+    return ReadLawNumber(text);
+}
 // A text read as an integer: its leading digits, 64-bit, saturated.
 int64_t ReadInteger(std::string_view text);
 
@@ -28,15 +35,13 @@ int64_t ReadInteger(std::string_view text);
 std::string Navy(const std::string& value);
 std::string MessageMarkup(const std::string& message);
 
-struct Validation {
-    bool param1Invalid = false;
-    bool param2Invalid = false;
-    std::string message;  // the first failing condition, empty when valid
-    bool valid() const { return !param1Invalid && !param2Invalid; }
-};
-// The tests of a law kind on the two parameter texts, in order, stopping at
-// the first that fails. A kind outside 0..3 has no tests.
-Validation ValidateParameters(int tableKind, int kind, std::string_view text1, std::string_view text2);
+using Validation = LawValidation;
+// The tests of a law kind on the two parameter texts (the rules every law
+// is judged by, wherever it comes from).
+inline Validation ValidateParameters(int tableKind, int kind, std::string_view text1,
+                                     std::string_view text2) {
+    return ValidateLawTexts(tableKind, kind, text1, text2);
+}
 
 // The calculated range: "From <minimum> to <maximum>" in navy.
 std::string RangeMarkup(const LawGenerator& law, int tableKind);

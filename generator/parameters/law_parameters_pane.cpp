@@ -1,6 +1,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "generator/controls/colored_controls.h"
 #include "generator/controls/control_id.h"
@@ -51,22 +52,23 @@ void SetMode(CInput* edit, bool decimal, int limit) {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
+// The edits' labels, conditions and defaults of a kind; which parameters
+// are decimal and whether there is a second come from the law rules.
 struct KindSetup {
     const char* label1;
     const char* label2;
     const char* cond1;
     const char* cond2;
-    bool decimal1, decimal2, second;
     const char* default1;
     const char* default2;
 };
 
 const KindSetup& SetupOf(int kind) {
     static const KindSetup kSetups[4] = {
-        {"Alpha:", "Beta:", "", "must be > Alpha", false, false, true, "1", "10"},
-        {"Lambda:", "------", "must be > 0", "", true, false, false, "0.1", ""},
-        {"a:", "Beta:", "must be > 0", "must be > 0", false, true, true, "10", "3.0"},
-        {"Average:", "Standard Deviation:", "must be > 0", "must be > 0 and <= Average/3", false, false, true, "10", "1"},
+        {"Alpha:", "Beta:", "", "must be > Alpha", "1", "10"},
+        {"Lambda:", "------", "must be > 0", "", "0.1", ""},
+        {"a:", "Beta:", "must be > 0", "must be > 0", "10", "3.0"},
+        {"Average:", "Standard Deviation:", "must be > 0", "must be > 0 and <= Average/3", "10", "1"},
     };
     return kSetups[kind];
 }
@@ -165,8 +167,11 @@ QString CSL2Parameters::ReadEdit(CInput* edit) const { return edit->text(); }
 void CSL2Parameters::SetupForKind(int kind) {
     cond1_->clear();
     cond2_->clear();
+    // A shorter limit cuts the text shown: that is no typed change.
+    settingTexts_ = true;
     SetMode(param1_, false, kParameterLimit);
     SetMode(param2_, false, kParameterLimit);
+    settingTexts_ = false;
     const LawEntry* e = m_pEditor->CurrentEntry();
     if (kind < 0 || kind > 3 || e == nullptr) {
         m_strParam1.clear();
@@ -174,22 +179,25 @@ void CSL2Parameters::SetupForKind(int kind) {
         return;
     }
     const KindSetup& k = SetupOf(kind);
+    const nv::LawParameterForm& form = *nv::LawFormOf(kind);
     label1_->setText(QString::fromLatin1(k.label1));
     label2_->setText(QString::fromLatin1(k.label2));
     cond1_->setText(QString::fromLatin1(k.cond1));
     cond2_->setText(QString::fromLatin1(k.cond2));
-    param1_->m_bReal = k.decimal1 ? 1 : 0;
-    param2_->m_bReal = k.decimal2 ? 1 : 0;
+    param1_->m_bReal = form.decimal1 ? 1 : 0;
+    param2_->m_bReal = form.decimal2 ? 1 : 0;
     label1_->setEnabled(true);
     param1_->setEnabled(true);
-    label2_->setEnabled(k.second);
-    param2_->setEnabled(k.second);
+    label2_->setEnabled(form.second);
+    param2_->setEnabled(form.second);
     if (m_bUseDefaults) {
         m_strParam1 = QString::fromLatin1(k.default1);
         m_strParam2 = QString::fromLatin1(k.default2);
     } else {
-        m_strParam1 = QString::fromStdString(lp::FormatParameter(e->Generator.A, !k.decimal1));
-        m_strParam2 = k.second ? QString::fromStdString(lp::FormatParameter(e->Generator.B, !k.decimal2)) : QString();
+        m_strParam1 = QString::fromStdString(lp::FormatParameter(e->Generator.A, !form.decimal1));
+        m_strParam2 = form.second
+                          ? QString::fromStdString(lp::FormatParameter(e->Generator.B, !form.decimal2))
+                          : QString();
     }
     if (kind == int(LAW_EXPONENTIAL) || kind == int(LAW_PARETO))
         for (CInput* i : {l3Percent_, l4Percent_, l1Percent_}) SetMode(i, true, kPercentLimit);
@@ -203,6 +211,10 @@ void CSL2Parameters::SetupForKind(int kind) {
 
 void CSL2Parameters::SetParameterTexts() {
     settingTexts_ = true;
+    // A longer value read from a file is shown whole (and red), not cut to
+    // another value that the editor would take for it.
+    param1_->setMaxLength(std::max<int>(kParameterLimit, int(m_strParam1.size())));
+    param2_->setMaxLength(std::max<int>(kParameterLimit, int(m_strParam2.size())));
     param1_->setText(m_strParam1);
     param2_->setText(m_strParam2);
     settingTexts_ = false;
@@ -222,7 +234,8 @@ bool CSL2Parameters::Validate() {
     rangeLabel_->setVisible(!messageOn_);
     message_->setEnabled(messageOn_);
     message_->setVisible(messageOn_);
-    m_pEditor->SetParametersInvalid(messageOn_);
+    // The first law cannot be edited: its message shows, but nothing locks.
+    m_pEditor->SetParametersInvalid(messageOn_ && m_pEditor->m_nCurrentLaw != 0);
     return !messageOn_;
 }
 

@@ -177,6 +177,8 @@ void CParameterAutomatic::EditLaws(bool start) {
         editor.m_bFromUnitary = 0;
         result = nv::params::RunLawEditor(editor);
         chosen = editor.m_nSelectedLaw;
+        // A save moved the live choices with their laws: this dialog's too.
+        index = editor.SavedIndex(index);
     }
     if (result == IDOK && chosen != -1) index = chosen;
     nv::params::FillLawCombo(combo, live, kind);

@@ -1100,6 +1100,8 @@ void CParameterUnitary::EditLaws(int tableKind) {
         editor.m_bFromUnitary = 1;
         result = nv::params::RunLawEditor(editor);
         chosen = editor.m_nSelectedLaw;
+        // A save moved the live rows' indexes with their laws: this row's too.
+        index = editor.SavedIndex(index);
     }
     if (result == IDOK && chosen != -1) index = chosen;
     nv::params::FillLawCombo(combo, live, tableKind);

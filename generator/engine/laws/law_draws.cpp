@@ -146,6 +146,19 @@ int Rand() {
     return Source().Rand() & 0x7FFF;
 }
 
+int64_t RandBelow(int64_t span) {
+    if (span <= 1) return 0;
+    if (span <= 0x8000) return Rand() % span;
+    // Values of the last incomplete round of the span are drawn again, so
+    // that every value is as likely (span < 2^32 here: a 32-bit size).
+    const uint64_t range = uint64_t{1} << 32;
+    const uint64_t n = static_cast<uint64_t>(span) < range ? static_cast<uint64_t>(span) : range;
+    const uint64_t limit = range - range % n;
+    uint64_t r = Source().Rand32();
+    while (r >= limit) r = Source().Rand32();
+    return static_cast<int64_t>(r % n);
+}
+
 }  // namespace nv
 
 int SeededRand() {

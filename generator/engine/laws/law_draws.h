@@ -37,6 +37,10 @@ public:
 // modes (sizes, fill characters, delays).
 int Rand();
 
+// 0 to span - 1, each as likely (span >= 1): Rand() % span while span fits
+// Rand()'s 32,768 values, else drawn from Rand32() over the whole span.
+int64_t RandBelow(int64_t span);
+
 // Law draws retry a negative Gauss value at most this often, then give 0.
 inline constexpr int kGaussMaxRetries = 1000;
 

@@ -14,6 +14,11 @@ std::mutex g_LiveLawsLock;
 
 namespace nv {
 
+LawEntry ReadLiveEntry(const LawEntry& entry) {
+    std::lock_guard<std::mutex> hold(g_LiveLawsLock);
+    return entry;
+}
+
 LawGenerator ReadLiveLaw(const LawEntry& entry) {
     std::lock_guard<std::mutex> hold(g_LiveLawsLock);
     return entry.Generator;

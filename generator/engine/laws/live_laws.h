@@ -7,6 +7,9 @@
 
 namespace nv {
 
+// A consistent copy of a live entry (its name and its law).
+LawEntry ReadLiveEntry(const LawEntry& entry);
+
 // A consistent copy of the law of a live entry.
 LawGenerator ReadLiveLaw(const LawEntry& entry);
 

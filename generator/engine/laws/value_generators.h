@@ -7,6 +7,7 @@
 //   int32_t SizeAlternateLast; int32_t SizeRampValue; uint8_t SizeRampDown;
 //   uint8_t FillAlternateLast; uint8_t FillRampValue; uint8_t FillRampDown;
 //   int32_t DelayAlternateLast; int32_t DelayRampValue; uint8_t DelayRampDown;
+#include <atomic>
 #include <cstdint>
 
 #include "generator/engine/laws/law_draws.h"
@@ -36,7 +37,7 @@ int32_t NextPacketSize(const ContextRecord& ctx, GeneratorParameters& g, State& 
         case MODE_RANDOMIZED: {
             if (g.SizeRandomMax <= g.SizeRandomMin) return 0;
             const int64_t span = int64_t(g.SizeRandomMax) - g.SizeRandomMin;
-            const int64_t v = Rand() % span + g.SizeRandomMin;
+            const int64_t v = RandBelow(span) + g.SizeRandomMin;
             return v < 0 ? 0 : int32_t(v);
         }
         case MODE_ALTERNATED: {
@@ -165,7 +166,8 @@ int32_t NextInterPacketDelay(const ContextRecord& ctx, GeneratorParameters& g, S
             return c.DelayRampValue;
         }
         case MODE_LAW: {
-            int k = g.DelayLawIndex;
+            // A save in the law editor may move the index while the row runs.
+            const int k = std::atomic_ref<int32_t>(g.DelayLawIndex).load(std::memory_order_relaxed);
             if (k < 0 || k >= kLawCount) return 0;
             double d = DrawLiveLaw(ctx.DelayLaws[k]);
             for (int n = 0; d < 0 && n < 1000; ++n) d = DrawLiveLaw(ctx.DelayLaws[k]);

@@ -23,6 +23,10 @@ const char* RxCnxStatusText(int32_t code, int32_t protocol) {
         case RX_STATUS_SCTP_PORT_USED: return LoadStringText(186);
         case RX_STATUS_SCTP_IPV6: return LoadStringText(61280);
         case RX_STATUS_SCTP_SENDER: return LoadStringText(61281);
+        case RX_STATUS_NO_VOLUME_LAW: return LoadStringText(263);
+        case RX_STATUS_NO_DELAY_LAW: return LoadStringText(264);
+        case RX_STATUS_UNUSABLE_VOLUME_LAW: return LoadStringText(265);
+        case RX_STATUS_UNUSABLE_DELAY_LAW: return LoadStringText(266);
         case RX_STATUS_TCP_INACTIVITY: return protocol == 0 ? LoadStringText(249) : "";
         default: return "";
     }

@@ -22,6 +22,12 @@ enum RxCnxStatus : int32_t {
     RX_STATUS_SCTP_PORT_USED = 16,
     RX_STATUS_SCTP_IPV6 = 17,
     RX_STATUS_SCTP_SENDER = 18,
+    // A Generator row that would draw from no law, or from a law whose
+    // values the law editor refuses.
+    RX_STATUS_NO_VOLUME_LAW = 19,
+    RX_STATUS_NO_DELAY_LAW = 20,
+    RX_STATUS_UNUSABLE_VOLUME_LAW = 21,
+    RX_STATUS_UNUSABLE_DELAY_LAW = 22,
 };
 
 namespace nv {

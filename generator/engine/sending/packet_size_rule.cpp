@@ -18,8 +18,6 @@ constexpr int32_t kUdpHeaderSize = 8;
 // An echo request's own bytes in front of its data (type, code, checksum,
 // identifier, sequence and the time stamp).
 constexpr int32_t kEchoOverhead = 14;
-// rand() gives 0 to this.
-constexpr int64_t kLargestRand = 32767;
 constexpr int kStrRefusedSize = 257;
 constexpr int kStrEmptyRandomRange = 258;
 constexpr int kStrEmptyRampRange = 259;
@@ -36,9 +34,8 @@ SizeSpan ModeSpan(const GeneratorParameters& g) {
             return {g.SizeFixed, g.SizeFixed};
         case MODE_RANDOMIZED: {
             if (g.SizeRandomMax <= g.SizeRandomMin) return {0, 0};
-            const int64_t span = int64_t{g.SizeRandomMax} - g.SizeRandomMin;
             const int64_t low = std::max<int64_t>(g.SizeRandomMin, 0);
-            return {low, std::max<int64_t>(g.SizeRandomMin + std::min(span - 1, kLargestRand), 0)};
+            return {low, std::max<int64_t>(int64_t{g.SizeRandomMax} - 1, 0)};
         }
         case MODE_ALTERNATED:
             return {std::min(g.SizeAlternateFirst, g.SizeAlternateSecond),

@@ -410,13 +410,24 @@ bool OpenFiles(Connection& k) {
     return true;
 }
 
-// The volume law (-1 says that none is selected; nothing outside the table
-// is read) and the protocol (only a context file can hold another value).
+// Why a law that the row's index selects cannot be used, in the trace.
+void TraceLawReason(const Connection& k, nv::MissingLaw what) {
+    const int table = what == nv::MissingLaw::Delay ? LAW_TABLE_DELAY : LAW_TABLE_VOLUME;
+    const nv::LawChoice c = nv::ChooseLiveLaw(g_Context, table, nv::RowLawIndex(k.row, g_Context, what));
+    if (c.state == nv::LawState::Unusable)
+        WriteTrace(TRACE_ERROR, "NetVo:Law \"%s\" of cnx %d cannot be used: %s", c.name.c_str(), k.i + 1,
+                   c.reason.c_str());
+}
+
+// The volume law (an index that selects no law, or a law whose values the
+// law editor refuses) and the protocol (only a context file can hold
+// another value).
 bool CheckLawAndProtocol(Connection& k) {
     if (nv::CheckRowLaws(k.row, k.protocol, g_Context) == nv::MissingLaw::Volume) {
         WriteTrace(TRACE_ERROR, "NetVo:SendWithLaw volume law %d invalid for cnx %d",
                    nv::RowLawIndex(k.row, g_Context, nv::MissingLaw::Volume), k.i + 1);
-        ShowFailure(k.i, nv::MissingLawText(nv::MissingLaw::Volume));
+        TraceLawReason(k, nv::MissingLaw::Volume);
+        ShowFailure(k.i, nv::LawRefusalText(k.row, g_Context, nv::MissingLaw::Volume));
         return false;
     }
     if (k.protocol == nv::kProtocolUdp) {
@@ -733,13 +744,15 @@ bool CheckPacketSizes(Connection& k) {
     return false;
 }
 
-// The delay law, when the delays come from one: a row without one would
-// send without a pause. False after the failure is shown, as for a size.
+// The delay law, when the delays come from one: a row without one (or with
+// one whose values the law editor refuses) would send without a pause.
+// False after the failure is shown, as for a size.
 bool CheckDelayLaw(Connection& k) {
     if (nv::CheckRowLaws(k.row, k.protocol, g_Context) != nv::MissingLaw::Delay) return true;
     nv::ReportSendError(k.i, "NetVo:Delay law %d invalid for cnx %d",
                         nv::RowLawIndex(k.row, g_Context, nv::MissingLaw::Delay), k.i + 1);
-    FailedStart(k.i, nv::MissingLawText(nv::MissingLaw::Delay));
+    TraceLawReason(k, nv::MissingLaw::Delay);
+    FailedStart(k.i, nv::LawRefusalText(k.row, g_Context, nv::MissingLaw::Delay));
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "generator/config/context_record.h"
+#include "generator/engine/sending/law_choice_rule.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 
@@ -31,13 +32,16 @@ bool SenderAddressInvalid(int i) {
 }
 
 // Writes a refusal into the main dialog's status string and the record.
-bool Refuse(int i, int id) {
-    const std::string text = SenderRefusalText(id);
+bool RefuseWith(int i, const std::string& text) {
     if (ReadinessPages* p = g_Pages.load()) p->SetSenderStatusText(i, text);
     CnxRuntime& r = SenderRecord(i);
     r.SetStatusText(text);
     r.StatusShown.store(1, kRelaxed);
     return false;
+}
+
+bool Refuse(int i, int id) {
+    return RefuseWith(i, SenderRefusalText(id));
 }
 
 }  // namespace
@@ -79,6 +83,15 @@ bool IsSenderCnxReady(int i) {
     if (row.IsBroadcast && row.Protocol != nv::kProtocolUdp) return Refuse(i, IDS_BROADCAST_NEEDS_UDP);
     if (row.IsIPv6 && !row.IsMulticast && nv::FieldText(row.Interface) == "Undefined")
         return Refuse(i, IDS_IPV6_NEEDS_INTERFACE);
+    // The automatic mode starts its rows at times drawn from its start time
+    // law, each with a volume drawn from its volume law: without a usable
+    // one it starts none (the starter would try them again and again).
+    if (AutomaticMode()) {
+        const std::string why = nv::StartTimeLawRefusal(g_Context);
+        if (!why.empty()) return RefuseWith(i, why);
+        if (nv::CheckRowLaws(row, g_Context) == nv::MissingLaw::Volume)
+            return RefuseWith(i, nv::LawRefusalText(row, g_Context, nv::MissingLaw::Volume));
+    }
     return true;
 }
 

@@ -224,6 +224,7 @@ private:
 
     static int Clamp(int row) { return row < 0 ? 0 : (row >= kRows ? kRows - 1 : row); }
     static bool Valid(int row) { return row >= 0 && row < kRows; }
+    bool LawsAllow(int i, int32_t* reason) const;
     CnxParameters& RowRecord(int row) const;
 
     // Construction and initialisation (receiver.cpp).

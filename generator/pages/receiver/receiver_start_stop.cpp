@@ -13,9 +13,10 @@
 #include "generator/config/context_record.h"
 #include "generator/controls/colored_controls.h"
 #include "generator/controls/my_edit.h"
+#include "generator/controls/skin_button.h"
 #include "generator/engine/receiving/rx_context.h"
 #include "generator/engine/receiving/rx_threads.h"
-#include "generator/controls/skin_button.h"
+#include "generator/engine/sending/law_choice_rule.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/connection/readiness_pages.h"
 #include "generator/pages/receiver/receiver.h"
@@ -85,6 +86,21 @@ void CReceiver::OnStartReceiving() {
     SetWaitCursor(false);
 }
 
+// A Generator row that would draw from no law (or from one the law editor
+// refuses) is refused at the start, its reason on its row: it would send
+// without a pause. The Start button does not wait for it, as for a port
+// that turns out to be taken.
+bool CReceiver::LawsAllow(int i, int32_t* reason) const {
+    const CnxParameters& row = RowRecord(i);
+    const nv::MissingLaw missing = nv::CheckReceiverRowLaws(row, g_Context);
+    if (missing == nv::MissingLaw::None) return true;
+    *reason = nv::ReceiverLawRefusal(row, g_Context, missing);
+    WriteTrace(TRACE_ERROR, "NetVo:%s law %d invalid for receiver cnx %d",
+               missing == nv::MissingLaw::Delay ? "Delay" : "Volume",
+               nv::RowLawIndex(row, g_Context, missing), i + 1);
+    return false;
+}
+
 // Each row in order, unless an earlier row's group took it.
 void CReceiver::StartRows() {
     for (int i = 0; i < kRows; ++i) {
@@ -92,7 +108,7 @@ void CReceiver::StartRows() {
         if (rt.Grouped.load(kRelaxed)) continue;
         RefreshCnxInterface(i);
         int32_t reason = 0;
-        const bool ready = IsReceiverCnxReady(i, &reason);
+        const bool ready = IsReceiverCnxReady(i, &reason) && LawsAllow(i, &reason);
         rt.Status.store(reason, kRelaxed);
         if (!ready) {
             rt.InUse.store(0, kRelaxed);
@@ -129,7 +145,7 @@ void CReceiver::GroupLaterRows(int i) {
     for (int j = i + 1; j < kRows; ++j) {
         if (rows_[j].protocol->currentIndex() != protocol) continue;
         int32_t reason = 0;
-        const bool ready = IsReceiverCnxReady(j, &reason);
+        const bool ready = IsReceiverCnxReady(j, &reason) && LawsAllow(j, &reason);
         RxCnxRuntime& rt = Rt(j);
         rt.Status.store(reason, kRelaxed);
         if (!ready) continue;

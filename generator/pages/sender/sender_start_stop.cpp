@@ -12,6 +12,7 @@
 #include "generator/controls/skin_button.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/laws/live_laws.h"
+#include "generator/engine/sending/law_choice_rule.h"
 #include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/send_thread.h"
@@ -272,7 +273,14 @@ void CSenderStatistics::CnxThread() {
             for (int i = 0; i < kSenderCnxCount; ++i) page->EnableParametersRow(i, false);
     });
     while (!Unitary() && StarterFlag()) {
-        const int index = std::clamp<int32_t>(g_Context.AutoStartLawIndex, 0, 19);
+        // No usable start time law: the rows show why (they are not ready),
+        // and the run ends instead of drawing from another law.
+        if (!nv::StartTimeLawRefusal(g_Context).empty()) {
+            WriteTrace(TRACE_ERROR, "NetVo:NextCnx start time law %d cannot be used",
+                       g_Context.AutoStartLawIndex);
+            break;
+        }
+        const int index = g_Context.AutoStartLawIndex;
         const LawGenerator law = nv::ReadLiveLaw(g_Context.StartTimeLaws[index]);
         const int32_t delay = DelayOf(DrawLawValue(law));
         WriteTrace(TRACE_ERROR, "NetVo:NextCnx in %d ms", delay);

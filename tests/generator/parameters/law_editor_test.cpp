@@ -372,6 +372,48 @@ TEST_F(LawDragTest, ADraggedLawLandsBeforeTheLawItIsDroppedOn) {
     }
 }
 
+// Each save moves the live context's indexes with their laws (a deleted law
+// leaves its choices on none), the editor's selection and what it tells the
+// dialog that opened it; two saves in one session add up.
+TEST_F(LawDragTest, EverySaveMovesTheLiveIndexesWithTheirLaws) {
+    for (int i = 1; i <= 4; ++i) g_Context.SenderCnx[i - 1].Generator.DelayLawIndex = i;
+    g_Context.ReceiverCnx[0].Generator.DelayLawIndex = 4;
+    g_Context.SenderCnx[4].Generator.DelayLawIndex = 9;   // a free entry stays where it is
+    g_Context.SenderCnx[5].Generator.VolumeLawIndex = 2;  // another table is not this one's
+    auto ed = Open(LAW_TABLE_DELAY, 4);
+    gxListCtrl* list = ed->lawList();
+    Drag(ed.get(), 4, RowCenter(list, 1));  // Default, L4, L1, L2, L3
+    ASSERT_EQ(Order(ed.get(), 5), (std::vector<std::string>{"Default", "L4", "L1", "L2", "L3"}));
+    ClickRow(list, 3);
+    sink_.QueueAnswer(nv::MessageAnswer::Yes);
+    Click(ed.get(), "IDC_LAW_DELETE");  // Default, L4, L1, L3
+    Click(ed.get(), "IDC_LAW_SAVE");
+    auto rows = [] {
+        std::vector<int32_t> v;
+        for (int i = 0; i < 5; ++i) v.push_back(g_Context.SenderCnx[i].Generator.DelayLawIndex);
+        v.push_back(g_Context.ReceiverCnx[0].Generator.DelayLawIndex);
+        return v;
+    };
+    EXPECT_EQ(rows(), (std::vector<int32_t>{2, -1, 3, 1, 9, 1}));
+    EXPECT_EQ(g_Context.SenderCnx[5].Generator.VolumeLawIndex, 2);
+    EXPECT_EQ(ed->m_nSelectedLaw, 1) << "L4, the law the dialog had chosen";
+    EXPECT_EQ(ed->SavedIndex(2), -1);
+    EXPECT_EQ(ed->SavedIndex(4), 1);
+
+    ClickRow(list, 2);
+    sink_.QueueAnswer(nv::MessageAnswer::Yes);
+    Click(ed.get(), "IDC_LAW_DELETE");  // Default, L4, L3
+    Click(ed.get(), "IDC_LAW_SAVE");
+    EXPECT_EQ(rows(), (std::vector<int32_t>{-1, -1, 2, 1, 9, 1}));
+    EXPECT_EQ(ed->SavedIndex(1), -1);
+    EXPECT_EQ(ed->SavedIndex(3), 2);
+    EXPECT_EQ(ed->SavedIndex(4), 1);
+    EXPECT_EQ(ed->SavedIndex(9), 9);
+    Click(ed.get(), "IDC_LAW_OK");
+    EXPECT_EQ(ed->result(), IDOK);
+    EXPECT_EQ(ed->m_nSelectedLaw, 1);
+}
+
 TEST_F(LawDragTest, DropsOnRowZeroEmptySpaceOrOutsideAndDragsOfRowZeroChangeNothing) {
     auto ed = Open(LAW_TABLE_DELAY, 0);
     gxListCtrl* list = ed->lawList();

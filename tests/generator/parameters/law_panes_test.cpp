@@ -2,11 +2,12 @@
 // editor's lock, the information area, Restore Defaults and the formulas.
 #include <QComboBox>
 #include <QFile>
-#include <QRegularExpression>
-#include <algorithm>
-#include <optional>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "generator/controls/tab_ctrl.h"
 #include "generator/controls/xhtml_static.h"
@@ -177,6 +178,43 @@ TEST_F(LawPaneTest, AnInvalidLawFromAFileOpensLockedAndCancelCloses) {
     EXPECT_FALSE(ed_->isVisible());
     EXPECT_TRUE(sink_.shown().empty());
     EXPECT_EQ(ed_->result(), IDCANCEL);
+}
+
+TEST_F(LawPaneTest, ValuesFromAFileThatNoEditCanHoldShowAsTheyAreAndRed) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        LawGenerator law;
+        const char* a;
+        const char* message;
+    } cases[] = {
+        {lawtest::Law(LAW_UNIFORM, -50, -10), "-50", "Alpha should be a number of 0 or more"},
+        {lawtest::Law(LAW_EXPONENTIAL, -1, 0), "-1", "Lambda should be a number of 0 or more"},
+        {lawtest::Law(LAW_GAUSS, -100, 5), "-100", "Average should be a number of 0 or more"},
+        {lawtest::Law(LAW_UNIFORM, nan, 10), "nan", "Alpha should be a number of 0 or more"},
+        {lawtest::Law(LAW_UNIFORM, 1e17, 2e17), "100000000000000000",
+         "Alpha should be written in at most 15 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        g_Context.DelayLaws[1].Generator = c.law;
+        ed_ = Open(LAW_TABLE_DELAY, 1);
+        pane_ = ed_->m_pParametersPane;
+        EXPECT_TRUE(Locked());
+        EXPECT_EQ(Edit("IDC_LAWP_PARAM1")->text(), c.a) << "shown whole, not cut or read as 0";
+        EXPECT_EQ(Html("IDC_LAWP_MESSAGE"), c.message);
+        EXPECT_TRUE(Find(pane_, "IDC_LAWP_MESSAGE")->isVisible());
+        EXPECT_EQ(ed_->lawList()->ItemText(1, 2), "cannot be used");
+        EXPECT_FALSE(ed_->IsModified());
+        ed_->OnCancel();
+    }
+    // The first law cannot be edited: its message shows, nothing locks.
+    g_Context.DelayLaws[0].Generator = lawtest::Law(LAW_UNIFORM, -5, 5);
+    ed_ = Open(LAW_TABLE_DELAY, 0);
+    pane_ = ed_->m_pParametersPane;
+    EXPECT_EQ(Html("IDC_LAWP_MESSAGE"), "Alpha should be a number of 0 or more");
+    EXPECT_FALSE(Locked());
+    EXPECT_TRUE(Find(ed_.get(), "IDC_LAW_LIST")->isEnabled());
+    lawtest::Screenshot(ed_.get(), "CSaisieLoiSecondEd-unusable-law");
 }
 
 TEST_F(LawPaneTest, InformationValuesPerKind) {

@@ -173,3 +173,32 @@ TEST_F(ParameterDialogTest, AutomaticLawListsStandAboveTheirDescriptions) {
         EXPECT_FALSE(description->text().isEmpty());
     }
 }
+
+// A start time law deleted before the chosen one: the choice follows its law,
+// in the open dialog and (once saved) in the live context; the chosen law
+// deleted leaves none chosen.
+TEST_F(ParameterDialogTest, TheAutomaticChoicesFollowTheirLawsThroughADeletion) {
+    for (int32_t chosen : {3, 1}) {
+        SCOPED_TRACE(chosen);
+        nv::FillContextDefaults(g_Context);
+        g_Context.AutoStartLawIndex = chosen;
+        nv::params::SetLawEditorRunner([this](CSaisieLoiSecondEd& ed) {
+            ed.open();
+            Settle();
+            ed.lawList()->SelectRow(1);
+            ed.OnLawSelected(1);
+            sink_.QueueAnswer(nv::MessageAnswer::Yes);
+            ed.OnDeleteLaw();
+            ed.OnSave();
+            ed.OnOkButton();
+            return ed.result();
+        });
+        auto d = OpenAutomatic();
+        qobject_cast<QAbstractButton*>(d->findChild<QWidget*>("IDC_AUTO_EDIT_START_LAWS"))->click();
+        const int32_t now = chosen == 3 ? 2 : -1;
+        EXPECT_EQ(g_Context.AutoStartLawIndex, now);
+        EXPECT_EQ(d->startLaws()->currentIndex(), now);
+        d->OnOK();
+        EXPECT_EQ(g_Context.AutoStartLawIndex, now);
+    }
+}

@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "generator/config/context_defaults.h"
+#include "generator/config/law_rules.h"
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/stat_list_rows.h"
@@ -24,6 +27,7 @@
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/scenario/auto_stats_page.h"
+#include "generator/resources/string_table.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -275,6 +279,26 @@ TEST_F(FailedStart, AStartGivenUpSaysWhyOnItsRowAndInTheExport) {
     EXPECT_EQ(Received(), 0);
 }
 
+// The refusal text of a law (of the longest name) that cannot be used, as a
+// row drawing from the table shows it.
+std::string UnusableLawText(int table) {
+    auto ctx = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*ctx);
+    ctx->UnitaryMode = table == LAW_TABLE_START_TIME ? 0 : 1;
+    LawEntry& e = nv::LawTableOf(*ctx, table)[1];
+    nv::CopyToField(e.Name, std::string(39, 'W'));
+    e.Generator = LawGenerator{LAW_UNIFORM, {}, -1, 1};
+    if (table == LAW_TABLE_START_TIME) {
+        ctx->AutoStartLawIndex = 1;
+        return nv::StartTimeLawRefusal(*ctx);
+    }
+    CnxParameters& row = ctx->SenderCnx[0];
+    row.Generator.GeneratorType = GENERATOR_LAW;
+    row.Generator.VolumeLawIndex = 1;
+    row.Generator.DelayLawIndex = 1;
+    return nv::LawRefusalText(row, *ctx, table == LAW_TABLE_DELAY ? nv::MissingLaw::Delay : nv::MissingLaw::Volume);
+}
+
 // Every status text of our own that a sender row shows (the refused sizes and
 // ranges, the missing law) and the ICMP row's text fit the row at the main
 // dialog's own width, with the list's own font, for the widest figures its
@@ -308,7 +332,10 @@ TEST_F(FailedStart, EveryStatusTextOfOurOwnFitsItsRowAtTheDefaultWidth) {
         // A refused send and a name that did not resolve with the
         // longest words, a start given up.
         nv::SendRefusedText(nv::WSAEAFNOSUPPORT),
-        nv::ResolveFailedText("Non-recoverable failure in name resolution"), nv::GivenUpText()};
+        nv::ResolveFailedText("Non-recoverable failure in name resolution"), nv::GivenUpText(),
+        // A law that cannot be used; the automatic mode without a start time law.
+        UnusableLawText(LAW_TABLE_VOLUME), UnusableLawText(LAW_TABLE_DELAY), UnusableLawText(LAW_TABLE_START_TIME),
+        LoadStringText(267)};
     for (CMyListCtrl* list : lists) {
         SCOPED_TRACE(list->objectName().toStdString());
         const int room = list->width() - 5;  // the whole-row text starts 5 pixels in

@@ -1,8 +1,11 @@
 // A context opened with File -> Open in the real main dialog. A size its row
 // refuses stays as the file holds it: the row's start fails naming the
 // range, nothing reaches this test's listener, and File -> Save writes the
-// size back. A row whose delays come from no law is refused the same way. A
-// value outside its table is replaced, and one box says which.
+// size back. A row whose delays come from no law is refused the same way: -1,
+// an entry that holds no law, or a law whose values the law editor refuses
+// (which the load names); so is a receiver row in the Generator mode, and the
+// automatic mode without a start time law. A value outside its table is
+// replaced, and one box says which.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -10,15 +13,21 @@
 #include <unistd.h>
 #include <QTest>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "generator/config/context_file.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
+#include "generator/engine/receiving/rx_cnx_status.h"
+#include "generator/engine/receiving/rx_threads.h"
 #include "generator/engine/sending/send_thread.h"
+#include "generator/pages/receiver/receiver.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/shell/files/context_file_commands.h"
 #include "platform/text/fixed_text.h"
@@ -185,6 +194,191 @@ TEST_F(OpenedContext, AValueOutsideItsTableIsReplacedAndOneBoxSaysWhich) {
                                  "Sender connection 3, protocol: 9, replaced by 0 (TCP).\n"
                                  "Receiver connection 1, working mode: 12, replaced by 0 (absorber).";
     EXPECT_EQ(box.text.toStdString(), expected);
+}
+
+// Row i of the made context: a UDP packets generator towards port whose
+// delays come from delay law `law`.
+void DelayLawRow(CnxParameters& row, int port, int32_t law) {
+    nv::CopyToField(row.Address, "127.0.0.1");
+    row.Port = port;
+    row.PortInvalid = 0;
+    row.Protocol = nv::kProtocolUdp;
+    row.Generator.GeneratorType = GENERATOR_PACKETS;
+    row.Generator.PacketsNumber = 50;
+    row.Generator.VolumeLawIndex = 0;
+    row.Generator.DelayMode = MODE_LAW;
+    row.Generator.DelayLawIndex = law;
+}
+
+bool Quiet(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 0;
+}
+
+TEST_F(OpenedContext, LawIndexesOnEntriesThatHoldNoLawAreRefusedAtTheStartOfEachKindOfRow) {
+    // The tables hold laws 0 to 3. Sender row #01 draws its delays from entry
+    // 10, row #02 its volume from entry 7; receiver row #01 generates with
+    // delays from entry 10.
+    const int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int port = nvtest::BindLoopback(sink);
+    ASSERT_GT(port, 0);
+    DelayLawRow(made_->SenderCnx[0], port, 10);
+    DelayLawRow(made_->SenderCnx[1], port, 0);
+    made_->SenderCnx[1].Generator.GeneratorType = GENERATOR_LAW;
+    made_->SenderCnx[1].Generator.VolumeLawIndex = 7;
+    for (auto& r : made_->ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    CnxParameters& rx = made_->ReceiverCnx[0];
+    DelayLawRow(rx, nvtest::FreeUdpLoopbackPort(), 10);
+    nv::CopyToField(rx.Address, "ANY_ADDRESS");
+    rx.WorkingMode = nv::kModeGenerator;
+    OpenMade();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(g_Context.SenderCnx[0].Generator.DelayLawIndex, 10);
+
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    ASSERT_NE(stats, nullptr);
+    const char* expected[2] = {"Connection failed: no delay law is selected for this connection.",
+                               "Connection aborted: no Mathematical Law is selected for this connection."};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];
+        ASSERT_TRUE(stats->StartButton(i)->isEnabled());
+        QTest::mouseClick(stats->StartButton(i), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
+        ASSERT_TRUE(nv::WaitSendThreadEnd(i, 10'000));
+        EXPECT_EQ(rec.StatusText(), expected[i]);
+        EXPECT_EQ(rec.TxPackets.load(), 0u);
+    }
+    EXPECT_TRUE(Quiet(sink, 100)) << "a datagram reached the listener";
+
+    // The receiver row: refused at the start with its reason on its row; a
+    // datagram to its port is not answered (it would be, at full rate).
+    dlg_->tabControl()->setCurrentIndex(2);
+    Spin();
+    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->StartButton()->isEnabled());
+    QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+    Spin();
+    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Status.load(), RX_STATUS_NO_DELAY_LAW);
+    EXPECT_STREQ(nv::RxCnxStatusText(RX_STATUS_NO_DELAY_LAW, nv::kProtocolUdp),
+                 "Problem: no delay law is selected for this connection.");
+    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Active.load(), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(rx.Port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char hello[100] = {};
+    ASSERT_EQ(sendto(sink, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 100);
+    EXPECT_TRUE(Quiet(sink, 500)) << "the receiver row generated";
+    nv::StopReceiving();
+    close(sink);
+}
+
+TEST_F(OpenedContext, LawsWhoseValuesTheEditorRefusesAreNamedAtLoadAndTheirRowsRefused) {
+    const int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int port = nvtest::BindLoopback(sink);
+    ASSERT_GT(port, 0);
+    const struct {
+        int at;
+        uint32_t type;
+        double a, b;
+        const char* name;
+    } delays[] = {{4, LAW_UNIFORM, -50, -10, "Below zero"}, {5, LAW_PARETO, 0, 0, "Pareto 0"}};
+    for (const auto& d : delays) {
+        LawEntry& e = made_->DelayLaws[d.at];
+        nv::CopyToField(e.Name, d.name);
+        e.Generator.Type = d.type;
+        e.Generator.A = d.a;
+        e.Generator.B = d.b;
+    }
+    LawEntry& volume = made_->VolumeLaws[4];
+    nv::CopyToField(volume.Name, "Endless");
+    volume.Generator.Type = LAW_EXPONENTIAL;
+    volume.Generator.A = std::numeric_limits<double>::infinity();
+    DelayLawRow(made_->SenderCnx[0], port, 4);
+    DelayLawRow(made_->SenderCnx[1], port, 0);
+    made_->SenderCnx[1].Generator.GeneratorType = GENERATOR_LAW;
+    made_->SenderCnx[1].Generator.VolumeLawIndex = 4;
+    OpenMade();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto shown = boxes_.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, nv::MessageIcon::Warning);
+    EXPECT_EQ(
+        shown[0].text.toStdString(),
+        "Some laws of the context file [" + path_ +
+            "] cannot be used: a connection that draws from one is refused at its start until the law is "
+            "corrected in the law editor:\n"
+            "Volume law 5 \"Endless\": Lambda should be a number of 0 or more.\n"
+            "Delay law 5 \"Below zero\": Alpha should be a number of 0 or more.\n"
+            "Delay law 6 \"Pareto 0\": a should be greater than 0.");
+    EXPECT_EQ(g_Context.DelayLaws[4].Generator.A, -50) << "kept as read";
+
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    ASSERT_NE(stats, nullptr);
+    const char* expected[2] = {
+        "Connection failed: the delay law of this connection cannot be used.",
+        "Connection failed: the volume law of this connection cannot be used."};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];
+        ASSERT_TRUE(stats->StartButton(i)->isEnabled());
+        QTest::mouseClick(stats->StartButton(i), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
+        ASSERT_TRUE(nv::WaitSendThreadEnd(i, 10'000));
+        EXPECT_EQ(rec.StatusText(), expected[i]);
+        EXPECT_EQ(rec.TxPackets.load(), 0u);
+    }
+    EXPECT_TRUE(Quiet(sink, 100)) << "a datagram reached the listener";
+    close(sink);
+}
+
+TEST_F(OpenedContext, TheAutomaticModeWithoutAStartTimeLawStartsNoRowAndSaysWhy) {
+    const int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int port = nvtest::BindLoopback(sink);
+    ASSERT_GT(port, 0);
+    made_->UnitaryMode = 0;
+    made_->AutoStartLawIndex = -1;
+    made_->AutoDataSize = 100;
+    DelayLawRow(made_->SenderCnx[0], port, 0);
+    OpenMade();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(boxes_.shown().empty());
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    ASSERT_NE(stats, nullptr);
+    EXPECT_FALSE(stats->StartAllButton()->isEnabled());
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(),
+              "You can't start the Automatic Mode: no starting time law is selected.");
+    // A start asked all the same (as the main Start or the automation ask
+    // it) starts nothing either.
+    stats->OnStartAllConnections();
+    EXPECT_TRUE(WaitFor([&] { return !stats->IsStarterRunning(); }, 10'000));
+    EXPECT_TRUE(Quiet(sink, 300)) << "a datagram reached the listener";
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 0u);
+
+    // The same for a volume law choice on a free entry, the start time law
+    // chosen: the rows say so and the starter starts none of them.
+    g_Context.AutoStartLawIndex = 0;
+    g_Context.AutoVolumeLawIndex = 9;
+    stats->RefreshAllCnx(true);
+    Spin();
+    EXPECT_FALSE(stats->StartAllButton()->isEnabled());
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(),
+              "Connection aborted: no Mathematical Law is selected for this connection.");
+    stats->OnStartAllConnections();
+    EXPECT_TRUE(Quiet(sink, 300)) << "a datagram reached the listener";
+    stats->OnStopAllConnections();
+    EXPECT_TRUE(WaitFor([&] { return !stats->IsStarterRunning(); }, 10'000));
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 0u);
+    close(sink);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A person's path through the traffic generator parameters of one connection:
 // on the sender parameters tab of the real main dialog, "Parameters #03" set
 // to a packets generator, then the row started towards this test's UDP socket;
-// and the text a law row that names no law shows when it is started.
+// the text a law row that names no law shows when it is started; a delay law
+// deleted in the law editor (the row that used it refused, a row using a
+// later law keeping its gaps); random sizes over the whole of their range.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,7 +15,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,13 +31,17 @@
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/sending/send_thread.h"
+#include "generator/pages/sender/sender_parameters.h"
+#include "generator/pages/sender/sender_statistics.h"
+#include "generator/parameters/dialog_hooks.h"
+#include "generator/parameters/law_editor.h"
+#include "generator/parameters/law_list.h"
 #include "generator/parameters/parameter_unitary.h"
 #include "generator/parameters/traffic_dialogs_install.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
-#include "generator/pages/sender/sender_parameters.h"
-#include "generator/pages/sender/sender_statistics.h"
 #include "generator/shell/shell_pages.h"
+#include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
@@ -45,8 +56,9 @@ class TosSink {
 public:
     TosSink() {
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int big = 4 << 20;
+        int big = 16 << 20;
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);  // past the system's cap where allowed
         int one = 1;
         setsockopt(fd_, IPPROTO_IP, IP_RECVTOS, &one, sizeof one);
         port_ = nvtest::BindLoopback(fd_);
@@ -65,6 +77,13 @@ public:
     std::vector<std::pair<std::string, int>> datagrams() {
         std::lock_guard<std::mutex> g(lock_);
         return datagrams_;
+    }
+    // The mean gap between the arrivals from the first on (ms).
+    double MeanGapMs(std::size_t from) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (arrivals_.size() < from + 2) return -1;
+        const auto span = arrivals_.back() - arrivals_[from];
+        return std::chrono::duration<double, std::milli>(span).count() / double(arrivals_.size() - from - 1);
     }
 
 private:
@@ -87,6 +106,7 @@ private:
                 if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TOS) tos = *CMSG_DATA(c);
             std::lock_guard<std::mutex> g(lock_);
             datagrams_.emplace_back(std::string(buf.data(), static_cast<std::size_t>(n)), tos);
+            arrivals_.push_back(std::chrono::steady_clock::now());
         }
     }
     int fd_ = -1;
@@ -94,6 +114,7 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex lock_;
     std::vector<std::pair<std::string, int>> datagrams_;
+    std::vector<std::chrono::steady_clock::time_point> arrivals_;
     std::thread thread_;
 };
 
@@ -120,6 +141,7 @@ protected:
     void TearDown() override {
         nv::StopAllSendCnxAndWait(20'000);
         nv::params::SetUnitaryRunner({});
+        nv::params::SetLawEditorRunner({});
         nv::SetMessageSink(nullptr);
     }
 
@@ -133,22 +155,33 @@ protected:
         dlg_.tabControl()->setCurrentIndex(0);
         Spin(5);
     }
-    // Row #03 aimed at 127.0.0.1 and port, typed in as a person would.
-    void AimRow(int port) {
-        CACEdit* dest = params_->Destination(2);
+    // A row (#03 unless told) aimed at 127.0.0.1 and port, typed in as a
+    // person would.
+    void AimRow(int port, int row = 2) {
+        CACEdit* dest = params_->Destination(row);
         dest->setFocus();
         dest->selectAll();
         QTest::keyClicks(dest, "127.0.0.1");
         dest->m_SuggestionList.hide();
-        TypeInto(params_->Port(2), std::to_string(port).c_str());
+        TypeInto(params_->Port(row), std::to_string(port).c_str());
         Spin(5);
     }
-    void StartRowFromTheStatisticsTab() {
+    void StartRowFromTheStatisticsTab(int row = 2) {
         dlg_.tabControl()->setCurrentIndex(1);
         Spin(5);
-        CxSkinButton* start = stats_->StartButton(2);
+        CxSkinButton* start = stats_->StartButton(row);
         ASSERT_TRUE(start->isEnabled());
         QTest::mouseClick(start, Qt::LeftButton);
+    }
+    // Starts the row and waits for its end, its Start button back.
+    void RunRow(int row) {
+        StartRowFromTheStatisticsTab(row);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(nv::WaitSendThreadEnd(row, 30'000));
+        const QString idle = QString::asprintf("Start #%2.2d", row + 1);
+        ASSERT_TRUE(WaitFor([&] { return stats_->StartButton(row)->text() == idle; }));
+        stats_->RefreshAllCnx(true);
+        Spin(5);
     }
 
     CNetvolleyAppData app_;
@@ -236,6 +269,152 @@ TEST_F(TrafficParametersE2E, ALawRowNamingNoLawShowsWhyItDidNotStart) {
     EXPECT_EQ(r.TxPackets.load(), 0u);
     EXPECT_EQ(sink.count(), 0u);
     SaveShot(stats_, "CSenderStatistics-no-volume-law");
+}
+
+// A UDP packets generator row whose delays come from a delay law.
+void LawDelayRow(int row, int32_t law, uint32_t packets) {
+    GeneratorParameters& g = g_Context.SenderCnx[row].Generator;
+    g_Context.SenderCnx[row].Protocol = nv::kProtocolUdp;
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = packets;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = 100;
+    g.RttOption = 0;
+    g.UseMeanThroughput = 0;
+    g.UsePacketRate = 0;
+    g.DelayMode = MODE_LAW;
+    g.DelayLawIndex = law;
+}
+
+void AddDelayLaw(int at, const char* name, double alpha, double beta) {
+    LawEntry& e = g_Context.DelayLaws[at];
+    std::memset(&e, 0, sizeof e);
+    nv::CopyToField(e.Name, name);
+    e.Generator.Type = LAW_UNIFORM;
+    e.Generator.A = alpha;
+    e.Generator.B = beta;
+}
+
+TEST_F(TrafficParametersE2E, ADelayLawDeletedInTheEditorLeavesItsRowRefusedAndMovesLaterLawsRowsWithThem) {
+    // Delay laws 0 to 3 as a new context has them, then "D5" (40 to 45 ms)
+    // and "D6" (80 to 85 ms). Row #03 draws from law 3, row #04 from D5.
+    AddDelayLaw(4, "D5", 40, 45);
+    AddDelayLaw(5, "D6", 80, 85);
+    LawDelayRow(2, 3, 50);
+    LawDelayRow(3, 4, 5);
+    TosSink own, later;
+    OpenMainDialog();
+    AimRow(own.port(), 2);
+    AimRow(later.port(), 3);
+
+    // Before: row #04's gaps are D5's.
+    RunRow(3);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(later.count(), 5u);
+    const double before = later.MeanGapMs(0);
+    EXPECT_GE(before, 38.0);
+    EXPECT_LT(before, 75.0);
+
+    // Parameters #03, Edit... of its delay laws: its own law (the fourth)
+    // deleted, Save, OK; then OK in the parameters.
+    bool edited = false;
+    nv::params::SetLawEditorRunner([&](CSaisieLoiSecondEd& ed) {
+        ed.open();
+        Spin(5);
+        EXPECT_EQ(ed.m_nTableKind, LAW_TABLE_DELAY);
+        gxListCtrl* list = ed.lawList();
+        const QRect item = list->visualItemRect(list->topLevelItem(3));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+        EXPECT_EQ(list->GetSelectedRow(), 3);
+        messages_.QueueAnswer(nv::MessageAnswer::Yes);
+        QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_DELETE"), Qt::LeftButton);
+        EXPECT_EQ(list->GetItemCount(), 5);
+        QTest::mouseClick(ed.saveButton(), Qt::LeftButton);
+        QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_OK"), Qt::LeftButton);
+        edited = true;
+        return ed.result();
+    });
+    nv::params::SetUnitaryRunner([&](CParameterUnitary& d) {
+        d.open();
+        Spin(5);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(d.Control(IDC_UNI_EDIT_DELAY_LAWS)), Qt::LeftButton);
+        Spin(5);
+        auto* delayLaws = qobject_cast<QComboBox*>(d.Control(IDC_UNI_DELAY_LAW));
+        EXPECT_EQ(delayLaws->currentIndex(), -1) << "the row's law is gone";
+        auto* ok = qobject_cast<QAbstractButton*>(d.Control(IDOK));
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseClick(params_->Parameters(2), Qt::LeftButton);
+    ASSERT_TRUE(edited);
+    Spin(5);
+    EXPECT_STREQ(g_Context.DelayLaws[3].Name, "D5");
+    EXPECT_EQ(g_Context.SenderCnx[2].Generator.DelayLawIndex, -1);
+    EXPECT_EQ(g_Context.SenderCnx[3].Generator.DelayLawIndex, 3) << "row #04 follows D5";
+
+    // Row #03 is refused at its start and sends nothing.
+    RunRow(2);
+    ASSERT_FALSE(HasFatalFailure());
+    const CnxRuntime& r = g_RuntimeStatistics.Cnx[2];
+    EXPECT_EQ(r.StatusText(), "Connection failed: no delay law is selected for this connection.");
+    EXPECT_EQ(r.TxPackets.load(), 0u);
+    EXPECT_EQ(own.count(), 0u);
+
+    // Row #04 keeps D5's gaps.
+    RunRow(3);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(later.count(), 10u);
+    const double after = later.MeanGapMs(5);
+    EXPECT_GE(after, 38.0);
+    EXPECT_LT(after, 75.0);
+}
+
+TEST_F(TrafficParametersE2E, RandomSizesSpanTheirWholeRangeAtTheSink) {
+    struct Range {
+        int32_t min, max;
+        uint32_t packets;
+    };
+    // Ranges wider than 32,768 sizes, and one within it (drawn as before).
+    const Range ranges[] = {{15, 65507, 200}, {30000, 65507, 200}, {100, 104, 50}};
+    TosSink sinks[3];
+    for (int k = 0; k < 3; ++k) {
+        GeneratorParameters& g = g_Context.SenderCnx[k].Generator;
+        g_Context.SenderCnx[k].Protocol = nv::kProtocolUdp;
+        g.GeneratorType = GENERATOR_PACKETS;
+        g.PacketsNumber = ranges[k].packets;
+        g.SizeMode = MODE_RANDOMIZED;
+        g.SizeRandomMin = ranges[k].min;
+        g.SizeRandomMax = ranges[k].max;
+        g.RttOption = 0;
+        g.DelayMode = MODE_FIXED;
+        g.DelayFixed = 2;
+    }
+    OpenMainDialog();
+    for (int k = 0; k < 3; ++k) AimRow(sinks[k].port(), k);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(ranges[k].min);
+        RunRow(k);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(WaitFor([&] { return sinks[k].count() >= ranges[k].packets; }));
+        const auto got = sinks[k].datagrams();
+        ASSERT_EQ(got.size(), ranges[k].packets);
+        std::size_t low = SIZE_MAX, high = 0;
+        double sum = 0;
+        for (const auto& d : got) {
+            low = std::min(low, d.first.size());
+            high = std::max(high, d.first.size());
+            sum += double(d.first.size());
+        }
+        EXPECT_GE(low, std::size_t(ranges[k].min));
+        EXPECT_LE(high, std::size_t(ranges[k].max - 1)) << "the maximum is never drawn";
+        const double span = ranges[k].max - ranges[k].min;
+        // Every size as likely: the largest near the top, the mean near the
+        // middle (four standard deviations of the mean either side).
+        EXPECT_GE(double(high), ranges[k].max - 1 - span * 0.05);
+        const double mean = sum / double(got.size()), middle = ranges[k].min + (span - 1) / 2;
+        EXPECT_NEAR(mean, middle, 4 * span / std::sqrt(12.0 * double(got.size())));
+    }
 }
 
 }  // namespace

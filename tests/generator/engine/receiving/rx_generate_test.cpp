@@ -18,6 +18,7 @@
 #include "generator/engine/sending/send_thread.h"
 #include "platform/time/clock.h"
 #include "tests/generator/engine/receiving/rx_test_support.h"
+#include "tests/support/exact_law.h"
 #include "tests/support/temp_env.h"
 
 using namespace rxtest;
@@ -351,9 +352,8 @@ TEST_F(RxGenerateTest, FileAndLawTypesAndAFileThatCannotBeOpened) {
     };
     for (const Case& c : cases) {
         nv::ResetRuntimeStatistics(g_RuntimeStatistics);
-        g_Context.VolumeLaws[1].Generator.Type = LAW_UNIFORM;
-        g_Context.VolumeLaws[1].Generator.A = 700;
-        g_Context.VolumeLaws[1].Generator.B = 700;
+        g_Context.VolumeLaws[1].Generator = nvtest::ExactLaw(700);
+        nvtest::ZeroDraws draws;
         std::optional<Receiver> rx(std::in_place);
         const uint16_t port = FreePort(SOCK_DGRAM, ip);
         CnxParameters p = GeneratorRow(0, ip, port, nv::kProtocolUdp, 0, 1, 300);
@@ -397,10 +397,9 @@ TEST_F(RxGenerateTest, AutomaticModeSendsAutoSizedPacketsOfTheAutomaticVolumeWit
     g_Context.AutoDataSize = 100;
     g_Context.AutoVolumeLawIndex = 1;
     for (int k : {1, 2}) {
-        g_Context.VolumeLaws[k].Generator.Type = LAW_UNIFORM;
-        g_Context.VolumeLaws[k].Generator.A = k == 1 ? 450 : 5000;
-        g_Context.VolumeLaws[k].Generator.B = k == 1 ? 450 : 5000;
+        g_Context.VolumeLaws[k].Generator = nvtest::ExactLaw(k == 1 ? 450 : 5000);
     }
+    nvtest::ZeroDraws draws;
     std::optional<Receiver> rx(std::in_place);
     const uint16_t port = FreePort(SOCK_DGRAM, ip);
     CnxParameters p = GeneratorRow(0, ip, port, nv::kProtocolUdp, 0, 500, 300);

@@ -28,6 +28,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
+#include "tests/support/exact_law.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ class PacingRateTest : public ::testing::TestWithParam<PacedCase> {
 protected:
     void SetUp() override {
         std::memset(&g_Context, 0, sizeof g_Context);
+        nvtest::NameEveryLaw(g_Context);
         g_Context.UnitaryMode = 1;
         g_Context.SamplingPeriod = 5;
         g_Context.MaxPacketSize = 1000;
@@ -142,7 +144,8 @@ TEST_P(PacingRateTest, HoldsTheAskedRateThroughStallsAndLateWaits) {
     g.DelayMode = k.delayMode;
     g.DelayFixed = k.delayMs;
     g.DelayLawIndex = 2;
-    g_Context.DelayLaws[2].Generator = LawGenerator{LAW_UNIFORM, {}, double(k.delayMs), double(k.delayMs)};
+    g_Context.DelayLaws[2].Generator = nvtest::ExactLaw(k.delayMs);
+    nvtest::ZeroDraws draws;
     g.UsePacketRate = k.packetRate ? 1 : 0;
     g.PacketsPerSecond = k.packetRate;
     g.UseMeanThroughput = k.throughput ? 1 : 0;
@@ -150,7 +153,7 @@ TEST_P(PacingRateTest, HoldsTheAskedRateThroughStallsAndLateWaits) {
     g.AdjustDelay = k.adjustDelay;
     // Enough to last the run: the loop is stopped after it.
     g.PacketsNumber = 0;
-    g_Context.VolumeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 1e12, 1e12};
+    g_Context.VolumeLaws[0].Generator = nvtest::ExactLaw(1e12);
 
     g_GeneratorUsedUnit.store(0);  // decimal units
     StallingClock clock;

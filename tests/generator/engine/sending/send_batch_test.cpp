@@ -24,6 +24,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/engine/sending/sender_fixture.h"
+#include "tests/support/exact_law.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -147,9 +148,8 @@ TEST_F(SendBatchTest, CountAndVolumeEndsSendEveryPacketOnceInOrder) {
         Sink sink;
         GeneratorParameters& g = Row(2, sink.port(), c.type, c.size);
         g.PacketsNumber = c.count;
-        g_Context.VolumeLaws[0].Generator.Type = LAW_UNIFORM;
-        g_Context.VolumeLaws[0].Generator.A = c.volume;
-        g_Context.VolumeLaws[0].Generator.B = c.volume;
+        g_Context.VolumeLaws[0].Generator = nvtest::ExactLaw(c.volume);
+        nvtest::ZeroDraws draws;
         ASSERT_EQ(nv::StartSendCnx(2), nv::kStartOk);
         ASSERT_TRUE(nv::WaitSendThreadEnd(2, 30'000));
         std::vector<std::string> d = sink.Finish();

@@ -10,15 +10,16 @@
 #include <unistd.h>
 #include <cstring>
 
+#include "generator/config/context_record.h"
 #include "generator/engine/dscp_marking.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_thread.h"
-#include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
+#include "tests/support/exact_law.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ class SendLoopsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::memset(&g_Context, 0, sizeof g_Context);
+        nvtest::NameEveryLaw(g_Context);
         g_Context.UnitaryMode = 1;
         nv::ClearSendContext(g_SendContexts[kCnx]);
         nv::ResetRuntimeStatistics(g_RuntimeStatistics);
@@ -151,7 +153,8 @@ TEST_F(SendLoopsTest, RegulatedThroughputGivesThePacketSizes) {
     g.UseMeanThroughput = 1;
     g.MeanThroughputKbps = 1600;  // 200 bytes per ms
     g.AdjustDelay = 0;            // the regulator gives the sizes
-    g_Context.VolumeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 20'000, 20'000};
+    g_Context.VolumeLaws[0].Generator = nvtest::ExactLaw(20'000);
+    nvtest::ZeroDraws draws;
 
     ASSERT_EQ(nv::StartSendCnx(kCnx), nv::kStartOk);
     ASSERT_TRUE(nv::WaitSendThreadEnd(kCnx, 30'000));

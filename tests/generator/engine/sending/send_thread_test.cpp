@@ -19,23 +19,24 @@
 #include <vector>
 
 #include <mutex>
+#include "generator/config/context_record.h"
 #include "generator/engine/interfaces.h"
 #include "generator/engine/packet_header.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_events.h"
 #include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_status_texts.h"
-#include "generator/config/context_record.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
-#include "tests/support/trace_capture.h"
-#include "tests/support/temp_env.h"
-#include "tests/support/free_port.h"
 #include "tests/generator/engine/sending/sender_fixture.h"
+#include "tests/support/exact_law.h"
+#include "tests/support/free_port.h"
+#include "tests/support/temp_env.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -191,6 +192,8 @@ protected:
     }
     void TearDown() override { nv::StopAllSendCnxAndWait(30'000); }
 
+    nvtest::ZeroDraws draws_;
+
     // A sender row of the law, packet-generator or file type.
     CnxParameters& Row(int i, const char* address, int port, int32_t protocol, int32_t type) {
         CnxParameters& r = g_Context.SenderCnx[i];
@@ -210,11 +213,8 @@ protected:
         g.FillFixed = 'A';
         return r;
     }
-    void VolumeLaw(int k, double bytes) {
-        g_Context.VolumeLaws[k].Generator.Type = LAW_UNIFORM;
-        g_Context.VolumeLaws[k].Generator.A = bytes;
-        g_Context.VolumeLaws[k].Generator.B = bytes;
-    }
+    // An exact volume, drawn while the test's draws are all 0.
+    void VolumeLaw(int k, double bytes) { g_Context.VolumeLaws[k].Generator = nvtest::ExactLaw(bytes); }
     void RunToEnd(int i) {
         ASSERT_EQ(nv::StartSendCnx(i), nv::kStartOk);
         ASSERT_TRUE(nv::WaitSendThreadEnd(i, 60'000));

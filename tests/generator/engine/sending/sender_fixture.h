@@ -8,11 +8,13 @@
 #include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/exact_law.h"
 
 namespace nvtest {
 
 inline void ResetSenderContext() {
     std::memset(&g_Context, 0, sizeof g_Context);
+    nvtest::NameEveryLaw(g_Context);
     g_Context.UnitaryMode = 1;
     g_Context.SamplingPeriod = 5;
     g_Context.SendBufferSize = 1 << 20;

@@ -9,8 +9,9 @@
 #include "generator/pages/graph/throughput_plot.h"
 #include "tests/generator/controls/pixels.h"
 #include "tests/generator/engine/receiving/rx_test_support.h"
-#include "tests/support/screenshot.h"
 #include "tests/generator/pages/graph/throughput_test_support.h"
+#include "tests/support/exact_law.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(ThroughputLive, TotalsOfARegulatedUdpRowSitAtMidHeightThenFall) {
     g.UseMeanThroughput = 1;
     g.MeanThroughputKbps = 5000;
     g.AdjustDelay = 0;  // the regulator gives the sizes
-    g_Context.VolumeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 200'000'000, 200'000'000};
+    g_Context.VolumeLaws[0].Generator = nvtest::ExactLaw(200'000'000);
 
     QTimer tick;
     tick.setInterval(1000);

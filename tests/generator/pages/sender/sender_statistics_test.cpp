@@ -31,12 +31,12 @@
 #include "generator/config/context_record.h"
 #include "generator/controls/app_state.h"
 #include "generator/controls/gradient_progress.h"
-#include "generator/controls/syscolor.h"
 #include "generator/controls/my_edit.h"
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/painted_statics.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/stat_list_rows.h"
+#include "generator/controls/syscolor.h"
 #include "generator/engine/laws/law_draws.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/checks/readiness.h"
@@ -48,10 +48,11 @@
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "tests/generator/controls/pixels.h"
-#include "tests/support/trace_capture.h"
+#include "tests/support/exact_law.h"
 #include "tests/support/free_port.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/udp_sink.h"
 
 namespace {
@@ -393,7 +394,7 @@ TEST_F(SenderStatisticsTest, AHugeDrawnDelayWaitsUntilStopAll) {
     nvtest::TraceCapture trace(TRACE_ERROR | TRACE_DETAIL);
     FixedRandom random(0);
     nv::ScopedRandomSource scoped(&random);
-    g_Context.StartTimeLaws[0].Generator = LawGenerator{LAW_UNIFORM, {}, 1e12, 1e12};  // past any wait
+    g_Context.StartTimeLaws[0].Generator = nvtest::ExactLaw(1e12);  // past any wait
     g_Context.AutoStartLawIndex = 0;
     g_Context.UnitaryMode = 0;
     UdpRow(0, 5000);
