@@ -7,6 +7,7 @@
 //   int32_t SizeAlternateLast; int32_t SizeRampValue; uint8_t SizeRampDown;
 //   uint8_t FillAlternateLast; uint8_t FillRampValue; uint8_t FillRampDown;
 //   int32_t DelayAlternateLast; int32_t DelayRampValue; uint8_t DelayRampDown;
+//   LawGenerator DelayLawInUse; uint8_t DelayLawHeld;
 #include <atomic>
 #include <cstdint>
 
@@ -167,10 +168,17 @@ int32_t NextInterPacketDelay(const ContextRecord& ctx, GeneratorParameters& g, S
         }
         case MODE_LAW: {
             // A save in the law editor may move the index while the row runs.
+            // A row whose law is deleted while it runs keeps drawing from the
+            // law it had until it ends; its next start is refused.
             const int k = std::atomic_ref<int32_t>(g.DelayLawIndex).load(std::memory_order_relaxed);
-            if (k < 0 || k >= kLawCount) return 0;
-            double d = DrawLiveLaw(ctx.DelayLaws[k]);
-            for (int n = 0; d < 0 && n < 1000; ++n) d = DrawLiveLaw(ctx.DelayLaws[k]);
+            if (k >= 0 && k < kLawCount) {
+                c.DelayLawInUse = ReadLiveLaw(ctx.DelayLaws[k]);
+                c.DelayLawHeld = 1;
+            } else if (!c.DelayLawHeld) {
+                return 0;
+            }
+            double d = DrawLawValue(c.DelayLawInUse);
+            for (int n = 0; d < 0 && n < 1000; ++n) d = DrawLawValue(c.DelayLawInUse);
             return d < 0 ? 0 : (d > 2147483647.0 ? 2147483647 : static_cast<int32_t>(d));
         }
         default:

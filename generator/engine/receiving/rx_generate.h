@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "generator/config/context_record.h"
 #include "generator/engine/dscp_marking.h"
 
 namespace nv {
@@ -27,6 +28,8 @@ struct RxGeneratorState {
     int32_t DelayAlternateLast = 0;
     int32_t DelayRampValue = 0;
     uint8_t DelayRampDown = 0;
+    LawGenerator DelayLawInUse{};  // the delay law last drawn from
+    uint8_t DelayLawHeld = 0;
     uint8_t FillAlternateLast = 0;
     uint8_t FillRampValue = 0;
     uint8_t FillRampDown = 0;

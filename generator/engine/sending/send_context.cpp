@@ -27,6 +27,8 @@ void ClearSendContext(SendContext& c) {
     c.DelayAlternateLast = 0;
     c.DelayRampValue = 0;
     c.DelayRampDown = 0;
+    c.DelayLawInUse = LawGenerator{};
+    c.DelayLawHeld = 0;
     c.FillAlternateLast = 0;
     c.FillRampValue = 0;
     c.FillRampDown = 0;

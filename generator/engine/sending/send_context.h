@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "generator/config/context_record.h"
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
 #include "platform/time/wait.h"
@@ -36,6 +37,8 @@ struct SendContext {
     int32_t DelayAlternateLast = 0;
     int32_t DelayRampValue = 0;
     uint8_t DelayRampDown = 0;
+    LawGenerator DelayLawInUse{};  // the delay law last drawn from
+    uint8_t DelayLawHeld = 0;
     uint8_t FillAlternateLast = 0;
     uint8_t FillRampValue = 0;
     uint8_t FillRampDown = 0;

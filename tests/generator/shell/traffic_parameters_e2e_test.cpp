@@ -370,6 +370,65 @@ TEST_F(TrafficParametersE2E, ADelayLawDeletedInTheEditorLeavesItsRowRefusedAndMo
     EXPECT_LT(after, 75.0);
 }
 
+// A law deleted while a row draws from it: the row keeps its gaps until it
+// ends (its next start is refused), never sending the rest back to back.
+TEST_F(TrafficParametersE2E, ARowWhoseLawIsDeletedWhileItRunsKeepsItsGapsToItsEnd) {
+    AddDelayLaw(4, "D5", 40, 45);
+    AddDelayLaw(5, "D6", 80, 85);
+    LawDelayRow(2, 4, 40);
+    LawDelayRow(3, 5, 5);
+    TosSink own;
+    OpenMainDialog();
+    AimRow(own.port(), 2);
+    StartRowFromTheStatisticsTab(2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitFor([&] { return own.count() >= 5; }));
+
+    // Parameters #04 (idle), Edit... of its delay laws: D5, row #03's law,
+    // deleted, Save, OK; then OK in the parameters.
+    std::size_t atDeletion = 0;
+    bool edited = false;
+    nv::params::SetLawEditorRunner([&](CSaisieLoiSecondEd& ed) {
+        ed.open();
+        Spin(5);
+        gxListCtrl* list = ed.lawList();
+        const QRect item = list->visualItemRect(list->topLevelItem(4));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+        EXPECT_EQ(list->GetSelectedRow(), 4);
+        messages_.QueueAnswer(nv::MessageAnswer::Yes);
+        QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_DELETE"), Qt::LeftButton);
+        QTest::mouseClick(ed.saveButton(), Qt::LeftButton);
+        atDeletion = own.count();
+        QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_OK"), Qt::LeftButton);
+        edited = true;
+        return ed.result();
+    });
+    nv::params::SetUnitaryRunner([&](CParameterUnitary& d) {
+        d.open();
+        Spin(5);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(d.Control(IDC_UNI_EDIT_DELAY_LAWS)), Qt::LeftButton);
+        Spin(5);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(d.Control(IDOK)), Qt::LeftButton);
+        return d.result();
+    });
+    dlg_.tabControl()->setCurrentIndex(0);
+    Spin(5);
+    QTest::mouseClick(params_->Parameters(3), Qt::LeftButton);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(g_Context.SenderCnx[2].Generator.DelayLawIndex, -1);
+    ASSERT_LT(atDeletion, 35u) << "the row ended before the deletion";
+
+    EXPECT_TRUE(nv::WaitSendThreadEnd(2, 30'000));
+    ASSERT_EQ(own.count(), 40u);
+    EXPECT_GE(own.MeanGapMs(atDeletion), 38.0) << "the packets after the deletion went out back to back";
+
+    // Its next start is refused.
+    RunRow(2);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[2].StatusText(), "Connection failed: no delay law is selected for this connection.");
+    EXPECT_EQ(own.count(), 40u);
+}
+
 TEST_F(TrafficParametersE2E, RandomSizesSpanTheirWholeRangeAtTheSink) {
     struct Range {
         int32_t min, max;
