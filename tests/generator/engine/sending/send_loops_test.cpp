@@ -90,7 +90,10 @@ TEST_F(SendLoopsTest, InterPacketDelays) {
     g_Context.DelayLaws[3].Generator.A = 42;
     g_Context.DelayLaws[3].Generator.B = 42;
     EXPECT_EQ(GetInterPacketDelay(kCnx), 42);
-    g.DelayLawIndex = 25;  // outside the table
+    g.DelayLawIndex = -1;  // its law deleted while the row runs: the row keeps it
+    EXPECT_EQ(GetInterPacketDelay(kCnx), 42);
+    g_SendContexts[kCnx].DelayLawHeld = 0;  // a row that never drew from a law
+    g.DelayLawIndex = 25;                   // outside the table
     EXPECT_EQ(GetInterPacketDelay(kCnx), 0);
 
     g.DelayMode = MODE_FIXED;
