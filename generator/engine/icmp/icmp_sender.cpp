@@ -138,7 +138,11 @@ int BuildRequest(int socket, int i, bool v6) {
     }
     p.valid = false;
     if (n < 0) {
-        WriteTrace(TRACE_EVENT, "NetVo:ICMP send failed cause %d for cnx %d", nv::LastSocketError(), i + 1);
+        const int err = nv::LastSocketError();
+        WriteTrace(TRACE_EVENT, "NetVo:ICMP send failed cause %d for cnx %d", err, i + 1);
+        // A full socket buffer passes; anything else (no route, a source
+        // address gone, ...) refuses every request of the row.
+        if (err != nv::WSAEWOULDBLOCK && err != nv::WSAENOBUFS && err != nv::WSAEINTR) c.SendRefused = err;
         return -1;
     }
     p.expect = nv::IcmpExpectation{};
@@ -344,6 +348,19 @@ int SendWithICMP(int socket, int i) {
                 WriteTrace(TRACE_ERROR, "Reply[%d] not received: request timeout", static_cast<int>(sent));
                 break;
             }
+        }
+        if (res == -1) {
+            if (c.SendRefused != 0) {
+                // The row ends failed with the reason (see the send thread).
+                nv::ReportSendError(i, "NetVo:ICMP send failed cause %d (%s) for cnx %d", c.SendRefused,
+                                    nv::SocketErrorWords(c.SendRefused).c_str(), i + 1);
+                break;
+            }
+            // A full buffer: wait for room (or the stop) rather than spin.
+            pollfd room[2] = {{socket, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+            poll(room, stopFd >= 0 ? 2 : 1, 10);
+            nv::StopAsked(i);
+            continue;
         }
         if (endLoop) break;
         if (IsRegulatorActive(reg, 1)) {

@@ -123,6 +123,31 @@ TEST_F(SendRefused, ADestinationWithoutARouteFailsTheRowWithTheReasonInWords) {
     }
 }
 
+// An echo row to a destination without a route: it fails with the reason as
+// the other rows do, instead of trying its first request again and again.
+TEST_F(SendRefused, AnEchoRowWithoutARouteFailsWithTheReasonInWords) {
+    CnxParameters& row = g_Context.SenderCnx[0];
+    row.Protocol = nv::kProtocolIcmp;
+    row.Generator.SizeMode = MODE_FIXED;
+    row.Generator.SizeFixed = 56;
+    nv::CopyToField(row.Address, "10.1.2.3");
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+    QTest::mouseClick(Stats()->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }, 10'000)) << rec.StatusText();
+    EXPECT_EQ(rec.StatusText(), "Connection failed: Network is unreachable.");
+    ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0; }));
+    CloseDialog();
+    nv::SetMessageSink(&boxes_);
+    EXPECT_NE(
+        ReadAll(export_).find("NetVo:ICMP send failed cause 10051 (Network is unreachable) for cnx 1\r"),
+        std::string::npos)
+        << ReadAll(export_);
+}
+
 // The row's source address taken off its interface while the row sends: the
 // row stops sending and fails with the reason, short of its volume.
 TEST_F(SendRefused, ASourceAddressRemovedWhileTheRowRunsFailsTheRow) {
