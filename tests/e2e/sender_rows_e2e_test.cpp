@@ -25,6 +25,7 @@
 #include "generator/config/context_record.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/ordinary_user.h"
@@ -96,12 +97,7 @@ TEST(SenderRowsOfTheProgram, AContextLoadedAtTheStartKeepsARefusedSizeAndTellsWh
     g_Context.SenderCnx[0].Generator.SizeFixed = 65536;
     g_Context.SenderCnx[2].Protocol = 9;
     const auto exportFile = home.home() / "sender-export.txt";
-    nv::CopyToField(g_SenderExport.FileName, exportFile.string());
-    g_SenderExport.AutoExport = 1;
-    g_SenderExport.Armed = 1;
-    g_SenderExport.CnxSelected[0] = 1;
-    g_SenderExport.ColumnSelected[0] = 1;
-    g_SenderExport.MaxSizeMB = 10;
+    nvtest::ArmExport(g_SenderExport, exportFile);
     const std::string context = (home.home() / "sizes.ctx").string();
     ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
 
@@ -170,12 +166,7 @@ TEST(SenderRowsOfTheProgram, AnIcmpRowThatCannotOpenItsSocketWritesItsErrorLine)
     g_Context.SenderCnx[0].Protocol = nv::kProtocolIcmp;
     g_Context.SenderCnx[0].Generator.SizeFixed = 56;
     const auto exportFile = home.home() / "sender-export.txt";
-    nv::CopyToField(g_SenderExport.FileName, exportFile.string());
-    g_SenderExport.AutoExport = 1;
-    g_SenderExport.Armed = 1;
-    g_SenderExport.CnxSelected[0] = 1;
-    g_SenderExport.ColumnSelected[0] = 1;
-    g_SenderExport.MaxSizeMB = 10;
+    nvtest::ArmExport(g_SenderExport, exportFile);
     const std::string context = (home.home() / "icmp.ctx").string();
     ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
     nvtest::HandOver(home.home(), *user);

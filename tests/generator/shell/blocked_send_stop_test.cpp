@@ -33,6 +33,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
@@ -116,13 +117,7 @@ protected:
         g.DelayMode = MODE_FIXED;
         g.DelayFixed = 0;
         g.RttOption = 0;
-        ExportParameters& e = g_SenderExport;
-        nv::CopyToField(e.FileName, file.string());
-        e.AutoExport = 1;
-        e.Armed = 1;
-        e.CnxSelected[0] = 1;
-        e.ColumnSelected[0] = 1;
-        e.MaxSizeMB = 10;
+        nvtest::ArmExport(g_SenderExport, file);
         ShowDialog();
         if (HasFatalFailure()) return nullptr;
         dlg_->tabControl()->setCurrentIndex(1);
@@ -230,14 +225,8 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     g.FillMode = MODE_FIXED;
     g.FillFixed = 'G';
     const auto file = home_.home() / "receiver.txt";
-    ExportParameters& e = g_ReceiverExport;
-    nv::CopyToField(e.FileName, file.string());
-    e.IsReceiver = 1;
-    e.AutoExport = 1;
-    e.Armed = 1;
-    e.CnxSelected[0] = 1;
-    e.ColumnSelected[0] = 1;
-    e.MaxSizeMB = 10;
+    nvtest::ArmExport(g_ReceiverExport, file);
+    g_ReceiverExport.IsReceiver = 1;
     ShowDialog();
     ASSERT_FALSE(HasFatalFailure());
     dlg_->tabControl()->setCurrentIndex(2);

@@ -27,6 +27,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
@@ -47,13 +48,8 @@ std::vector<std::string> EventsOf(const std::filesystem::path& file, const std::
 }
 
 void Arm(ExportParameters& e, const std::filesystem::path& file, bool receiver) {
-    nv::CopyToField(e.FileName, file.string());
+    nvtest::ArmExport(e, file);
     e.IsReceiver = receiver ? 1 : 0;
-    e.AutoExport = 1;
-    e.Armed = 1;
-    e.CnxSelected[0] = 1;
-    e.ColumnSelected[0] = 1;
-    e.MaxSizeMB = 10;
 }
 
 class ExportEventLines : public MainDlgTest {

@@ -38,6 +38,7 @@
 #include "platform/ui/qtext.h"
 #include "tests/generator/controls/pixels.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/trace_capture.h"
@@ -82,12 +83,7 @@ protected:
         g.DelayMode = MODE_FIXED;
         g.DelayFixed = 1;
         export_ = home_.home() / "sender-export.txt";
-        nv::CopyToField(g_SenderExport.FileName, export_.string());
-        g_SenderExport.AutoExport = 1;
-        g_SenderExport.Armed = 1;
-        g_SenderExport.CnxSelected[0] = 1;
-        g_SenderExport.ColumnSelected[0] = 1;
-        g_SenderExport.MaxSizeMB = 10;
+        nvtest::ArmExport(g_SenderExport, export_);
     }
     void TearDown() override {
         nv::StopAllSendCnxAndWait(20'000);
