@@ -87,6 +87,34 @@ private:
     std::thread thread_;
 };
 
+// TCP packets of 1,460 bytes without a pause, until stopped.
+void Flood(GeneratorParameters& g) {
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = 0;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = 1460;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 0;
+}
+
+// Whether a send that has begun comes to wait for room: its packet count
+// (sent) moves, then stands still for a while.
+bool WaitsForRoom(const std::atomic<uint64_t>& sent) {
+    if (!WaitFor([&] { return sent.load() > 0; }, 10'000)) return false;
+    uint64_t last = 0;
+    auto since = Clock::now();
+    return WaitFor(
+        [&] {
+            const uint64_t now = sent.load();
+            if (now != last) {
+                last = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since > std::chrono::milliseconds(300);
+        },
+        8'000);
+}
+
 class BlockedSendStop : public MainDlgTest {
 protected:
     void SetUp() override {
@@ -109,14 +137,8 @@ protected:
         MakeSenderRowReady(0, nv::kProtocolTcp);
         CnxParameters& row = g_Context.SenderCnx[0];
         row.Port = port;
-        GeneratorParameters& g = row.Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 0;
-        g.SizeMode = MODE_FIXED;
-        g.SizeFixed = 1460;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 0;
-        g.RttOption = 0;
+        Flood(row.Generator);
+        row.Generator.RttOption = 0;
         nvtest::ArmExport(g_SenderExport, file);
         ShowDialog();
         if (HasFatalFailure()) return nullptr;
@@ -129,19 +151,7 @@ protected:
     void StartUntilBlocked(CSenderStatistics* stats) {
         QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
         const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
-        ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() > 0; }, 10'000));
-        uint64_t last = 0;
-        auto since = Clock::now();
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const uint64_t now = rec.TxPackets.load();
-                if (now != last) {
-                    last = now;
-                    since = Clock::now();
-                }
-                return Clock::now() - since > std::chrono::milliseconds(300);
-            },
-            8'000));
+        ASSERT_TRUE(WaitsForRoom(rec.TxPackets));
         ASSERT_EQ(rec.ThreadAlive.load(), 1) << "the send must still wait";
     }
 
@@ -216,12 +226,7 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     row.Port = port;
     row.WorkingMode = nv::kModeGenerator;
     GeneratorParameters& g = row.Generator;
-    g.GeneratorType = GENERATOR_PACKETS;
-    g.PacketsNumber = 0;
-    g.SizeMode = MODE_FIXED;
-    g.SizeFixed = 1460;
-    g.DelayMode = MODE_FIXED;
-    g.DelayFixed = 0;
+    Flood(g);
     g.FillMode = MODE_FIXED;
     g.FillFixed = 'G';
     const auto file = home_.home() / "receiver.txt";
@@ -255,19 +260,7 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     nv::WritePacketHeader(record, h);
     ASSERT_EQ(send(s, record, sizeof record, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof record));
     const RxCnxRuntime& rec = g_RuntimeStatistics.RxCnx[0];
-    ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() > 0; }, 10'000));
-    uint64_t last = 0;
-    auto since = Clock::now();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const uint64_t now = rec.TxPackets.load();
-            if (now != last) {
-                last = now;
-                since = Clock::now();
-            }
-            return Clock::now() - since > std::chrono::milliseconds(300);
-        },
-        8'000));
+    ASSERT_TRUE(WaitsForRoom(rec.TxPackets));
     const auto asked = Clock::now();
     QTest::mouseClick(page->StopButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return rec.Generating.load() == 0 && rec.Active.load() == 0; }, 20'000));
