@@ -110,7 +110,8 @@ protected:
             const CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];
             ASSERT_TRUE(stats.StartButton(i)->isEnabled());
             QTest::mouseClick(stats.StartButton(i), Qt::LeftButton);
-            ASSERT_TRUE(WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
+            ASSERT_TRUE(
+                WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
             ASSERT_TRUE(nv::WaitSendThreadEnd(i, 10'000));
             EXPECT_EQ(rec.StatusText(), expected[i]);
             EXPECT_EQ(rec.TxPackets.load(), 0u);
