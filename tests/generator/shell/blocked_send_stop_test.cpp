@@ -33,6 +33,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/generator/shell/row_run_fixture.h"
 #include "tests/support/armed_export.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
@@ -115,20 +116,10 @@ bool WaitsForRoom(const std::atomic<uint64_t>& sent) {
         8'000);
 }
 
-class BlockedSendStop : public MainDlgTest {
+class BlockedSendStop : public RowRunTest {
 protected:
-    void SetUp() override {
-        PrepareWorld();
-        g_Context.UnitaryMode = 1;
-        g_Context.RefreshTime = 60;  // no refresh period passes during a run
-        for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
-    }
     void TearDown() override {
-        nv::StopAllSendCnxAndWait(20'000);
-        CloseDialog();
-        nv::StopReceiving();
-        CloseExportFile(nv::SenderExportFile());
-        CloseExportFile(nv::ReceiverExportFile());
+        RowRunTest::TearDown();
         g_SendTimeoutMs.store(sendTimeout_);
     }
     // Row #01: TCP packets of 1,460 bytes without a pause, until stopped,

@@ -27,6 +27,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/generator/shell/row_run_fixture.h"
 #include "tests/support/armed_export.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
@@ -52,21 +53,8 @@ void Arm(ExportParameters& e, const std::filesystem::path& file, bool receiver) 
     e.IsReceiver = receiver ? 1 : 0;
 }
 
-class ExportEventLines : public MainDlgTest {
+class ExportEventLines : public RowRunTest {
 protected:
-    void SetUp() override {
-        PrepareWorld();
-        g_Context.UnitaryMode = 1;
-        g_Context.RefreshTime = 60;  // no refresh period passes during a connection
-        for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
-    }
-    void TearDown() override {
-        nv::StopAllSendCnxAndWait(20'000);
-        CloseDialog();
-        nv::StopReceiving();
-        CloseExportFile(nv::SenderExportFile());
-        CloseExportFile(nv::ReceiverExportFile());
-    }
     // Receiver row #01 on port, Absorber, with its export armed into file;
     // the dialog shown on the receiver tab.
     CReceiver* ShowReceiverRow(int protocol, int port, const std::filesystem::path& file) {
