@@ -77,11 +77,7 @@ protected:
         g_Context.UnitaryMode = 1;
         MakeSenderRowReady(0, nv::kProtocolUdp);
         g_Context.SenderCnx[0].Port = port_;
-        GeneratorParameters& g = g_Context.SenderCnx[0].Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 10;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 1;
+        CountedPackets(g_Context.SenderCnx[0].Generator, 10);
         export_ = home_.home() / "sender-export.txt";
         nvtest::ArmExport(g_SenderExport, export_);
     }

@@ -208,6 +208,14 @@ inline void MakeSenderRowReady(int row, int protocol = 1) {
     r.Protocol = protocol;
 }
 
+// A packets generator of count packets, 1 ms apart.
+inline void CountedPackets(GeneratorParameters& g, uint32_t count) {
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = count;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 1;
+}
+
 // The real main dialog with its real pages, shown active and started, for
 // tests that drive the rows through its menus and clicks; boxes recorded.
 class MainDlgTest : public ::testing::Test {

@@ -40,11 +40,7 @@ protected:
         PrepareWorld();
         g_Context.UnitaryMode = 1;
         MakeSenderRowReady(0, nv::kProtocolUdp);
-        GeneratorParameters& g = g_Context.SenderCnx[0].Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 20;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 1;
+        CountedPackets(g_Context.SenderCnx[0].Generator, 20);
         export_ = home_.home() / "sender-export.txt";
         nvtest::ArmExport(g_SenderExport, export_);
     }

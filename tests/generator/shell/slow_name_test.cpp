@@ -57,10 +57,7 @@ protected:
             CnxParameters& r = g_Context.SenderCnx[row];
             nv::CopyToField(r.Address, row == 0 ? "late.nvtest" : "other.nvtest");
             r.Port = sink_->port();
-            r.Generator.GeneratorType = GENERATOR_PACKETS;
-            r.Generator.PacketsNumber = 10;
-            r.Generator.DelayMode = MODE_FIXED;
-            r.Generator.DelayFixed = 1;
+            CountedPackets(r.Generator, 10);
         }
         export_ = home_.home() / "sender-export.txt";
         nvtest::ArmExport(g_SenderExport, export_);
