@@ -28,25 +28,11 @@ namespace {
 
 using namespace shelltest;
 
+using nvtest::WindowManagerEnvironment;
+
 // Xvfb with openbox, and the one QApplication of the tests on it.
-class WindowManagerEnvironment : public ::testing::Environment {
-public:
-    static std::string& SkipReason() {
-        static std::string reason;
-        return reason;
-    }
-    void SetUp() override {
-        display_ = std::make_unique<nvtest::XvfbOpenbox>("nv-openbox-keys");
-        SkipReason() = display_->SkipReason();
-        if (SkipReason().empty()) App();
-    }
-    void TearDown() override { display_.reset(); }
-
-private:
-    std::unique_ptr<nvtest::XvfbOpenbox> display_;
-};
-
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment);
+const auto* const kRegistered =
+    ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment("nv-openbox-keys", [] { App(); }));
 
 class KeyboardWalk : public MainDlgTest {
 protected:
