@@ -234,16 +234,7 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int small = 4096;
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = false;
-    for (int tries = 0; tries < 200 && !connected; ++tries) {
-        connected = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-        if (!connected) QTest::qWait(20);
-    }
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(ConnectLoopback(s, port));
     uint8_t record[100] = {};
     PacketHeader h;
     h.Magic = SENDER_MAGIC;

@@ -132,16 +132,7 @@ TEST_F(ExportEventLines, EveryShortTcpConnectionToTheReceiverHasItsStartAndItsEn
     for (int k = 0; k < kConnections; ++k) {
         g_RuntimeStatistics.RxCnx[0].RxBytes.store(0);  // the previous connection's count
         const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool connected = false;
-        for (int tries = 0; tries < 200 && !connected; ++tries) {
-            connected = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-            if (!connected) QTest::qWait(20);
-        }
-        ASSERT_TRUE(connected);
+        ASSERT_TRUE(ConnectLoopback(s, port));
         const char data[100] = {};
         ASSERT_EQ(send(s, data, sizeof data, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof data));
         close(s);
