@@ -46,21 +46,6 @@ protected:
         nv::StopAllSendCnxAndWait(20'000);
         CloseDialog();
     }
-    // Row #01: UDP packets to the sink, 100 a second for 60 s.
-    void SenderRow(int port) {
-        MakeSenderRowReady(0, nv::kProtocolUdp);
-        CnxParameters& r = g_Context.SenderCnx[0];
-        r.Port = port;
-        GeneratorParameters& g = r.Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 6000;
-        g.SizeMode = MODE_FIXED;
-        g.SizeFixed = 100;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 0;
-        g.UsePacketRate = 1;
-        g.PacketsPerSecond = 100;
-    }
     static bool Active(const QWidget* w) { return w && QApplication::activeWindow() == w; }
     static bool Focused(const QWidget* w) { return w && QApplication::focusWidget() == w; }
     static QWidget* Modal(const char* cls) {
@@ -75,7 +60,7 @@ TEST_F(KeyboardWalk, StartARowOpenTheExportSettingsAndGettingStartedWithKeysAlon
     nvtest::XInput x;
     ASSERT_TRUE(x.Ok());
     nvtest::UdpSink sink(4 << 20);
-    SenderRow(sink.port());
+    PacedSenderRow(0, sink.port(), nv::kProtocolUdp, 6000);  // 100 a second for 60 s
     app_.m_bSkipStartingAssistant = 0;  // a first start
     pages_ = std::make_unique<ShellPages>();
     dlg_ = std::make_unique<CNetvolleyDlg>();

@@ -216,6 +216,24 @@ inline void CountedPackets(GeneratorParameters& g, uint32_t count) {
     g.DelayFixed = 1;
 }
 
+// Sender row `row` of the packets generator to 127.0.0.1:port, 100-byte
+// packets paced at 100 a second (each sent on its own); count packets, then
+// the row ends by itself.
+inline void PacedSenderRow(int row, int port, int protocol, uint32_t count) {
+    MakeSenderRowReady(row, protocol);
+    CnxParameters& r = g_Context.SenderCnx[row];
+    r.Port = port;
+    GeneratorParameters& g = r.Generator;
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = count;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = 100;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 0;
+    g.UsePacketRate = 1;
+    g.PacketsPerSecond = 100;
+}
+
 // The real main dialog with its real pages, shown active and started, for
 // tests that drive the rows through its menus and clicks; boxes recorded.
 class MainDlgTest : public ::testing::Test {
