@@ -38,7 +38,6 @@
 #include "platform/ui/qtext.h"
 #include "tests/generator/controls/pixels.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
-#include "tests/support/armed_export.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/trace_capture.h"
@@ -74,12 +73,9 @@ protected:
         sink_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         port_ = nvtest::BindLoopback(sink_);
         ASSERT_GT(port_, 0);
-        g_Context.UnitaryMode = 1;
-        MakeSenderRowReady(0, nv::kProtocolUdp);
-        g_Context.SenderCnx[0].Port = port_;
-        CountedPackets(g_Context.SenderCnx[0].Generator, 10);
         export_ = home_.home() / "sender-export.txt";
-        nvtest::ArmExport(g_SenderExport, export_);
+        ExportedUdpRow(export_, 10);
+        g_Context.SenderCnx[0].Port = port_;
     }
     void TearDown() override {
         nv::StopAllSendCnxAndWait(20'000);

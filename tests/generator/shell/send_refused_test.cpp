@@ -20,7 +20,6 @@
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/automation_wire.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
-#include "tests/support/armed_export.h"
 #include "tests/support/private_network.h"
 #include "tests/support/temp_env.h"
 
@@ -38,11 +37,8 @@ protected:
     void SetUp() override {
         if (!net_.why().empty()) GTEST_SKIP() << net_.why() << " (the test needs root)";
         PrepareWorld();
-        g_Context.UnitaryMode = 1;
-        MakeSenderRowReady(0, nv::kProtocolUdp);
-        CountedPackets(g_Context.SenderCnx[0].Generator, 20);
         export_ = home_.home() / "sender-export.txt";
-        nvtest::ArmExport(g_SenderExport, export_);
+        ExportedUdpRow(export_, 20);
     }
     void TearDown() override {
         nv::StopAllSendCnxAndWait(20'000);
