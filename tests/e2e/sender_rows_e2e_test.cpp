@@ -25,6 +25,7 @@
 #include "generator/config/context_record.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/ordinary_user.h"
@@ -50,14 +51,26 @@ void AimRow(int i, const char* address, int port) {
     g.DelayFixed = 20;
 }
 
-TEST(SenderRowsOfTheProgram, AResolvedRowSendsAndAnUnresolvedRowSendsNothing) {
+// The program's own home for a run from the command line: its settings (a
+// free automation port, starting mode 1), its boxes written to boxes.log
+// instead of shown, the offscreen platform; the context at its defaults.
+struct ProgramHome {
     nvtest::PrivateHome home;
-    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
-    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
-    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
-    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
-    settings.WriteInt("Settings", "StartingMode", 1);
-    SetContextDefaults();
+    std::filesystem::path boxesLog = home.home() / "boxes.log";
+    nvtest::ScopedEnv boxes{"NV_MESSAGE_CAPTURE_FILE", boxesLog.string()};
+    nvtest::ScopedEnv qpa{"QT_QPA_PLATFORM", "offscreen"};
+    nv::Profile settings{"Korvex", "NetvolleyV2Zentrel"};
+
+    ProgramHome() {
+        settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+        settings.WriteInt("Settings", "StartingMode", 1);
+        SetContextDefaults();
+    }
+};
+
+TEST(SenderRowsOfTheProgram, AResolvedRowSendsAndAnUnresolvedRowSendsNothing) {
+    ProgramHome program;
+    const auto& home = program.home;
     nvtest::UdpSink resolved;
     nvtest::UdpSink unresolved;
     AimRow(0, "127.0.0.1", resolved.port());
@@ -76,16 +89,11 @@ TEST(SenderRowsOfTheProgram, AResolvedRowSendsAndAnUnresolvedRowSendsNothing) {
 // instead of sending some other size. A protocol outside its table is
 // replaced, and the event log says so once, naming row, field and value.
 TEST(SenderRowsOfTheProgram, AContextLoadedAtTheStartKeepsARefusedSizeAndTellsWhatItReplaced) {
-    nvtest::PrivateHome home;
+    ProgramHome program;
+    const auto& home = program.home;
     const auto events = home.home() / "events.log";
-    const auto boxesLog = home.home() / "boxes.log";
-    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", boxesLog.string());
+    const auto& boxesLog = program.boxesLog;
     nvtest::ScopedEnv eventLog("NV_EVENTLOG_FILE", events.string());
-    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
-    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
-    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
-    settings.WriteInt("Settings", "StartingMode", 1);
-    SetContextDefaults();
     g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int port = nvtest::BindLoopback(listener);
@@ -96,12 +104,7 @@ TEST(SenderRowsOfTheProgram, AContextLoadedAtTheStartKeepsARefusedSizeAndTellsWh
     g_Context.SenderCnx[0].Generator.SizeFixed = 65536;
     g_Context.SenderCnx[2].Protocol = 9;
     const auto exportFile = home.home() / "sender-export.txt";
-    nv::CopyToField(g_SenderExport.FileName, exportFile.string());
-    g_SenderExport.AutoExport = 1;
-    g_SenderExport.Armed = 1;
-    g_SenderExport.CnxSelected[0] = 1;
-    g_SenderExport.ColumnSelected[0] = 1;
-    g_SenderExport.MaxSizeMB = 10;
+    nvtest::ArmExport(g_SenderExport, exportFile);
     const std::string context = (home.home() / "sizes.ctx").string();
     ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
 
@@ -156,26 +159,16 @@ TEST(SenderRowsOfTheProgram, AnIcmpRowThatCannotOpenItsSocketWritesItsErrorLine)
     } else if (MayOpenIcmpSocket()) {
         GTEST_SKIP() << "this user may open ICMP sockets here";
     }
-    nvtest::PrivateHome home;
-    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
-    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
-    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
-    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
-    settings.WriteInt("Settings", "StartingMode", 1);
-    settings.WriteInt("Settings", "DebugLevel", 0x10001);
-    settings.WriteString("Settings", "DebugFileName", (home.home() / "trace.log").string());
-    SetContextDefaults();
+    ProgramHome program;
+    const auto& home = program.home;
+    program.settings.WriteInt("Settings", "DebugLevel", 0x10001);
+    program.settings.WriteString("Settings", "DebugFileName", (home.home() / "trace.log").string());
     g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
     AimRow(0, "127.0.0.1", 2009);  // an echo row keeps a port for the other protocols
     g_Context.SenderCnx[0].Protocol = nv::kProtocolIcmp;
     g_Context.SenderCnx[0].Generator.SizeFixed = 56;
     const auto exportFile = home.home() / "sender-export.txt";
-    nv::CopyToField(g_SenderExport.FileName, exportFile.string());
-    g_SenderExport.AutoExport = 1;
-    g_SenderExport.Armed = 1;
-    g_SenderExport.CnxSelected[0] = 1;
-    g_SenderExport.ColumnSelected[0] = 1;
-    g_SenderExport.MaxSizeMB = 10;
+    nvtest::ArmExport(g_SenderExport, exportFile);
     const std::string context = (home.home() / "icmp.ctx").string();
     ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
     nvtest::HandOver(home.home(), *user);

@@ -13,11 +13,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <thread>
-
-#include "common/automation/automation_client.h"
-#include "generator/automation/automation_server.h"
 #include "generator/controls/tab_ctrl.h"
 #include "common/shared/column_names.h"
 #include "generator/controls/my_edit.h"
@@ -26,9 +21,9 @@
 #include "generator/pages/scenario/auto_receiver_stats.h"
 #include "generator/pages/scenario/auto_sender_stats.h"
 #include "generator/shell/files/context_file_commands.h"
-#include "generator/shell/shell_automation_host.h"
 #include "generator/shell/shell_pages.h"
 #include "platform/time/clock.h"
+#include "tests/generator/shell/automation_wire.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/statistics/export/export_file.h"
@@ -47,19 +42,6 @@ CommandMessage EmptyLine(int32_t code) {
     return m;
 }
 
-// The client's calls block on the GUI thread, so they run on a thread of
-// their own while this thread keeps the event loop going.
-template <class Call>
-void OnClientThread(Call call) {
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        call();
-        done.store(true);
-    });
-    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
-    t.join();
-}
-
 // The window title as the File commands keep it.
 struct TitleHost : FileCommandsHost {
     QWidget* window = nullptr;
@@ -72,28 +54,16 @@ struct Served {
     CNetvolleyDlg dlg;
     TitleHost titleHost;
     CContextFileCommands titles{titleHost};
-    ShellAutomationHost host{pages};
-    std::unique_ptr<nv::GeneratorDispatch> dispatch;
-    std::unique_ptr<nv::AutomationServer> server;
-    nv::AutomationClient client;
+    AutomationWire wire{pages, dlg};
+    nv::AutomationClient& client = wire.client;
 
     explicit Served(CNetvolleyAppData& app) {
         pages.Install(dlg);
-        host.SetDialog(&dlg);
         titleHost.window = &dlg;
         dlg.updateWindowTitle = [this] { titles.UpdateWindowTitle(); };
-        dispatch = host.MakeDispatch();
-        dispatch->SetPollPeriodMs(50);
-        server = std::make_unique<nv::AutomationServer>(*dispatch);
-        EXPECT_EQ(server->Start(0), "");
-        EXPECT_EQ(client.SetPort(server->Port()), 0);
+        EXPECT_TRUE(wire.Listen());
         dlg.show();
         EXPECT_TRUE(RunChain(app));
-    }
-    ~Served() {
-        dispatch->Shutdown();
-        server->StopListening();
-        server->Stop();
     }
 };
 
@@ -408,19 +378,7 @@ TEST(AutomationHost, SetAndStartSendsItsPacketsThroughThePages) {
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     {
         Served s(app);
-        CommandMessage m;
-        std::memset(&m, 0, sizeof m);
-        m.Code = S_SET_AND_START_CNX;
-        StartCnxParameters& p = m.Parameters.StartCnx;
-        p.ConnectionFlags[0] = 1;
-        std::strcpy(p.Address, "127.0.0.1");
-        p.Port = ntohs(a.sin_port);
-        std::memcpy(p.Protocol, "UDP", 3);
-        p.Volume = 100;
-        std::strcpy(p.VolumeUnit, "Pkt");
-        p.DataSize = 200;
-        p.InterPacketDelay = 1;
-        p.Dscp = -1;
+        CommandMessage m = SetAndStartUdpRow("127.0.0.1", ntohs(a.sin_port), 100, 200);
         CommandResult r;
         int32_t v = -1;
         OnClientThread([&] { EXPECT_EQ(s.client.ExecuteSenderCommand(m, r, v), 0); });

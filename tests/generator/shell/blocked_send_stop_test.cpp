@@ -33,6 +33,8 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/generator/shell/row_run_fixture.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
@@ -86,20 +88,38 @@ private:
     std::thread thread_;
 };
 
-class BlockedSendStop : public MainDlgTest {
+// TCP packets of 1,460 bytes without a pause, until stopped.
+void Flood(GeneratorParameters& g) {
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = 0;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = 1460;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 0;
+}
+
+// Whether a send that has begun comes to wait for room: its packet count
+// (sent) moves, then stands still for a while.
+bool WaitsForRoom(const std::atomic<uint64_t>& sent) {
+    if (!WaitFor([&] { return sent.load() > 0; }, 10'000)) return false;
+    uint64_t last = 0;
+    auto since = Clock::now();
+    return WaitFor(
+        [&] {
+            const uint64_t now = sent.load();
+            if (now != last) {
+                last = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since > std::chrono::milliseconds(300);
+        },
+        8'000);
+}
+
+class BlockedSendStop : public RowRunTest {
 protected:
-    void SetUp() override {
-        PrepareWorld();
-        g_Context.UnitaryMode = 1;
-        g_Context.RefreshTime = 60;  // no refresh period passes during a run
-        for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
-    }
     void TearDown() override {
-        nv::StopAllSendCnxAndWait(20'000);
-        CloseDialog();
-        nv::StopReceiving();
-        CloseExportFile(nv::SenderExportFile());
-        CloseExportFile(nv::ReceiverExportFile());
+        RowRunTest::TearDown();
         g_SendTimeoutMs.store(sendTimeout_);
     }
     // Row #01: TCP packets of 1,460 bytes without a pause, until stopped,
@@ -108,21 +128,9 @@ protected:
         MakeSenderRowReady(0, nv::kProtocolTcp);
         CnxParameters& row = g_Context.SenderCnx[0];
         row.Port = port;
-        GeneratorParameters& g = row.Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 0;
-        g.SizeMode = MODE_FIXED;
-        g.SizeFixed = 1460;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 0;
-        g.RttOption = 0;
-        ExportParameters& e = g_SenderExport;
-        nv::CopyToField(e.FileName, file.string());
-        e.AutoExport = 1;
-        e.Armed = 1;
-        e.CnxSelected[0] = 1;
-        e.ColumnSelected[0] = 1;
-        e.MaxSizeMB = 10;
+        Flood(row.Generator);
+        row.Generator.RttOption = 0;
+        nvtest::ArmExport(g_SenderExport, file);
         ShowDialog();
         if (HasFatalFailure()) return nullptr;
         dlg_->tabControl()->setCurrentIndex(1);
@@ -134,19 +142,7 @@ protected:
     void StartUntilBlocked(CSenderStatistics* stats) {
         QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
         const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
-        ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() > 0; }, 10'000));
-        uint64_t last = 0;
-        auto since = Clock::now();
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const uint64_t now = rec.TxPackets.load();
-                if (now != last) {
-                    last = now;
-                    since = Clock::now();
-                }
-                return Clock::now() - since > std::chrono::milliseconds(300);
-            },
-            8'000));
+        ASSERT_TRUE(WaitsForRoom(rec.TxPackets));
         ASSERT_EQ(rec.ThreadAlive.load(), 1) << "the send must still wait";
     }
 
@@ -221,23 +217,12 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     row.Port = port;
     row.WorkingMode = nv::kModeGenerator;
     GeneratorParameters& g = row.Generator;
-    g.GeneratorType = GENERATOR_PACKETS;
-    g.PacketsNumber = 0;
-    g.SizeMode = MODE_FIXED;
-    g.SizeFixed = 1460;
-    g.DelayMode = MODE_FIXED;
-    g.DelayFixed = 0;
+    Flood(g);
     g.FillMode = MODE_FIXED;
     g.FillFixed = 'G';
     const auto file = home_.home() / "receiver.txt";
-    ExportParameters& e = g_ReceiverExport;
-    nv::CopyToField(e.FileName, file.string());
-    e.IsReceiver = 1;
-    e.AutoExport = 1;
-    e.Armed = 1;
-    e.CnxSelected[0] = 1;
-    e.ColumnSelected[0] = 1;
-    e.MaxSizeMB = 10;
+    nvtest::ArmExport(g_ReceiverExport, file);
+    g_ReceiverExport.IsReceiver = 1;
     ShowDialog();
     ASSERT_FALSE(HasFatalFailure());
     dlg_->tabControl()->setCurrentIndex(2);
@@ -249,16 +234,7 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int small = 4096;
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = false;
-    for (int tries = 0; tries < 200 && !connected; ++tries) {
-        connected = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-        if (!connected) QTest::qWait(20);
-    }
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(ConnectLoopback(s, port));
     uint8_t record[100] = {};
     PacketHeader h;
     h.Magic = SENDER_MAGIC;
@@ -266,19 +242,7 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     nv::WritePacketHeader(record, h);
     ASSERT_EQ(send(s, record, sizeof record, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof record));
     const RxCnxRuntime& rec = g_RuntimeStatistics.RxCnx[0];
-    ASSERT_TRUE(WaitFor([&] { return rec.TxPackets.load() > 0; }, 10'000));
-    uint64_t last = 0;
-    auto since = Clock::now();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const uint64_t now = rec.TxPackets.load();
-            if (now != last) {
-                last = now;
-                since = Clock::now();
-            }
-            return Clock::now() - since > std::chrono::milliseconds(300);
-        },
-        8'000));
+    ASSERT_TRUE(WaitsForRoom(rec.TxPackets));
     const auto asked = Clock::now();
     QTest::mouseClick(page->StopButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return rec.Generating.load() == 0 && rec.Active.load() == 0; }, 20'000));

@@ -27,6 +27,8 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/generator/shell/row_run_fixture.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
@@ -47,30 +49,12 @@ std::vector<std::string> EventsOf(const std::filesystem::path& file, const std::
 }
 
 void Arm(ExportParameters& e, const std::filesystem::path& file, bool receiver) {
-    nv::CopyToField(e.FileName, file.string());
+    nvtest::ArmExport(e, file);
     e.IsReceiver = receiver ? 1 : 0;
-    e.AutoExport = 1;
-    e.Armed = 1;
-    e.CnxSelected[0] = 1;
-    e.ColumnSelected[0] = 1;
-    e.MaxSizeMB = 10;
 }
 
-class ExportEventLines : public MainDlgTest {
+class ExportEventLines : public RowRunTest {
 protected:
-    void SetUp() override {
-        PrepareWorld();
-        g_Context.UnitaryMode = 1;
-        g_Context.RefreshTime = 60;  // no refresh period passes during a connection
-        for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
-    }
-    void TearDown() override {
-        nv::StopAllSendCnxAndWait(20'000);
-        CloseDialog();
-        nv::StopReceiving();
-        CloseExportFile(nv::SenderExportFile());
-        CloseExportFile(nv::ReceiverExportFile());
-    }
     // Receiver row #01 on port, Absorber, with its export armed into file;
     // the dialog shown on the receiver tab.
     CReceiver* ShowReceiverRow(int protocol, int port, const std::filesystem::path& file) {
@@ -148,16 +132,7 @@ TEST_F(ExportEventLines, EveryShortTcpConnectionToTheReceiverHasItsStartAndItsEn
     for (int k = 0; k < kConnections; ++k) {
         g_RuntimeStatistics.RxCnx[0].RxBytes.store(0);  // the previous connection's count
         const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool connected = false;
-        for (int tries = 0; tries < 200 && !connected; ++tries) {
-            connected = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-            if (!connected) QTest::qWait(20);
-        }
-        ASSERT_TRUE(connected);
+        ASSERT_TRUE(ConnectLoopback(s, port));
         const char data[100] = {};
         ASSERT_EQ(send(s, data, sizeof data, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof data));
         close(s);

@@ -73,21 +73,9 @@ protected:
         sink_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         port_ = nvtest::BindLoopback(sink_);
         ASSERT_GT(port_, 0);
-        g_Context.UnitaryMode = 1;
-        MakeSenderRowReady(0, nv::kProtocolUdp);
-        g_Context.SenderCnx[0].Port = port_;
-        GeneratorParameters& g = g_Context.SenderCnx[0].Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 10;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 1;
         export_ = home_.home() / "sender-export.txt";
-        nv::CopyToField(g_SenderExport.FileName, export_.string());
-        g_SenderExport.AutoExport = 1;
-        g_SenderExport.Armed = 1;
-        g_SenderExport.CnxSelected[0] = 1;
-        g_SenderExport.ColumnSelected[0] = 1;
-        g_SenderExport.MaxSizeMB = 10;
+        ExportedUdpRow(export_, 10);
+        g_Context.SenderCnx[0].Port = port_;
     }
     void TearDown() override {
         nv::StopAllSendCnxAndWait(20'000);

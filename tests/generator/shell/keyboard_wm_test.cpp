@@ -28,25 +28,11 @@ namespace {
 
 using namespace shelltest;
 
+using nvtest::WindowManagerEnvironment;
+
 // Xvfb with openbox, and the one QApplication of the tests on it.
-class WindowManagerEnvironment : public ::testing::Environment {
-public:
-    static std::string& SkipReason() {
-        static std::string reason;
-        return reason;
-    }
-    void SetUp() override {
-        display_ = std::make_unique<nvtest::XvfbOpenbox>("nv-openbox-keys");
-        SkipReason() = display_->SkipReason();
-        if (SkipReason().empty()) App();
-    }
-    void TearDown() override { display_.reset(); }
-
-private:
-    std::unique_ptr<nvtest::XvfbOpenbox> display_;
-};
-
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment);
+const auto* const kRegistered =
+    ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment("nv-openbox-keys", [] { App(); }));
 
 class KeyboardWalk : public MainDlgTest {
 protected:
@@ -59,21 +45,6 @@ protected:
     void TearDown() override {
         nv::StopAllSendCnxAndWait(20'000);
         CloseDialog();
-    }
-    // Row #01: UDP packets to the sink, 100 a second for 60 s.
-    void SenderRow(int port) {
-        MakeSenderRowReady(0, nv::kProtocolUdp);
-        CnxParameters& r = g_Context.SenderCnx[0];
-        r.Port = port;
-        GeneratorParameters& g = r.Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 6000;
-        g.SizeMode = MODE_FIXED;
-        g.SizeFixed = 100;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 0;
-        g.UsePacketRate = 1;
-        g.PacketsPerSecond = 100;
     }
     static bool Active(const QWidget* w) { return w && QApplication::activeWindow() == w; }
     static bool Focused(const QWidget* w) { return w && QApplication::focusWidget() == w; }
@@ -89,7 +60,7 @@ TEST_F(KeyboardWalk, StartARowOpenTheExportSettingsAndGettingStartedWithKeysAlon
     nvtest::XInput x;
     ASSERT_TRUE(x.Ok());
     nvtest::UdpSink sink(4 << 20);
-    SenderRow(sink.port());
+    PacedSenderRow(0, sink.port(), nv::kProtocolUdp, 6000);  // 100 a second for 60 s
     app_.m_bSkipStartingAssistant = 0;  // a first start
     pages_ = std::make_unique<ShellPages>();
     dlg_ = std::make_unique<CNetvolleyDlg>();

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/window_look.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/screenshot.h"
 
@@ -206,6 +208,41 @@ inline void MakeSenderRowReady(int row, int protocol = 1) {
     r.Port = 2009;
     r.PortInvalid = 0;
     r.Protocol = protocol;
+}
+
+// A packets generator of count packets, 1 ms apart.
+inline void CountedPackets(GeneratorParameters& g, uint32_t count) {
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = count;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 1;
+}
+
+// Unitary mode; sender row #01 UDP to 127.0.0.1, count packets 1 ms apart,
+// its export armed into file.
+inline void ExportedUdpRow(const std::filesystem::path& file, uint32_t count) {
+    g_Context.UnitaryMode = 1;
+    MakeSenderRowReady(0, nv::kProtocolUdp);
+    CountedPackets(g_Context.SenderCnx[0].Generator, count);
+    nvtest::ArmExport(g_SenderExport, file);
+}
+
+// Sender row `row` of the packets generator to 127.0.0.1:port, 100-byte
+// packets paced at 100 a second (each sent on its own); count packets, then
+// the row ends by itself.
+inline void PacedSenderRow(int row, int port, int protocol, uint32_t count) {
+    MakeSenderRowReady(row, protocol);
+    CnxParameters& r = g_Context.SenderCnx[row];
+    r.Port = port;
+    GeneratorParameters& g = r.Generator;
+    g.GeneratorType = GENERATOR_PACKETS;
+    g.PacketsNumber = count;
+    g.SizeMode = MODE_FIXED;
+    g.SizeFixed = 100;
+    g.DelayMode = MODE_FIXED;
+    g.DelayFixed = 0;
+    g.UsePacketRate = 1;
+    g.PacketsPerSecond = 100;
 }
 
 // The real main dialog with its real pages, shown active and started, for

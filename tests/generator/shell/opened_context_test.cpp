@@ -39,6 +39,25 @@ namespace {
 
 using namespace shelltest;
 
+// Row i of the made context: a UDP packets generator towards port whose
+// delays come from delay law `law`.
+void DelayLawRow(CnxParameters& row, int port, int32_t law) {
+    nv::CopyToField(row.Address, "127.0.0.1");
+    row.Port = port;
+    row.PortInvalid = 0;
+    row.Protocol = nv::kProtocolUdp;
+    row.Generator.GeneratorType = GENERATOR_PACKETS;
+    row.Generator.PacketsNumber = 50;
+    row.Generator.VolumeLawIndex = 0;
+    row.Generator.DelayMode = MODE_LAW;
+    row.Generator.DelayLawIndex = law;
+}
+
+bool Quiet(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 0;
+}
+
 class OpenedContext : public MainDlgTest {
 protected:
     void SetUp() override {
@@ -77,6 +96,28 @@ protected:
         Spin();
     }
 
+    // The sender statistics page, its tab shown.
+    CSenderStatistics* SenderTab() {
+        dlg_->tabControl()->setCurrentIndex(1);
+        Spin();
+        return qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    }
+    // Rows #01 and #02 started with a click each: each ends refused with its
+    // text, nothing sent.
+    static void ExpectStartsRefused(CSenderStatistics& stats, const char* const (&expected)[2]) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];
+            ASSERT_TRUE(stats.StartButton(i)->isEnabled());
+            QTest::mouseClick(stats.StartButton(i), Qt::LeftButton);
+            ASSERT_TRUE(
+                WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
+            ASSERT_TRUE(nv::WaitSendThreadEnd(i, 10'000));
+            EXPECT_EQ(rec.StatusText(), expected[i]);
+            EXPECT_EQ(rec.TxPackets.load(), 0u);
+        }
+    }
+
     nvtest::TempDir dir_;
     std::unique_ptr<ContextRecord> made_;
     std::string path_;
@@ -104,9 +145,7 @@ TEST_F(OpenedContext, ATcpSizeOfOneTooManyIsKeptRefusedAtTheStartAndSavedBack) {
     EXPECT_TRUE(boxes_.shown().empty());
     EXPECT_EQ(g_Context.SenderCnx[0].Generator.SizeFixed, 65536);
 
-    dlg_->tabControl()->setCurrentIndex(1);
-    Spin();
-    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    CSenderStatistics* stats = SenderTab();
     ASSERT_NE(stats, nullptr);
     const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
     ASSERT_TRUE(stats->StartButton(0)->isEnabled());
@@ -138,24 +177,14 @@ TEST_F(OpenedContext, RowsWhoseDelaysComeFromNoLawAreRefusedAtTheirStartAndSendN
     ASSERT_GT(port, 0);
     const int32_t types[] = {GENERATOR_PACKETS, GENERATOR_LAW};
     for (int i = 0; i < 2; ++i) {
-        CnxParameters& row = made_->SenderCnx[i];
-        nv::CopyToField(row.Address, "127.0.0.1");
-        row.Port = port;
-        row.PortInvalid = 0;
-        row.Protocol = nv::kProtocolUdp;
-        row.Generator.GeneratorType = types[i];
-        row.Generator.PacketsNumber = 50;
-        row.Generator.VolumeLawIndex = 0;
-        row.Generator.DelayMode = MODE_LAW;
-        row.Generator.DelayLawIndex = -1;
+        DelayLawRow(made_->SenderCnx[i], port, -1);
+        made_->SenderCnx[i].Generator.GeneratorType = types[i];
     }
     OpenMade();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(boxes_.shown().empty());
 
-    dlg_->tabControl()->setCurrentIndex(1);
-    Spin();
-    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    CSenderStatistics* stats = SenderTab();
     ASSERT_NE(stats, nullptr);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(types[i]);
@@ -196,25 +225,6 @@ TEST_F(OpenedContext, AValueOutsideItsTableIsReplacedAndOneBoxSaysWhich) {
     EXPECT_EQ(box.text.toStdString(), expected);
 }
 
-// Row i of the made context: a UDP packets generator towards port whose
-// delays come from delay law `law`.
-void DelayLawRow(CnxParameters& row, int port, int32_t law) {
-    nv::CopyToField(row.Address, "127.0.0.1");
-    row.Port = port;
-    row.PortInvalid = 0;
-    row.Protocol = nv::kProtocolUdp;
-    row.Generator.GeneratorType = GENERATOR_PACKETS;
-    row.Generator.PacketsNumber = 50;
-    row.Generator.VolumeLawIndex = 0;
-    row.Generator.DelayMode = MODE_LAW;
-    row.Generator.DelayLawIndex = law;
-}
-
-bool Quiet(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, ms) == 0;
-}
-
 TEST_F(OpenedContext, LawIndexesOnEntriesThatHoldNoLawAreRefusedAtTheStartOfEachKindOfRow) {
     // The tables hold laws 0 to 3. Sender row #01 draws its delays from entry
     // 10, row #02 its volume from entry 7; receiver row #01 generates with
@@ -236,22 +246,12 @@ TEST_F(OpenedContext, LawIndexesOnEntriesThatHoldNoLawAreRefusedAtTheStartOfEach
     EXPECT_TRUE(boxes_.shown().empty());
     EXPECT_EQ(g_Context.SenderCnx[0].Generator.DelayLawIndex, 10);
 
-    dlg_->tabControl()->setCurrentIndex(1);
-    Spin();
-    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    CSenderStatistics* stats = SenderTab();
     ASSERT_NE(stats, nullptr);
     const char* expected[2] = {"Connection failed: no delay law is selected for this connection.",
                                "Connection aborted: no Mathematical Law is selected for this connection."};
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];
-        ASSERT_TRUE(stats->StartButton(i)->isEnabled());
-        QTest::mouseClick(stats->StartButton(i), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
-        ASSERT_TRUE(nv::WaitSendThreadEnd(i, 10'000));
-        EXPECT_EQ(rec.StatusText(), expected[i]);
-        EXPECT_EQ(rec.TxPackets.load(), 0u);
-    }
+    ExpectStartsRefused(*stats, expected);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(Quiet(sink, 100)) << "a datagram reached the listener";
 
     // The receiver row: refused at the start with its reason on its row; a
@@ -318,23 +318,13 @@ TEST_F(OpenedContext, LawsWhoseValuesTheEditorRefusesAreNamedAtLoadAndTheirRowsR
             "Delay law 6 \"Pareto 0\": a should be greater than 0.");
     EXPECT_EQ(g_Context.DelayLaws[4].Generator.A, -50) << "kept as read";
 
-    dlg_->tabControl()->setCurrentIndex(1);
-    Spin();
-    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    CSenderStatistics* stats = SenderTab();
     ASSERT_NE(stats, nullptr);
     const char* expected[2] = {
         "Connection failed: the delay law of this connection cannot be used.",
         "Connection failed: the volume law of this connection cannot be used."};
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const CnxRuntime& rec = g_RuntimeStatistics.Cnx[i];
-        ASSERT_TRUE(stats->StartButton(i)->isEnabled());
-        QTest::mouseClick(stats->StartButton(i), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
-        ASSERT_TRUE(nv::WaitSendThreadEnd(i, 10'000));
-        EXPECT_EQ(rec.StatusText(), expected[i]);
-        EXPECT_EQ(rec.TxPackets.load(), 0u);
-    }
+    ExpectStartsRefused(*stats, expected);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(Quiet(sink, 100)) << "a datagram reached the listener";
     close(sink);
 }
@@ -350,9 +340,7 @@ TEST_F(OpenedContext, TheAutomaticModeWithoutAStartTimeLawStartsNoRowAndSaysWhy)
     OpenMade();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(boxes_.shown().empty());
-    dlg_->tabControl()->setCurrentIndex(1);
-    Spin();
-    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    CSenderStatistics* stats = SenderTab();
     ASSERT_NE(stats, nullptr);
     EXPECT_FALSE(stats->StartAllButton()->isEnabled());
     EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(),

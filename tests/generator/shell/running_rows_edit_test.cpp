@@ -68,23 +68,6 @@ protected:
         if (pages_ && pages_->Receiver() && pages_->ReceiverIsReceiving()) pages_->Receiver()->OnStopReceiving();
         CloseDialog();
     }
-    // A sender row of the packets generator to 127.0.0.1:port, paced at 100
-    // packets a second (each packet sent on its own); count packets, then
-    // the row ends by itself.
-    static void SenderRow(int row, int port, int protocol, int32_t count) {
-        MakeSenderRowReady(row, protocol);
-        CnxParameters& r = g_Context.SenderCnx[row];
-        r.Port = port;
-        GeneratorParameters& g = r.Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = count;
-        g.SizeMode = MODE_FIXED;
-        g.SizeFixed = 100;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 0;
-        g.UsePacketRate = 1;
-        g.PacketsPerSecond = 100;
-    }
     // A TCP absorber row on a free loopback port; the port.
     static int ReceiverRow(int row) {
         CnxParameters& r = g_Context.ReceiverCnx[row];
@@ -111,7 +94,7 @@ protected:
 // the receiver page: there every row runs.
 TEST_F(RunningRowsEdit, ReceiverRowsThatRunKeepTheirProtocolAndTheMenuFollowsStartAndStop) {
     nvtest::UdpSink far;
-    SenderRow(0, far.port(), kUdp, 1'000'000);
+    PacedSenderRow(0, far.port(), kUdp, 1'000'000);
     const int port = ReceiverRow(0);
     app_.m_bStartSenderOption[0] = 1;
     app_.m_bReceiverOption = 1;
@@ -155,7 +138,7 @@ TEST_F(RunningRowsEdit, ReceiverRowsThatRunKeepTheirProtocolAndTheMenuFollowsSta
 // has sent its packets and ended, the menu is usable again.
 TEST_F(RunningRowsEdit, SenderRowThatRunsKeepsItsProtocolAndTheMenuFollowsItsStartAndEnd) {
     nvtest::UdpSink far(4 << 20);  // holds every datagram of the run
-    SenderRow(0, far.port(), kUdp, 300);
+    PacedSenderRow(0, far.port(), kUdp, 300);
     MakeSenderRowReady(1, kUdp);
     nv::CopyToField(g_Context.SenderCnx[1].Address, "NO_ADDRESS");
     ShowDialog();

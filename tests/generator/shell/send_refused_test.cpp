@@ -7,22 +7,18 @@
 
 #include <QTest>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
-#include "common/automation/automation_client.h"
-#include "generator/automation/automation_server.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/sender/sender_statistics.h"
-#include "generator/shell/shell_automation_host.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "tests/generator/shell/automation_wire.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/private_network.h"
 #include "tests/support/temp_env.h"
@@ -41,20 +37,8 @@ protected:
     void SetUp() override {
         if (!net_.why().empty()) GTEST_SKIP() << net_.why() << " (the test needs root)";
         PrepareWorld();
-        g_Context.UnitaryMode = 1;
-        MakeSenderRowReady(0, nv::kProtocolUdp);
-        GeneratorParameters& g = g_Context.SenderCnx[0].Generator;
-        g.GeneratorType = GENERATOR_PACKETS;
-        g.PacketsNumber = 20;
-        g.DelayMode = MODE_FIXED;
-        g.DelayFixed = 1;
         export_ = home_.home() / "sender-export.txt";
-        nv::CopyToField(g_SenderExport.FileName, export_.string());
-        g_SenderExport.AutoExport = 1;
-        g_SenderExport.Armed = 1;
-        g_SenderExport.CnxSelected[0] = 1;
-        g_SenderExport.ColumnSelected[0] = 1;
-        g_SenderExport.MaxSizeMB = 10;
+        ExportedUdpRow(export_, 20);
     }
     void TearDown() override {
         nv::StopAllSendCnxAndWait(20'000);
@@ -180,46 +164,19 @@ TEST_F(SendRefused, ASourceAddressRemovedWhileTheRowRunsFailsTheRow) {
 TEST_F(SendRefused, SetAndStartToADestinationWithoutARouteAnswersThatItCannotStart) {
     ShowDialog();
     ASSERT_FALSE(HasFatalFailure());
-    ShellAutomationHost host(*pages_);
-    host.SetDialog(dlg_.get());
-    std::unique_ptr<nv::GeneratorDispatch> dispatch = host.MakeDispatch();
-    dispatch->SetPollPeriodMs(50);
-    nv::AutomationServer server(*dispatch);
-    ASSERT_EQ(server.Start(0), "");
-    nv::AutomationClient client;
-    ASSERT_EQ(client.SetPort(server.Port()), 0);
+    AutomationWire wire(*pages_, *dlg_);
+    ASSERT_TRUE(wire.Listen());
 
-    CommandMessage m;
-    std::memset(&m, 0, sizeof m);
-    m.Code = S_SET_AND_START_CNX;
-    StartCnxParameters& p = m.Parameters.StartCnx;
-    p.ConnectionFlags[0] = 1;
-    std::strcpy(p.Address, "10.1.2.3");
-    p.Port = 9;
-    std::memcpy(p.Protocol, "UDP", 3);
-    p.Volume = 10;
-    std::strcpy(p.VolumeUnit, "Pkt");
-    p.DataSize = 100;
-    p.InterPacketDelay = 1;
-    p.Dscp = -1;
+    const CommandMessage m = SetAndStartUdpRow("10.1.2.3", 9, 10, 100);
     CommandResult r;
     int32_t v = -1;
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        EXPECT_EQ(client.ExecuteSenderCommand(m, r, v), 0);
-        done.store(true);
-    });
-    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 60'000));
-    t.join();
+    OnClientThread([&] { EXPECT_EQ(wire.client.ExecuteSenderCommand(m, r, v), 0); }, 60'000);
     EXPECT_EQ(v, RES_CNX_CANNOT_START);
     EXPECT_EQ(std::string(r.Status), "1");
     EXPECT_EQ(std::string(r.Message), "Warning: Connection #01: can't be started.");
     EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(), "Connection failed: Network is unreachable.");
 
     ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
-    dispatch->Shutdown();
-    server.StopListening();
-    server.Stop();
 }
 
 }  // namespace

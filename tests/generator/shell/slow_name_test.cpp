@@ -11,14 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
-#include "common/automation/automation_client.h"
-#include "generator/automation/automation_server.h"
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
@@ -28,11 +24,12 @@
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/sender/sender_parameters.h"
 #include "generator/pages/sender/sender_statistics.h"
-#include "generator/shell/shell_automation_host.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "tests/generator/shell/automation_wire.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/private_network.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/udp_sink.h"
@@ -60,18 +57,10 @@ protected:
             CnxParameters& r = g_Context.SenderCnx[row];
             nv::CopyToField(r.Address, row == 0 ? "late.nvtest" : "other.nvtest");
             r.Port = sink_->port();
-            r.Generator.GeneratorType = GENERATOR_PACKETS;
-            r.Generator.PacketsNumber = 10;
-            r.Generator.DelayMode = MODE_FIXED;
-            r.Generator.DelayFixed = 1;
+            CountedPackets(r.Generator, 10);
         }
         export_ = home_.home() / "sender-export.txt";
-        nv::CopyToField(g_SenderExport.FileName, export_.string());
-        g_SenderExport.AutoExport = 1;
-        g_SenderExport.Armed = 1;
-        g_SenderExport.CnxSelected[0] = 1;
-        g_SenderExport.ColumnSelected[0] = 1;
-        g_SenderExport.MaxSizeMB = 10;
+        nvtest::ArmExport(g_SenderExport, export_);
         ShowDialog();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(WaitFor([&] { return Stats()->StartButton(0)->isEnabled(); }));
@@ -178,36 +167,13 @@ TEST_F(SlowName, AStartWhoseNameNoLongerResolvesSaysWhyOnItsRowAndInTheExport) {
 // once and row #02's not at all, and answers a start whose name does not
 // resolve as a connection that cannot start.
 TEST_F(SlowName, SetAndStartLooksUpOnlyTheRowsItStartsAndAnswersTheirFailure) {
-    ShellAutomationHost host(*pages_);
-    host.SetDialog(dlg_.get());
-    std::unique_ptr<nv::GeneratorDispatch> dispatch = host.MakeDispatch();
-    dispatch->SetPollPeriodMs(50);
-    nv::AutomationServer server(*dispatch);
-    ASSERT_EQ(server.Start(0), "");
-    nv::AutomationClient client;
-    ASSERT_EQ(client.SetPort(server.Port()), 0);
+    AutomationWire wire(*pages_, *dlg_);
+    ASSERT_TRUE(wire.Listen());
 
-    CommandMessage m;
-    std::memset(&m, 0, sizeof m);
-    m.Code = S_SET_AND_START_CNX;
-    StartCnxParameters& p = m.Parameters.StartCnx;
-    p.ConnectionFlags[0] = 1;  // the address stays the row's
-    p.Port = sink_->port();
-    std::memcpy(p.Protocol, "UDP", 3);
-    p.Volume = 10;
-    std::strcpy(p.VolumeUnit, "Pkt");
-    p.DataSize = 100;
-    p.InterPacketDelay = 1;
-    p.Dscp = -1;
+    const CommandMessage m = SetAndStartUdpRow("", sink_->port(), 10, 100);  // the address stays the row's
     auto execute = [&](CommandResult& r) {
         int32_t v = -1;
-        std::atomic<bool> done{false};
-        std::thread t([&] {
-            EXPECT_EQ(client.ExecuteSenderCommand(m, r, v), 0);
-            done.store(true);
-        });
-        EXPECT_TRUE(WaitFor([&] { return done.load(); }, 60'000));
-        t.join();
+        OnClientThread([&] { EXPECT_EQ(wire.client.ExecuteSenderCommand(m, r, v), 0); }, 60'000);
         return v;
     };
 
@@ -231,9 +197,6 @@ TEST_F(SlowName, SetAndStartLooksUpOnlyTheRowsItStartsAndAnswersTheirFailure) {
     EXPECT_EQ(net_.Queries("other.nvtest") - other, 0);
 
     ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
-    dispatch->Shutdown();
-    server.StopListening();
-    server.Stop();
 }
 
 // The download dialog: a host name typed and confirmed with Enter is looked

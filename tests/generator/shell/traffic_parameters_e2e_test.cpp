@@ -183,6 +183,23 @@ protected:
         stats_->RefreshAllCnx(true);
         Spin(5);
     }
+    // The parameters dialog opened, and its Edit... of the delay laws clicked.
+    static void EditDelayLaws(CParameterUnitary& d) {
+        d.open();
+        Spin(5);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(d.Control(IDC_UNI_EDIT_DELAY_LAWS)), Qt::LeftButton);
+        Spin(5);
+    }
+    // Entry `at` of the law editor's list clicked and deleted, its box
+    // answered Yes.
+    void DeleteLawEntry(CSaisieLoiSecondEd& ed, int at) {
+        gxListCtrl* list = ed.lawList();
+        const QRect item = list->visualItemRect(list->topLevelItem(at));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+        EXPECT_EQ(list->GetSelectedRow(), at);
+        messages_.QueueAnswer(nv::MessageAnswer::Yes);
+        QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_DELETE"), Qt::LeftButton);
+    }
 
     CNetvolleyAppData app_;
     nv::RecordingMessageSink messages_;
@@ -322,23 +339,15 @@ TEST_F(TrafficParametersE2E, ADelayLawDeletedInTheEditorLeavesItsRowRefusedAndMo
         ed.open();
         Spin(5);
         EXPECT_EQ(ed.m_nTableKind, LAW_TABLE_DELAY);
-        gxListCtrl* list = ed.lawList();
-        const QRect item = list->visualItemRect(list->topLevelItem(3));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
-        EXPECT_EQ(list->GetSelectedRow(), 3);
-        messages_.QueueAnswer(nv::MessageAnswer::Yes);
-        QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_DELETE"), Qt::LeftButton);
-        EXPECT_EQ(list->GetItemCount(), 5);
+        DeleteLawEntry(ed, 3);
+        EXPECT_EQ(ed.lawList()->GetItemCount(), 5);
         QTest::mouseClick(ed.saveButton(), Qt::LeftButton);
         QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_OK"), Qt::LeftButton);
         edited = true;
         return ed.result();
     });
     nv::params::SetUnitaryRunner([&](CParameterUnitary& d) {
-        d.open();
-        Spin(5);
-        QTest::mouseClick(qobject_cast<QAbstractButton*>(d.Control(IDC_UNI_EDIT_DELAY_LAWS)), Qt::LeftButton);
-        Spin(5);
+        EditDelayLaws(d);
         auto* delayLaws = qobject_cast<QComboBox*>(d.Control(IDC_UNI_DELAY_LAW));
         EXPECT_EQ(delayLaws->currentIndex(), -1) << "the row's law is gone";
         auto* ok = qobject_cast<QAbstractButton*>(d.Control(IDOK));
@@ -391,12 +400,7 @@ TEST_F(TrafficParametersE2E, ARowWhoseLawIsDeletedWhileItRunsKeepsItsGapsToItsEn
     nv::params::SetLawEditorRunner([&](CSaisieLoiSecondEd& ed) {
         ed.open();
         Spin(5);
-        gxListCtrl* list = ed.lawList();
-        const QRect item = list->visualItemRect(list->topLevelItem(4));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
-        EXPECT_EQ(list->GetSelectedRow(), 4);
-        messages_.QueueAnswer(nv::MessageAnswer::Yes);
-        QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_DELETE"), Qt::LeftButton);
+        DeleteLawEntry(ed, 4);
         QTest::mouseClick(ed.saveButton(), Qt::LeftButton);
         atDeletion = own.count();
         QTest::mouseClick(ed.findChild<QPushButton*>("IDC_LAW_OK"), Qt::LeftButton);
@@ -404,10 +408,7 @@ TEST_F(TrafficParametersE2E, ARowWhoseLawIsDeletedWhileItRunsKeepsItsGapsToItsEn
         return ed.result();
     });
     nv::params::SetUnitaryRunner([&](CParameterUnitary& d) {
-        d.open();
-        Spin(5);
-        QTest::mouseClick(qobject_cast<QAbstractButton*>(d.Control(IDC_UNI_EDIT_DELAY_LAWS)), Qt::LeftButton);
-        Spin(5);
+        EditDelayLaws(d);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(d.Control(IDOK)), Qt::LeftButton);
         return d.result();
     });

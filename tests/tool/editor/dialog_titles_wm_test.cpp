@@ -49,41 +49,24 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using nvtest::WindowManagerEnvironment;
+
 // Xvfb with openbox, and the one QApplication of this executable on the xcb
 // platform there.
-class WindowManagerEnvironment : public ::testing::Environment {
-public:
-    static std::string& SkipReason() {
-        static std::string reason;
-        return reason;
-    }
-
-    void SetUp() override {
-        display_ = std::make_unique<nvtest::XvfbOpenbox>("nv-openbox");
-        SkipReason() = display_->SkipReason();
-        if (!SkipReason().empty()) return;
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment(
+    "nv-openbox",
+    [] {
         static int argc = 1;
         static char name[] = "tool_dialog_titles_wm_tests";
         static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
+        new QApplication(argc, argv);
         nv::UseWindowLook();
         nv::GuiInvoker::Install();
-    }
-
-    void TearDown() override {
-        if (app_) {
-            nv::GuiInvoker::Shutdown();
-            delete app_;
-        }
-        display_.reset();
-    }
-
-private:
-    std::unique_ptr<nvtest::XvfbOpenbox> display_;
-    QApplication* app_ = nullptr;
-};
-
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment);
+    },
+    [] {
+        nv::GuiInvoker::Shutdown();
+        delete QApplication::instance();
+    }));
 
 void Turn(std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;

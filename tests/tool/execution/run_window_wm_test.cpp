@@ -45,32 +45,18 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Xvfb with openbox, and the tool's one QApplication on the xcb platform there.
-class WindowManagerEnvironment : public ::testing::Environment {
-public:
-    static std::string& SkipReason() {
-        static std::string reason;
-        return reason;
-    }
+using nvtest::WindowManagerEnvironment;
 
-    void SetUp() override {
-        display_ = std::make_unique<nvtest::XvfbOpenbox>("nv-openbox-run");
-        SkipReason() = display_->SkipReason();
-        if (!SkipReason().empty()) return;
+// Xvfb with openbox, and the tool's one QApplication on the xcb platform there.
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment(
+    "nv-openbox-run",
+    [] {
         nvtest::ToolApp();
         nv::GuiInvoker::Install();
-    }
-
-    void TearDown() override {
+    },
+    [] {
         if (QApplication::instance()) nv::GuiInvoker::Shutdown();
-        display_.reset();
-    }
-
-private:
-    std::unique_ptr<nvtest::XvfbOpenbox> display_;
-};
-
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new WindowManagerEnvironment);
+    }));
 
 // A generator process held still until Continue or the end of the scope.
 class HeldGenerator {
