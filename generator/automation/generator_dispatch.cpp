@@ -322,7 +322,7 @@ void GeneratorDispatch::WaitForFailedStarts() {
 // is answered as one that cannot start. The wait is bounded: a row still
 // connecting then counts as started.
 int32_t GeneratorDispatch::WaitForFirstPackets() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kFirstPacketWaitSeconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(firstPacketWaitMs_.load());
     int32_t outcome = RES_OK;
     for (int i = 0; i < kCnx; ++i) {
         if (!startedNow_[static_cast<std::size_t>(i)]) continue;

@@ -49,6 +49,9 @@ public:
 
     // The stop polls' period (tests shorten it).
     void SetPollPeriodMs(int ms) { pollMs_ = ms; }
+    // The bound of SET AND START's wait for its rows' first packets (tests
+    // whose rows never send shorten it).
+    void SetFirstPacketWaitMs(int ms) { firstPacketWaitMs_ = ms; }
 
 private:
     void DisableMenu(bool enable);
@@ -66,7 +69,6 @@ private:
     int32_t StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid);
     void WaitForFailedStarts();
     int32_t WaitForFirstPackets();
-    static constexpr int kFirstPacketWaitSeconds = 20;
     int32_t EnableSenderExport();
     int32_t StopAllCnx();
     int32_t StopCnx(const StopCnxValues& v);
@@ -95,6 +97,7 @@ private:
     std::recursive_mutex inlineLock_;
     std::atomic<bool> shutdown_{false};
     std::atomic<int> pollMs_{500};
+    std::atomic<int> firstPacketWaitMs_{20'000};
     // Rows of the current SET AND START that failed their start for their
     // packet sizes or a missing delay law: the answer waits until they are
     // idle again.

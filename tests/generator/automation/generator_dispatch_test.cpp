@@ -129,6 +129,9 @@ protected:
         g_FileReceiverState.store(FR_IDLE);
         app.m_bStartupFinished.store(1);
         dispatch.SetPollPeriodMs(20);
+        // The host's rows never send: SET AND START's wait for first packets
+        // ends at its bound.
+        dispatch.SetFirstPacketWaitMs(200);
         ASSERT_EQ(server.Start(0), "");
         ASSERT_EQ(client.SetPort(server.Port()), 0);
     }
