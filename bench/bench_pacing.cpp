@@ -13,6 +13,7 @@
 #include "bench/support/figures.h"
 #include "bench/support/gap_collector.h"
 #include "bench/support/iperf3.h"
+#include "platform/text/fixed_text.h"
 
 namespace {
 
@@ -65,10 +66,13 @@ Run EngineRun(const Case& k, double seconds, const std::string& run, nvbench::Fa
     CnxParameters& row = nvbench::SenderRow(0, collector.port(), nv::kProtocolUdp, kSize, true);
     row.Generator.GeneratorType = k.type;
     if (k.type == GENERATOR_LAW) {
-        // A volume that lasts well beyond the run.
-        LawGenerator& law = g_Context.VolumeLaws[row.Generator.VolumeLawIndex].Generator;
-        law.Type = LAW_UNIFORM;
-        law.A = law.B = 1e15;
+        // A volume that lasts well beyond the run, from a law the law editor
+        // accepts (named, Beta above Alpha, values its fields can hold).
+        LawEntry& entry = g_Context.VolumeLaws[row.Generator.VolumeLawIndex];
+        nv::CopyToField(entry.Name, "Bench volume");
+        entry.Generator.Type = LAW_UNIFORM;
+        entry.Generator.A = 1e12;
+        entry.Generator.B = 2e12;
     }
     if (k.regulator) {
         row.Generator.UsePacketRate = 1;
