@@ -277,8 +277,19 @@ TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) 
     CloseTool(again);
 }
 
-// The processes of the built generator that run as uid.
-std::vector<pid_t> GeneratorsOf(uid_t uid) {
+// Whether process pid runs with HOME=home (a test's own processes do; other
+// tests' programs of the same user run beside them).
+bool RunsWithHome(const fs::path& proc, const fs::path& home) {
+    std::ifstream in(proc / "environ", std::ios::binary);
+    const std::string wanted = "HOME=" + home.string();
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        if (entry == wanted) return true;
+    return false;
+}
+
+// The processes of the built generator that run as uid with HOME=home.
+std::vector<pid_t> GeneratorsOf(uid_t uid, const fs::path& home) {
     std::vector<pid_t> out;
     const fs::path exe = fs::canonical(NV_EXE_NetvolleyV2Zentrel);
     std::error_code ec;
@@ -288,7 +299,8 @@ std::vector<pid_t> GeneratorsOf(uid_t uid) {
         struct stat owner{};
         if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != uid) continue;
         std::error_code linkError;
-        if (fs::read_symlink(entry.path() / "exe", linkError) == exe) out.push_back(std::stoi(name));
+        if (fs::read_symlink(entry.path() / "exe", linkError) == exe && RunsWithHome(entry.path(), home))
+            out.push_back(std::stoi(name));
     }
     return out;
 }
@@ -330,7 +342,7 @@ TEST_F(ToolRunE2E, AnOrdinaryUserRunsTheScenarioOnTheDefaultPort) {
     const std::string results = FinalResults();
     // The generator the tool started runs as that user too. Their instance
     // markers answer that user only: both are ended here by their ids.
-    const std::vector<pid_t> generators = GeneratorsOf(user->uid);
+    const std::vector<pid_t> generators = GeneratorsOf(user->uid, home_.home());
     kill(tool, SIGKILL);
     waitpid(tool, nullptr, 0);
     std::erase(tools_, tool);
