@@ -280,7 +280,9 @@ void CSenderStatistics::CnxThread() {
                        g_Context.AutoStartLawIndex);
             break;
         }
-        const int index = g_Context.AutoStartLawIndex;
+        // A save in the law editor may move the index meanwhile: read it once.
+        const int index = std::atomic_ref<int32_t>(g_Context.AutoStartLawIndex).load(kRelaxed);
+        if (index < 0 || index >= nv::kLawCount) break;
         const LawGenerator law = nv::ReadLiveLaw(g_Context.StartTimeLaws[index]);
         const int32_t delay = DelayOf(DrawLawValue(law));
         WriteTrace(TRACE_ERROR, "NetVo:NextCnx in %d ms", delay);
