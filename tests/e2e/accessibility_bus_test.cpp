@@ -660,7 +660,6 @@ Obj ShownWindow(AtspiAccessible* desktop, pid_t pid, const std::string& title) {
                 Obj app = Child(desktop, i);
                 if (!app || atspi_accessible_get_process_id(app.get(), nullptr) != static_cast<guint>(pid))
                     continue;
-                atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
                 for (int w = 0, m = ChildCount(app.get()); w < m && !found; ++w)
                     if (Obj win = Child(app.get(), w);
                         win && Name(win.get()) == title && Has(win.get(), ATSPI_STATE_SHOWING))
