@@ -1,6 +1,9 @@
 #include "platform/ui/window_look.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QStyle>
+#include <QToolTip>
 #include <QFont>
 #include <QString>
 
@@ -15,6 +18,15 @@ namespace nv {
 
 void UseWindowLook() {
     UseHouseStyle();
+    // The style's own colours, not the desktop's (a dark desktop theme would
+    // give the windows colours no picture and no template shows), for the
+    // tool tips as well.
+    const QPalette colours = QApplication::style()->standardPalette();
+    QApplication::setPalette(colours);
+    QToolTip::setPalette(colours);
+    // File dialogs are the programs' own, in their language and look with
+    // their titles kept whole, never the desktop's.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // Templates and parts of the windows name the faces of the original
     // platform; they all draw with the one face.
     for (const char* face : {"Arial", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"})

@@ -380,7 +380,7 @@ TEST_F(AutomatedGenerator, AVolumeBeyondThePacketCountIsHeldWithAWarning) {
     EXPECT_EQ(a.status, "1");
     EXPECT_EQ(a.message,
               "Warning: Connection(s) #01: volume held to 99,999,999 packets, the largest count a connection sends.");
-    EXPECT_EQ(sink.CountUntil(3, 30'000), 3);
+    EXPECT_GE(sink.CountUntil(3, 30'000), 3);  // it sends on: more may come in one read
     CommandMessage stop = Line(S_STOP_CNX);
     stop.Parameters.StopCnx.ConnectionFlags[0] = 1;
     a = Run(stop, true);

@@ -88,7 +88,7 @@ QString Source() {
 class BuiltGuide : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"pdftotext", "pdfimages", "pdftoppm", "pdfinfo"})
+        for (const char* tool : {"pdftotext", "pdfimages", "pdftoppm", "pdfinfo", "pdffonts"})
             if (Shell(std::string("command -v ") + tool).empty())
                 GTEST_FAIL() << tool << " is missing (poppler-utils): scripts/install-deps installs it";
         ASSERT_TRUE(fs::exists(kGuide)) << kGuide;
@@ -590,6 +590,23 @@ TEST_F(BuiltGuide, IsNotWrittenWhenAPictureItShowsIsMissing) {
     EXPECT_NE(out.find("Tool-MainFrame.png"), std::string::npos) << out;
     EXPECT_EQ(out.find("exit 0"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(guide));
+}
+
+// The guide is set in the faces the build's set-up installs, its code in
+// Liberation Mono, whatever other fonts the machine has: the same pages come
+// out everywhere.
+TEST_F(BuiltGuide, IsSetInTheLiberationFacesOnly) {
+    const QStringList lines = QString::fromUtf8(Shell("pdffonts " + Quoted(kGuide) + " 2>/dev/null")).split('\n');
+    QStringList faces;
+    for (int i = 2; i < lines.size(); ++i) {  // after the heading and its rule
+        QString face = lines[i].section(' ', 0, 0, QString::SectionSkipEmpty);
+        if (face.isEmpty()) continue;
+        if (face.size() > 7 && face[6] == '+') face = face.mid(7);  // a subset's tag
+        faces << face;
+    }
+    for (const QString& face : faces) EXPECT_TRUE(face.startsWith(QLatin1String("Liberation"))) << face.toStdString();
+    EXPECT_TRUE(faces.contains(QStringLiteral("LiberationSans"))) << faces.join(' ').toStdString();
+    EXPECT_TRUE(faces.contains(QStringLiteral("LiberationMono"))) << faces.join(' ').toStdString();
 }
 
 TEST_F(BuiltGuide, KeepsItsDateInTheMachineSettings) {
