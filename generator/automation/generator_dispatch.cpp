@@ -222,7 +222,8 @@ int32_t GeneratorDispatch::ExecuteSenderCommand(const CommandMessage& message, C
     Gui([&] {
         WriteTrace(TRACE_DETAIL, "FillDialog");
         host_.FillSenderPage();
-        if (outcome != RES_OK) BuildCommandResult(result, outcome, message.Parameters.RegisterStatistics.MaxFileSize);
+        if (outcome != RES_OK)
+            BuildCommandResult(result, outcome, message.Parameters.RegisterStatistics.MaxFileSize);
     });
     WriteTrace(TRACE_DETAIL, "ExecuteSenderCommand end");
     return outcome;
@@ -654,9 +655,9 @@ void GeneratorDispatch::BuildCommandResult(CommandResult& result, int32_t value,
     if (app && value == RES_SENDER_CONTEXT_ERROR) loadError = app->m_szSenderLoadError;
     if (app && value == RES_RECEIVER_CONTEXT_ERROR) loadError = app->m_szReceiverLoadError;
     const ResultMarks marks{g_SenderCnxStatus, g_ReceiverCnxStatus};
-    BuildCommandResultText(result, value, marks,
-                           loadError ? std::string_view(loadError, strnlen(loadError, 255)) : std::string_view(),
-                           maxFileSize);
+    BuildCommandResultText(
+        result, value, marks,
+        loadError ? std::string_view(loadError, strnlen(loadError, 255)) : std::string_view(), maxFileSize);
     if (loadError) loadError[0] = '\0';
 }
 

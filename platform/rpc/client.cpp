@@ -285,7 +285,8 @@ int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector
             // closed it (or it is out of step): do not use it. Nor one idle
             // so long that the server may be closing it.
             pollfd p{c->fd, POLLIN, 0};
-            if (std::chrono::steady_clock::now() - c->idleSince > std::chrono::milliseconds(kIdleConnectionReuseMs) ||
+            if (std::chrono::steady_clock::now() - c->idleSince >
+                    std::chrono::milliseconds(kIdleConnectionReuseMs) ||
                 poll(&p, 1, 0) != 0)
                 c.reset();
         }

@@ -146,7 +146,8 @@ void RpcServer::AcceptLoop() {
         std::lock_guard lock(mutex_);
         ReapLocked(false);
         int served = 0;
-        for (const auto& c : connections_) served += c.use.load(std::memory_order_acquire) != kMakingRoom ? 1 : 0;
+        for (const auto& c : connections_)
+            served += c.use.load(std::memory_order_acquire) != kMakingRoom ? 1 : 0;
         if (stopping_ || (served >= options_.maxConnections && !MakeRoomLocked())) {
             close(fd);
             continue;
@@ -161,14 +162,16 @@ void RpcServer::AcceptLoop() {
 bool RpcServer::MakeRoomLocked() {
     Connection* oldest = nullptr;
     for (auto& c : connections_) {
-        if (c.use.load(std::memory_order_acquire) != kIdle || c.done.load(std::memory_order_acquire)) continue;
+        if (c.use.load(std::memory_order_acquire) != kIdle || c.done.load(std::memory_order_acquire))
+            continue;
         if (!oldest || c.stalledSinceMs.load(std::memory_order_relaxed) <
                            oldest->stalledSinceMs.load(std::memory_order_relaxed))
             oldest = &c;
     }
     int idle = kIdle;
     // A call that starts meanwhile keeps its connection: then none is closed.
-    if (!oldest || !oldest->use.compare_exchange_strong(idle, kMakingRoom, std::memory_order_acq_rel)) return false;
+    if (!oldest || !oldest->use.compare_exchange_strong(idle, kMakingRoom, std::memory_order_acq_rel))
+        return false;
     shutdown(oldest->fd, SHUT_RDWR);
     return true;
 }
@@ -176,16 +179,17 @@ bool RpcServer::MakeRoomLocked() {
 void RpcServer::Serve(Connection& c) {
     // A call runs only on a connection that is not being closed for a
     // newcomer, and keeps it from being closed until it has ended.
-    const ServerInterface guarded{iface_.id, iface_.opCount, [this, &c](uint16_t opnum, std::span<const uint8_t> stub) {
-                                      int idle = kIdle;
-                                      if (!c.use.compare_exchange_strong(idle, kInCall, std::memory_order_acq_rel))
-                                          return CallOutcome::Fault(nca_s_server_too_busy);
-                                      struct Release {
-                                          Connection& c;
-                                          ~Release() { c.use.store(kIdle, std::memory_order_release); }
-                                      } release{c};
-                                      return iface_.handler(opnum, stub);
-                                  }};
+    const ServerInterface guarded{
+        iface_.id, iface_.opCount, [this, &c](uint16_t opnum, std::span<const uint8_t> stub) {
+            int idle = kIdle;
+            if (!c.use.compare_exchange_strong(idle, kInCall, std::memory_order_acq_rel))
+                return CallOutcome::Fault(nca_s_server_too_busy);
+            struct Release {
+                Connection& c;
+                ~Release() { c.use.store(kIdle, std::memory_order_release); }
+            } release{c};
+            return iface_.handler(opnum, stub);
+        }};
     ServerConnection conn(guarded, std::to_string(Port()), *limiter_,
                           nextGroup_.fetch_add(1, std::memory_order_relaxed));
     std::vector<uint8_t> in(8192), out;
@@ -194,7 +198,8 @@ void RpcServer::Serve(Connection& c) {
     for (;;) {
         // An idle peer has its idle time for its next PDU; a PDU under way
         // must arrive whole in its own time, however it is trickled.
-        const int wait = MsLeft(stalledSince, conn.MidPdu() ? options_.midPduTimeoutMs : options_.idleTimeoutMs);
+        const int wait =
+            MsLeft(stalledSince, conn.MidPdu() ? options_.midPduTimeoutMs : options_.idleTimeoutMs);
         if (wait == 0) break;
         pollfd p{c.fd, POLLIN, 0};
         int r = poll(&p, 1, wait);

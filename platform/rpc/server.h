@@ -30,12 +30,12 @@ inline constexpr int kIdleConnectionTimeoutMs = 120000;
 inline constexpr int kPduArrivalTimeoutMs = 30000;
 
 struct ServerOptions {
-    uint16_t port = 0;                                // 0 = any free port (see RpcServer::Port)
-    int maxCalls = 20;                                // calls served at once; more are refused as too busy
-    int maxConnections = kMaxServedConnections;       // more take the place of the longest stalled one
-    int midPduTimeoutMs = kPduArrivalTimeoutMs;       // from the first byte of a PDU to its last
-    int idleTimeoutMs = kIdleConnectionTimeoutMs;     // from the end of the last PDU to the next one
-    bool sameUserOnly = true;                         // close connections whose peer belongs to another user
+    uint16_t port = 0;                             // 0 = any free port (see RpcServer::Port)
+    int maxCalls = 20;                             // calls served at once; more are refused as too busy
+    int maxConnections = kMaxServedConnections;    // more take the place of the longest stalled one
+    int midPduTimeoutMs = kPduArrivalTimeoutMs;    // from the first byte of a PDU to its last
+    int idleTimeoutMs = kIdleConnectionTimeoutMs;  // from the end of the last PDU to the next one
+    bool sameUserOnly = true;                      // close connections whose peer belongs to another user
 };
 
 class RpcServer {

@@ -52,7 +52,8 @@ std::string Format(const char* format, Args... args) {
 
 // The settings file both programs read, for the texts that tell what to change in it.
 std::string SettingsFileName() {
-    if (std::optional<KeyLocation> key = LocateKey(RegRoot::CurrentUser, kUserSettingsKey)) return key->file.string();
+    if (std::optional<KeyLocation> key = LocateKey(RegRoot::CurrentUser, kUserSettingsKey))
+        return key->file.string();
     return "the settings file";
 }
 
@@ -70,18 +71,24 @@ std::string UserName(uid_t uid) {
 std::string UnreachableText(int32_t port) {
     if (rpc::LoopbackAddressMissing())
         return Format(
-            "Can't connect to Netvolley V2 RPC Server on port %d: this computer has no address 127.0.0.1 (its loopback "
-            "interface \"lo\" has no IPv4 address), the only address on which Netvolley V2 serves the Automation "
-            "Tool. Have the address added (for example \"ip address add 127.0.0.1/8 dev lo\", as administrator), then "
+            "Can't connect to Netvolley V2 RPC Server on port %d: this computer has no address 127.0.0.1 "
+            "(its loopback "
+            "interface \"lo\" has no IPv4 address), the only address on which Netvolley V2 serves the "
+            "Automation "
+            "Tool. Have the address added (for example \"ip address add 127.0.0.1/8 dev lo\", as "
+            "administrator), then "
             "start Netvolley V2 again.",
             port);
     if (port < 1 || port > 65535) return {};
     const std::optional<uid_t> owner = rpc::LoopbackListenerOwner(static_cast<uint16_t>(port));
     if (!owner || *owner == geteuid()) return {};
     return Format(
-        "Can't connect to Netvolley V2 RPC Server on port %d: the program listening on this port belongs to another "
-        "user (%s), so it is not your Netvolley V2 Zentrel, and yours cannot serve the Automation Tool on it. Close "
-        "Netvolley V2 Zentrel, set \"RPCPort\" in the [Settings] of %s to a free port above 1023 that the other "
+        "Can't connect to Netvolley V2 RPC Server on port %d: the program listening on this port belongs to "
+        "another "
+        "user (%s), so it is not your Netvolley V2 Zentrel, and yours cannot serve the Automation Tool on "
+        "it. Close "
+        "Netvolley V2 Zentrel, set \"RPCPort\" in the [Settings] of %s to a free port above 1023 that the "
+        "other "
         "user does not use (both programs read it), then run the scenario again.",
         port, UserName(*owner).c_str(), SettingsFileName().c_str());
 }
@@ -93,9 +100,11 @@ std::string MultipleInstanceText() {
     std::optional<RegValue> v = key->Query("EnableMultipleInstance");
     if (!v || v->type != RegType::Dword || v->dword == 0) return {};
     return Format(
-        "Automation can't run the scenario: Netvolley V2 Zentrel is set to the multiple-instance working mode "
+        "Automation can't run the scenario: Netvolley V2 Zentrel is set to the multiple-instance working "
+        "mode "
         "(\"EnableMultipleInstance\" in the [Settings] of %s), in which it serves no automation port, so the "
-        "Automation Tool cannot drive it. Close every Netvolley V2 Zentrel, set \"EnableMultipleInstance\" to 0, "
+        "Automation Tool cannot drive it. Close every Netvolley V2 Zentrel, set \"EnableMultipleInstance\" "
+        "to 0, "
         "then run the scenario again.",
         SettingsFileName().c_str());
 }

@@ -224,7 +224,8 @@ void RunController::StartReadiness(RunSession& s, bool stepMode) {
             WriteTrace(TRACE_ERROR, "Starting thread (x%lx)", static_cast<unsigned long>(pthread_self()));
             const nv::GeneratorLink::WaitOutcome out = link_.WaitGeneratorReady(
                 session->client, session->control, [&state, waitingState] { return state.load() == waitingState; });
-            const bool ready = out.Ready || (out.Unreachable.empty() && out.ElapsedMs < link_.ReadinessLimitMs);
+            const bool ready =
+                out.Ready || (out.Unreachable.empty() && out.ElapsedMs < link_.ReadinessLimitMs);
             if (!session->control.StopRequested() && state.load() == waitingState) {
                 // A generator this run started and can never reach does not stay.
                 if (!out.Unreachable.empty()) link_.EndStartedGenerator(session->startedGenerator);
@@ -253,7 +254,8 @@ void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, in
     }
     CommandLineScope scope(app_.CommandLineMode, s.fromCommandLine);
     StopScenario();
-    ShowError(unreachable.empty() ? nv::ReadinessTimeoutText(app_.RpcPort.load(), lastException) : unreachable);
+    ShowError(unreachable.empty() ? nv::ReadinessTimeoutText(app_.RpcPort.load(), lastException)
+                                  : unreachable);
 }
 
 // The readiness check and the entry into scenario mode of Run and Step by

@@ -105,7 +105,7 @@ private:
     std::unique_ptr<RunSession> current_;
     std::vector<std::unique_ptr<RunSession>> ending_;
     uint64_t nextSerial_ = 1;
-    uint32_t pendingStarted_ = 0;  // the generator the run being prepared started (0: none)
+    uint32_t pendingStarted_ = 0;        // the generator the run being prepared started (0: none)
     std::atomic<int> exitsInFlight_{0};  // exit threads that have not had their answer yet
     QPointer<CSplitterFrame> senderRun_;
     QPointer<CSplitterFrame> receiverRun_;

@@ -374,7 +374,8 @@ TEST_F(Dispatch, ExportReceiverAndContextLines) {
 
     // Crossed codes (of the other part, or run by the tool itself) do nothing;
     // a code no command has is an error (see the end-to-end test).
-    for (int32_t code : {int32_t{R_STOP_RECEIVER}, int32_t{S_REPEAT}}) EXPECT_EQ(Run(Line(code), true).status, "0");
+    for (int32_t code : {int32_t{R_STOP_RECEIVER}, int32_t{S_REPEAT}})
+        EXPECT_EQ(Run(Line(code), true).status, "0");
     EXPECT_EQ(Run(Line(77), true).status, "2");
     EXPECT_EQ(Run(Line(S_STOP_ALL_CNX), false).status, "0");
 

@@ -2,8 +2,8 @@
 // with a private home and automation port.
 #include "tool/execution/generator_link.h"
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -187,9 +187,10 @@ TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy
         EXPECT_FALSE(out.Ready);
         EXPECT_EQ(out.ElapsedMs, 0);
         EXPECT_EQ(out.LastException, nv::rpc::RPC_S_SERVER_UNAVAILABLE);
-        EXPECT_NE(out.Unreachable.find("Can't connect to Netvolley V2 RPC Server on port " + std::to_string(port) +
-                                       ": the program listening on this port belongs to another user ("),
-                  std::string::npos)
+        EXPECT_NE(
+            out.Unreachable.find("Can't connect to Netvolley V2 RPC Server on port " + std::to_string(port) +
+                                 ": the program listening on this port belongs to another user ("),
+            std::string::npos)
             << out.Unreachable;
         EXPECT_NE(out.Unreachable.find("set \"RPCPort\""), std::string::npos) << out.Unreachable;
     }
@@ -201,7 +202,8 @@ TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy
     const nv::GeneratorLink::WaitOutcome out = wait(link);
     EXPECT_FALSE(out.Ready);
     EXPECT_EQ(out.ElapsedMs, 0);
-    EXPECT_NE(out.Unreachable.find("this computer has no address 127.0.0.1"), std::string::npos) << out.Unreachable;
+    EXPECT_NE(out.Unreachable.find("this computer has no address 127.0.0.1"), std::string::npos)
+        << out.Unreachable;
 }
 
 TEST_F(GeneratorLinkTest, TheRpcErrorTextShowsTheCodeAndTheLocalTime) {

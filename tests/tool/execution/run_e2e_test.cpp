@@ -382,9 +382,9 @@ public:
         nv::FillContextDefaults(*ctx);
         ctx->FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
         nv::WriteContextFile((home / "last.ctx").string(), *ctx);
-        nvtest::WriteFileBytes(home / ".config" / "Korvex" / "NetvolleyV2Zentrel.conf",
-                               "[Settings]\n" + settings + "\n[LastSession]\nContext=" + (home / "last.ctx").string() +
-                                   "\n");
+        nvtest::WriteFileBytes(
+            home / ".config" / "Korvex" / "NetvolleyV2Zentrel.conf",
+            "[Settings]\n" + settings + "\n[LastSession]\nContext=" + (home / "last.ctx").string() + "\n");
         std::vector<std::string> words = {"/usr/bin/env",
                                           "HOME=" + home.string(),
                                           "XDG_CONFIG_HOME=" + (home / ".config").string(),
@@ -441,8 +441,10 @@ TEST_F(ToolRunE2E, AnotherUsersGeneratorOnThePortIsToldWithinSecondsAndNothingIs
     const pid_t tool = StartTool(scenario.string(), user->prefix);
     const std::string told = "the program listening on this port belongs to another user (root)";
     const bool saidSo = nvtest::WaitUntil(
-        [&] { return nvtest::ReadFileBytes(home_.home() / "events.log").find(told) != std::string::npos; }, 10s);
-    const bool nothingLeft = nvtest::WaitUntil([&] { return GeneratorsOf(user->uid, home_.home()).empty(); }, 10s);
+        [&] { return nvtest::ReadFileBytes(home_.home() / "events.log").find(told) != std::string::npos; },
+        10s);
+    const bool nothingLeft =
+        nvtest::WaitUntil([&] { return GeneratorsOf(user->uid, home_.home()).empty(); }, 10s);
     kill(tool, SIGKILL);
     waitpid(tool, nullptr, 0);
     std::erase(tools_, tool);
@@ -477,8 +479,8 @@ TEST_F(ToolRunE2E, TheMultipleInstanceModeIsToldAtOnceAndNoGeneratorIsStarted) {
     StartTool(scenario.string());
     const bool saidSo = nvtest::WaitUntil(
         [&] {
-            return nvtest::ReadFileBytes(home_.home() / "events.log").find("multiple-instance working mode") !=
-                   std::string::npos;
+            return nvtest::ReadFileBytes(home_.home() / "events.log")
+                       .find("multiple-instance working mode") != std::string::npos;
         },
         10s);
     EXPECT_TRUE(saidSo) << nvtest::ReadFileBytes(home_.home() / "events.log");
