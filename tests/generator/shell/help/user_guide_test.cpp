@@ -331,6 +331,20 @@ TEST_F(BuiltGuide, RepeatsTheHeadingRowOnEveryPageATableSpansAndKeepsEachRowOnOn
             while (page < pages.size() && !pages[page].contains(key)) ++page;
             ASSERT_LT(page, pages.size())
                 << "the row " << row.join('|').toStdString() << " is on no page after its table's";
+            // The key may also stand in another row's text, read across the
+            // columns ("... not known. / Connection re..."): a later page
+            // that holds the key and the whole row is the row's page.
+            const auto whole = [&](std::size_t p) {
+                const QString rest = pages[p].mid(pages[p].indexOf(key));
+                for (const QString& cell : row)
+                    if (!rest.contains(lastWord(cell))) return false;
+                return true;
+            };
+            for (std::size_t p = page; p < pages.size() && p <= page + 1; ++p)
+                if (pages[p].contains(key) && whole(p)) {
+                    page = p;
+                    break;
+                }
             EXPECT_TRUE(pages[page].contains(head))
                 << "page " << page + 1 << " shows the row " << row.join('|').toStdString()
                 << " without the heading row";
