@@ -11,7 +11,7 @@ namespace {
 struct Row {
     int32_t value;
     char status;
-    const char* head;  // whole text, or the head of a list
+    const char* head;  // whole text (a %d stands for the subject), or the head of a list
     const char* tail;  // non-null for list texts
     int listMark;      // sender mark listed (0: receiver marks)
 };
@@ -66,7 +66,21 @@ constexpr Row kRows[] = {
      "Error: All connections must be stopped to disable the statistics export.", nullptr, 0},
     {RES_VOLUME_HELD, '1', "Warning: Connection(s)",
      ": volume held to 99,999,999 packets, the largest count a connection sends.", 4},
+    {RES_UNKNOWN_COMMAND, '2',
+     "Error: unknown command code %d (the commands of the Sender and Receiver parts are coded 0 to 31).",
+     nullptr, 0},
+    {RES_SENDER_STATS_MAX_SIZE_INVALID, '2',
+     "Error: the maximal size of the Sender statistics file must be 1 to 999 (MB); the command gives %d.",
+     nullptr, 0},
+    {RES_RECEIVER_STATS_MAX_SIZE_INVALID, '2',
+     "Error: the maximal size of the Receiver statistics file must be 1 to 999 (MB); the command gives %d.",
+     nullptr, 0},
 };
+
+bool NamesSubject(int32_t value) {
+    return value == RES_UNKNOWN_COMMAND || value == RES_SENDER_STATS_MAX_SIZE_INVALID ||
+           value == RES_RECEIVER_STATS_MAX_SIZE_INVALID;
+}
 
 const Row* Find(int32_t value) {
     for (const Row& r : kRows)
@@ -82,12 +96,16 @@ char StatusOfResult(int32_t value) {
 }
 
 void BuildCommandResultText(CommandResult& result, int32_t value, const ResultMarks& marks,
-                            std::string_view loadError) {
+                            std::string_view loadError, int32_t subject) {
     const Row* r = Find(value);
     if (!r) return;
     std::string text;
     if (value == RES_SENDER_CONTEXT_ERROR || value == RES_RECEIVER_CONTEXT_ERROR) {
         text = loadError;
+    } else if (NamesSubject(value)) {
+        char line[160];
+        std::snprintf(line, sizeof line, r->head, static_cast<int>(subject));
+        text = line;
     } else {
         text = r->head;
         const bool list = r->tail || value == RES_CNX_SELECTED_ALREADY_STOPPED;

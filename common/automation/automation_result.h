@@ -41,6 +41,12 @@ enum AutomationResult : int32_t {
     // SET AND START: a volume of more packets than a row sends, held to that
     // largest count (the connections marked 4).
     RES_VOLUME_HELD = 40,
+    // A command code that no command has (the number is named in the text).
+    RES_UNKNOWN_COMMAND = 41,
+    // REGISTER STATISTICS with a maximum size outside 1 to 999 (named in the
+    // text), refused as the export dialog refuses it; nothing is changed.
+    RES_SENDER_STATS_MAX_SIZE_INVALID = 42,
+    RES_RECEIVER_STATS_MAX_SIZE_INVALID = 43,
 };
 
 namespace nv {
@@ -57,9 +63,10 @@ struct ResultMarks {
 };
 
 // Writes Status and Message of result for a non-zero value. loadError is the
-// part's pending context-load text, used by values 4 and 5. A value without a
+// part's pending context-load text, used by values 4 and 5; subject is the
+// number that values 41 to 43 name (the code, the size). A value without a
 // text leaves the record as it was. Message is always NUL-terminated.
 void BuildCommandResultText(CommandResult& result, int32_t value, const ResultMarks& marks,
-                            std::string_view loadError);
+                            std::string_view loadError, int32_t subject = 0);
 
 }  // namespace nv

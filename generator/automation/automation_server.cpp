@@ -13,6 +13,14 @@
 namespace nv {
 
 std::string EndpointErrorText(const std::string& portText, int32_t listenStatus) {
+    if (listenStatus == rpc::RPC_S_NO_PROTSEQS)
+        // The port is not to blame: the address to serve on is missing.
+        return std::string(LoadStringText(IDS_RPC_INTERFACE_UNAVAILABLE)) +
+               "\nThis computer has no address 127.0.0.1 (its loopback interface \"lo\" has no IPv4 "
+               "address), the "
+               "only address on which Netvolley V2 serves the Automation Tool. Have the address added (for "
+               "example "
+               "\"ip address add 127.0.0.1/8 dev lo\", as administrator), then start Netvolley V2 again.";
     const std::string format = LoadStringText(IDS_RPC_PORT_UNAVAILABLE);
     const std::size_t at = format.find("%s");
     std::string text = at == std::string::npos ? format : format.substr(0, at) + portText + format.substr(at + 2);

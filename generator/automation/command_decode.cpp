@@ -117,9 +117,7 @@ RegisterStatisticsValues RegisterStatisticsOf(const RegisterStatisticsParameters
     v.columns = FlagsOf(p.ColumnFlags);
     v.cnx = FlagsOf(p.ConnectionFlags);
     v.fileName = TextOf(p.FileName, sizeof p.FileName);
-    v.maxFileSize = std::clamp<int32_t>(p.MaxFileSize, 1, 999);
-    if (v.maxFileSize != p.MaxFileSize)
-        WriteTrace(TRACE_ERROR, "Scenario mode : maximum file size %d taken as %d", p.MaxFileSize, v.maxFileSize);
+    v.maxFileSize = p.MaxFileSize;
     return v;
 }
 

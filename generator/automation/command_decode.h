@@ -23,8 +23,13 @@ struct RegisterStatisticsValues {
     std::array<bool, kStatisticsColumnCount> columns{};
     CnxSelection cnx{};
     std::string fileName;     // Windows-1252 bytes
-    int32_t maxFileSize = 1;  // 1..999
+    int32_t maxFileSize = 1;  // as the command gives it: only 1..999 is taken
 };
+
+// The maximum sizes of a statistics export file (MB) that a command may set,
+// as the export dialog takes them.
+inline constexpr int32_t kMinExportSizeMB = 1;
+inline constexpr int32_t kMaxExportSizeMB = 999;
 
 struct SelectColumnsValues {
     std::array<int32_t, kSelectableColumnCount> columns{};  // -1..12

@@ -68,6 +68,18 @@ int32_t MoreSevere(int32_t a, int32_t b) {
     return SeverityOf(b) > SeverityOf(a) ? b : a;
 }
 
+// A code that no command of either part has: such a line is answered with an
+// error naming it, never carried out nor taken as done.
+bool IsUnknownCode(int32_t code) {
+    return code < S_COMMENT || code > R_LAUNCH_APPLICATION;
+}
+
+int32_t RefuseUnknownCode(int32_t code, CommandResult& result) {
+    WriteTrace(TRACE_ERROR, "From Automation: unknown command code %d refused", code);
+    BuildCommandResultText(result, RES_UNKNOWN_COMMAND, {}, {}, code);
+    return RES_UNKNOWN_COMMAND;
+}
+
 // Opens the file for writing (created when missing) and closes it again.
 bool CanWriteFile(const std::string& recordName) {
     if (recordName.empty()) return false;
@@ -174,6 +186,7 @@ int32_t GeneratorDispatch::ExecuteSenderCommand(const CommandMessage& message, C
     WriteTrace(TRACE_ERROR, "From Automation:ExecuteSenderCommand");
     std::memcpy(result.Status, STATUS_OK, sizeof STATUS_OK);
     WriteTrace(TRACE_DETAIL, "ExecuteSenderCommand");
+    if (IsUnknownCode(message.Code)) return RefuseUnknownCode(message.Code, result);
     const CommandValues values = DecodeCommand(message);
     int32_t outcome = RES_OK;
     switch (message.Code) {
@@ -209,7 +222,8 @@ int32_t GeneratorDispatch::ExecuteSenderCommand(const CommandMessage& message, C
     Gui([&] {
         WriteTrace(TRACE_DETAIL, "FillDialog");
         host_.FillSenderPage();
-        if (outcome != RES_OK) BuildCommandResult(result, outcome);
+        if (outcome != RES_OK)
+            BuildCommandResult(result, outcome, message.Parameters.RegisterStatistics.MaxFileSize);
     });
     WriteTrace(TRACE_DETAIL, "ExecuteSenderCommand end");
     return outcome;
@@ -398,6 +412,7 @@ int32_t GeneratorDispatch::DisableSenderExport() {
 int32_t GeneratorDispatch::ExecuteReceiverCommand(const CommandMessage& message, CommandResult& result) {
     WriteTrace(TRACE_ERROR, "From Automation:ExecuteReceiverCommand");
     std::memcpy(result.Status, STATUS_OK, sizeof STATUS_OK);
+    if (IsUnknownCode(message.Code)) return RefuseUnknownCode(message.Code, result);
     const CommandValues values = DecodeCommand(message);
     int32_t outcome = RES_OK;
     if (message.Code == R_STOP_RECEIVER) {
@@ -422,7 +437,8 @@ int32_t GeneratorDispatch::ExecuteReceiverCommand(const CommandMessage& message,
             }
         });
     }
-    if (outcome != RES_OK) Gui([&] { BuildCommandResult(result, outcome); });
+    if (outcome != RES_OK)
+        Gui([&] { BuildCommandResult(result, outcome, message.Parameters.RegisterStatistics.MaxFileSize); });
     return outcome;
 }
 
@@ -612,6 +628,9 @@ int32_t GeneratorDispatch::SetDelayRS(const SetDelayValues& v) {
 
 int32_t GeneratorDispatch::SetStatsParam(bool sender, const RegisterStatisticsValues& v) {
     WriteTrace(TRACE_ERROR, sender ? "From Automation:SetSenderStatsParam" : "From Automation:SetReceiverStatsParam");
+    // A size the export dialog refuses is refused before anything changes.
+    if (v.maxFileSize < kMinExportSizeMB || v.maxFileSize > kMaxExportSizeMB)
+        return sender ? RES_SENDER_STATS_MAX_SIZE_INVALID : RES_RECEIVER_STATS_MAX_SIZE_INVALID;
     if (sender && (host_.IsAnySenderCnxStarted() || StarterRunning())) return RES_SENDER_EXPORT_LOCKED;
     if (!sender && host_.Receiving()) return RES_RECEIVER_EXPORT_LOCKED;
     if (sender && host_.SenderExportOpen()) host_.StopSenderExport();
@@ -630,14 +649,15 @@ int32_t GeneratorDispatch::SetStatsParam(bool sender, const RegisterStatisticsVa
     return RES_OK;
 }
 
-void GeneratorDispatch::BuildCommandResult(CommandResult& result, int32_t value) {
+void GeneratorDispatch::BuildCommandResult(CommandResult& result, int32_t value, int32_t maxFileSize) {
     CNetvolleyAppData* app = TheAppData();
     char* loadError = nullptr;
     if (app && value == RES_SENDER_CONTEXT_ERROR) loadError = app->m_szSenderLoadError;
     if (app && value == RES_RECEIVER_CONTEXT_ERROR) loadError = app->m_szReceiverLoadError;
     const ResultMarks marks{g_SenderCnxStatus, g_ReceiverCnxStatus};
-    BuildCommandResultText(result, value, marks,
-                           loadError ? std::string_view(loadError, strnlen(loadError, 255)) : std::string_view());
+    BuildCommandResultText(
+        result, value, marks,
+        loadError ? std::string_view(loadError, strnlen(loadError, 255)) : std::string_view(), maxFileSize);
     if (loadError) loadError[0] = '\0';
 }
 

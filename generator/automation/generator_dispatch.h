@@ -90,7 +90,8 @@ private:
     int32_t SelectColumns(bool sender, const SelectColumnsValues& v);
     int32_t SetDelayRS(const SetDelayValues& v);
     int32_t SetStatsParam(bool sender, const RegisterStatisticsValues& v);
-    void BuildCommandResult(CommandResult& result, int32_t value);
+    // maxFileSize: the size a refused REGISTER STATISTICS gave.
+    void BuildCommandResult(CommandResult& result, int32_t value, int32_t maxFileSize = 0);
 
     AutomationHost& host_;
     Invoker invoker_;

@@ -107,7 +107,7 @@ bool IsSameUserAndProgram(uint32_t pid) {
     return info.uid == ::getuid() && !own.empty() && info.exePath == own;
 }
 
-EndResult EndProcess(uint32_t pid, const std::string& expectedExe) {
+EndResult EndProcess(uint32_t pid, const std::string& expectedExe, int sig) {
     if (pid == 0 || expectedExe.empty()) return EndResult::Refused;
     int pidfd = PidfdOpen(pid);
     if (pidfd < 0 && errno == ESRCH) return EndResult::NotFound;
@@ -121,7 +121,7 @@ EndResult EndProcess(uint32_t pid, const std::string& expectedExe) {
         if (pidfd >= 0) ::close(pidfd);
         return EndResult::Refused;
     }
-    int rc = pidfd >= 0 ? PidfdSendSignal(pidfd, SIGKILL) : ::kill(static_cast<pid_t>(pid), SIGKILL);
+    int rc = pidfd >= 0 ? PidfdSendSignal(pidfd, sig) : ::kill(static_cast<pid_t>(pid), sig);
     int saved = errno;
     if (pidfd >= 0) ::close(pidfd);
     if (rc == 0) return EndResult::Ended;

@@ -1,6 +1,7 @@
 #pragma once
 // The process table read from /proc, and the ending of a process with the
 // checks that keep it to our own program.
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -30,9 +31,9 @@ bool IsSameUserAndProgram(uint32_t pid);
 
 enum class EndResult { Ended, NotFound, Refused, Failed };
 
-// Ends pid with SIGKILL, only when it still runs as this user and runs
-// exactly expectedExe. The process is pinned (pidfd) and checked again right
-// before the signal, so a reused pid is never hit.
-EndResult EndProcess(uint32_t pid, const std::string& expectedExe);
+// Ends pid with SIGKILL (or the signal given), only when it still runs as
+// this user and runs exactly expectedExe. The process is pinned (pidfd) and
+// checked again right before the signal, so a reused pid is never hit.
+EndResult EndProcess(uint32_t pid, const std::string& expectedExe, int sig = SIGKILL);
 
 }  // namespace nv

@@ -95,7 +95,7 @@ pid_t SpawnChild(const std::vector<std::string>& argv, int& err) {
     return pid;
 }
 
-bool SpawnDetached(const std::vector<std::string>& argv, int& err) {
+bool SpawnDetached(const std::vector<std::string>& argv, int& err, pid_t* pid) {
     err = 0;
     if (argv.empty() || argv[0].empty()) {
         err = ENOENT;
@@ -103,19 +103,26 @@ bool SpawnDetached(const std::vector<std::string>& argv, int& err) {
     }
     std::vector<char*> args = Args(argv);
     int pipeFd[2];
+    int pidPipe[2];  // the middle process hands the program's pid over
     if (::pipe2(pipeFd, O_CLOEXEC) != 0) {
         err = errno;
         return false;
     }
-    const pid_t middle = ::fork();
-    if (middle < 0) {
+    if (::pipe2(pidPipe, O_CLOEXEC) != 0) {
         err = errno;
         ::close(pipeFd[0]);
         ::close(pipeFd[1]);
         return false;
     }
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        err = errno;
+        for (int fd : {pipeFd[0], pipeFd[1], pidPipe[0], pidPipe[1]}) ::close(fd);
+        return false;
+    }
     if (middle == 0) {
         ::close(pipeFd[0]);
+        ::close(pidPipe[0]);
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild < 0) {
@@ -123,15 +130,24 @@ bool SpawnDetached(const std::vector<std::string>& argv, int& err) {
             (void)!::write(pipeFd[1], &e, sizeof e);
             ::_exit(1);
         }
-        if (grandchild > 0) ::_exit(0);
+        if (grandchild > 0) {
+            (void)!::write(pidPipe[1], &grandchild, sizeof grandchild);
+            ::_exit(0);
+        }
+        ::close(pidPipe[1]);
         PrepareChild(pipeFd[1]);
         ExecOrReport(args, pipeFd[1]);
     }
     ::close(pipeFd[1]);
+    ::close(pidPipe[1]);
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
+    pid_t started = 0;
+    if (::read(pidPipe[0], &started, sizeof started) != static_cast<ssize_t>(sizeof started)) started = 0;
+    ::close(pidPipe[0]);
     err = ReadReport(pipeFd[0]);
+    if (pid) *pid = err == 0 ? started : 0;
     return err == 0;
 }
 

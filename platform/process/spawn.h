@@ -11,8 +11,9 @@ namespace nv {
 // Starts argv[0] (a path, or a name searched in PATH when it holds no '/')
 // detached: it is reparented at once, so it never stays a zombie of ours.
 // Returns true once the program has been executed; false with err set to the
-// errno of the failure (ENOENT, EACCES, ENOEXEC, ...) otherwise.
-bool SpawnDetached(const std::vector<std::string>& argv, int& err);
+// errno of the failure (ENOENT, EACCES, ENOEXEC, ...) otherwise. pid, when
+// given, receives the started program's process id.
+bool SpawnDetached(const std::vector<std::string>& argv, int& err, pid_t* pid = nullptr);
 
 // Starts argv[0] as a child the caller waits for (waitpid). Returns its pid,
 // or -1 with err set when it could not be executed.

@@ -12,11 +12,15 @@
 #include <chrono>
 
 #include "platform/rpc/rpc_status.h"
+#include "platform/rpc/server.h"
 
 namespace nv::rpc {
 
+static_assert(kIdleConnectionReuseMs * 2 <= kIdleConnectionTimeoutMs);
+
 struct RpcClient::Connection {
     int fd = -1;
+    std::chrono::steady_clock::time_point idleSince;
     uint16_t maxXmit = kMinFragmentSize;
     uint16_t maxRecv = kMaxFragmentSize;
     uint32_t nextCallId = 1;
@@ -278,9 +282,13 @@ int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector
             c = std::move(idle_.back());
             idle_.pop_back();
             // An idle connection has nothing to read; if it has, the server
-            // closed it (or it is out of step): do not use it.
+            // closed it (or it is out of step): do not use it. Nor one idle
+            // so long that the server may be closing it.
             pollfd p{c->fd, POLLIN, 0};
-            if (poll(&p, 1, 0) != 0) c.reset();
+            if (std::chrono::steady_clock::now() - c->idleSince >
+                    std::chrono::milliseconds(kIdleConnectionReuseMs) ||
+                poll(&p, 1, 0) != 0)
+                c.reset();
         }
         if (c) busy_.push_back(c->fd);
     }
@@ -294,8 +302,10 @@ int32_t RpcClient::Call(uint16_t opnum, std::span<const uint8_t> in, std::vector
     // Keep a connection whose call ended cleanly (a fault leaves it usable;
     // after a time-out a late answer may still come: it is out of step).
     if (st != RPC_S_CALL_FAILED && st != RPC_S_PROTOCOL_ERROR && st != RPC_S_CALL_CANCELLED && !cancelled_ &&
-        c->generation == generation_)
+        c->generation == generation_) {
+        c->idleSince = std::chrono::steady_clock::now();
         idle_.push_back(std::move(c));
+    }
     return st;
 }
 

@@ -19,6 +19,11 @@ namespace nv::rpc {
 // RPC_S_PROTSEQ_NOT_SUPPORTED or RPC_S_INVALID_ENDPOINT_FORMAT.
 int32_t ParseStringBinding(std::string_view binding, std::string& host, uint16_t& port);
 
+// An idle connection is used for a next call only this long after its last
+// one, well inside the time after which a server closes it, so that a call
+// never goes out on a connection the server is closing at that moment.
+inline constexpr int kIdleConnectionReuseMs = 30000;
+
 class RpcClient {
 public:
     explicit RpcClient(SyntaxId iface);

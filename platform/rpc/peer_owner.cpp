@@ -1,6 +1,10 @@
 #include "platform/rpc/peer_owner.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <cstdio>
 #include <cstring>
@@ -41,17 +45,15 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
-
-std::optional<uid_t> FindTcpSocketOwner(std::string_view table, const sockaddr_in& peerLocal,
-                                        const sockaddr_in& peerRemote, bool mapped6) {
-    const std::string local = Endpoint(peerLocal, mapped6), remote = Endpoint(peerRemote, mapped6);
+// The uid of the first row of the table (after its title line) that match
+// accepts; the columns are sl local rem st tx:rx tr:when retrnsmt uid ...
+template <typename Match>
+std::optional<uid_t> FirstOwner(std::string_view table, Match match) {
     std::size_t pos = table.find('\n');  // skip the title line
     while (pos != std::string_view::npos && pos < table.size()) {
         std::size_t end = table.find('\n', pos + 1);
         std::string_view line = table.substr(pos + 1, end == std::string_view::npos ? end : end - pos - 1);
         pos = end;
-        // Columns: sl local rem st tx:rx tr:when retrnsmt uid ...
         std::vector<std::string_view> cols;
         std::size_t i = 0;
         while (i < line.size() && cols.size() < 8) {
@@ -61,15 +63,76 @@ std::optional<uid_t> FindTcpSocketOwner(std::string_view table, const sockaddr_i
             if (j > i) cols.push_back(line.substr(i, j - i));
             i = j;
         }
-        if (cols.size() < 8 || !SameText(cols[1], local) || !SameText(cols[2], remote)) continue;
-        uid_t uid = 0;
+        if (cols.size() < 8 || !match(cols)) continue;
+        if (cols[7].size() > 10) return std::nullopt;
+        uint64_t uid = 0;
         for (char c : cols[7]) {
             if (c < '0' || c > '9') return std::nullopt;
-            uid = uid * 10 + static_cast<uid_t>(c - '0');
+            uid = uid * 10 + static_cast<uint64_t>(c - '0');
         }
-        return uid;
+        if (uid > UINT32_MAX) return std::nullopt;
+        return static_cast<uid_t>(uid);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ReadTable(const char* path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::optional<uid_t> FindTcpSocketOwner(std::string_view table, const sockaddr_in& peerLocal,
+                                        const sockaddr_in& peerRemote, bool mapped6) {
+    const std::string local = Endpoint(peerLocal, mapped6), remote = Endpoint(peerRemote, mapped6);
+    return FirstOwner(table, [&](const std::vector<std::string_view>& cols) {
+        return SameText(cols[1], local) && SameText(cols[2], remote);
+    });
+}
+
+std::optional<uid_t> FindLoopbackListenerOwner(std::string_view table, uint16_t port, bool six) {
+    sockaddr_in loopback{}, any{};
+    loopback.sin_family = any.sin_family = AF_INET;
+    loopback.sin_port = any.sin_port = htons(port);
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<std::string> local;
+    if (six) {
+        char text[48];
+        std::snprintf(text, sizeof text, "00000000000000000000000000000000:%04X", port);
+        local = {Endpoint(loopback, true), Endpoint(any, true), text};
+    } else {
+        local = {Endpoint(loopback, false), Endpoint(any, false)};
+    }
+    return FirstOwner(table, [&](const std::vector<std::string_view>& cols) {
+        if (cols[3] != "0A") return false;  // TCP_LISTEN
+        for (const std::string& l : local)
+            if (SameText(cols[1], l)) return true;
+        return false;
+    });
+}
+
+std::optional<uid_t> LoopbackListenerOwner(uint16_t port) {
+    for (bool six : {false, true}) {
+        const std::optional<std::string> table = ReadTable(six ? "/proc/net/tcp6" : "/proc/net/tcp");
+        if (!table) continue;
+        if (auto owner = FindLoopbackListenerOwner(*table, port, six)) return owner;
+    }
+    return std::nullopt;
+}
+
+bool LoopbackAddressMissing() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool missing = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRNOTAVAIL;
+    close(fd);
+    return missing;
 }
 
 std::optional<uid_t> PeerOwnerOfSocket(int fd) {
@@ -83,11 +146,9 @@ std::optional<uid_t> PeerOwnerOfSocket(int fd) {
     // The peer's socket sees our end as its remote end. A dual-stack peer
     // socket is listed among the IPv6 sockets.
     for (bool mapped6 : {false, true}) {
-        std::ifstream in(mapped6 ? "/proc/net/tcp6" : "/proc/net/tcp");
-        if (!in) continue;
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (auto owner = FindTcpSocketOwner(text.str(), peer, mine, mapped6)) return owner;
+        const std::optional<std::string> table = ReadTable(mapped6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+        if (!table) continue;
+        if (auto owner = FindTcpSocketOwner(*table, peer, mine, mapped6)) return owner;
     }
     return std::nullopt;
 }

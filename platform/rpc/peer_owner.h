@@ -21,4 +21,17 @@ std::optional<uid_t> FindTcpSocketOwner(std::string_view procNetTcp, const socka
 // computer; nullopt when it cannot be told.
 std::optional<uid_t> PeerOwnerOfSocket(int fd);
 
+// Finds, in the text of /proc/net/tcp (or, with six, /proc/net/tcp6), a
+// socket that listens on port for 127.0.0.1 (on that address, on any
+// address, or as a dual-stack socket) and returns its user id.
+std::optional<uid_t> FindLoopbackListenerOwner(std::string_view procNetTcp, uint16_t port, bool six = false);
+
+// The user id of the socket that listens on 127.0.0.1:port on this computer;
+// nullopt when nothing listens there (or it cannot be told).
+std::optional<uid_t> LoopbackListenerOwner(uint16_t port);
+
+// Whether this computer lacks the address 127.0.0.1 (an IPv6-only host, or a
+// loopback interface without its IPv4 address): nothing can be served on it.
+bool LoopbackAddressMissing();
+
 }  // namespace nv::rpc

@@ -17,6 +17,7 @@ inline constexpr int32_t RPC_S_INVALID_RPC_PROTSEQ = 1704;
 inline constexpr int32_t RPC_S_INVALID_ENDPOINT_FORMAT = 1706;
 inline constexpr int32_t RPC_S_ALREADY_LISTENING = 1713;
 inline constexpr int32_t RPC_S_UNKNOWN_IF = 1717;
+inline constexpr int32_t RPC_S_NO_PROTSEQS = 1719;  // here: the address 127.0.0.1 is missing
 inline constexpr int32_t RPC_S_CANT_CREATE_ENDPOINT = 1720;
 inline constexpr int32_t RPC_S_OUT_OF_RESOURCES = 1721;
 inline constexpr int32_t RPC_S_SERVER_UNAVAILABLE = 1722;

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "platform/rpc/peer_owner.h"
@@ -25,6 +27,19 @@ bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
         sent += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Milliseconds left of limitMs since since (-1: no limit).
+int MsLeft(int64_t since, int limitMs) {
+    if (limitMs <= 0) return -1;
+    const int64_t left = since + limitMs - NowMs();
+    return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1 << 30));
 }
 
 }  // namespace
@@ -51,6 +66,7 @@ int32_t RpcServer::Listen(const ServerOptions& options) {
         int err = errno;
         close(fd);
         if (err == EADDRINUSE) return RPC_S_DUPLICATE_ENDPOINT;
+        if (err == EADDRNOTAVAIL) return RPC_S_NO_PROTSEQS;
         return err == EACCES || err == EPERM ? RPC_S_ACCESS_DENIED : RPC_S_CANT_CREATE_ENDPOINT;
     }
     socklen_t n = sizeof a;
@@ -129,30 +145,79 @@ void RpcServer::AcceptLoop() {
         }
         std::lock_guard lock(mutex_);
         ReapLocked(false);
-        if (stopping_ || static_cast<int>(connections_.size()) >= options_.maxConnections) {
+        int served = 0;
+        for (const auto& c : connections_)
+            served += c.use.load(std::memory_order_acquire) != kMakingRoom ? 1 : 0;
+        if (stopping_ || (served >= options_.maxConnections && !MakeRoomLocked())) {
             close(fd);
             continue;
         }
         Connection& c = connections_.emplace_back();
         c.fd = fd;
+        c.stalledSinceMs.store(NowMs(), std::memory_order_relaxed);
         c.thread = std::thread([this, &c] { Serve(c); });
     }
 }
 
+bool RpcServer::MakeRoomLocked() {
+    Connection* oldest = nullptr;
+    for (auto& c : connections_) {
+        if (c.use.load(std::memory_order_acquire) != kIdle || c.done.load(std::memory_order_acquire))
+            continue;
+        if (!oldest || c.stalledSinceMs.load(std::memory_order_relaxed) <
+                           oldest->stalledSinceMs.load(std::memory_order_relaxed))
+            oldest = &c;
+    }
+    int idle = kIdle;
+    // A call that starts meanwhile keeps its connection: then none is closed.
+    if (!oldest || !oldest->use.compare_exchange_strong(idle, kMakingRoom, std::memory_order_acq_rel))
+        return false;
+    shutdown(oldest->fd, SHUT_RDWR);
+    return true;
+}
+
 void RpcServer::Serve(Connection& c) {
-    ServerConnection conn(iface_, std::to_string(Port()), *limiter_,
+    // A call runs only on a connection that is not being closed for a
+    // newcomer, and keeps it from being closed until it has ended.
+    const ServerInterface guarded{
+        iface_.id, iface_.opCount, [this, &c](uint16_t opnum, std::span<const uint8_t> stub) {
+            int idle = kIdle;
+            if (!c.use.compare_exchange_strong(idle, kInCall, std::memory_order_acq_rel))
+                return CallOutcome::Fault(nca_s_server_too_busy);
+            struct Release {
+                Connection& c;
+                ~Release() { c.use.store(kIdle, std::memory_order_release); }
+            } release{c};
+            return iface_.handler(opnum, stub);
+        }};
+    ServerConnection conn(guarded, std::to_string(Port()), *limiter_,
                           nextGroup_.fetch_add(1, std::memory_order_relaxed));
     std::vector<uint8_t> in(8192), out;
+    int64_t stalledSince = c.stalledSinceMs.load(std::memory_order_relaxed);
+    uint64_t handled = conn.PdusHandled();
     for (;;) {
+        // An idle peer has its idle time for its next PDU; a PDU under way
+        // must arrive whole in its own time, however it is trickled.
+        const int wait =
+            MsLeft(stalledSince, conn.MidPdu() ? options_.midPduTimeoutMs : options_.idleTimeoutMs);
+        if (wait == 0) break;
         pollfd p{c.fd, POLLIN, 0};
-        int r = poll(&p, 1, conn.MidPdu() ? options_.midPduTimeoutMs : -1);
+        int r = poll(&p, 1, wait);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;  // error, or the rest of a PDU did not come in time
+        if (r < 0) break;
+        if (r == 0) continue;  // the time left is looked at again
         ssize_t n = recv(c.fd, in.data(), in.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        const bool wasMidPdu = conn.MidPdu();
         out.clear();
         bool keep = conn.Feed({in.data(), static_cast<std::size_t>(n)}, out);
+        if (!wasMidPdu || conn.PdusHandled() != handled) {
+            // A PDU began, or one ended (and its call with it).
+            stalledSince = NowMs();
+            handled = conn.PdusHandled();
+            c.stalledSinceMs.store(stalledSince, std::memory_order_relaxed);
+        }
         if (!out.empty() && !SendAll(c.fd, out)) break;
         if (!keep) break;
     }

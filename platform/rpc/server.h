@@ -2,6 +2,12 @@
 // A connection-oriented DCE/RPC server over TCP (ncacn_ip_tcp). It listens on
 // 127.0.0.1 only, serves only peers of the same user, and serves each
 // connection on its own thread. Every thread is joined by Stop().
+//
+// A peer that holds a connection without using it cannot lock others out: a
+// connection that sends nothing for a while, or sends a PDU slower than any
+// real client does, is closed; and when every place is taken, a newcomer gets
+// the place of the connection that has made no progress for the longest time
+// (never one whose call is running).
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -13,12 +19,23 @@
 
 namespace nv::rpc {
 
+// Connections served at once.
+inline constexpr int kMaxServedConnections = 64;
+// A connection with no PDU under way is closed after this long without one:
+// a client keeps its connection for the next call, and the automation tool
+// calls at least every second during a run.
+inline constexpr int kIdleConnectionTimeoutMs = 120000;
+// A PDU must have arrived whole this long after its first byte; a client
+// sends one (at most a few kilobytes) at once.
+inline constexpr int kPduArrivalTimeoutMs = 30000;
+
 struct ServerOptions {
-    uint16_t port = 0;            // 0 = any free port (see RpcServer::Port)
-    int maxCalls = 20;            // calls served at once; more are refused as too busy
-    int maxConnections = 64;      // connections served at once; more are closed at once
-    int midPduTimeoutMs = 30000;  // a peer that stops inside a PDU is dropped after this
-    bool sameUserOnly = true;     // close connections whose peer belongs to another user
+    uint16_t port = 0;                             // 0 = any free port (see RpcServer::Port)
+    int maxCalls = 20;                             // calls served at once; more are refused as too busy
+    int maxConnections = kMaxServedConnections;    // more take the place of the longest stalled one
+    int midPduTimeoutMs = kPduArrivalTimeoutMs;    // from the first byte of a PDU to its last
+    int idleTimeoutMs = kIdleConnectionTimeoutMs;  // from the end of the last PDU to the next one
+    bool sameUserOnly = true;                      // close connections whose peer belongs to another user
 };
 
 class RpcServer {
@@ -31,6 +48,7 @@ public:
     // Binds 127.0.0.1:port and starts serving. Returns RPC_S_OK,
     // RPC_S_DUPLICATE_ENDPOINT when the port is in use, RPC_S_ACCESS_DENIED
     // when this user may not listen on it (a port below 1024),
+    // RPC_S_NO_PROTSEQS when this computer has no address 127.0.0.1,
     // RPC_S_ALREADY_LISTENING, or RPC_S_CANT_CREATE_ENDPOINT.
     int32_t Listen(const ServerOptions& options);
     // The port actually bound (useful with port 0), 0 when not listening.
@@ -46,14 +64,24 @@ public:
     int RefusedPeers() const { return refused_.load(std::memory_order_relaxed); }
 
 private:
+    // A connection is idle (no call running), running a call, or being
+    // closed to make room for a newcomer; only an idle one may be closed.
+    enum Use : int { kIdle, kInCall, kMakingRoom };
     struct Connection {
         int fd = -1;
         std::thread thread;
         std::atomic<bool> done{false};
+        std::atomic<int> use{kIdle};
+        // Since when (steady ms) the peer has made no progress: the first
+        // byte of the PDU under way, or the end of its last PDU.
+        std::atomic<int64_t> stalledSinceMs{0};
     };
     void AcceptLoop();
     void Serve(Connection& c);
     void ReapLocked(bool all);
+    // With every place taken: closes the idle connection stalled longest;
+    // false when every connection runs a call.
+    bool MakeRoomLocked();
 
     ServerInterface iface_;
     ServerOptions options_;

@@ -46,6 +46,7 @@ bool ServerConnection::Feed(std::span<const uint8_t> bytes, std::vector<uint8_t>
         }
         if (rest.size() < h.fragLength) break;
         keep = HandlePdu(rest.first(h.fragLength), h, out);
+        ++handled_;
         pos += h.fragLength;
     }
     if (!keep) {

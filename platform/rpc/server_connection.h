@@ -64,6 +64,8 @@ public:
 
     // Part of a PDU is buffered: the rest is due.
     bool MidPdu() const { return !pending_.empty(); }
+    // Whole PDUs taken so far.
+    uint64_t PdusHandled() const { return handled_; }
 
 private:
     bool HandlePdu(std::span<const uint8_t> pdu, const Header& h, std::vector<uint8_t>& out);
@@ -77,6 +79,7 @@ private:
     uint32_t assocGroupId_;
 
     std::vector<uint8_t> pending_;  // bytes of an unfinished PDU
+    uint64_t handled_ = 0;
     bool bound_ = false;
     uint16_t maxRecv_ = kMaxFragmentSize;  // largest fragment we accept
     uint16_t maxXmit_ = kMinFragmentSize;  // largest fragment we send

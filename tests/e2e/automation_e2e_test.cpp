@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -513,6 +514,72 @@ TEST_F(AutomatedGenerator, ALoadedPartTellsTheEventLogWhatItReplaced) {
     EXPECT_EQ(events.find(told, at + 1), std::string::npos) << "told once: " << events;
     EXPECT_EQ(events.find("Receiver connection 1"), std::string::npos) << events;
     ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
+}
+
+// A line whose code no command has, or a REGISTER STATISTICS with a size the
+// export dialog refuses, is an error that names the number, on either part;
+// the refused registration creates no file.
+TEST_F(AutomatedGenerator, UnknownCodesAndRefusedExportSizesAreErrorsNamingTheirNumber) {
+    ASSERT_TRUE(StartAndWaitReady());
+    for (const int32_t code : {-1, 32, 999999, INT_MAX, INT_MIN}) {
+        for (const bool sender : {true, false}) {
+            const Answer a = Run(Line(code), sender);
+            EXPECT_EQ(a.status, "2") << code << " " << sender;
+            EXPECT_NE(a.message.find("unknown command code " + std::to_string(code)), std::string::npos)
+                << a.message;
+        }
+    }
+    const auto file = home_.home() / "refused.txt";
+    for (const auto& [size, sender] : {std::pair{-5, true}, {0, false}, {1000, true}}) {
+        CommandMessage reg = Line(sender ? S_REGISTER_STATISTICS : R_REGISTER_STATISTICS);
+        reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+        reg.Parameters.RegisterStatistics.ColumnFlags[3] = 1;
+        std::strcpy(reg.Parameters.RegisterStatistics.FileName, file.c_str());
+        reg.Parameters.RegisterStatistics.MaxFileSize = size;
+        const Answer a = Run(reg, sender);
+        EXPECT_EQ(a.status, "2") << size;
+        EXPECT_NE(a.message.find("1 to 999"), std::string::npos) << a.message;
+        EXPECT_NE(a.message.find("gives " + std::to_string(size) + "."), std::string::npos) << a.message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Connections of the same user that send nothing, or trickle a PDU a byte
+// at a time, do not lock the automation out: a call still goes through.
+TEST_F(AutomatedGenerator, IdleAndTricklingConnectionsDoNotLockOutACall) {
+    ASSERT_TRUE(StartAndWaitReady());
+    client_.Reset();  // the call below comes on a new connection, as after a while
+    const auto connectTo = [&] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(rpcPort_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    const auto call = [&] {
+        int32_t readiness = -1;
+        const int32_t st = client_.IsNVV2ReadyToExecuteScenario(readiness);
+        client_.Reset();
+        return st == 0 && readiness == 0;
+    };
+    // 60 connections that each send a byte of a bind every half second.
+    std::vector<int> slow, idle;
+    const uint8_t bind[4] = {5, 0, 11, 3};
+    for (int i = 0; i < 60; ++i) slow.push_back(connectTo());
+    for (int turn = 0; turn < 4; ++turn) {
+        for (int fd : slow) send(fd, &bind[turn], 1, MSG_NOSIGNAL);
+        if (turn == 1) {
+            EXPECT_TRUE(call());
+        }
+        std::this_thread::sleep_for(500ms);
+    }
+    // And 64 that send nothing.
+    for (int i = 0; i < 64; ++i) idle.push_back(connectTo());
+    EXPECT_TRUE(call());
+    for (int fd : slow) close(fd);
+    for (int fd : idle) close(fd);
 }
 
 }  // namespace

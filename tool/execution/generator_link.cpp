@@ -1,5 +1,6 @@
 #include "tool/execution/generator_link.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "common/automation/automation_client.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/log/trace.h"
+#include "platform/process/process_list.h"
 #include "platform/process/spawn.h"
+#include "platform/rpc/peer_owner.h"
 #include "platform/rpc/rpc_status.h"
 #include "platform/settings/settings_store.h"
 #include "tool/execution/run_control.h"
@@ -47,7 +50,64 @@ std::string Format(const char* format, Args... args) {
     return std::string(out.data(), static_cast<std::size_t>(n));
 }
 
+// The settings file both programs read, for the texts that tell what to change in it.
+std::string SettingsFileName() {
+    if (std::optional<KeyLocation> key = LocateKey(RegRoot::CurrentUser, kUserSettingsKey))
+        return key->file.string();
+    return "the settings file";
+}
+
+std::string UserName(uid_t uid) {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return "user id " + std::to_string(uid);
+}
+
 }  // namespace
+
+std::string UnreachableText(int32_t port) {
+    if (rpc::LoopbackAddressMissing())
+        return Format(
+            "Can't connect to Netvolley V2 RPC Server on port %d: this computer has no address 127.0.0.1 "
+            "(its loopback "
+            "interface \"lo\" has no IPv4 address), the only address on which Netvolley V2 serves the "
+            "Automation "
+            "Tool. Have the address added (for example \"ip address add 127.0.0.1/8 dev lo\", as "
+            "administrator), then "
+            "start Netvolley V2 again.",
+            port);
+    if (port < 1 || port > 65535) return {};
+    const std::optional<uid_t> owner = rpc::LoopbackListenerOwner(static_cast<uint16_t>(port));
+    if (!owner || *owner == geteuid()) return {};
+    return Format(
+        "Can't connect to Netvolley V2 RPC Server on port %d: the program listening on this port belongs to "
+        "another "
+        "user (%s), so it is not your Netvolley V2 Zentrel, and yours cannot serve the Automation Tool on "
+        "it. Close "
+        "Netvolley V2 Zentrel, set \"RPCPort\" in the [Settings] of %s to a free port above 1023 that the "
+        "other "
+        "user does not use (both programs read it), then run the scenario again.",
+        port, UserName(*owner).c_str(), SettingsFileName().c_str());
+}
+
+std::string MultipleInstanceText() {
+    if (IsInstanceRunning(kGeneratorRunningMarker)) return {};
+    std::optional<RegKey> key = RegKey::Open(RegRoot::CurrentUser, kUserSettingsKey, false);
+    if (!key) return {};
+    std::optional<RegValue> v = key->Query("EnableMultipleInstance");
+    if (!v || v->type != RegType::Dword || v->dword == 0) return {};
+    return Format(
+        "Automation can't run the scenario: Netvolley V2 Zentrel is set to the multiple-instance working "
+        "mode "
+        "(\"EnableMultipleInstance\" in the [Settings] of %s), in which it serves no automation port, so the "
+        "Automation Tool cannot drive it. Close every Netvolley V2 Zentrel, set \"EnableMultipleInstance\" "
+        "to 0, "
+        "then run the scenario again.",
+        SettingsFileName().c_str());
+}
 
 std::string GeneratorProcessMarker(uint32_t pid) { return ProcessMarkerName("NetvolleyV2Zentrel", pid); }
 
@@ -97,12 +157,36 @@ bool GeneratorLink::FindOrStartGenerator(bool start, bool checkPathOnly) {
     const std::string commandLine = full.string() + " -FROMAUTOMATION";
     WriteTrace(TRACE_ERROR, "AutoNVV2Zen is going to start '%s'", commandLine.c_str());
     int err = 0;
+    pid_t pid = 0;
     // The program itself, with its option; no shell reads the path.
-    if (!SpawnDetached({full.string(), "-FROMAUTOMATION"}, err)) {
+    if (!SpawnDetached({full.string(), "-FROMAUTOMATION"}, err, &pid)) {
         WriteTrace(TRACE_ERROR, "CreateProcess failed cause %d", err);
         return false;
     }
+    {
+        std::lock_guard lock(pathMutex_);
+        startedExe_ = fs::canonical(full, ec).string();
+    }
+    startedPid_.store(static_cast<uint32_t>(pid));
     return true;
+}
+
+void GeneratorLink::EndStartedGenerator(uint32_t pid) const {
+    std::string exe;
+    {
+        std::lock_guard lock(pathMutex_);
+        exe = startedExe_;
+    }
+    if (pid == 0 || exe.empty()) return;
+    WriteTrace(TRACE_ERROR, "AutoNVV2Zen ends the Netvolley V2 it started (pid %u)", pid);
+    if (EndProcess(pid, exe, SIGTERM) != EndResult::Ended) return;
+    // It closes as its window would; one that does not within 5 s is ended.
+    ProcessInfo info;
+    for (int waited = 0; waited < 5000; waited += 50) {
+        if (!ReadProcessInfo(pid, info) || info.exePath != exe) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EndProcess(pid, exe);
 }
 
 bool GeneratorLink::Bind(AutomationClient& client) const {
@@ -148,10 +232,16 @@ GeneratorLink::WaitOutcome GeneratorLink::WaitGeneratorReady(AutomationClient& c
     int32_t last = -1;
     while (out.ElapsedMs < ReadinessLimitMs && keepWaiting() && !run.StopRequested()) {
         int32_t answer = 0;
-        if (const int32_t st = client.IsNVV2ReadyToExecuteScenario(answer); st != 0)
+        if (const int32_t st = client.IsNVV2ReadyToExecuteScenario(answer); st != 0) {
             out.LastException = st;
-        else
+            // No waiting helps when the generator can never be reached (a
+            // program of another user on the port resets the connection, or
+            // holds it without an answer).
+            out.Unreachable = UnreachableText(port_.load());
+            if (!out.Unreachable.empty()) break;
+        } else {
             last = answer;
+        }
         if (last == 0) {
             out.Ready = true;
             break;

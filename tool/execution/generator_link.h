@@ -47,6 +47,17 @@ std::string RpcErrorText(int32_t code, std::time_t now);
 // The text of message 61247 for the port and the last exception code.
 std::string ReadinessTimeoutText(int32_t port, int32_t lastException);
 
+// Why no generator of this user can ever answer on 127.0.0.1:port, when that
+// can be told: this computer has no address 127.0.0.1, or the port is held by
+// a program of another user. Empty otherwise (nothing listens yet, or the
+// listener is ours).
+std::string UnreachableText(int32_t port);
+
+// When no generator runs and the settings put it in the multiple-instance
+// mode (in which it serves no automation port), why a run cannot start and
+// what to do; empty otherwise.
+std::string MultipleInstanceText();
+
 class GeneratorLink {
 public:
     // port: the generator's automation port ("RPCPort"); generatorWindow:
@@ -63,6 +74,13 @@ public:
     // True when the path is valid (checkPathOnly), or the generator runs,
     // or it was started (start).
     bool FindOrStartGenerator(bool start, bool checkPathOnly);
+    // The process id of the generator that FindOrStartGenerator started last
+    // and that nobody took yet (0: none); taking it clears it.
+    uint32_t TakeStartedGenerator() { return startedPid_.exchange(0); }
+    // Ends a generator this tool started (a run that gives up on it leaves
+    // nothing behind): asks it to end, and ends it by force when it is still
+    // there after a few seconds. Only that very program of this user is hit.
+    void EndStartedGenerator(uint32_t pid) const;
     // The path read last.
     std::string GeneratorPath() const;
 
@@ -86,10 +104,13 @@ public:
     // Polls the readiness every pollMs until it is 0, limitMs have passed or
     // keepWaiting() turns false. Gives back the time waited and the last
     // RPC failure code (0 when none).
+    // A wait on a generator that can never answer (UnreachableText) ends at
+    // once with that text.
     struct WaitOutcome {
         int64_t ElapsedMs = 0;
         int32_t LastException = 0;
         bool Ready = false;
+        std::string Unreachable;
     };
     WaitOutcome WaitGeneratorReady(AutomationClient& client, RunControl& run,
                                    const std::function<bool()>& keepWaiting) const;
@@ -125,6 +146,8 @@ private:
     std::atomic<uint32_t>& generatorWindow_;
     mutable std::mutex pathMutex_;
     std::string path_;
+    std::string startedExe_;  // the program started last (pathMutex_)
+    std::atomic<uint32_t> startedPid_{0};
 
     std::mutex watchdogMutex_;
     std::condition_variable watchdogWake_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "common/automation/automation_client.h"
 #include "platform/instance/instance_marker.h"
@@ -62,6 +63,17 @@ std::vector<ScenarioCommand> LinesOf(const CSplitterFrame& frame) {
 
 RunController* g_Controller = nullptr;
 
+// Sets the command-line mode for a while (a run started from the command line
+// tells what stops it without message boxes, as at its start).
+struct CommandLineScope {
+    std::atomic<uint8_t>& mode;
+    const uint8_t before;
+    CommandLineScope(std::atomic<uint8_t>& m, bool set) : mode(m), before(m.load()) {
+        if (set) mode.store(1);
+    }
+    ~CommandLineScope() { mode.store(before); }
+};
+
 int32_t PrepareTurningGui(nv::AutomationClient& client, int32_t start, int32_t stopped) {
     int32_t rpc = 0;
     nv::WaitTurningGui([&] {
@@ -100,6 +112,7 @@ struct RunSession {
     bool threadsStarted = false;
     bool finishing = false;
     bool settled = false;  // every thread but the exit thread joined, the last save made
+    uint32_t startedGenerator = 0;  // the generator this run started, ended when the run gives up on it
     const uint64_t serial;
     QPointer<CSplitterFrame> senderFrame, receiverFrame;
 
@@ -158,11 +171,20 @@ bool RunController::PrepareStart(bool stepMode, CSplitterFrame*& sender, CSplitt
         return false;
     }
     const bool resuming = !stepMode && app_.RunStateValue.load() == RUN_PAUSED;
-    if (!resuming && !link_.FindOrStartGenerator(true, false)) {
+    if (resuming) return true;
+    // A generator that serves no automation port is not started in vain.
+    if (const std::string text = nv::MultipleInstanceText(); !text.empty()) {
+        ShowError(text);
+        Refuse();
+        return false;
+    }
+    link_.TakeStartedGenerator();  // one started earlier (the menu) is not this run's
+    if (!link_.FindOrStartGenerator(true, false)) {
         ShowError(kCantFindGeneratorText);
         Refuse();
         return false;
     }
+    pendingStarted_ = link_.TakeStartedGenerator();
     return true;
 }
 
@@ -202,11 +224,14 @@ void RunController::StartReadiness(RunSession& s, bool stepMode) {
             WriteTrace(TRACE_ERROR, "Starting thread (x%lx)", static_cast<unsigned long>(pthread_self()));
             const nv::GeneratorLink::WaitOutcome out = link_.WaitGeneratorReady(
                 session->client, session->control, [&state, waitingState] { return state.load() == waitingState; });
-            const bool ready = out.Ready || out.ElapsedMs < link_.ReadinessLimitMs;
+            const bool ready =
+                out.Ready || (out.Unreachable.empty() && out.ElapsedMs < link_.ReadinessLimitMs);
             if (!session->control.StopRequested() && state.load() == waitingState) {
+                // A generator this run started and can never reach does not stay.
+                if (!out.Unreachable.empty()) link_.EndStartedGenerator(session->startedGenerator);
                 const int32_t last = out.LastException;
-                session->queue->Push([this, serial, ready, stepMode, last] {
-                    if (RunSession* s = Find(serial)) OnReadinessDone(*s, ready, stepMode, last);
+                session->queue->Push([this, serial, ready, stepMode, last, why = out.Unreachable] {
+                    if (RunSession* s = Find(serial)) OnReadinessDone(*s, ready, stepMode, last, why);
                 });
             }
             WriteTrace(TRACE_ERROR, "End of Polling(x%lx) state %d", static_cast<unsigned long>(pthread_self()),
@@ -218,7 +243,8 @@ void RunController::StartReadiness(RunSession& s, bool stepMode) {
     SetTitles(kTitleWaitingForGenerator);
 }
 
-void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, int32_t lastException) {
+void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, int32_t lastException,
+                                    const std::string& unreachable) {
     if (&s != current_.get()) return;
     if (s.readiness.joinable()) s.readiness.join();  // it ends right after its report
     if (ready) {
@@ -226,8 +252,10 @@ void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, in
         else RunScenario();
         return;
     }
+    CommandLineScope scope(app_.CommandLineMode, s.fromCommandLine);
     StopScenario();
-    ShowError(nv::ReadinessTimeoutText(app_.RpcPort.load(), lastException));
+    ShowError(unreachable.empty() ? nv::ReadinessTimeoutText(app_.RpcPort.load(), lastException)
+                                  : unreachable);
 }
 
 // The readiness check and the entry into scenario mode of Run and Step by
@@ -235,6 +263,7 @@ void RunController::OnReadinessDone(RunSession& s, bool ready, bool stepMode, in
 // cuts the calls. The run waits for the generator until the thread reports.
 void RunController::StartCheck(RunSession& s, bool stepMode, int32_t stateBefore) {
     if (s.checkThread.joinable()) s.checkThread.join();
+    if (pendingStarted_) s.startedGenerator = std::exchange(pendingStarted_, 0);
     app_.RunStateValue.store(stepMode ? RUN_WAITING_TO_STEP : RUN_WAITING_TO_RUN);
     SetTitles(kTitleWaitingForGenerator);
     s.checking = true;
@@ -275,14 +304,7 @@ void RunController::OnCheckDone(RunSession& s, const CheckOutcome& out, bool ste
     s.checking = false;
     // A run started from the command line tells its refusals as it did
     // when the check was made in place: without message boxes.
-    struct CommandLineScope {
-        std::atomic<uint8_t>& mode;
-        const uint8_t before;
-        CommandLineScope(std::atomic<uint8_t>& m, bool set) : mode(m), before(m.load()) {
-            if (set) mode.store(1);
-        }
-        ~CommandLineScope() { mode.store(before); }
-    } scope(app_.CommandLineMode, s.fromCommandLine);
+    CommandLineScope scope(app_.CommandLineMode, s.fromCommandLine);
     if (const char* refusal = RefusalText(out.Code, stepMode)) {
         // A refusal leaves the state the command found.
         app_.RunStateValue.store(stateBefore);

@@ -90,7 +90,9 @@ private:
     void ResetRunWindows(bool clearFinished);
     void LeaveRun(bool normalEnd);
     void EndScenarioRun();
-    void OnReadinessDone(RunSession& s, bool ready, bool stepMode, int32_t lastException);
+    // unreachable: why the generator can never answer (empty after a time-out).
+    void OnReadinessDone(RunSession& s, bool ready, bool stepMode, int32_t lastException,
+                         const std::string& unreachable);
     void OnPartThreadEnded(RunSession& s);
     void Finish(RunSession& s, bool dropExit);
     void FinishAll(bool dropExits);
@@ -103,6 +105,7 @@ private:
     std::unique_ptr<RunSession> current_;
     std::vector<std::unique_ptr<RunSession>> ending_;
     uint64_t nextSerial_ = 1;
+    uint32_t pendingStarted_ = 0;        // the generator the run being prepared started (0: none)
     std::atomic<int> exitsInFlight_{0};  // exit threads that have not had their answer yet
     QPointer<CSplitterFrame> senderRun_;
     QPointer<CSplitterFrame> receiverRun_;

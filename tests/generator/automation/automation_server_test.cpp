@@ -21,6 +21,7 @@
 #include "common/automation/automation_wire.h"
 #include "platform/rpc/rpc_status.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/private_network.h"
 
 using namespace nv;
 
@@ -283,6 +284,20 @@ TEST(AutomationServer, PortInUseGivesTheEndpointTextAndTheProgramRunsOn) {
     // Nobody there any more: the tool sees "server unavailable".
     first.Stop();
     EXPECT_EQ(client.PoolServer(v), rpc::RPC_S_SERVER_UNAVAILABLE);
+}
+
+// On a computer without 127.0.0.1 (an IPv6-only host) the text names the
+// missing address, not the port, which is free.
+TEST(AutomationServer, AMissingLoopbackAddressIsNamedNotThePort) {
+    nvtest::PrivateNetwork net(false);
+    if (!net.why().empty()) GTEST_SKIP() << net.why();
+    ASSERT_TRUE(nvtest::PrivateNetwork::Ip("address del 127.0.0.1/8 dev lo"));
+    AutomationDispatch dispatch;
+    AutomationServer server(dispatch);
+    const std::string text = server.Start(0);
+    EXPECT_NE(text.find("This computer has no address 127.0.0.1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("check if the TCP/IP port"), std::string::npos) << text;
+    EXPECT_EQ(server.Port(), 0);
 }
 
 TEST(AutomationServer, PeersOfAnotherUserAreNotServed) {

@@ -139,7 +139,7 @@ TEST(CommandDecode, OutOfRangeValuesAreHeldOrRefused) {
     reg.Parameters.RegisterStatistics.ConnectionFlags[4] = 1;
     std::memset(reg.Parameters.RegisterStatistics.FileName, 'f', 256);  // into the pad byte
     const auto r = std::get<RegisterStatisticsValues>(DecodeCommand(reg));
-    EXPECT_EQ(r.maxFileSize, 999);
+    EXPECT_EQ(r.maxFileSize, 5000);  // kept as given: the command is refused
     EXPECT_FALSE(r.cnx[3]);
     EXPECT_TRUE(r.cnx[4]);
     EXPECT_EQ(r.fileName.size(), 255u);

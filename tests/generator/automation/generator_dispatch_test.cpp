@@ -372,8 +372,11 @@ TEST_F(Dispatch, ExportReceiverAndContextLines) {
     EXPECT_EQ(Run(set, false).value, RES_OK);
     EXPECT_EQ(g_Context.ReceiverCnx[0].Port, 9000);
 
-    // Crossed codes do nothing.
-    for (int32_t code : {int32_t{R_STOP_RECEIVER}, int32_t{S_REPEAT}, int32_t{77}}) EXPECT_EQ(Run(Line(code), true).status, "0");
+    // Crossed codes (of the other part, or run by the tool itself) do nothing;
+    // a code no command has is an error (see the end-to-end test).
+    for (int32_t code : {int32_t{R_STOP_RECEIVER}, int32_t{S_REPEAT}})
+        EXPECT_EQ(Run(Line(code), true).status, "0");
+    EXPECT_EQ(Run(Line(77), true).status, "2");
     EXPECT_EQ(Run(Line(S_STOP_ALL_CNX), false).status, "0");
 
     // LOAD CONTEXT of a missing file answers the part's load text, once.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -365,3 +366,98 @@ TEST(RpcClientServer, ACallThatIsNotAnsweredEndsAtItsTimeOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the server has closed fd: waits up to 30 s, sending one more byte
+// every 20 ms when trickle is set (a peer that never completes its PDU).
+bool ClosedWithin30s(int fd, bool trickle) {
+    const uint8_t byte = 0;
+    for (int i = 0; i < 1500; ++i) {
+        if (trickle && send(fd, &byte, 1, MSG_NOSIGNAL) < 0) return true;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char buf[256];
+            if (recv(fd, buf, sizeof buf, 0) <= 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// With every place taken, a newcomer takes the place of the connection that
+// has been idle longest; one whose call runs keeps its place, and its call
+// ends normally.
+TEST(RpcClientServer, ANewcomerTakesThePlaceOfTheLongestIdleConnection) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, release = false;
+    ServerInterface iface{kIface, 2, [&](uint16_t op, std::span<const uint8_t>) {
+                              if (op == 1) {
+                                  std::unique_lock lock(m);
+                                  entered = true;
+                                  cv.notify_all();
+                                  cv.wait(lock, [&] { return release; });
+                              }
+                              return CallOutcome{};
+                          }};
+    RpcServer server(iface);
+    ServerOptions o;
+    o.maxConnections = 3;
+    ASSERT_EQ(server.Listen(o), RPC_S_OK);
+    RpcClient busy(kIface);
+    ASSERT_EQ(busy.SetBinding(Binding(server.Port())), RPC_S_OK);
+    int32_t busyStatus = -1;
+    std::thread caller([&] {
+        std::vector<uint8_t> out;
+        busyStatus = busy.Call(1, {}, out);
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return entered; });
+    }
+    // Two peers that send nothing fill the other places.
+    const int oldest = Connect(server.Port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int newer = Connect(server.Port());
+    RpcClient client(kIface);
+    ASSERT_EQ(client.SetBinding(Binding(server.Port())), RPC_S_OK);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(client.Call(0, {}, out), RPC_S_OK);
+    EXPECT_TRUE(ClosedWithin30s(oldest, false));
+    // Places: the running call, newer, the client's connection. Another
+    // newcomer takes newer's place, not the running call's.
+    RpcClient second(kIface);
+    ASSERT_EQ(second.SetBinding(Binding(server.Port())), RPC_S_OK);
+    EXPECT_EQ(second.Call(0, {}, out), RPC_S_OK);
+    EXPECT_TRUE(ClosedWithin30s(newer, false));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    caller.join();
+    EXPECT_EQ(busyStatus, RPC_S_OK);
+    close(oldest);
+    close(newer);
+}
+
+// A peer that sends nothing, and one that trickles a PDU that never ends,
+// are closed after their time-outs.
+TEST(RpcClientServer, IdleAndTricklingPeersAreClosedAfterTheirTimeOuts) {
+    RpcServer server(EchoInterface());
+    ServerOptions o;
+    o.idleTimeoutMs = 200;
+    o.midPduTimeoutMs = 200;
+    ASSERT_EQ(server.Listen(o), RPC_S_OK);
+    const int idle = Connect(server.Port());
+    const int trickler = Connect(server.Port());
+    // A bind header that announces 5,000 bytes, then a byte every 20 ms.
+    const uint8_t header[16] = {5, 0, 11, 3, 0x10, 0, 0, 0, 0x88, 0x13, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(send(trickler, header, sizeof header, 0), 16);
+    EXPECT_TRUE(ClosedWithin30s(trickler, true));
+    EXPECT_TRUE(ClosedWithin30s(idle, false));
+    close(idle);
+    close(trickler);
+}

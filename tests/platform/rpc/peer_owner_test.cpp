@@ -50,6 +50,28 @@ TEST(RpcPeerOwner, FindsADualStackPeerAmongTheIpv6Sockets) {
     EXPECT_FALSE(FindTcpSocketOwner(table6, Addr("127.0.0.1", 0xD431), Addr("127.0.0.1", 1003), false));
 }
 
+// Only a listening socket that serves 127.0.0.1 on the port counts: on that
+// address, on any address, or dual-stack; not a connection, another address
+// or another port.
+TEST(RpcPeerOwner, FindsTheListenerOfTheLoopbackPort) {
+    using nv::rpc::FindLoopbackListenerOwner;
+    EXPECT_EQ(FindLoopbackListenerOwner(kTable, 1003), 1000u);
+    EXPECT_FALSE(FindLoopbackListenerOwner(kTable, 0xD431));  // connected, not listening
+    const char* any =
+        "title\n"
+        "   0: 0200007F:2AFB 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1005        0 1 1 0\n"
+        "   1: 00000000:2AFB 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1006        0 1 1 0\n";
+    EXPECT_EQ(FindLoopbackListenerOwner(any, 11003), 1006u);
+    const char* six =
+        "title\n"
+        "   0: 00000000000000000000000001000000:2AFB 00000000000000000000000000000000:0000 0A 0:0 0:0 0  "
+        "1007 0\n"
+        "   1: 00000000000000000000000000000000:2AFB 00000000000000000000000000000000:0000 0A 0:0 0:0 0  "
+        "1008 0\n";
+    EXPECT_EQ(FindLoopbackListenerOwner(six, 11003, true), 1008u);  // not ::1, but [::]
+    EXPECT_FALSE(FindLoopbackListenerOwner(six, 11004, true));
+}
+
 TEST(RpcPeerOwner, RealLoopbackPeerIsOurselves) {
     int l = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = Addr("127.0.0.1", 0);

@@ -2,8 +2,13 @@
 // with a private home and automation port.
 #include "tool/execution/generator_link.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -13,6 +18,7 @@
 #include "platform/rpc/rpc_status.h"
 #include "platform/settings/settings_store.h"
 #include "tests/support/free_port.h"
+#include "tests/support/private_network.h"
 #include "tests/support/temp_env.h"
 #include "tool/execution/run_control.h"
 
@@ -132,6 +138,72 @@ TEST_F(GeneratorLinkTest, AWrongPortKeepsTheReadinessWaitGoingUntilItsLimit) {
     link.ReadinessLimitMs = 300000;
     run.RequestStop();
     EXPECT_LT(link.WaitGeneratorReady(client, run, [] { return true; }).ElapsedMs, 300000);
+}
+
+// A port held by a program of another user (which closes our connections at
+// once, as another user's generator does), and a computer without the
+// address 127.0.0.1: no generator of ours can ever answer, and the wait ends
+// at its first turn with the reason and what to do.
+TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy) {
+    std::atomic<int32_t> state{1};
+    std::atomic<uint8_t> closing{0};
+    nv::RunControl run(state, closing);
+    const auto wait = [&](nv::GeneratorLink& link) {
+        nv::AutomationClient client;
+        EXPECT_EQ(link.CheckGeneratorReady(client), nv::READY_NOT_YET);
+        return link.WaitGeneratorReady(client, run, [] { return true; });
+    };
+    if (geteuid() == 0) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            const int l = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t n = sizeof a;
+            if (bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(l, 8) != 0 ||
+                getsockname(l, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+                _exit(3);
+            const int32_t port = ntohs(a.sin_port);
+            if (write(ready[1], &port, sizeof port) != sizeof port) _exit(4);
+            for (;;) {
+                const int c = accept(l, nullptr, nullptr);
+                if (c >= 0) close(c);
+            }
+        }
+        close(ready[1]);
+        int32_t port = 0;
+        ASSERT_EQ(read(ready[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+        close(ready[0]);
+        port_ = port;
+        nv::GeneratorLink link(port_, generatorWindow_);
+        const nv::GeneratorLink::WaitOutcome out = wait(link);
+        kill(other, SIGKILL);
+        waitpid(other, nullptr, 0);
+        EXPECT_FALSE(out.Ready);
+        EXPECT_EQ(out.ElapsedMs, 0);
+        EXPECT_EQ(out.LastException, nv::rpc::RPC_S_SERVER_UNAVAILABLE);
+        EXPECT_NE(
+            out.Unreachable.find("Can't connect to Netvolley V2 RPC Server on port " + std::to_string(port) +
+                                 ": the program listening on this port belongs to another user ("),
+            std::string::npos)
+            << out.Unreachable;
+        EXPECT_NE(out.Unreachable.find("set \"RPCPort\""), std::string::npos) << out.Unreachable;
+    }
+    nvtest::PrivateNetwork net(false);
+    if (!net.why().empty()) GTEST_SKIP() << net.why();
+    ASSERT_TRUE(nvtest::PrivateNetwork::Ip("address del 127.0.0.1/8 dev lo"));
+    port_ = 11003;
+    nv::GeneratorLink link(port_, generatorWindow_);
+    const nv::GeneratorLink::WaitOutcome out = wait(link);
+    EXPECT_FALSE(out.Ready);
+    EXPECT_EQ(out.ElapsedMs, 0);
+    EXPECT_NE(out.Unreachable.find("this computer has no address 127.0.0.1"), std::string::npos)
+        << out.Unreachable;
 }
 
 TEST_F(GeneratorLinkTest, TheRpcErrorTextShowsTheCodeAndTheLocalTime) {

@@ -25,8 +25,12 @@
 #include "generator_processes.h"
 #include "tests/support/free_port.h"
 #include "tests/support/ordinary_user.h"
+#include "common/automation/automation_client.h"
 #include "common/shared/automation_port.h"
+#include "generator/config/context_defaults.h"
+#include "generator/config/context_file.h"
 #include "platform/instance/instance_marker.h"
+#include "platform/settings/settings_store.h"
 #include "tests/support/temp_env.h"
 #include "tool/scenario/command_names.h"
 #include "tool/scenario/scenario_file.h"
@@ -362,6 +366,129 @@ TEST_F(ToolRunE2E, AnOrdinaryUserRunsTheScenarioOnTheDefaultPort) {
     EXPECT_GT(received.back(), 0);
     EXPECT_TRUE(nvtest::ReadFileBytes(home_.home() / "boxes.log").empty())
         << nvtest::ReadFileBytes(home_.home() / "boxes.log");
+}
+
+// Another user's generator on this machine: a generator run by this process's
+// user (root in CI) from a home of its own, with the settings written there.
+// Ended (and waited for) with the object.
+class OtherUsersGenerator {
+public:
+    explicit OtherUsersGenerator(const std::string& settings) {
+        const fs::path home = dir_.path();
+        fs::create_directories(home / ".config" / "Korvex");
+        fs::create_directories(home / "run");
+        fs::permissions(home / "run", fs::perms::owner_all);
+        auto ctx = std::make_unique<ContextRecord>();
+        nv::FillContextDefaults(*ctx);
+        ctx->FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+        nv::WriteContextFile((home / "last.ctx").string(), *ctx);
+        nvtest::WriteFileBytes(
+            home / ".config" / "Korvex" / "NetvolleyV2Zentrel.conf",
+            "[Settings]\n" + settings + "\n[LastSession]\nContext=" + (home / "last.ctx").string() + "\n");
+        std::vector<std::string> words = {"/usr/bin/env",
+                                          "HOME=" + home.string(),
+                                          "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                          "XDG_DATA_HOME=" + (home / "data").string(),
+                                          "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                          "NV_MESSAGE_CAPTURE_FILE=" + (home / "boxes.log").string(),
+                                          "NV_EVENTLOG_FILE=" + (home / "events.log").string(),
+                                          NV_EXE_NetvolleyV2Zentrel};
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~OtherUsersGenerator() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    nvtest::TempDir dir_;
+    pid_t pid_ = -1;
+};
+
+// Two users on one machine: user A's generator holds the automation port,
+// user B's tool runs a scenario. B's tool starts B's generator, which cannot
+// have the port; within seconds the tool says that the port belongs to
+// another user and what to do, and ends the generator it started.
+TEST_F(ToolRunE2E, AnotherUsersGeneratorOnThePortIsToldWithinSecondsAndNothingIsLeft) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the programs as two users";
+    std::string why;
+    const std::optional<nvtest::OrdinaryUser> user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    const int port = nvtest::WriteGeneratorSettings();
+    OtherUsersGenerator userA("RPCPort=" + std::to_string(port));
+    ASSERT_GT(userA.pid(), 0);
+    nv::AutomationClient probe;
+    ASSERT_EQ(probe.SetPort(port), 0);
+    ASSERT_TRUE(nvtest::WaitUntil(
+        [&] {
+            int32_t v = 0;
+            return probe.PoolServer(v) == 0;
+        },
+        60s));
+    const fs::path scenario = home_.home() / "user B.scn";
+    WriteScenario(scenario, nvtest::FreeLoopbackPort());
+    nvtest::HandOver(home_.home(), *user);
+
+    const pid_t tool = StartTool(scenario.string(), user->prefix);
+    const std::string told = "the program listening on this port belongs to another user (root)";
+    const bool saidSo = nvtest::WaitUntil(
+        [&] { return nvtest::ReadFileBytes(home_.home() / "events.log").find(told) != std::string::npos; },
+        10s);
+    const bool nothingLeft =
+        nvtest::WaitUntil([&] { return GeneratorsOf(user->uid, home_.home()).empty(); }, 10s);
+    kill(tool, SIGKILL);
+    waitpid(tool, nullptr, 0);
+    std::erase(tools_, tool);
+    for (pid_t pid : GeneratorsOf(user->uid, home_.home())) kill(pid, SIGKILL);
+    EXPECT_TRUE(saidSo) << nvtest::ReadFileBytes(home_.home() / "events.log")
+                        << nvtest::ReadFileBytes(home_.home() / "tool0.log")
+                        << nvtest::ReadFileBytes(home_.home() / "boxes.log");
+    EXPECT_TRUE(nothingLeft);
+    // A's generator is untouched.
+    int32_t v = 0;
+    EXPECT_EQ(probe.PoolServer(v), 0);
+}
+
+// The generators run in the multiple-instance mode, which serves no
+// automation port: a run says so at once and starts no further generator.
+TEST_F(ToolRunE2E, TheMultipleInstanceModeIsToldAtOnceAndNoGeneratorIsStarted) {
+    nvtest::WriteGeneratorSettings();
+    nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteInt("Settings", "EnableMultipleInstance", 1);
+    std::vector<pid_t> instances;
+    for (int i = 0; i < 2; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            execl(NV_EXE_NetvolleyV2Zentrel, NV_EXE_NetvolleyV2Zentrel, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        instances.push_back(pid);
+    }
+    const auto own = [&] { return GeneratorsOf(geteuid(), home_.home()); };
+    ASSERT_TRUE(nvtest::WaitUntil([&] { return own().size() == 2; }, 30s));
+    const fs::path scenario = home_.home() / "multiple.scn";
+    WriteScenario(scenario, nvtest::FreeLoopbackPort());
+    StartTool(scenario.string());
+    const bool saidSo = nvtest::WaitUntil(
+        [&] {
+            return nvtest::ReadFileBytes(home_.home() / "events.log")
+                       .find("multiple-instance working mode") != std::string::npos;
+        },
+        10s);
+    EXPECT_TRUE(saidSo) << nvtest::ReadFileBytes(home_.home() / "events.log");
+    EXPECT_EQ(own().size(), 2u);
+    for (pid_t pid : instances) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 }  // namespace
