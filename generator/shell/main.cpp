@@ -1,12 +1,14 @@
 // The traffic generator's program entry.
 #include <QApplication>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "generator/shell/assistant/assistant_flow.h"
 #include "generator/shell/automation_service.h"
 #include "generator/shell/help_commands.h"
+#include "generator/shell/instance_commands.h"
 #include "generator/shell/settings_commands.h"
 #include "generator/shell/help/help_page.h"
 #include "generator/shell/netvolley_app.h"
@@ -24,10 +26,14 @@
 #include "generator/engine/engine_export_sinks.h"
 #include "generator/parameters/traffic_dialogs_install.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
 
 int main(int argc, char** argv) {
+    nv::CatchEndSignals();  // before any thread exists
+    // A bad option, "-STOP" and "-UNLOAD" end here, without any window.
+    if (const std::optional<int> rc = RunWithoutWindow({argv + 1, argv + argc})) return *rc;
     QApplication qapp(argc, argv);
     nv::UseWindowLook();
     nv::KeepWindowsOnScreen();
