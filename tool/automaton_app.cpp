@@ -93,14 +93,16 @@ int ReportStop(const StopCount& count) {
     if (!count.failed.empty()) {
         std::string pids;
         for (uint32_t pid : count.failed) pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
-        std::fprintf(stderr, "Aut_NVV2 -STOP: process %s could not be ended (the system refused).\n", pids.c_str());
+        std::fprintf(stderr, "Aut_NVV2 -STOP: process %s could not be ended (the system refused).\n",
+                     pids.c_str());
         return 3;
     }
     if (count.ended > 0) return 0;
-    std::fprintf(stderr,
-                 "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user uid %u; nothing was "
-                 "ended.\n",
-                 static_cast<unsigned>(::getuid()));
+    std::fprintf(
+        stderr,
+        "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user uid %u; nothing was "
+        "ended.\n",
+        static_cast<unsigned>(::getuid()));
     return 1;
 }
 

@@ -57,7 +57,8 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 // A byte count with thousands separators ("60,328").
 std::string Grouped(std::size_t n) {
     std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
 }
 
@@ -70,8 +71,9 @@ std::string SizeRefusal(const std::string& name, std::size_t size) {
     std::string known;
     for (std::size_t i = 0; i < sizes.size(); ++i)
         known += (i == 0 ? "" : i + 1 == sizes.size() ? " or " : ", ") + Grouped(sizes[i]);
-    const std::string held = size > nv::kContextFileMax ? "more than " + Grouped(nv::kContextFileMax) + " bytes"
-                                                        : Grouped(size) + (size == 1 ? " byte" : " bytes");
+    const std::string held = size > nv::kContextFileMax
+                                 ? "more than " + Grouped(nv::kContextFileMax) + " bytes"
+                                 : Grouped(size) + (size == 1 ? " byte" : " bytes");
     return std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE)) + " The file [" + name + "] holds " + held +
            "; Netvolley V2 reads context files of " + known + " bytes.";
 }

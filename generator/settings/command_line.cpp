@@ -125,12 +125,25 @@ struct WindowOption {
     const char* name;
     bool value;
 };
-constexpr WindowOption kWindowOptions[] = {
-    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"display", true},
-    {"geometry", true}, {"style", true}, {"stylesheet", true}, {"session", true}, {"title", true},
-    {"name", true}, {"reverse", false}, {"widgetcount", false}, {"nograb", false}, {"dograb", false},
-    {"sync", false}};
+constexpr WindowOption kWindowOptions[] = {{"platform", true},
+                                           {"platformpluginpath", true},
+                                           {"platformtheme", true},
+                                           {"plugin", true},
+                                           {"qwindowgeometry", true},
+                                           {"qwindowicon", true},
+                                           {"qwindowtitle", true},
+                                           {"display", true},
+                                           {"geometry", true},
+                                           {"style", true},
+                                           {"stylesheet", true},
+                                           {"session", true},
+                                           {"title", true},
+                                           {"name", true},
+                                           {"reverse", false},
+                                           {"widgetcount", false},
+                                           {"nograb", false},
+                                           {"dograb", false},
+                                           {"sync", false}};
 
 // The window option the argument is (-name, --name or -name=value), or null.
 const WindowOption* AsWindowOption(std::string_view arg, bool& valueIncluded) {
@@ -144,7 +157,8 @@ const WindowOption* AsWindowOption(std::string_view arg, bool& valueIncluded) {
 }
 
 constexpr const char* kOptionList =
-    "the options are -CONTEXT:<file>, -S01 to -S16, -SALL, -SAUTOMATIC, -R, -STOP, -UNLOAD and -FROMAUTOMATION "
+    "the options are -CONTEXT:<file>, -S01 to -S16, -SALL, -SAUTOMATIC, -R, -STOP, -UNLOAD and "
+    "-FROMAUTOMATION "
     "(written in capitals), or the path of a context file alone";
 
 }  // namespace
@@ -164,11 +178,11 @@ std::string CommandLineFault(const std::vector<std::string>& args) {
         }
         std::error_code ec;
         if (std::filesystem::exists(args[i], ec)) continue;  // a file named so
-        const bool row = arg.size() > 2 && arg[1] == 'S' &&
-                         arg.find_first_not_of("0123456789", 2) == std::string::npos;
+        const bool row =
+            arg.size() > 2 && arg[1] == 'S' && arg.find_first_not_of("0123456789", 2) == std::string::npos;
         if (row)
-            return "sender row number out of range in \"" + args[i] + "\": the rows are -S01 to -S16; " + kOptionList +
-                   ".";
+            return "sender row number out of range in \"" + args[i] + "\": the rows are -S01 to -S16; " +
+                   kOptionList + ".";
         return "unknown option \"" + args[i] + "\": " + kOptionList + ".";
     }
     return {};

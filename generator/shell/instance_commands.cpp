@@ -92,7 +92,8 @@ std::vector<Instance> SettledInstances() {
         bool settled;
         if (nv::IsInstanceRunning(kSingleInstanceMarker)) {
             const std::optional<uint32_t> holder = nv::MarkerHolder(kSingleInstanceMarker);
-            settled = !holder || !nv::IsSameUserAndProgram(*holder) || nv::IsInstanceRunning(ProcessMarkerName(*holder));
+            settled = !holder || !nv::IsSameUserAndProgram(*holder) ||
+                      nv::IsInstanceRunning(ProcessMarkerName(*holder));
         } else {
             settled = true;
             for (const Instance& i : list) settled = settled && i.answers;
@@ -118,8 +119,8 @@ int NoInstance(const char* option, const std::vector<Instance>& instances) {
     for (const Instance& i : instances) (i.answers ? multiple : starting).push_back(i.pid);
     if (!starting.empty()) {
         Say(option, "the instance of process " + PidList(starting) + " did not answer within " +
-                        std::to_string(kStartWait.count()) +
-                        " s (still starting, or stopped); " + Nothing(option));
+                        std::to_string(kStartWait.count()) + " s (still starting, or stopped); " +
+                        Nothing(option));
         return kExitUnreached;
     }
     if (!multiple.empty()) {
@@ -128,8 +129,8 @@ int NoInstance(const char* option, const std::vector<Instance>& instances) {
                         ") are not reached by -STOP and -UNLOAD; " + Nothing(option));
         return kExitNoInstance;
     }
-    Say(option, std::string("no instance of ") + kProgram + " runs for user " + UserText() +
-                    "; " + Nothing(option));
+    Say(option,
+        std::string("no instance of ") + kProgram + " runs for user " + UserText() + "; " + Nothing(option));
     return kExitNoInstance;
 }
 
@@ -148,9 +149,10 @@ int RunStopOrUnload(bool unload) {
         if (i.answers) others.push_back(i.pid);
     if (others.empty()) {
         WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel not found");
-        Say(option, "an instance holds the marker " + (nv::InstanceFolder() / kSingleInstanceMarker).string() +
-                        ".sock, but no process of this program file (" + nv::OwnExecutablePath() + ") of user " +
-                        UserText() + " answers; " + Nothing(option));
+        Say(option, "an instance holds the marker " +
+                        (nv::InstanceFolder() / kSingleInstanceMarker).string() +
+                        ".sock, but no process of this program file (" + nv::OwnExecutablePath() +
+                        ") of user " + UserText() + " answers; " + Nothing(option));
         return kExitUnreached;
     }
     std::string failures;
@@ -165,12 +167,13 @@ int RunStopOrUnload(bool unload) {
             WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel %u could not be ended (%d)", pid, rc);
             why = rc == -1 ? "it has ended meanwhile" : "the system refused to end it";
         } else {
-            const nv::Delivery d =
-                nv::DeliverInstanceMessage(ProcessMarkerName(pid), nv::InstanceMessage::Stop, kReadWaitMs, &why);
+            const nv::Delivery d = nv::DeliverInstanceMessage(ProcessMarkerName(pid),
+                                                              nv::InstanceMessage::Stop, kReadWaitMs, &why);
             if (d == nv::Delivery::Delivered) continue;
             WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel %u could not be asked to stop", pid);
         }
-        failures += (failures.empty() ? "" : "; ") + std::string("process ") + std::to_string(pid) + ": " + why;
+        failures +=
+            (failures.empty() ? "" : "; ") + std::string("process ") + std::to_string(pid) + ": " + why;
     }
     if (failures.empty()) return kExitDone;
     Say(option, std::string("could not ") + (unload ? "end" : "reach") + " the instance (" + failures + ").");
@@ -188,6 +191,7 @@ std::optional<int> RunWithoutWindow(const std::vector<std::string>& args) {
     }
     CNetvolleyAppData options;
     ParseCommandLine(options, args);
-    if (options.m_bStopOption || options.m_bUnloadOption) return RunStopOrUnload(options.m_bUnloadOption != 0);
+    if (options.m_bStopOption || options.m_bUnloadOption)
+        return RunStopOrUnload(options.m_bUnloadOption != 0);
     return std::nullopt;
 }

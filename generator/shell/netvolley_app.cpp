@@ -10,19 +10,19 @@
 #include <filesystem>
 
 #include "common/shared/process_table.h"
-#include "platform/log/report_event.h"
-#include "platform/log/trace.h"
-#include "generator/controls/app_state.h"
-#include "generator/resources/string_table.h"
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_file.h"
+#include "generator/controls/app_state.h"
+#include "generator/resources/string_table.h"
+#include "generator/settings/command_line.h"
+#include "generator/settings/settings_values.h"
 #include "generator/shell/help/help_page.h"
 #include "generator/shell/instance_commands.h"
 #include "generator/shell/netvolley_dlg.h"
-#include "generator/settings/command_line.h"
-#include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/instance/instance_marker.h"
+#include "platform/log/report_event.h"
+#include "platform/log/trace.h"
 #include "platform/process/process_list.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
@@ -169,7 +169,8 @@ void CNetvolleyApp::OnEndSignal(int signo) {
     WriteTrace(TRACE_ERROR, "Signal %d (%s): closing", signo, ::strsignal(signo));
     // Before the start-up has started the command line's connections, they
     // never start.
-    if (!m_bStartupFinished.load(std::memory_order_acquire)) m_bStopBeforeStartup.store(1, std::memory_order_release);
+    if (!m_bStartupFinished.load(std::memory_order_acquire))
+        m_bStopBeforeStartup.store(1, std::memory_order_release);
     endSignalled_ = true;
     g_SessionEnding.store(true);
     if (CNetvolleyDlg* dlg = g_pMainDialog)

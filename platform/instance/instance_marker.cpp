@@ -1,9 +1,5 @@
 #include "platform/instance/instance_marker.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +11,10 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <cctype>
 #include <vector>
@@ -131,7 +131,8 @@ int LockMarker(const fs::path& sock) {
         if (fd < 0) return -1;
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
-        struct stat held {}, now {};
+        struct stat held {
+        }, now{};
         if (::fstat(fd, &held) == 0 && ::stat(lockPath.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
             held.st_ino == now.st_ino)
             return fd;
@@ -189,7 +190,8 @@ std::string FolderFault(const fs::path& p) {
                kOwnRuntimeFolder;
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0)
-        return "The folder " + p.string() + " cannot be read: " + std::strerror(errno) + "." + kOwnRuntimeFolder;
+        return "The folder " + p.string() + " cannot be read: " + std::strerror(errno) + "." +
+               kOwnRuntimeFolder;
     if (!S_ISDIR(st.st_mode))
         return p.string() + " is not a folder: remove what stands there," + kOwnRuntimeFolder;
     if (st.st_uid != ::getuid())
@@ -198,8 +200,8 @@ std::string FolderFault(const fs::path& p) {
     if ((st.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        return "The folder " + p.string() + " is open to other users (mode " + mode + "): make it private (chmod 700 " +
-               p.string() + ")," + kOwnRuntimeFolder;
+        return "The folder " + p.string() + " is open to other users (mode " + mode +
+               "): make it private (chmod 700 " + p.string() + ")," + kOwnRuntimeFolder;
     }
     return {};
 }
@@ -238,7 +240,8 @@ std::string InstanceFolderFault() {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
     if (run && run[0] == '/' && OwnPrivateFolder(run) && RoomForMarkers(run)) return {};
     std::string fault = FolderFault(tmp);
-    if (fault.empty() && run && run[0] == '/' && OwnPrivateFolder(run)) fault = FolderFault(tmp / ("run-" + ShortName(run)));
+    if (fault.empty() && run && run[0] == '/' && OwnPrivateFolder(run))
+        fault = FolderFault(tmp / ("run-" + ShortName(run)));
     return fault;
 }
 
@@ -336,7 +339,8 @@ int RemoveStaleProcessMarkers(const std::string& program) {
             const std::string entry = e->d_name;
             if (entry.compare(0, prefix.size(), prefix) != 0) continue;
             std::size_t i = prefix.size(), digits = 0;
-            while (i + digits < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i + digits]))) ++digits;
+            while (i + digits < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i + digits])))
+                ++digits;
             if (digits == 0) continue;
             const std::string rest = entry.substr(i + digits);
             if (rest == ".sock")

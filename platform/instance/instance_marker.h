@@ -59,7 +59,8 @@ enum class Delivery {
 
 // Sends one message and waits, at most waitMs, until the holder has read
 // it. why (when given) is set to the reason of every result but Delivered.
-Delivery DeliverInstanceMessage(const std::string& name, InstanceMessage m, int waitMs, std::string* why = nullptr);
+Delivery DeliverInstanceMessage(const std::string& name, InstanceMessage m, int waitMs,
+                                std::string* why = nullptr);
 
 // Removes the marker when no live process holds it (its socket and its lock
 // file); true when it was removed.

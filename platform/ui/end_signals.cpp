@@ -1,13 +1,13 @@
 #include "platform/ui/end_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace nv {
 

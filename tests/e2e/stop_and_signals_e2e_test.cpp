@@ -2,10 +2,10 @@
 // without any display, and an instance ended by a signal (a logout, a
 // service manager, kill). Real program processes, a private home each.
 #include <gtest/gtest.h>
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -72,7 +72,9 @@ protected:
         return path;
     }
 
-    pid_t Start(const std::vector<std::string>& args) { return children_.Start(NV_EXE_NetvolleyV2Zentrel, args); }
+    pid_t Start(const std::vector<std::string>& args) {
+        return children_.Start(NV_EXE_NetvolleyV2Zentrel, args);
+    }
     bool Ready(pid_t pid) {
         const std::string name = nv::ProcessMarkerName("NetvolleyV2Zentrel", static_cast<uint32_t>(pid));
         return children_.WaitReady(pid, [&] { return nv::IsInstanceRunning(name); });
@@ -98,7 +100,8 @@ protected:
     std::vector<std::string> Markers() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(home_.runtimeDir()))
-            if (e.path().filename().string().find(".sock") != std::string::npos) names.push_back(e.path().filename());
+            if (e.path().filename().string().find(".sock") != std::string::npos)
+                names.push_back(e.path().filename());
         return names;
     }
 
@@ -114,14 +117,17 @@ protected:
 };
 
 // Counts the lines of the text.
-std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST_F(StopAndSignals, StopWithoutADisplaySaysWhenNothingRunsAndStopsTheInstanceThatDoes) {
     std::string err;
     for (const char* option : {"-STOP", "-UNLOAD"}) {
         EXPECT_EQ(RunWithoutDisplay({option}, err), 1) << option << ": " << err;
         EXPECT_EQ(Lines(err), 1u) << err;
-        EXPECT_EQ(err.rfind(std::string("NetvolleyV2Zentrel ") + option + ": no instance of NetvolleyV2Zentrel runs for user ",
+        EXPECT_EQ(err.rfind(std::string("NetvolleyV2Zentrel ") + option +
+                                ": no instance of NetvolleyV2Zentrel runs for user ",
                             0),
                   0u)
             << err;
@@ -153,9 +159,11 @@ TEST_F(StopAndSignals, AnUnknownOptionOrRowIsNamedWithTheOptionsAndNothingStarts
         EXPECT_EQ(RunWithoutDisplay(c.args, err), 2) << c.args.back();
         EXPECT_EQ(Lines(err), 1u) << err;
         EXPECT_EQ(err.rfind("NetvolleyV2Zentrel: " + c.said, 0), 0u) << err;
-        EXPECT_NE(err.find("the options are -CONTEXT:<file>, -S01 to -S16, -SALL, -SAUTOMATIC, -R, -STOP, -UNLOAD and "
-                           "-FROMAUTOMATION"),
-                  std::string::npos)
+        EXPECT_NE(
+            err.find(
+                "the options are -CONTEXT:<file>, -S01 to -S16, -SALL, -SAUTOMATIC, -R, -STOP, -UNLOAD and "
+                "-FROMAUTOMATION"),
+            std::string::npos)
             << err;
     }
     EXPECT_TRUE(Markers().empty());  // no instance started
@@ -206,10 +214,11 @@ TEST_F(StopAndSignals, AMarkerFolderOfAnotherUserIsNamedWithWhatToDo) {
     } cleanup{folder};
     nvtest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
     nvtest::HandOver(home_.home(), *user);
-    const std::string said = "Cannot start protection mechanism against multiple instances.\\nThe folder " +
-                             folder.string() + " belongs to another user, root (uid 0): have it removed (by that "
-                             "user or an administrator), or set XDG_RUNTIME_DIR to a folder of yours that only you "
-                             "can enter (mode 0700).";
+    const std::string said =
+        "Cannot start protection mechanism against multiple instances.\\nThe folder " + folder.string() +
+        " belongs to another user, root (uid 0): have it removed (by that "
+        "user or an administrator), or set XDG_RUNTIME_DIR to a folder of yours that only you "
+        "can enter (mode 0700).";
     std::vector<std::string> args(user->prefix.begin() + 1, user->prefix.end());
     args.push_back(NV_EXE_NetvolleyV2Zentrel);
     EXPECT_EQ(children_.Run(user->prefix[0], args), 1);

@@ -33,7 +33,8 @@ public:
 
     // Starts exe with args; its pid. Its standard error goes to errFile
     // when one is named.
-    pid_t Start(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& errFile = {}) {
+    pid_t Start(const std::string& exe, const std::vector<std::string>& args,
+                const std::filesystem::path& errFile = {}) {
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
@@ -77,7 +78,8 @@ public:
     // Runs exe with args to its end (bounded); its exit code, or -1 when it
     // did not exit by itself in time.
     int Run(const std::string& exe, const std::vector<std::string>& args,
-            std::chrono::milliseconds limit = std::chrono::seconds(30), const std::filesystem::path& errFile = {}) {
+            std::chrono::milliseconds limit = std::chrono::seconds(30),
+            const std::filesystem::path& errFile = {}) {
         const int status = WaitEnd(Start(exe, args, errFile), limit);
         return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

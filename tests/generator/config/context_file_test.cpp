@@ -156,10 +156,11 @@ TEST_F(ContextFileTest, RefusedFilesLeaveTheRecordAndEmptyThePath) {
         LoadContextFile(path.c_str(), true, false, false);
         ASSERT_EQ(host.errors.size(), 1u);
         const std::string expected =
-            c.sizeError ? "Invalid context file size. The file [" + path + "] holds " + c.held +
-                              "; Netvolley V2 reads context files of 40,600, 60,320, 60,328, 81,704, 81,712 or "
-                              "82,096 bytes."
-                        : "The file [" + path + "] is not a Netvolley V2 context. The file is unknown.";
+            c.sizeError
+                ? "Invalid context file size. The file [" + path + "] holds " + c.held +
+                      "; Netvolley V2 reads context files of 40,600, 60,320, 60,328, 81,704, 81,712 or "
+                      "82,096 bytes."
+                : "The file [" + path + "] is not a Netvolley V2 context. The file is unknown.";
         EXPECT_EQ(host.errors[0], expected);
         EXPECT_EQ(nv::ContextPath(), "");
         EXPECT_EQ(nvtest::RecordBytes(g_Context), before);
@@ -193,7 +194,8 @@ TEST_F(ContextFileTest, ReadFailureAndNonInteractiveReports) {
     EXPECT_TRUE(host.errors.empty());
     const auto entries = events.entries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].text.rfind("Invalid context file size. The file [" + bad + "] holds 10 bytes;", 0), 0u)
+    EXPECT_EQ(entries[0].text.rfind("Invalid context file size. The file [" + bad + "] holds 10 bytes;", 0),
+              0u)
         << entries[0].text;
     EXPECT_NE(entries[1].text.find("can't read the file"), std::string::npos);
 }
@@ -223,7 +225,8 @@ TEST_F(ContextFileTest, ScenarioLoadsReportToThePendingTextOfThePart) {
     host.scenario = true;
     const std::string bad = Write("bad.Ctx", Bytes(5, 0));
     LoadContextFile(bad.c_str(), true, true, false);
-    EXPECT_EQ(host.pendingReceiver.rfind("Invalid context file size. The file [" + bad + "] holds 5 bytes;", 0), 0u)
+    EXPECT_EQ(
+        host.pendingReceiver.rfind("Invalid context file size. The file [" + bad + "] holds 5 bytes;", 0), 0u)
         << host.pendingReceiver;
     EXPECT_EQ(host.pendingSender, "");
     LoadContextFile(bad.c_str(), true, false, true);  // a full load reports nowhere

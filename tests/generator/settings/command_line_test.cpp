@@ -130,7 +130,8 @@ TEST(CommandLine, AnUnknownOptionOrRowIsRefusedAndTheWindowSystemsOptionsPass) {
             continue;
         }
         EXPECT_EQ(fault.rfind(c.fault + ": ", 0), 0u) << what << ": " << fault;
-        EXPECT_NE(fault.find("the options are -CONTEXT:<file>, -S01 to -S16, -SALL"), std::string::npos) << fault;
+        EXPECT_NE(fault.find("the options are -CONTEXT:<file>, -S01 to -S16, -SALL"), std::string::npos)
+            << fault;
     }
     std::remove(dashFile.c_str());
     rmdir(folder);

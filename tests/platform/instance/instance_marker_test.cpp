@@ -13,12 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_env.h"
@@ -170,7 +170,8 @@ TEST(InstanceMarker, MarkersOfEndedProcessesGoAndALiveOneIsKept) {
     ASSERT_EQ(r, InstanceMarker::ClaimResult::Claimed);
     auto files = [&] {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(home.runtimeDir())) names.push_back(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(home.runtimeDir()))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     };
@@ -182,7 +183,8 @@ TEST(InstanceMarker, MarkersOfEndedProcessesGoAndALiveOneIsKept) {
     EXPECT_EQ(why, "a marker left by an ended process");
     EXPECT_EQ(nv::RemoveStaleProcessMarkers("prog"), 1);
     EXPECT_EQ(files(), (std::vector<std::string>{own + ".sock", own + ".sock.lock"}));
-    EXPECT_EQ(nv::DeliverInstanceMessage(own, InstanceMessage::Stop, 2000, &why), nv::Delivery::Delivered) << why;
+    EXPECT_EQ(nv::DeliverInstanceMessage(own, InstanceMessage::Stop, 2000, &why), nv::Delivery::Delivered)
+        << why;
     EXPECT_EQ(inbox.waitFor(1), std::vector<InstanceMessage>{InstanceMessage::Stop});
     live.reset();
     EXPECT_TRUE(files().empty()) << ::testing::PrintToString(files());
