@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,8 +33,19 @@
 
 // What a stop of other instances did.
 struct StopCount {
-    int ended = 0;
+    std::vector<uint32_t> ended;
     std::vector<uint32_t> failed;
+    // Ends the process; a process that has ended meanwhile (or is ending)
+    // is no failure, and one ended before is not ended again.
+    void End(uint32_t pid, const char* expectedExe) {
+        if (std::find(ended.begin(), ended.end(), pid) != ended.end()) return;
+        const int rc = expectedExe ? KillProcessById(pid, expectedExe) : KillProcessById(pid);
+        nv::ProcessInfo info;
+        if (rc == -2 && nv::ReadProcessInfo(pid, info) && !info.exePath.empty())
+            failed.push_back(pid);
+        else
+            ended.push_back(pid);
+    }
 };
 
 namespace {
@@ -77,11 +89,7 @@ void StopGenerators(const std::string& generatorPath, StopCount& count) {
         return;
     }
     for (uint32_t pid : found) {
-        if (KillProcessById(pid, generatorPath.c_str()) == -2) {
-            count.failed.push_back(pid);
-            continue;
-        }
-        ++count.ended;
+        count.End(pid, generatorPath.c_str());
         WriteTrace(TRACE_ERROR, "ProcessNetvolley V2 killed");
     }
 }
@@ -97,7 +105,7 @@ int ReportStop(const StopCount& count) {
                      pids.c_str());
         return 3;
     }
-    if (count.ended > 0) return 0;
+    if (!count.ended.empty()) return 0;
     std::fprintf(
         stderr,
         "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user uid %u; nothing was "
@@ -341,11 +349,7 @@ void CAutomatonApp::EndOtherTools(StopCount& count) {
         return;
     }
     for (uint32_t pid : others) {
-        if (KillProcessById(pid) == -2) {
-            count.failed.push_back(pid);
-            continue;
-        }
-        ++count.ended;
+        count.End(pid, nullptr);
         WriteTrace(TRACE_ERROR, "Process Automation for Netvolley V2 killed");
     }
 }

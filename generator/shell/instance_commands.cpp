@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <thread>
 
 #include "common/shared/process_table.h"
@@ -62,6 +64,32 @@ bool IsInstanceCommand(uint32_t pid) {
     return false;
 }
 
+// XDG_RUNTIME_DIR as the process has it ("" when unset); nullopt when its
+// environment cannot be read (it has ended).
+std::optional<std::string> RuntimeDirOf(uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::string_view kName = "XDG_RUNTIME_DIR=";
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find('\0', at);
+        if (end == std::string::npos) end = bytes.size();
+        if (bytes.compare(at, kName.size(), kName) == 0) return bytes.substr(at + kName.size(), end - at - kName.size());
+        at = end + 1;
+    }
+    return std::string();
+}
+
+// Whether the process runs in this session: it has the runtime folder of
+// this process, so that its markers are the ones this process sees. An
+// instance of another session of the same user is neither waited for nor
+// reached.
+bool SameSession(uint32_t pid) {
+    const char* own = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> its = RuntimeDirOf(pid);
+    return its && *its == (own ? own : "");
+}
+
 struct Instance {
     uint32_t pid;
     bool answers;  // on its own marker
@@ -75,7 +103,9 @@ std::vector<Instance> OtherInstances() {
     const auto self = static_cast<uint32_t>(::getpid());
     std::vector<Instance> found;
     for (int i = 0; i < n; ++i) {
-        if (ids[i] == self || !nv::IsSameUserAndProgram(ids[i]) || IsInstanceCommand(ids[i])) continue;
+        if (ids[i] == self || !nv::IsSameUserAndProgram(ids[i]) || IsInstanceCommand(ids[i]) ||
+            !SameSession(ids[i]))
+            continue;
         found.push_back({ids[i], nv::IsInstanceRunning(ProcessMarkerName(ids[i]))});
     }
     return found;
@@ -164,8 +194,9 @@ int RunStopOrUnload(bool unload) {
                 WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel killed");
                 continue;
             }
+            if (rc == -1 || !nv::IsSameUserAndProgram(pid)) continue;  // it has ended meanwhile
             WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel %u could not be ended (%d)", pid, rc);
-            why = rc == -1 ? "it has ended meanwhile" : "the system refused to end it";
+            why = "the system refused to end it";
         } else {
             const nv::Delivery d = nv::DeliverInstanceMessage(ProcessMarkerName(pid),
                                                               nv::InstanceMessage::Stop, kReadWaitMs, &why);
