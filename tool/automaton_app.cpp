@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/process/process_list.h"
 #include "platform/settings/settings_faults.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/end_signals.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "tool/command_line.h"
@@ -28,6 +30,23 @@
 #include "tool/execution/gui_wait.h"
 #include "tool/execution/run_commands.h"
 #include "tool/resources/string_table.h"
+
+// What a stop of other instances did.
+struct StopCount {
+    std::vector<uint32_t> ended;
+    std::vector<uint32_t> failed;
+    // Ends the process; a process that has ended meanwhile (or is ending)
+    // is no failure, and one ended before is not ended again.
+    void End(uint32_t pid, const char* expectedExe) {
+        if (std::find(ended.begin(), ended.end(), pid) != ended.end()) return;
+        const int rc = expectedExe ? KillProcessById(pid, expectedExe) : KillProcessById(pid);
+        nv::ProcessInfo info;
+        if (rc == -2 && nv::ReadProcessInfo(pid, info) && !info.exePath.empty())
+            failed.push_back(pid);
+        else
+            ended.push_back(pid);
+    }
+};
 
 namespace {
 
@@ -55,7 +74,7 @@ std::string GeneratorProgramPath() {
 
 // Ends the generators of this user that run exactly the generator's program
 // and answer on their own marker in this session's instance folder.
-void StopGenerators(const std::string& generatorPath) {
+void StopGenerators(const std::string& generatorPath, StopCount& count) {
     static uint32_t ids[kProcessTableSize];
     const int n = FindProcessesByName(ids, "NetvolleyV2Zentrel");
     std::vector<uint32_t> found;
@@ -70,9 +89,29 @@ void StopGenerators(const std::string& generatorPath) {
         return;
     }
     for (uint32_t pid : found) {
-        KillProcessById(pid, generatorPath.c_str());
+        count.End(pid, generatorPath.c_str());
         WriteTrace(TRACE_ERROR, "ProcessNetvolley V2 killed");
     }
+}
+
+// One line on standard error when the stop ended nothing or not all; the
+// exit code: 0 every instance found was ended, 1 none runs, 3 one could not
+// be ended.
+int ReportStop(const StopCount& count) {
+    if (!count.failed.empty()) {
+        std::string pids;
+        for (uint32_t pid : count.failed) pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
+        std::fprintf(stderr, "Aut_NVV2 -STOP: process %s could not be ended (the system refused).\n",
+                     pids.c_str());
+        return 3;
+    }
+    if (!count.ended.empty()) return 0;
+    std::fprintf(
+        stderr,
+        "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user uid %u; nothing was "
+        "ended.\n",
+        static_cast<unsigned>(::getuid()));
+    return 1;
 }
 
 }  // namespace
@@ -213,10 +252,7 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
         ApplyCommandLine(ParseCommandLine(text, folder));
         if (!StartRun && !StopRequested && !OpenScenario) return 1;
     }
-    if (StopRequested) {
-        RunStopOfOthers();
-        return 0;
-    }
+    if (StopRequested) return RunStopOfOthers();
 
     CreatePublicFolders();
     LoadSettings(*this);
@@ -235,17 +271,25 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
     }
     if (!pipe_) {
         LogLastError("Instance marker");
-        ToolMessage(ToolText(IDS_NO_TOOL_PROTECTION), nv::MessageIcon::Error);
+        // Where the markers cannot be had, the message says which folder
+        // and what to do.
+        QString text = ToolText(IDS_NO_TOOL_PROTECTION);
+        if (const std::string fault = nv::InstanceFolderFault(); !fault.empty())
+            text += QLatin1Char('\n') + QString::fromStdString(fault);
+        ToolMessage(text, nv::MessageIcon::Error);
         return 1;
     }
     processMarker_ =
         nv::InstanceMarker::Claim(MarkerOf("Aut_NVV2", static_cast<uint32_t>(::getpid())), handler, claim);
     if (!processMarker_) LogLastError("Process marker");
+    nv::RemoveStaleProcessMarkers("Aut_NVV2");
 
     InstallResultsHooks();
     InstallRunControl(*this);
     frame_ = std::make_unique<CMainFrame>();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = 1; });
+    // A signal to end closes the tool as its window's close does.
+    nv::DeliverEndSignals([this](int signo) { OnEndSignal(signo); });
     frame_->show();
     WriteAutomatonPath();
     RunStateValue.store(RUN_IDLE);
@@ -272,14 +316,22 @@ void CAutomatonApp::ExitInstance() {
     frame_.reset();
 }
 
-void CAutomatonApp::RunStopOfOthers() {
+int CAutomatonApp::RunStopOfOthers() {
+    // Markers of ended processes stand in nobody's way.
+    for (const char* marker : {kGeneratorInstanceMarker, kToolInstanceMarker}) nv::RemoveStaleMarker(marker);
+    for (const char* program : {"NetvolleyV2Zentrel", "Aut_NVV2"}) nv::RemoveStaleProcessMarkers(program);
+    StopCount count;
     const std::string generator = GeneratorProgramPath();
     if (nv::IsInstanceRunning(kGeneratorInstanceMarker))
-        StopGenerators(generator);
+        StopGenerators(generator, count);
     else
         WriteTrace(TRACE_ERROR, "Stop without running instance of Netvolley V2");
-    StopGenerators(generator);
+    StopGenerators(generator, count);
+    EndOtherTools(count);
+    return ReportStop(count);
+}
 
+void CAutomatonApp::EndOtherTools(StopCount& count) {
     if (!nv::IsInstanceRunning(kToolInstanceMarker)) {
         WriteTrace(TRACE_ERROR, "Stop without running instance of Automation for Netvolley V2");
         return;
@@ -297,7 +349,7 @@ void CAutomatonApp::RunStopOfOthers() {
         return;
     }
     for (uint32_t pid : others) {
-        KillProcessById(pid);
+        count.End(pid, nullptr);
         WriteTrace(TRACE_ERROR, "Process Automation for Netvolley V2 killed");
     }
 }
@@ -325,6 +377,14 @@ void CAutomatonApp::OnInstanceMessage(int message) {
     // Runs on a marker's thread: the work goes to the GUI thread, in order.
     nv::GuiInvoker::Post(
         [this, message] { nv::AfterGuiCalls([this, message] { OnInstanceRequest(message); }); });
+}
+
+void CAutomatonApp::OnEndSignal(int signo) {
+    WriteTrace(TRACE_ERROR, "Signal %d (%s): closing", signo, ::strsignal(signo));
+    SessionEnding = 1;  // the close asks nothing
+    if (!frame_) return;
+    nv::DismissModalWindows(frame_.get());
+    frame_->close();
 }
 
 void CAutomatonApp::OnInstanceRequest(int message) {

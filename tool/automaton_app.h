@@ -10,6 +10,7 @@
 
 class CMainFrame;
 struct CommandLineOptions;
+struct StopCount;
 namespace nv {
 class InstanceMarker;
 }
@@ -37,7 +38,11 @@ public:
 
 private:
     void ApplyCommandLine(const CommandLineOptions& options);
-    void RunStopOfOthers();
+    // "-STOP": ends this user's generators and other tools; the exit code.
+    int RunStopOfOthers();
+    void EndOtherTools(StopCount& count);
+    // SIGTERM, SIGINT, SIGHUP: on the GUI thread.
+    void OnEndSignal(int signo);
     void CreatePublicFolders();
     void OnInstanceMessage(int message);
     // GUI thread: a request of another program, once no command waits.

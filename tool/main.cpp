@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
 #include "tool/automaton_app.h"
@@ -23,6 +24,7 @@ bool EndsWithoutWindow(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    nv::CatchEndSignals();  // before any thread exists
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (EndsWithoutWindow(args)) {
         QCoreApplication core(argc, argv);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +52,30 @@ std::string Format(const char* format, const std::string& a, const std::string& 
     std::string s(n > 0 ? std::size_t(n) : 0, '\0');
     std::snprintf(s.data(), s.size() + 1, format, a.c_str(), b.c_str());
     return s;
+}
+
+// A byte count with thousands separators ("60,328").
+std::string Grouped(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+// String 155, then the file, its size and the sizes that are read.
+std::string SizeRefusal(const std::string& name, std::size_t size) {
+    std::vector<std::size_t> sizes;
+    for (const Layout& l : kLayouts)
+        if (std::find(sizes.begin(), sizes.end(), l.size) == sizes.end()) sizes.push_back(l.size);
+    std::sort(sizes.begin(), sizes.end());
+    std::string known;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        known += (i == 0 ? "" : i + 1 == sizes.size() ? " or " : ", ") + Grouped(sizes[i]);
+    const std::string held = size > nv::kContextFileMax
+                                 ? "more than " + Grouped(nv::kContextFileMax) + " bytes"
+                                 : Grouped(size) + (size == 1 ? " byte" : " bytes");
+    return std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE)) + " The file [" + name + "] holds " + held +
+           "; Netvolley V2 reads context files of " + known + " bytes.";
 }
 
 // A message that names the file, in two forms: the box and the part's
@@ -146,8 +171,8 @@ bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& 
     std::vector<ContextFix> fixes;
     const ContextLoadError err = ParseContextBytes(data, size, *work, &fixes);
     if (err != ContextLoadError::None) {
-        const LoadText text = NamingFile(path, [err](const std::string& name) {
-            return err == ContextLoadError::Size ? std::string(LoadStringText(IDS_INVALID_CONTEXT_SIZE))
+        const LoadText text = NamingFile(path, [err, size](const std::string& name) {
+            return err == ContextLoadError::Size ? SizeRefusal(name, size)
                                                  : Format(LoadStringText(IDS_NOT_A_CONTEXT), name);
         });
         ReportFailure(err, text, interactive, partial, senderPart);

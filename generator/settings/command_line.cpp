@@ -1,6 +1,9 @@
 #include "generator/settings/command_line.h"
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include "platform/log/trace.h"
 
@@ -112,4 +115,75 @@ void ParseCommandLine(CNetvolleyAppData& app, const std::vector<std::string>& ar
         app.m_bContextGiven = 1;
         app.m_bStartedWithOptions = 0;
     }
+}
+
+namespace {
+
+// The window system's own options, which it takes out of the line before
+// the program reads it, and whether each takes a value.
+struct WindowOption {
+    const char* name;
+    bool value;
+};
+constexpr WindowOption kWindowOptions[] = {{"platform", true},
+                                           {"platformpluginpath", true},
+                                           {"platformtheme", true},
+                                           {"plugin", true},
+                                           {"qwindowgeometry", true},
+                                           {"qwindowicon", true},
+                                           {"qwindowtitle", true},
+                                           {"display", true},
+                                           {"geometry", true},
+                                           {"style", true},
+                                           {"stylesheet", true},
+                                           {"session", true},
+                                           {"title", true},
+                                           {"name", true},
+                                           {"reverse", false},
+                                           {"widgetcount", false},
+                                           {"nograb", false},
+                                           {"dograb", false},
+                                           {"sync", false}};
+
+// The window option the argument is (-name, --name or -name=value), or null.
+const WindowOption* AsWindowOption(std::string_view arg, bool& valueIncluded) {
+    std::string_view name = arg.substr(arg.compare(0, 2, "--") == 0 ? 2 : 1);
+    const std::size_t eq = name.find('=');
+    valueIncluded = eq != std::string_view::npos;
+    name = name.substr(0, eq);
+    for (const WindowOption& o : kWindowOptions)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+constexpr const char* kOptionList =
+    "the options are -CONTEXT:<file>, -S01 to -S16, -SALL, -SAUTOMATIC, -R, -STOP, -UNLOAD and "
+    "-FROMAUTOMATION "
+    "(written in capitals), or the path of a context file alone";
+
+}  // namespace
+
+std::string CommandLineFault(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string arg = nv::PlainPunctuation(args[i]);
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        if (arg.compare(0, 9, kCommandLineOptions[kOptionContext]) == 0) continue;
+        bool known = false;
+        for (const char* option : kCommandLineOptions) known = known || arg == option;
+        if (known) continue;
+        bool valueIncluded = false;
+        if (const WindowOption* w = AsWindowOption(arg, valueIncluded)) {
+            if (w->value && !valueIncluded) ++i;
+            continue;
+        }
+        std::error_code ec;
+        if (std::filesystem::exists(args[i], ec)) continue;  // a file named so
+        const bool row =
+            arg.size() > 2 && arg[1] == 'S' && arg.find_first_not_of("0123456789", 2) == std::string::npos;
+        if (row)
+            return "sender row number out of range in \"" + args[i] + "\": the rows are -S01 to -S16; " +
+                   kOptionList + ".";
+        return "unknown option \"" + args[i] + "\": " + kOptionList + ".";
+    }
+    return {};
 }

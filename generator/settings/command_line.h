@@ -15,6 +15,13 @@ constexpr int kOptionContext = 20;
 // members. Called only when there is at least one argument.
 void ParseCommandLine(CNetvolleyAppData& app, const std::vector<std::string>& args);
 
+// What is wrong with the arguments, naming the argument and listing the
+// options; empty when nothing. An argument that begins with '-' is an
+// option unless a file of that name exists; "-S" followed by digits names a
+// sender row, which must be 01 to 16. The options of the window system
+// (-platform, -display, -style, ...) and their values pass.
+std::string CommandLineFault(const std::vector<std::string>& args);
+
 namespace nv {
 // Typographic quotes become '"', en and em dashes '-' (UTF-8 forms, and a
 // leading Windows-1252 dash byte).

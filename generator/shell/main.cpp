@@ -1,33 +1,39 @@
 // The traffic generator's program entry.
 #include <QApplication>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "generator/shell/assistant/assistant_flow.h"
-#include "generator/shell/automation_service.h"
-#include "generator/shell/help_commands.h"
-#include "generator/shell/settings_commands.h"
-#include "generator/shell/help/help_page.h"
-#include "generator/shell/netvolley_app.h"
-#include "generator/shell/netvolley_dlg.h"
-#include "generator/shell/shell_file_host.h"
-#include "generator/shell/shell_automation_host.h"
-#include "generator/shell/shell_pages.h"
 #include "generator/download/download_remote.h"
 #include "generator/download/file_downloading.h"
 #include "generator/download/file_receiving_thread.h"
 #include "generator/download/file_transfer_dlg.h"
-#include "generator/engine/receiving/rx_threads.h"
-#include "generator/resources/resource_ids.h"
-#include "generator/engine/sending/send_thread.h"
 #include "generator/engine/engine_export_sinks.h"
+#include "generator/engine/receiving/rx_threads.h"
+#include "generator/engine/sending/send_thread.h"
 #include "generator/parameters/traffic_dialogs_install.h"
+#include "generator/resources/resource_ids.h"
+#include "generator/shell/assistant/assistant_flow.h"
+#include "generator/shell/automation_service.h"
+#include "generator/shell/help/help_page.h"
+#include "generator/shell/help_commands.h"
+#include "generator/shell/instance_commands.h"
+#include "generator/shell/netvolley_app.h"
+#include "generator/shell/netvolley_dlg.h"
+#include "generator/shell/settings_commands.h"
+#include "generator/shell/shell_automation_host.h"
+#include "generator/shell/shell_file_host.h"
+#include "generator/shell/shell_pages.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
 
 int main(int argc, char** argv) {
+    nv::CatchEndSignals();  // before any thread exists
+    // A bad option, "-STOP" and "-UNLOAD" end here, without any window.
+    if (const std::optional<int> rc = RunWithoutWindow({argv + 1, argv + argc})) return *rc;
     QApplication qapp(argc, argv);
     nv::UseWindowLook();
     nv::KeepWindowsOnScreen();

@@ -10,21 +10,23 @@
 #include <filesystem>
 
 #include "common/shared/process_table.h"
-#include "platform/log/report_event.h"
-#include "platform/log/trace.h"
-#include "generator/controls/app_state.h"
-#include "generator/resources/string_table.h"
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_file.h"
-#include "generator/shell/help/help_page.h"
-#include "generator/shell/netvolley_dlg.h"
+#include "generator/controls/app_state.h"
+#include "generator/resources/string_table.h"
 #include "generator/settings/command_line.h"
 #include "generator/settings/settings_values.h"
+#include "generator/shell/help/help_page.h"
+#include "generator/shell/instance_commands.h"
+#include "generator/shell/netvolley_dlg.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/instance/instance_marker.h"
+#include "platform/log/report_event.h"
+#include "platform/log/trace.h"
 #include "platform/process/process_list.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/end_signals.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
@@ -65,7 +67,9 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
     nv::SetProgramTitle("Netvolley V2 Zentrel");
 
     if (!args.empty()) ParseCommandLine(*this, args);
-    if (m_bStopOption || m_bUnloadOption) return RunStopOrUnload();
+    if (m_bStopOption || m_bUnloadOption) return ::RunStopOrUnload(m_bUnloadOption != 0);
+    // A signal to end closes the program as its window's close does.
+    nv::DeliverEndSignals([this](int signo) { OnEndSignal(signo); });
 
     GeneratorAppSettings settings;
     std::string exe = nv::OwnExecutablePath();
@@ -87,7 +91,12 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
         }
         if (!pipe_) {
             LogLastError("Instance marker");
-            if (!m_bStartedWithOptions) ShowString(IDS_NO_INSTANCE_PROTECTION, nv::MessageIcon::Error);
+            // Where the markers cannot be had, the message says which folder
+            // and what to do.
+            std::string text = LoadStringText(IDS_NO_INSTANCE_PROTECTION);
+            if (const std::string fault = nv::InstanceFolderFault(); !fault.empty()) text += "\n" + fault;
+            if (!m_bStartedWithOptions) nv::ShowMessage(nv::FromCp1252(text.c_str()), nv::MessageIcon::Error);
+            MyReportEvent(text.c_str());
             return 1;
         }
     }
@@ -105,6 +114,8 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
         nv::InstanceMarker::ClaimResult r;
         processMarker_ = nv::InstanceMarker::Claim(ProcessMarkerName(static_cast<uint32_t>(::getpid())), handler, r);
         if (!processMarker_) LogLastError("Process marker");
+        // Markers that ended instances left behind go.
+        nv::RemoveStaleProcessMarkers("NetvolleyV2Zentrel");
     }
 
     if (!m_nEnableMultipleInstance) {
@@ -130,7 +141,8 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
         nv::controls::SetMainWindow(&dlg);
         if (onMainDialogCreated) onMainDialogCreated(dlg);
         StartFileReceiver();
-        dlg.exec();
+        // A signal that came before the window runs ends it before it starts.
+        if (!endSignalled_) dlg.exec();
 
         // Shutdown, in order.
         pipe_.reset();
@@ -153,42 +165,18 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
     return exitCode;
 }
 
-int CNetvolleyApp::RunStopOrUnload() {
-    if (!nv::IsInstanceRunning(kSingleInstanceMarker)) {
-        WriteTrace(TRACE_ERROR, "Stop/Unload without running instance of Netvolley V2");
-        return 0;
-    }
-    static uint32_t ids[kProcessTableSize];
-    int n = FindProcessesByName(ids, "NetvolleyV2");
-    uint32_t self = static_cast<uint32_t>(::getpid());
-    // Only this user's instances of this very program that answer in this
-    // session's instance folder.
-    std::vector<uint32_t> others;
-    for (int i = 0; i < n; ++i) {
-        if (ids[i] == self) continue;
-        if (nv::IsSameUserAndProgram(ids[i]) && nv::IsInstanceRunning(ProcessMarkerName(ids[i])))
-            others.push_back(ids[i]);
-    }
-    if (others.empty()) {
-        WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel not found");
-        return 0;
-    }
-    bool failed = false;
-    for (uint32_t pid : others) {
-        if (m_bUnloadOption) {
-            int rc = KillProcess(pid);
-            if (rc == 0) {
-                WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel killed");
-            } else {
-                WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel %u could not be ended (%d)", pid, rc);
-                failed = true;
-            }
-        } else if (!nv::SendInstanceMessage(ProcessMarkerName(pid), nv::InstanceMessage::Stop)) {
-            WriteTrace(TRACE_ERROR, "Process Netvolley V2 Zentrel %u could not be asked to stop", pid);
-            failed = true;
-        }
-    }
-    return failed ? 1 : 0;
+void CNetvolleyApp::OnEndSignal(int signo) {
+    WriteTrace(TRACE_ERROR, "Signal %d (%s): closing", signo, ::strsignal(signo));
+    // Before the start-up has started the command line's connections, they
+    // never start.
+    if (!m_bStartupFinished.load(std::memory_order_acquire))
+        m_bStopBeforeStartup.store(1, std::memory_order_release);
+    endSignalled_ = true;
+    g_SessionEnding.store(true);
+    if (CNetvolleyDlg* dlg = g_pMainDialog)
+        dlg->CloseOnEndSignal();
+    else
+        nv::DismissModalWindows(nullptr);  // a box of the start-up
 }
 
 void CNetvolleyApp::CreatePublicFolders() {

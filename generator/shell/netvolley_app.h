@@ -54,7 +54,8 @@ protected:
     void ShowErrorString(int id) override;
 
 private:
-    int RunStopOrUnload();
+    // SIGTERM, SIGINT, SIGHUP: on the GUI thread.
+    void OnEndSignal(int signo);
     void CreatePublicFolders();
     void OnInstanceMessage(int message);
 
@@ -62,4 +63,5 @@ private:
     std::unique_ptr<WorkerService> fileReceiver_;
     std::unique_ptr<nv::InstanceMarker> pipe_;           // single-instance marker
     std::unique_ptr<nv::InstanceMarker> processMarker_;  // this process's messages
+    bool endSignalled_ = false;
 };

@@ -179,6 +179,10 @@ public:
     // download check, the questions, the stop, the save prompt, the end.
     // false when the dialog stays open.
     bool OnSysCommandClose();
+    // SIGTERM, SIGINT or SIGHUP: the close of the close box with the session
+    // ending (no question), after the boxes over the window are dismissed
+    // and everything that runs is stopped.
+    void CloseOnEndSignal();
 
     // Hooks of the close paths.
     // The save prompt; false keeps the dialog open.

@@ -5,19 +5,20 @@
 #include <QTimer>
 
 #include "generator/config/context_record.h"
+#include "generator/controls/app_state.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
-#include "generator/controls/app_state.h"
 #include "generator/engine/receiving/rx_context.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/pages/connection/connection_edit_commands.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/app_data.h"
-#include "generator/shell/dialogs/config_display.h"
 #include "generator/shell/about_dlg.h"
+#include "generator/shell/dialogs/config_display.h"
 #include "generator/shell/netvolley_dlg.h"
 #include "platform/log/trace.h"
+#include "platform/ui/end_signals.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 
@@ -214,7 +215,7 @@ void CNetvolleyDlg::OnClose() {
 bool CNetvolleyDlg::OnSysCommandClose() {
     const bool ending = g_SessionEnding.load();
     CNetvolleyAppData* app = TheAppData();
-    if (app && !app->StopFileReceiving(false) && !ending) {
+    if (app && !app->StopFileReceiving(ending) && !ending) {
         Ask(IDS_DOWNLOAD_IN_PROGRESS_EXIT, nv::MessageIcon::Error, nv::MessageButtons::Ok, this);
         return false;
     }
@@ -232,4 +233,13 @@ bool CNetvolleyDlg::OnSysCommandClose() {
     if (canClose && !canClose()) return false;
     EndDialog(QDialog::Rejected);
     return true;
+}
+
+void CNetvolleyDlg::CloseOnEndSignal() {
+    g_SessionEnding.store(true);
+    // A box or dialog open over the window goes unanswered first, so that
+    // no nested loop keeps the window's own from ending.
+    nv::DismissModalWindows(this);
+    if (SomethingRuns()) OnStopSenderAndReceiver();
+    OnSysCommandClose();
 }

@@ -29,6 +29,10 @@ std::optional<InstanceMessage> DecodeInstanceMessage(std::string_view bytes);
 // named after a hash of its path ("nv-<uid>/run-<16 hex digits>").
 std::filesystem::path InstanceFolder();
 
+// Why InstanceFolder() is empty: the folder it could not use, what is wrong
+// with it and what to do; empty when the folder can be had.
+std::string InstanceFolderFault();
+
 // The marker on which one process of a program takes its messages
 // ("<program>.<pid>", for example "NetvolleyV2Zentrel.1234").
 std::string ProcessMarkerName(const std::string& program, uint32_t pid);
@@ -38,9 +42,33 @@ std::string ProcessMarkerName(const std::string& program, uint32_t pid);
 // as running.
 bool IsInstanceRunning(const std::string& name);
 
+// The process that holds the marker (its socket's peer credentials);
+// nullopt when nobody holds it or it takes no connection now.
+std::optional<uint32_t> MarkerHolder(const std::string& name);
+
 // Sends one message to the holder of the marker; false when nobody holds it
 // or it takes no connection now (never waits for it).
 bool SendInstanceMessage(const std::string& name, InstanceMessage m);
+
+enum class Delivery {
+    Delivered,  // the holder has read the message
+    Nobody,     // no live process holds the marker
+    NoAnswer,   // the holder took no connection, or did not read, in time
+    Failed,     // the marker could not be used (why says how)
+};
+
+// Sends one message and waits, at most waitMs, until the holder has read
+// it. why (when given) is set to the reason of every result but Delivered.
+Delivery DeliverInstanceMessage(const std::string& name, InstanceMessage m, int waitMs,
+                                std::string* why = nullptr);
+
+// Removes the marker when no live process holds it (its socket and its lock
+// file); true when it was removed.
+bool RemoveStaleMarker(const std::string& name);
+
+// Removes the process markers of program ("<program>.<pid>") that no live
+// process holds, and the lock files they left. Returns how many markers went.
+int RemoveStaleProcessMarkers(const std::string& program);
 
 class InstanceMarker {
 public:
@@ -51,7 +79,7 @@ public:
     // messages on its own thread, calling handler there (set before any
     // message can arrive). Failed: errno tells why.
     static std::unique_ptr<InstanceMarker> Claim(const std::string& name, Handler handler, ClaimResult& result);
-    ~InstanceMarker();  // stops and joins the thread, removes the socket file
+    ~InstanceMarker();  // stops and joins the thread, removes the socket and lock files
     InstanceMarker(const InstanceMarker&) = delete;
     InstanceMarker& operator=(const InstanceMarker&) = delete;
 

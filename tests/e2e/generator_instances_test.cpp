@@ -103,10 +103,10 @@ TEST_F(GeneratorProcess, SecondInstanceIsRefusedWithTheEventLogEntry) {
     EXPECT_FALSE(nv::IsInstanceRunning("NVV2Zentrelnamedpipe"));
 }
 
-TEST_F(GeneratorProcess, StopAndUnloadWithNothingRunningOnlyTrace) {
+TEST_F(GeneratorProcess, StopAndUnloadWithNothingRunningReadNoSetting) {
     auto before = nvtest::ReadFileBytes(SettingsFile());
     for (const char* option : {"-STOP", "-UNLOAD"}) {
-        EXPECT_EQ(Run({option}), 0) << option;
+        EXPECT_EQ(Run({option}), 1) << option;  // nothing to stop
     }
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(Boxes(), "");
@@ -261,7 +261,7 @@ TEST_F(GeneratorProcess, MultipleInstanceModeRunsSideBySide) {
     for (int i = 0; i < 3000 && notices() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(notices(), 2u);
     // No instance holds the single-instance marker: -STOP finds none.
-    EXPECT_EQ(Run({"-STOP"}), 0);
+    EXPECT_EQ(Run({"-STOP"}), 1);
     for (pid_t p : {a, b}) {
         EXPECT_TRUE(nv::SendInstanceMessage("NetvolleyV2Zentrel." + std::to_string(p), nv::InstanceMessage::Close));
         int status = WaitEnd(p);

@@ -129,7 +129,11 @@ TEST_F(GeneratorStartup, MissingContextIsLoggedWithoutABoxAndNothingStarts) {
 TEST_F(GeneratorStartup, BadContextIsLoggedWithoutABoxAndNothingStarts) {
     const auto bad = home_.home() / "bad.ctx";
     std::ofstream(bad, std::ios::binary) << std::string(10, '\x01');
-    ExpectUnloadableContextStartsNothing(bad.string(), "Invalid context file size.");
+    // The text names the file, its size and the sizes that are read.
+    ExpectUnloadableContextStartsNothing(
+        bad.string(), "Invalid context file size. The file [" + bad.string() +
+                          "] holds 10 bytes; Netvolley V2 reads context files of 40,600, 60,320, "
+                          "60,328, 81,704, 81,712 or 82,096 bytes.");
 }
 
 TEST_F(GeneratorStartup, AContextThatIsNoRegularFileIsLoggedAtOnce) {

@@ -2,6 +2,7 @@
 // Programs a test starts as real processes, each in a folder of the test;
 // those still running when the test leaves (also on a failed assertion) are
 // killed and reaped.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,11 +31,17 @@ public:
     ChildProcesses(const ChildProcesses&) = delete;
     ChildProcesses& operator=(const ChildProcesses&) = delete;
 
-    // Starts exe with args; its pid.
-    pid_t Start(const std::string& exe, const std::vector<std::string>& args) {
+    // Starts exe with args; its pid. Its standard error goes to errFile
+    // when one is named.
+    pid_t Start(const std::string& exe, const std::vector<std::string>& args,
+                const std::filesystem::path& errFile = {}) {
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
+            if (!errFile.empty()) {
+                const int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+            }
             std::vector<std::string> copy = args;
             std::string path = exe;
             std::vector<char*> argv{path.data()};
@@ -71,8 +78,9 @@ public:
     // Runs exe with args to its end (bounded); its exit code, or -1 when it
     // did not exit by itself in time.
     int Run(const std::string& exe, const std::vector<std::string>& args,
-            std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        const int status = WaitEnd(Start(exe, args), limit);
+            std::chrono::milliseconds limit = std::chrono::seconds(30),
+            const std::filesystem::path& errFile = {}) {
+        const int status = WaitEnd(Start(exe, args, errFile), limit);
         return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 

@@ -240,15 +240,19 @@ TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
     EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
 }
 
-TEST_F(ToolProcess, StopWithNothingRunningOnlyTraces) {
+TEST_F(ToolProcess, StopWithNothingRunningTracesAndSaysSo) {
     {
         // Without any display.
         nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
         nvtest::ScopedEnv noX("DISPLAY", "");
         nvtest::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
-        EXPECT_EQ(Run({"-STOP"}), 0);
+        EXPECT_EQ(Run({"-STOP"}), 1);
     }
     const std::string err = Err(1);
+    EXPECT_NE(err.find("\nAut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user uid " +
+                       std::to_string(getuid()) + "; nothing was ended.\n"),
+              std::string::npos)
+        << err;
     const auto a = err.find("Stop without running instance of Netvolley V2");
     const auto b = err.find("Process Netvolley V2 not found");
     const auto c = err.find("Stop without running instance of Automation for Netvolley V2");
@@ -258,6 +262,21 @@ TEST_F(ToolProcess, StopWithNothingRunningOnlyTraces) {
     EXPECT_TRUE(a < b && b < c) << err;
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(Boxes(), "");
+}
+
+// kill (SIGTERM), a logout or a service manager: the tool closes as its
+// window's close does, asks nothing, and leaves no marker behind.
+TEST_F(ToolProcess, ASignalClosesTheToolWithoutAQuestionAndLeavesNoMarker) {
+    for (const int signo : {SIGTERM, SIGHUP}) {
+        const pid_t tool = StartTool({});
+        ASSERT_TRUE(Ready(tool));
+        ASSERT_EQ(kill(tool, signo), 0);
+        const int status = WaitEnd(tool);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signo << ": " << status;
+        EXPECT_EQ(Boxes(), "") << signo;
+        for (const auto& e : fs::directory_iterator(home_.runtimeDir()))
+            ADD_FAILURE() << signo << ": left behind: " << e.path();
+    }
 }
 
 TEST_F(ToolProcess, StopEndsTheToolAndTheGeneratorButNotALikeNamedProgram) {

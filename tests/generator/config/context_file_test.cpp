@@ -135,11 +135,15 @@ TEST_F(ContextFileTest, RefusedFilesLeaveTheRecordAndEmptyThePath) {
         const char* name;
         Bytes bytes;
         bool sizeError;
+        const char* held = "";  // the size the refusal names
     };
     const Case cases[] = {
-        {"short.Ctx", Bytes(60327, 0), true},  {"empty.Ctx", Bytes(), true},
-        {"huge.Ctx", Bytes(250001, 0), true},  {"huge2.Ctx", Bytes(300000, 0), true},
-        {"v24.Ctx", wrongVersion, false},      {"mixed1.Ctx", oldSizeNewWord, false},
+        {"short.Ctx", Bytes(60327, 0), true, "60,327 bytes"},
+        {"empty.Ctx", Bytes(), true, "0 bytes"},
+        {"huge.Ctx", Bytes(250001, 0), true, "more than 250,000 bytes"},
+        {"huge2.Ctx", Bytes(300000, 0), true, "more than 250,000 bytes"},
+        {"v24.Ctx", wrongVersion, false},
+        {"mixed1.Ctx", oldSizeNewWord, false},
         {"mixed2.Ctx", newSizeOldWord, false},
     };
     g_Context.RefreshTime = 9;  // an unsaved edit must survive
@@ -152,8 +156,11 @@ TEST_F(ContextFileTest, RefusedFilesLeaveTheRecordAndEmptyThePath) {
         LoadContextFile(path.c_str(), true, false, false);
         ASSERT_EQ(host.errors.size(), 1u);
         const std::string expected =
-            c.sizeError ? std::string("Invalid context file size.")
-                        : "The file [" + path + "] is not a Netvolley V2 context. The file is unknown.";
+            c.sizeError
+                ? "Invalid context file size. The file [" + path + "] holds " + c.held +
+                      "; Netvolley V2 reads context files of 40,600, 60,320, 60,328, 81,704, 81,712 or "
+                      "82,096 bytes."
+                : "The file [" + path + "] is not a Netvolley V2 context. The file is unknown.";
         EXPECT_EQ(host.errors[0], expected);
         EXPECT_EQ(nv::ContextPath(), "");
         EXPECT_EQ(nvtest::RecordBytes(g_Context), before);
@@ -165,7 +172,7 @@ TEST_F(ContextFileTest, RefusedFilesLeaveTheRecordAndEmptyThePath) {
     // The size refusal also goes to the event log.
     const auto entries = events.entries();
     ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0].text, "Invalid context file size.");
+    EXPECT_EQ(entries[0].text.rfind("Invalid context file size. The file [", 0), 0u) << entries[0].text;
 }
 
 TEST_F(ContextFileTest, ReadFailureAndNonInteractiveReports) {
@@ -187,7 +194,9 @@ TEST_F(ContextFileTest, ReadFailureAndNonInteractiveReports) {
     EXPECT_TRUE(host.errors.empty());
     const auto entries = events.entries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].text, "Invalid context file size.");
+    EXPECT_EQ(entries[0].text.rfind("Invalid context file size. The file [" + bad + "] holds 10 bytes;", 0),
+              0u)
+        << entries[0].text;
     EXPECT_NE(entries[1].text.find("can't read the file"), std::string::npos);
 }
 
@@ -216,7 +225,9 @@ TEST_F(ContextFileTest, ScenarioLoadsReportToThePendingTextOfThePart) {
     host.scenario = true;
     const std::string bad = Write("bad.Ctx", Bytes(5, 0));
     LoadContextFile(bad.c_str(), true, true, false);
-    EXPECT_EQ(host.pendingReceiver, "Invalid context file size.");
+    EXPECT_EQ(
+        host.pendingReceiver.rfind("Invalid context file size. The file [" + bad + "] holds 5 bytes;", 0), 0u)
+        << host.pendingReceiver;
     EXPECT_EQ(host.pendingSender, "");
     LoadContextFile(bad.c_str(), true, false, true);  // a full load reports nowhere
     EXPECT_EQ(host.pendingSender, "");

@@ -1,6 +1,10 @@
 #include "generator/settings/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -87,6 +91,50 @@ TEST(CommandLine, PunctuationNeverBreaksOtherCharacters) {
     // U+2019 (E2 80 99) and a path with Windows-1252-looking bytes inside UTF-8 stay as they are.
     EXPECT_EQ(nv::PlainPunctuation("/d\xE2\x80\x99x/\xC3\x96\x96"), "/d\xE2\x80\x99x/\xC3\x96\x96");
     EXPECT_EQ(nv::PlainPunctuation("\xE2\x80"), "\xE2\x80");
+}
+
+// Which arguments a line refuses before anything starts: the words of the
+// fault (empty: none), whatever else the line holds.
+TEST(CommandLine, AnUnknownOptionOrRowIsRefusedAndTheWindowSystemsOptionsPass) {
+    char folder[] = "/tmp/nv-cmdline-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dashFile = std::string(folder) + "/-old.ctx";
+    FILE* f = std::fopen(dashFile.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    struct Case {
+        std::vector<std::string> args;
+        std::string fault;  // its start
+    };
+    const Case cases[] = {
+        {{"-CONTEXT:/x y.ctx", "-S01", "-S16", "-SALL", "-SAUTOMATIC", "-R", "-FROMAUTOMATION"}, ""},
+        {{"-STOP"}, ""},
+        {{"\xE2\x80\x93STOP"}, ""},  // an en dash
+        {{"my", "context.ctx"}, ""},
+        {{"-platform", "offscreen", "-style=fusion", "--display", ":1", "-reverse", "-R"}, ""},
+        {{dashFile}, ""},  // a file of that name
+        {{"-S00"}, "sender row number out of range in \"-S00\""},
+        {{"-R", "-S17"}, "sender row number out of range in \"-S17\""},
+        {{"-S1"}, "sender row number out of range in \"-S1\""},
+        {{"-SXX"}, "unknown option \"-SXX\""},
+        {{"-s01"}, "unknown option \"-s01\""},
+        {{"--FOO"}, "unknown option \"--FOO\""},
+        {{"-platform"}, ""},  // its value missing: the window system says so
+        {{"-CONTEXT"}, "unknown option \"-CONTEXT\""},
+    };
+    for (const Case& c : cases) {
+        const std::string fault = CommandLineFault(c.args);
+        const std::string what = c.args.front();
+        if (c.fault.empty()) {
+            EXPECT_EQ(fault, "") << what;
+            continue;
+        }
+        EXPECT_EQ(fault.rfind(c.fault + ": ", 0), 0u) << what << ": " << fault;
+        EXPECT_NE(fault.find("the options are -CONTEXT:<file>, -S01 to -S16, -SALL"), std::string::npos)
+            << fault;
+    }
+    std::remove(dashFile.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CNetvolleyAppData app;
     ParseCommandLine(app, args);
+    (void)CommandLineFault(args);
     return 0;
 }

@@ -9,15 +9,16 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_env.h"
@@ -128,6 +129,8 @@ TEST(InstanceMarker, AStoppedHolderIsSeenRunningWithoutWaiting) {
     InstanceMarker::ClaimResult r;
     auto second = InstanceMarker::Claim("stopped", nullptr, r);
     const bool sent = nv::SendInstanceMessage("stopped", InstanceMessage::Close);
+    std::string why;
+    const nv::Delivery delivered = nv::DeliverInstanceMessage("stopped", InstanceMessage::Stop, 2000, &why);
     const auto took = std::chrono::steady_clock::now() - begun;
     done.store(true);
     release.join();
@@ -137,7 +140,54 @@ TEST(InstanceMarker, AStoppedHolderIsSeenRunningWithoutWaiting) {
     EXPECT_EQ(r, InstanceMarker::ClaimResult::AlreadyRunning);
     EXPECT_EQ(second, nullptr);
     EXPECT_FALSE(sent);
+    EXPECT_EQ(delivered, nv::Delivery::NoAnswer) << why;
     EXPECT_LT(took, std::chrono::seconds(10)) << "a probe waited for the stopped holder";
+}
+
+// Markers left by processes that died (kill -9) stand in nobody's way: a
+// message to one finds nobody and removes it, a sweep removes those of a
+// program with their lock files, and a live holder keeps its own and takes
+// its message. A clean end leaves no file.
+TEST(InstanceMarker, MarkersOfEndedProcessesGoAndALiveOneIsKept) {
+    nvtest::PrivateHome home;
+    auto leaveMarker = [](const std::string& name) {
+        const pid_t child = fork();
+        if (child == 0) {
+            InstanceMarker::ClaimResult r;
+            auto m = InstanceMarker::Claim(name, nullptr, r);
+            _exit(r == InstanceMarker::ClaimResult::Claimed ? 0 : 1);  // dies without cleaning up
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    const std::string dead = nv::ProcessMarkerName("prog", 999999);
+    ASSERT_TRUE(leaveMarker(dead));
+    ASSERT_TRUE(leaveMarker("single"));
+    Inbox inbox;
+    InstanceMarker::ClaimResult r;
+    auto live = InstanceMarker::Claim(nv::ProcessMarkerName("prog", getpid()), inbox.handler(), r);
+    ASSERT_EQ(r, InstanceMarker::ClaimResult::Claimed);
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(home.runtimeDir()))
+            names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::string own = nv::ProcessMarkerName("prog", getpid());
+    ASSERT_EQ(files().size(), 6u);
+
+    std::string why;
+    EXPECT_EQ(nv::DeliverInstanceMessage("single", InstanceMessage::Stop, 2000, &why), nv::Delivery::Nobody);
+    EXPECT_EQ(why, "a marker left by an ended process");
+    EXPECT_EQ(nv::RemoveStaleProcessMarkers("prog"), 1);
+    EXPECT_EQ(files(), (std::vector<std::string>{own + ".sock", own + ".sock.lock"}));
+    EXPECT_EQ(nv::DeliverInstanceMessage(own, InstanceMessage::Stop, 2000, &why), nv::Delivery::Delivered)
+        << why;
+    EXPECT_EQ(inbox.waitFor(1), std::vector<InstanceMessage>{InstanceMessage::Stop});
+    live.reset();
+    EXPECT_TRUE(files().empty()) << ::testing::PrintToString(files());
 }
 
 TEST(InstanceMarker, OnlyOneOfManyConcurrentClaimsWins) {

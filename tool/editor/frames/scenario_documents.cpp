@@ -370,6 +370,9 @@ bool CloseScenario(CSplitterFrame* part) {
         const std::string name = ScenarioBaseName(part->ScenarioPath) + ".scn";
         if (CommandLineMode()) {
             SaveScenario();
+        } else if (app->SessionEnding) {
+            // The session ends or the tool was told to end: nothing is asked,
+            // and the changes are not saved.
         } else {
             switch (ToolMessage(ToolTextWith(IDS_SAVE_CHANGES, name), nv::MessageIcon::Question,
                                 nv::MessageButtons::YesNoCancel)) {

@@ -252,7 +252,11 @@ TEST_F(FileCommandsTest, OpenLoadsTheChosenFileAndRestartsOnCancel) {
     nvtest::WriteFileBytes(bad, "short");
     host.openAnswers = {QString::fromStdString(bad)};
     cmds->OnFileOpen();
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{"Invalid context file size."});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<QString>{QString::fromStdString(
+                  "Invalid context file size. The file [" + bad +
+                  "] holds 5 bytes; Netvolley V2 reads context files of 40,600, 60,320, 60,328, 81,704, "
+                  "81,712 or 82,096 bytes.")});
     EXPECT_EQ(host.window.windowTitle(), "Netvolley V2 Zentrel");
     EXPECT_EQ(host.restarts, 3) << "and so does a failed load";
 
