@@ -114,6 +114,7 @@ TEST_F(LawLocaleTest, APastedCommaIsTheDecimalPointOrTheWholePasteIsRefusedAloud
     EXPECT_EQ(alpha->text(), "7") << "refused whole, not pasted as 105";
     EXPECT_EQ(beeps_, 1);
     EXPECT_TRUE(alpha->RefusalShown());
+    alpha->end(false);  // the red text, not the selection, in the picture
     lawtest::Screenshot(ed_.get(), "CSaisieLoiSecondEd-comma-refused");
     QTest::keyClick(alpha, Qt::Key_8);
     EXPECT_FALSE(alpha->RefusalShown()) << "the red goes with the next change";
