@@ -21,7 +21,8 @@ GermanLocaleAndBerlin::GermanLocaleAndBerlin() {
     const std::string target = dir_ + "/de_DE.UTF-8";
     const pid_t pid = fork();
     if (pid == 0) {
-        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), static_cast<char*>(nullptr));
+        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

@@ -81,8 +81,8 @@ void SetWaitFields(WaitParameters& w, std::time_t t, bool local) {
 
 std::string WaitDateTimeText(const WaitParameters& w) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%2.2d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", w.Month, w.Day, w.Year, w.Hour, w.Minute,
-                  w.Second);
+    std::snprintf(buf, sizeof buf, "%2.2d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", w.Month, w.Day, w.Year, w.Hour,
+                  w.Minute, w.Second);
     return buf;
 }
 
@@ -93,7 +93,8 @@ std::string LocalTimeNote(const WaitParameters& w, bool local) {
         return WaitDateTimeText(w) + " does not exist in local time: the clocks skip it that night.";
     if (in.Count == 2)
         return WaitDateTimeText(w) +
-               " occurs twice in local time (the clocks go back that night): the WAIT ends at the first one still "
+               " occurs twice in local time (the clocks go back that night): the WAIT ends at the first one "
+               "still "
                "ahead.";
     return {};
 }

@@ -2,6 +2,7 @@
 // and the WAIT page offer and write times in the scenario's own reference
 // (UTC or local), name it, shift in real time across daylight-saving changes
 // and say so where a local time is skipped or repeated.
+#include <gtest/gtest.h>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,12 +30,17 @@ namespace {
 const nvtest::GermanLocaleAndBerlin kGerman;
 constexpr int kWait = 14;
 
-WaitParameters At(int y, int mo, int d, int h, int mi, int s) { return WaitParameters{WAIT_DATE_TIME, mo, y, d, h, mi, s}; }
+WaitParameters At(int y, int mo, int d, int h, int mi, int s) {
+    return WaitParameters{WAIT_DATE_TIME, mo, y, d, h, mi, s};
+}
 
-bool Same(const WaitParameters& a, const WaitParameters& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const WaitParameters& a, const WaitParameters& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::string Text(const WaitParameters& w) {
-    return QString::asprintf("%02d/%02d/%04d %02d:%02d:%02d", w.Month, w.Day, w.Year, w.Hour, w.Minute, w.Second)
+    return QString::asprintf("%02d/%02d/%04d %02d:%02d:%02d", w.Month, w.Day, w.Year, w.Hour, w.Minute,
+                             w.Second)
         .toStdString();
 }
 
@@ -131,7 +136,8 @@ TEST_F(WaitZoneTest, ShiftKeepsRealPeriodsAcrossDaylightSavingChanges) {
     ShiftTo(gap, At(2027, 3, 28, 2, 10, 0));
     EXPECT_NE(gap.result(), QDialog::Accepted);
     EXPECT_FALSE(gap.m_Shift->isEnabled());
-    EXPECT_TRUE(gap.m_Note->text().contains("does not exist in local time")) << gap.m_Note->text().toStdString();
+    EXPECT_TRUE(gap.m_Note->text().contains("does not exist in local time"))
+        << gap.m_Note->text().toStdString();
     EXPECT_EQ(Text(spring.Wait(0)), "03/28/2027 01:10:00");
     gap.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gap));
@@ -150,11 +156,13 @@ TEST_F(WaitZoneTest, ShiftKeepsRealPeriodsAcrossDaylightSavingChanges) {
     second.OnInitDialog();
     ShiftTo(second, At(2027, 10, 31, 2, 20, 0));
     EXPECT_NE(second.result(), QDialog::Accepted);
-    EXPECT_TRUE(second.m_Note->text().contains("second 10/31/2027 02:20:00")) << second.m_Note->text().toStdString();
+    EXPECT_TRUE(second.m_Note->text().contains("second 10/31/2027 02:20:00"))
+        << second.m_Note->text().toStdString();
     // A line on the first of the two is told, and kept.
     second.m_Time->setTime(QTime(1, 45, 0));
     EXPECT_TRUE(second.m_Shift->isEnabled());
-    EXPECT_TRUE(second.m_Note->text().contains("line 2 (10/31/2027 02:45:00)")) << second.m_Note->text().toStdString();
+    EXPECT_TRUE(second.m_Note->text().contains("line 2 (10/31/2027 02:45:00)"))
+        << second.m_Note->text().toStdString();
 }
 
 TEST_F(WaitZoneTest, WaitPageNamesTheReferenceOffersItsNowAndRefusesASkippedTime) {
@@ -164,8 +172,10 @@ TEST_F(WaitZoneTest, WaitPageNamesTheReferenceOffersItsNowAndRefusesASkippedTime
         edtest::PageHost h(kSenderPart, kWait);
         auto* p = h.page<CComWait>();
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->m_DateTimeRadio->text(), local ? "Date and Time (Local Time)" : "Date and Time (UTC Time)");
-        EXPECT_LE(std::abs(Offered(p->m_Date, p->m_Time, local).secsTo(QDateTime::currentDateTimeUtc())), 120);
+        EXPECT_EQ(p->m_DateTimeRadio->text(),
+                  local ? "Date and Time (Local Time)" : "Date and Time (UTC Time)");
+        EXPECT_LE(std::abs(Offered(p->m_Date, p->m_Time, local).secsTo(QDateTime::currentDateTimeUtc())),
+                  120);
         if (!local) continue;
         p->m_Date->setDate(QDate(2027, 3, 28));
         p->m_Time->setTime(QTime(2, 10, 0));
