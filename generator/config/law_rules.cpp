@@ -21,6 +21,8 @@ std::string EditRefusal(std::string_view text, bool decimal, const char* label) 
     int points = 0;
     for (char c : text) {
         if (c == '.' && decimal && ++points == 1) continue;
+        if (c == '.' && !decimal && text.find_first_not_of("0123456789.") == std::string_view::npos)
+            return std::string(label) + " should be a whole number";
         if (c < '0' || c > '9') return std::string(label) + " should be a number of 0 or more";
     }
     if (text.size() > std::size_t(kLawParameterLimit))
@@ -100,6 +102,17 @@ std::string FormatLawParameter(double value, bool integerForm) {
     return s;
 }
 
+std::string ShownLawParameter(double value, bool integerForm) {
+    std::string text = FormatLawParameter(value, integerForm);
+    if (!std::isfinite(value) || ReadLawNumber(text) == value) return text;
+    // The form would show another value: the shortest text that reads back
+    // as the stored one.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec == std::errc()) text.assign(buf, r.ptr);
+    return text;
+}
+
 double ReadLawNumber(std::string_view text) {
     double v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
@@ -126,8 +139,8 @@ LawValidation ValidateLawTexts(int tableKind, int kind, std::string_view text1, 
 std::string UnusableLawReason(const LawGenerator& law, int tableKind) {
     if (!TableOffersLawKind(tableKind, law.Type)) return "this table offers no law of its type";
     const LawParameterForm& form = *LawFormOf(int(law.Type));
-    const std::string a = FormatLawParameter(law.A, !form.decimal1);
-    const std::string b = form.second ? FormatLawParameter(law.B, !form.decimal2) : std::string();
+    const std::string a = ShownLawParameter(law.A, !form.decimal1);
+    const std::string b = form.second ? ShownLawParameter(law.B, !form.decimal2) : std::string();
     return ValidateLawTexts(tableKind, int(law.Type), a, b).message;
 }
 

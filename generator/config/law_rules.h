@@ -33,6 +33,10 @@ std::string FixedText(double x, int decimals, int width = 0);
 // A parameter as the edits show it: integer form "%1.0f", decimal form
 // "%.8f" without its trailing zeros and point (0.1, 3).
 std::string FormatLawParameter(double value, bool integerForm);
+// A stored parameter as its edit shows it: the form above when it reads back
+// as the same value, else the value whole (so a whole-number field shows a
+// stored 10.5 as "10.5", which it refuses, never as "10").
+std::string ShownLawParameter(double value, bool integerForm);
 // A text read as a decimal number: its leading number ("." alone, an empty
 // or unreadable text give 0).
 double ReadLawNumber(std::string_view text);
@@ -45,13 +49,15 @@ struct LawValidation {
 };
 // The tests of a law kind on the two parameter texts, in order, stopping at
 // the first that fails: a text that the parameter's edit cannot hold (a
-// sign, a letter, a second point, more than 15 characters), then the kind's
+// sign, a letter, a second point, a point in a whole-number field, more than
+// 15 characters), then the kind's
 // conditions. A kind outside 0..3 has no tests.
 LawValidation ValidateLawTexts(int tableKind, int kind, std::string_view text1, std::string_view text2);
 
 // Why a law cannot be used, as the law editor says it of the same values
 // ("" when it can): a kind the table does not offer, or parameters the
-// editor refuses once shown in its edits.
+// editor refuses once shown whole in its edits (a whole-number parameter
+// with decimals among them).
 std::string UnusableLawReason(const LawGenerator& law, int tableKind);
 
 // The entry at index holds a law (a name): -1, an index past the table and

@@ -3,6 +3,7 @@
 #include <QStandardItemModel>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -125,7 +126,55 @@ void CMyComboBox::paintEvent(QPaintEvent* e) {
 
 // ---- CInput ----
 
-CInput::CInput(QWidget* parent) : FilteredLineEdit(parent) {}
+namespace {
+
+std::function<void()>& InputBeepHook() {
+    static std::function<void()> beep;
+    return beep;
+}
+
+constexpr nv::COLORREF kRefusedText = 0x000000FF;  // red
+
+}  // namespace
+
+CInput::CInput(QWidget* parent) : FilteredLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, &CInput::ClearRefusal);
+}
+
+void CInput::SetBeep(std::function<void()> beep) { InputBeepHook() = std::move(beep); }
+
+QString CInput::TextOutsideSelection() const {
+    QString after = text();
+    if (hasSelectedText()) after.remove(selectionStart(), selectedText().size());
+    return after;
+}
+
+QString CInput::InsertedForm(const QString& text) const {
+    if (!m_bReal) return text;
+    QString point = text;
+    point.replace(QLatin1Char(','), QLatin1Char('.'));
+    return point;
+}
+
+void CInput::ShowRefusal() {
+    if (InputBeepHook())
+        InputBeepHook()();
+    else
+        QApplication::beep();
+    if (refusalShown_) return;
+    refusalShown_ = true;
+    shownPalette_ = palette();
+    QPalette pal = shownPalette_;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(g, QPalette::Text, nv::ToQColor(kRefusedText));
+    setPalette(pal);
+}
+
+void CInput::ClearRefusal() {
+    if (!refusalShown_) return;
+    refusalShown_ = false;
+    setPalette(shownPalette_);
+}
 
 bool CInput::OnChar(int code) const {
     if (code >= '0' && code <= '9') return true;
@@ -149,8 +198,7 @@ bool CInput::AcceptsPaste(const QString& pasted) const {
         if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && c != QLatin1Char('.')) return false;
     }
     // At most one point in the text the paste leaves, and only in a real field.
-    QString after = text();
-    if (hasSelectedText()) after.remove(selectionStart(), selectedText().size());
+    const QString after = TextOutsideSelection();
     const int points = static_cast<int>(after.count(QLatin1Char('.')) + pasted.count(QLatin1Char('.')));
     return points == 0 || (m_bReal && points == 1);
 }
@@ -158,6 +206,16 @@ bool CInput::AcceptsPaste(const QString& pasted) const {
 void CInput::keyPressEvent(QKeyEvent* e) {
     if (HandleEditingKey(e)) return;
     const int code = CharCode(e);
+    if (code == ',' || code == '.') {
+        // Either separator is the decimal point; where it cannot go, the
+        // field says so rather than run the digits together (10,5 -> 105).
+        if (m_bReal && !TextOutsideSelection().contains(QLatin1Char('.')))
+            insert(QStringLiteral("."));
+        else
+            ShowRefusal();
+        e->accept();
+        return;
+    }
     // Escape is the dialog's (Cancel) before it is a character.
     if (code >= 0 && code != 27 && !OnChar(code)) {
         e->accept();

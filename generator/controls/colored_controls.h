@@ -3,8 +3,10 @@
 // sender parameters page, the banded combo boxes of the connection rows, and
 // the numeric input of the law parameters pane.
 #include <QComboBox>
+#include <QPalette>
 #include <QRadioButton>
 #include <cstdint>
+#include <functional>
 
 #include "generator/controls/filtered_line_edit.h"
 
@@ -51,7 +53,12 @@ protected:
 };
 
 // A numeric edit that lets through digits and a few control characters; with
-// m_bReal, one decimal point ".". Pasted text goes through the same rule.
+// m_bReal, one decimal point ".". A comma, typed or pasted, is the decimal
+// point written as many countries write it: it is taken as "." where the
+// point may go. A decimal separator the field cannot take (a whole-number
+// field, a second point) and a refused paste are never dropped quietly: the
+// field beeps and shows its text red until the text next changes. Pasted
+// text goes through the same rule.
 class CInput : public nv::controls::FilteredLineEdit {
     Q_OBJECT
 public:
@@ -61,10 +68,25 @@ public:
 
     // The typed-character rule (WM_CHAR and WM_SYSCHAR alike).
     bool OnChar(int code) const;
+    // The refused separator or paste is shown (red text).
+    bool RefusalShown() const { return refusalShown_; }
+    // The simple beep; tests replace it.
+    static void SetBeep(std::function<void()> beep);
 
 protected:
     bool FilterActive() const override { return true; }
     bool AcceptsChar(int code) const override { return OnChar(code); }
     bool AcceptsPaste(const QString& pasted) const override;
+    QString InsertedForm(const QString& text) const override;
+    void PasteRefused() override { ShowRefusal(); }
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // The text as it would be once the selection is typed over.
+    QString TextOutsideSelection() const;
+    void ShowRefusal();
+    void ClearRefusal();
+
+    bool refusalShown_ = false;
+    QPalette shownPalette_;  // the palette before the red
 };

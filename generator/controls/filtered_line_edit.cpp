@@ -41,9 +41,13 @@ bool FilteredLineEdit::AcceptsPaste(const QString& text) const {
     return true;
 }
 
-bool FilteredLineEdit::PasteFiltered(const QString& text) {
-    if (isReadOnly() || text.isEmpty()) return false;
-    if (FilterActive() && !AcceptsPaste(text)) return false;
+bool FilteredLineEdit::PasteFiltered(const QString& pasted) {
+    if (isReadOnly() || pasted.isEmpty()) return false;
+    const QString text = FilterActive() ? InsertedForm(pasted) : pasted;
+    if (FilterActive() && !AcceptsPaste(text)) {
+        PasteRefused();
+        return false;
+    }
     // One step, so that one undo takes the whole paste back.
     insert(text);
     return true;
@@ -132,7 +136,7 @@ void FilteredLineEdit::inputMethodEvent(QInputMethodEvent* e) {
         return;
     }
     // Composition text is not shown; the committed text goes in as typed.
-    const QString commit = e->commitString();
+    const QString commit = InsertedForm(e->commitString());
     QInputMethodEvent cleared;
     QLineEdit::inputMethodEvent(&cleared);
     for (const QChar c : commit) {

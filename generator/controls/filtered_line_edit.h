@@ -35,6 +35,11 @@ protected:
     // Whether a pasted text may replace the selection: every character
     // passes the typed-character rule.
     virtual bool AcceptsPaste(const QString& text) const;
+    // The text a paste or an input method would insert, before the rule
+    // judges it (a field may read one character as another).
+    virtual QString InsertedForm(const QString& text) const { return text; }
+    // Told when a paste is refused whole.
+    virtual void PasteRefused() {}
     // The standard editing keys (select all, copy, cut, paste, undo, redo):
     // true when e is one and has been handled as any line edit does, the
     // paste going through the rule. Subclasses call it before filtering.

@@ -194,9 +194,11 @@ void CSL2Parameters::SetupForKind(int kind) {
         m_strParam1 = QString::fromLatin1(k.default1);
         m_strParam2 = QString::fromLatin1(k.default2);
     } else {
-        m_strParam1 = QString::fromStdString(lp::FormatParameter(e->Generator.A, !form.decimal1));
+        // A stored value is shown whole: one its field cannot hold shows
+        // red with the reason, and is never saved as another value.
+        m_strParam1 = QString::fromStdString(nv::ShownLawParameter(e->Generator.A, !form.decimal1));
         m_strParam2 = form.second
-                          ? QString::fromStdString(lp::FormatParameter(e->Generator.B, !form.decimal2))
+                          ? QString::fromStdString(nv::ShownLawParameter(e->Generator.B, !form.decimal2))
                           : QString();
     }
     if (kind == int(LAW_EXPONENTIAL) || kind == int(LAW_PARETO))

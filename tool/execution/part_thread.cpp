@@ -40,9 +40,10 @@ enum LocalResult {
     LR_STEP_WAIT = 6,
     LR_APP_FAILED = 7,
     LR_APP_LEFT = 8,  // the run was stopped while an external program ran
+    LR_TIME_SKIPPED = 9,
 };
 
-enum WaitResult { WAIT_PAST = 0, WAIT_DONE = 1, WAIT_ABORTED = 2 };
+enum WaitResult { WAIT_PAST = 0, WAIT_DONE = 1, WAIT_ABORTED = 2, WAIT_SKIPPED = 3 };
 
 bool IsComment(const ScenarioCommand& line) { return IsCommentLike(line.Message.Code); }
 
@@ -133,6 +134,7 @@ void PartWalker::AddLine(const ScenarioCommand* line) {
 WaitResult PartWalker::ExecuteWait(const ScenarioCommand& line) {
     const WaitParameters& w = line.Message.Parameters.Wait;
     const WaitLength length = ComputeWait(w, run_.UseLocalTime, run_.WallNow());
+    if (length.TimeSkipped) return WAIT_SKIPPED;
     if (length.TimePast) return WAIT_PAST;
     if (w.Mode == WAIT_DATE_TIME) WriteTrace(1, "Waitduring: %lld", static_cast<long long>(length.Ms));
     const int64_t waitS = length.Ms / 1000;
@@ -185,6 +187,7 @@ LocalResult PartWalker::ExecuteLocal(const ScenarioCommand& line, int& index) {
         switch (ExecuteWait(line)) {
             case WAIT_ABORTED: return LR_WAIT_ABORTED;
             case WAIT_PAST: return LR_TIME_PAST;
+            case WAIT_SKIPPED: return LR_TIME_SKIPPED;
             case WAIT_DONE: break;
         }
         if (const int32_t rpc = c_.Generator->PoolServer(); rpc != 0) {
@@ -264,6 +267,12 @@ bool PartWalker::ExecuteLine(int& index, const ScenarioCommand& line) {
             Set('1', "Specified time is older than current time");
             AddLine(&line);
             return true;
+        case LR_TIME_SKIPPED:
+            // Waiting an hour early or late would run the lines after it at
+            // a time nobody chose: the part ends here.
+            Set('2', "Specified local time does not exist (the clocks skip it when summer time starts)");
+            AddLine(&line);
+            return false;
         case LR_NO_REPEAT:
             Set('1', "No \"Repeat x Time(s)\" line corresponding to this \"End Repeat\" ");
             AddLine(&line);

@@ -1,5 +1,7 @@
 #include "tool/execution/wait_time.h"
 
+#include "tool/scenario/wait_clock.h"
+
 namespace nv {
 
 namespace {
@@ -20,15 +22,6 @@ bool DateInRange(const WaitParameters& w) {
            w.Day <= DaysInMonth(w.Year, w.Month);
 }
 
-// Broken-down time to real seconds, by the frame's rules.
-std::time_t ToSeconds(std::tm tm, bool local) {
-    if (local) {
-        tm.tm_isdst = -1;  // let the zone's rules decide
-        return std::mktime(&tm);
-    }
-    return timegm(&tm);
-}
-
 std::tm Broken(std::time_t t, bool local) {
     std::tm tm{};
     if (local)
@@ -39,6 +32,12 @@ std::tm Broken(std::time_t t, bool local) {
 }
 
 int64_t NonNegative(int32_t v) { return v < 0 ? 0 : v; }
+
+WaitLength Skipped() {
+    WaitLength r;
+    r.TimeSkipped = true;
+    return r;
+}
 
 WaitLength UntilTarget(std::time_t target, std::time_t now) {
     if (now > target) return {true, 0};
@@ -60,25 +59,35 @@ WaitLength ComputeWait(const WaitParameters& w, bool useLocalTime, std::time_t n
         }
         case WAIT_DATE_TIME: {
             if (!DateInRange(w) || !TimeOfDayInRange(w)) return {true, 0};
-            std::tm tm{};
-            tm.tm_year = w.Year - 1900;
-            tm.tm_mon = w.Month - 1;
-            tm.tm_mday = w.Day;
-            tm.tm_hour = w.Hour;
-            tm.tm_min = w.Minute;
-            tm.tm_sec = w.Second;
-            return UntilTarget(ToSeconds(tm, useLocalTime), now);
+            const WallInstants at = InstantsOf(w, useLocalTime);
+            if (at.Count == 0) return Skipped();
+            // A repeated local time: the first of its two instants still ahead.
+            return UntilTarget(now <= at.First ? at.First : at.Second, now);
         }
         case WAIT_TIME_OF_DAY: {
             if (!TimeOfDayInRange(w)) return {true, 0};
-            std::tm tm = Broken(now, useLocalTime);
-            const int nowOfDay = (tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec;
+            // The next instant at which the clock shows that time: today's
+            // (either of a repeated hour's) when still ahead, else tomorrow's.
+            const std::tm today = Broken(now, useLocalTime);
+            const int nowOfDay = (today.tm_hour * 60 + today.tm_min) * 60 + today.tm_sec;
             const int targetOfDay = (w.Hour * 60 + w.Minute) * 60 + w.Second;
-            if (targetOfDay < nowOfDay) ++tm.tm_mday;  // tomorrow; normalised by the conversion
-            tm.tm_hour = w.Hour;
-            tm.tm_min = w.Minute;
-            tm.tm_sec = w.Second;
-            return UntilTarget(ToSeconds(tm, useLocalTime), now);
+            for (int ahead = 0; ahead < 2; ++ahead) {
+                std::tm day = today;
+                day.tm_mday += ahead;
+                day.tm_hour = 12;
+                day.tm_isdst = -1;
+                const std::time_t noon = timegm(&day);  // normalises the date only
+                const std::tm date = Broken(noon, false);
+                const WallInstants at = InstantsOf(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday, w.Hour,
+                                                   w.Minute, w.Second, useLocalTime);
+                if (at.Count == 0) {
+                    if (ahead == 1 || targetOfDay >= nowOfDay) return Skipped();
+                    continue;
+                }
+                if (now <= at.First) return UntilTarget(at.First, now);
+                if (now <= at.Second) return UntilTarget(at.Second, now);
+            }
+            return {true, 0};
         }
         default:
             return {false, 0};

@@ -93,4 +93,36 @@ TEST_F(WaitTime, EveryModeInBothFrames) {
     }
 }
 
+TEST_F(WaitTime, LocalTimesTheClocksSkipOrRepeat) {
+    // Summer time starts on 2027-03-28 (02:00-02:59 skipped) and ends on
+    // 2027-10-31 (02:00-02:59 twice: 00:00-00:59 and 01:00-01:59 UTC).
+    const struct {
+        const char* what;
+        WaitParameters w;
+        std::time_t now;
+        bool skipped, past;
+        int64_t seconds;
+    } cases[] = {
+        {"skipped date", Wait(WAIT_DATE_TIME, 2027, 3, 28, 2, 10, 0), Utc(2027, 3, 28, 0, 0, 0), true, false, 0},
+        {"skipped time of day, still ahead", Wait(WAIT_TIME_OF_DAY, 0, 0, 0, 2, 10, 0), Utc(2027, 3, 28, 0, 0, 0),
+         true, false, 0},
+        {"after the gap", Wait(WAIT_DATE_TIME, 2027, 3, 28, 3, 10, 0), Utc(2027, 3, 28, 0, 0, 0), false, false,
+         3600 + 600 + 1},
+        {"repeated, before both: the first", Wait(WAIT_DATE_TIME, 2027, 10, 31, 2, 30, 0),
+         Utc(2027, 10, 30, 23, 30, 0), false, false, 3600 + 1},
+        {"repeated, between: the second", Wait(WAIT_DATE_TIME, 2027, 10, 31, 2, 30, 0), Utc(2027, 10, 31, 0, 40, 0),
+         false, false, 3000 + 1},
+        {"repeated, after both", Wait(WAIT_DATE_TIME, 2027, 10, 31, 2, 30, 0), Utc(2027, 10, 31, 1, 40, 0), false,
+         true, 0},
+        {"repeated time of day, between: the second", Wait(WAIT_TIME_OF_DAY, 0, 0, 0, 2, 30, 0),
+         Utc(2027, 10, 31, 0, 40, 0), false, false, 3000 + 1},
+    };
+    for (const auto& c : cases) {
+        const nv::WaitLength r = nv::ComputeWait(c.w, true, c.now);
+        EXPECT_EQ(r.TimeSkipped, c.skipped) << c.what;
+        EXPECT_EQ(r.TimePast, c.past) << c.what;
+        EXPECT_EQ(r.Ms, c.seconds * 1000) << c.what;
+    }
+}
+
 }  // namespace

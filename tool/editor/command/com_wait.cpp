@@ -1,5 +1,6 @@
 #include "tool/editor/command/com_wait.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -12,7 +13,9 @@
 #include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
 #include "tool/editor/command/page_parts.h"
+#include "tool/editor/automaton_app_data.h"
 #include "tool/resources/editor_ids.h"
+#include "tool/scenario/wait_clock.h"
 
 using nv::editor::Place;
 
@@ -36,13 +39,16 @@ bool TimeValid(const WaitParameters& w) {
 CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_WAIT", 216, 193) {
     const nv::DialogUnits& du = Du();
     Place<QGroupBox>(this, du, "IDC_DATE_GROUP", 7, 7, 202, 72, QString());
-    m_DateTimeRadio = Place<QRadioButton>(this, du, "IDC_DATE_TIME_RADIO", 12, 4, 90, 10,
+    m_DateTimeRadio = Place<QRadioButton>(this, du, "IDC_DATE_TIME_RADIO", 12, 4, 120, 10,
                                           QStringLiteral("Date and Time (UTC)"));
     m_TimeOnly = Place<QCheckBox>(this, du, "IDC_TIME_ONLY", 20, 20, 180, 10, QStringLiteral("Use only time information"));
     m_DateLabel = Place<QLabel>(this, du, "IDC_DATE_LABEL", 20, 38, 30, 9, QStringLiteral("Date:"));
     m_Date = Place<QDateEdit>(this, du, "IDC_DATE", 52, 36, 150, 13);
     m_TimeLabel = Place<QLabel>(this, du, "IDC_TIME_LABEL", 20, 58, 30, 9, QStringLiteral("Time: "));
     m_Time = Place<QTimeEdit>(this, du, "IDC_TIME", 52, 56, 60, 13);
+    m_Note = Place<QLabel>(this, du, "IDC_WAIT_NOTE", 116, 52, 90, 20);
+    m_Note->setWordWrap(true);
+    m_Note->setTextFormat(Qt::PlainText);
 
     Place<QGroupBox>(this, du, "IDC_PERIOD_GROUP", 7, 89, 202, 50, QString());
     m_PeriodRadio = Place<QRadioButton>(this, du, "IDC_PERIOD_RADIO", 12, 86, 50, 10, QStringLiteral("Period"));
@@ -78,6 +84,8 @@ CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_
         connect(r, &QRadioButton::clicked, this, &CComWait::OnModeChange);
     }
     connect(m_TimeOnly, &QCheckBox::clicked, this, &CComWait::OnTimeOnly);
+    connect(m_Date, &QDateEdit::dateChanged, this, &CComWait::UpdateNote);
+    connect(m_Time, &QTimeEdit::timeChanged, this, &CComWait::UpdateNote);
 
     m_Date->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     for (QTimeEdit* t : {m_Time, m_PeriodTime, m_Duration}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -89,13 +97,39 @@ CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_
     m_Days->m_bBeepAndRed = 1;
     m_Days->setMaxLength(2);
     m_Days->setText(QStringLiteral("1"));
-    m_DateTimeRadio->setText(QStringLiteral("Date and Time"));
-    const QDateTime now = QDateTime::currentDateTime();
+    // The lines' times are UTC or local as the tool's time reference says:
+    // the page names it and offers "now" in it.
+    m_DateTimeRadio->setText(Local() ? QStringLiteral("Date and Time (Local Time)")
+                                     : QStringLiteral("Date and Time (UTC Time)"));
+    const QDateTime now = Local() ? QDateTime::currentDateTime() : QDateTime::currentDateTimeUtc();
     m_Date->setDate(now.date());
     m_Time->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     m_PeriodTime->setTime(QTime(0, 0, 0));
     m_Duration->setTime(QTime(0, 0, 0));
     SelectDateTime();
+    UpdateNote();
+}
+
+bool CComWait::Local() const { return g_UseLocalTime.load() != 0; }
+
+void CComWait::UpdateNote() {
+    QString note;
+    if (m_DateTimeRadio->isChecked() && !m_TimeOnly->isChecked()) {
+        WaitParameters w{};
+        w.Mode = WAIT_DATE_TIME;
+        const QDate d = m_Date->date();
+        const QTime t = m_Time->time();
+        w.Year = d.year();
+        w.Month = d.month();
+        w.Day = d.day();
+        w.Hour = t.hour();
+        w.Minute = t.minute();
+        w.Second = t.second();
+        const nv::WallInstants at = nv::InstantsOf(w, Local());
+        if (at.Count == 0) note = QStringLiteral("No such local time: the clocks skip it that night.");
+        if (at.Count == 2) note = QStringLiteral("Occurs twice that night: the first one still ahead counts.");
+    }
+    m_Note->setText(note);
 }
 
 void CComWait::EnableDateGroup(bool enable) {
@@ -133,9 +167,13 @@ void CComWait::OnModeChange() {
     if (m_DateTimeRadio->isChecked()) SelectDateTime();
     else if (m_PeriodRadio->isChecked()) SelectPeriod();
     else if (m_DurationRadio->isChecked()) SelectDuration();
+    UpdateNote();
 }
 
-void CComWait::OnTimeOnly() { m_Date->setEnabled(!m_TimeOnly->isChecked()); }
+void CComWait::OnTimeOnly() {
+    m_Date->setEnabled(!m_TimeOnly->isChecked());
+    UpdateNote();
+}
 
 void CComWait::LoadCommand(const ScenarioCommand& record) {
     const WaitParameters& w = record.Message.Parameters.Wait;
@@ -146,6 +184,7 @@ void CComWait::LoadCommand(const ScenarioCommand& record) {
             SelectDateTime();
             m_Date->setDate(QDate(w.Year, w.Month, w.Day));
             m_Time->setTime(QTime(w.Hour, w.Minute, w.Second));
+            UpdateNote();
             return;
         case WAIT_TIME_OF_DAY:
             if (!TimeValid(w)) return;
@@ -153,7 +192,8 @@ void CComWait::LoadCommand(const ScenarioCommand& record) {
             m_TimeOnly->setChecked(true);
             m_Date->setEnabled(false);
             m_Time->setTime(QTime(w.Hour, w.Minute, w.Second));
-            m_Date->setDate(QDateTime::currentDateTimeUtc().date());
+            m_Date->setDate(Local() ? QDate::currentDate() : QDateTime::currentDateTimeUtc().date());
+            UpdateNote();
             return;
         case WAIT_PERIOD:
             if (!TimeValid(w)) return;
@@ -172,6 +212,17 @@ void CComWait::LoadCommand(const ScenarioCommand& record) {
 }
 
 bool CComWait::SaveCommand(ScenarioCommand& record) {
+    // A local date and time the clocks skip names no moment to wait for:
+    // the page stays open with its note.
+    UpdateNote();
+    if (m_DateTimeRadio->isChecked() && !m_TimeOnly->isChecked()) {
+        const QDate d = m_Date->date();
+        const QTime t = m_Time->time();
+        if (nv::InstantsOf(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), Local()).Count == 0) {
+            QApplication::beep();
+            return false;
+        }
+    }
     WaitParameters& w = record.Message.Parameters.Wait;
     w.Month = w.Year = w.Day = w.Hour = w.Minute = w.Second = 0;
     if (m_DateTimeRadio->isChecked()) {

@@ -32,8 +32,12 @@ public:
     QTimeEdit* m_PeriodTime;        // 1011
     QRadioButton* m_DurationRadio;  // 1009
     QTimeEdit* m_Duration;          // 1012
+    // A date and time that the local clocks skip or repeat says so here.
+    QLabel* m_Note;
 
 private:
+    void UpdateNote();
+    bool Local() const;
     void EnableDateGroup(bool enable);
     void EnablePeriodGroup(bool enable);
     void SelectDateTime();

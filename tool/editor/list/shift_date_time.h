@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tool/scenario/scenario_command.h"
 
@@ -15,13 +18,22 @@ class QPushButton;
 class QTimeEdit;
 
 namespace nv::editor {
-// Seconds since 1970-01-01 00:00:00 of a WAIT line's wall-clock date and
-// time, on the proleptic Gregorian calendar with no time zone.
-int64_t WallClockSeconds(const WaitParameters& w);
-// The fields of a wall-clock time given as seconds since 1970.
-void SetWallClock(WaitParameters& w, int64_t seconds);
 // Whether a line is a WAIT until a date and time (sender or receiver part).
 bool IsDateTimeWait(const ScenarioCommand& cmd);
+
+// A shift of the date-and-time WAIT lines of a list, worked out before any
+// line changes. The lines' times are read in the scenario's time reference
+// (local or UTC) and moved in real time, so the real period between two
+// lines stays what it was across a daylight-saving change; each is then
+// written as that reference's clock shows it.
+struct ShiftPlan {
+    std::vector<std::pair<int, WaitParameters>> Moves;  // line, new fields
+    // Why the shift cannot be made ("" when it can), and what a person
+    // should know about the new times ("" when nothing).
+    std::string Refusal;
+    std::string Notice;
+};
+ShiftPlan PlanShift(CMyListBox& list, int firstLine, const WaitParameters& target, bool local);
 }  // namespace nv::editor
 
 class CShiftDateTime : public QDialog {
@@ -29,7 +41,8 @@ class CShiftDateTime : public QDialog {
 public:
     CShiftDateTime(CMyListBox* list, QWidget* parent = nullptr);
 
-    // Finds and marks the first date-and-time WAIT line and shows it.
+    // Offers the current date and time of the scenario's time reference,
+    // finds and marks the first date-and-time WAIT line and shows it.
     void OnInitDialog();
     // Moves the lines and ends with OK; without a line to move, Cancel.
     void OnShift();
@@ -42,11 +55,17 @@ public:
     QTimeEdit* m_Time;      // 1013
     QPushButton* m_Shift;   // 1
     QPushButton* m_Cancel;  // 2
+    // What the chosen date and time would give: a local time that does not
+    // exist or occurs twice (Shift is greyed while the shift cannot be made).
+    QLabel* m_Note;
 
     QString m_FirstText;
-    int64_t m_FirstTime = 0;
     int m_FirstLine = -1;
 
 private:
+    WaitParameters Target() const;
+    void UpdateNote();
+
     CMyListBox* list_;
+    bool local_ = false;  // the scenario's WAIT times are local times
 };

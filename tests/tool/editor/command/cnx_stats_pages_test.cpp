@@ -872,7 +872,7 @@ TEST_F(ToolPagesTest, WaitPageSetUpAndRadios) {
     const QDateTime before = QDateTime::currentDateTime();
     PageHost h(kSenderPart, kWait);
     auto* p = h.page<CComWait>();
-    EXPECT_EQ(p->m_DateTimeRadio->text(), "Date and Time");
+    EXPECT_EQ(p->m_DateTimeRadio->text(), "Date and Time (UTC Time)");
     EXPECT_TRUE(p->m_DateTimeRadio->isChecked());
     EXPECT_FALSE(p->m_Days->isEnabled());
     EXPECT_EQ(p->m_Days->text(), "1");

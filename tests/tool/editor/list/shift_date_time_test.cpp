@@ -1,6 +1,6 @@
 // Shift Date/Time over a real command list: the first date-and-time WAIT
-// line moves to the chosen value and every later one by the same amount,
-// on wall-clock values whatever the local time zone.
+// line moves to the chosen value and every later one by the same amount.
+// With UTC as the time reference, the local zone's changes touch nothing.
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +18,7 @@
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/list/my_list_box.h"
 #include "tool/editor/list/shift_date_time.h"
+#include "tool/scenario/wait_clock.h"
 
 namespace {
 
@@ -79,10 +80,10 @@ TEST_F(ShiftTest, FirstLineMovesAndLaterLinesKeepTheirIntervals) {
                {S_WAIT, At(2025, 3, 11, 0, 15, 0)}});
     CShiftDateTime d(&part.list);
     d.OnInitDialog();
-    EXPECT_EQ(d.m_First->text(), "03/10/2025 23:30:00");
+    EXPECT_EQ(d.m_First->text(), "03/10/2025 23:30:00 (UTC Time)");
     EXPECT_EQ(d.m_FirstLine, 1);
     EXPECT_EQ(part.list.MarkerLine(), 1);
-    EXPECT_EQ(d.m_Group->title(), "Change this Date/Time value");
+    EXPECT_EQ(d.m_Group->title(), "Change this Date/Time value (UTC Time)");
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_GT(edtest::TextColorCount(d.m_Group, nv::Rgb(0, 0, 128)), 10) << "the group in navy";
@@ -111,7 +112,7 @@ TEST_F(ShiftTest, BackwardAcrossMonthAndYearEnds) {
     EXPECT_TRUE(Same(part.Wait(2), At(2028, 2, 29, 23, 50, 0)));  // a leap year
 }
 
-TEST_F(ShiftTest, IntervalsKeptAcrossADaylightSavingChange) {
+TEST_F(ShiftTest, UtcLinesIgnoreTheLocalDaylightSavingChanges) {
     ZoneScope paris("Europe/Paris");
     // Clocks go forward on 2025-03-30 at 02:00 and back on 2025-10-26 at 03:00.
     Part part({{S_WAIT, At(2025, 3, 29, 12, 0, 0)},
@@ -123,7 +124,7 @@ TEST_F(ShiftTest, IntervalsKeptAcrossADaylightSavingChange) {
     EXPECT_TRUE(Same(part.Wait(1), At(2025, 3, 30, 14, 30, 0)));
     EXPECT_TRUE(Same(part.Wait(2), At(2025, 10, 26, 5, 0, 0)));
 
-    // A new value inside the spring gap is kept as given.
+    // A value inside the local spring gap is a real UTC time: kept as given.
     CShiftDateTime g(&part.list);
     g.OnInitDialog();
     ShiftTo(g, 2025, 3, 30, 2, 30, 0);
@@ -165,13 +166,15 @@ TEST_F(ShiftTest, CancelOutOfRangeAndNoLine) {
     EXPECT_TRUE(Same(none.Wait(0), At(2025, 5, 1, 10, 0, 0, WAIT_TIME_OF_DAY)));
 }
 
-TEST(WallClock, SecondsRoundTrip) {
+TEST(WallClock, UtcFieldsRoundTrip) {
     const WaitParameters cases[] = {At(1900, 1, 1, 0, 0, 0), At(1969, 12, 31, 23, 59, 59), At(1970, 1, 1, 0, 0, 0),
                                     At(2000, 2, 29, 12, 34, 56), At(9999, 12, 31, 23, 59, 59)};
     for (const WaitParameters& w : cases) {
+        const nv::WallInstants at = nv::InstantsOf(w, false);
+        ASSERT_EQ(at.Count, 1);
         WaitParameters back{WAIT_DATE_TIME, 0, 0, 0, 0, 0, 0};
-        nv::editor::SetWallClock(back, nv::editor::WallClockSeconds(w));
+        nv::SetWaitFields(back, at.First, false);
         EXPECT_TRUE(Same(back, w)) << w.Year;
     }
-    EXPECT_EQ(nv::editor::WallClockSeconds(At(1970, 1, 2, 0, 0, 1)), 86401);
+    EXPECT_EQ(nv::InstantsOf(At(1970, 1, 2, 0, 0, 1), false).First, 86401);
 }
