@@ -1,5 +1,6 @@
 #include "common/automation/automation_result.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -88,6 +89,19 @@ const Row* Find(int32_t value) {
     return nullptr;
 }
 
+// After the list, " #01: why." for each listed connection that has a reason.
+void AppendReasons(std::string& text, int listMark, const ResultMarks& marks) {
+    const std::size_t n = std::min(marks.sender.size(), marks.senderReasons.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (marks.sender[i] != listMark || marks.senderReasons[i].empty()) continue;
+        if (text.back() != '.') text += '.';
+        char item[16];
+        std::snprintf(item, sizeof item, " #%02d: ", static_cast<int>(i) + 1);
+        text += item;
+        text += marks.senderReasons[i];
+    }
+}
+
 }  // namespace
 
 char StatusOfResult(int32_t value) {
@@ -126,6 +140,8 @@ void BuildCommandResultText(CommandResult& result, int32_t value, const ResultMa
                 text += listed == 1 ? " is already stopped" : " are already stopped";
             else
                 text += r->tail;
+            // The refused and failed connections say why.
+            if (r->listMark == 1 || r->listMark == 2) AppendReasons(text, r->listMark, marks);
         }
     }
     result.Status[0] = r->status;

@@ -5,6 +5,7 @@
 // The defaults are those of a generator without pages.
 #include <cstdint>
 #include <string>
+#include <string>
 
 #include "common/automation/automation_result.h"
 
@@ -31,7 +32,12 @@ public:
     // row's values; addressChanged re-validates the row with force.
     virtual void SenderRowChanged(int /*i*/, bool /*addressChanged*/) {}
     virtual bool SenderAddressInvalid(int /*i*/) { return false; }
+    // Why row i's address was refused, in words; empty when unknown.
+    virtual std::string SenderAddressRefusal(int /*i*/) { return {}; }
     virtual bool IsSenderCnxReady(int /*i*/) { return false; }
+    // Why the last IsSenderCnxReady refused row i, in words; empty when
+    // unknown.
+    virtual std::string SenderRefusal(int /*i*/) { return {}; }
     // Starts idle connection i: 0, RES_CNX_CANNOT_START or RES_CNX_NO_RESOURCE.
     virtual int32_t StartSenderCnx(int /*i*/) { return RES_CNX_CANNOT_START; }
     // Toggles running connection i off.

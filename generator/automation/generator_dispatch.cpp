@@ -21,6 +21,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/log/trace.h"
 #include "platform/text/file_name.h"
+#include "platform/text/fixed_text.h"
 
 namespace nv {
 
@@ -87,6 +88,13 @@ bool CanWriteFile(const std::string& recordName) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+// The reason of a start that failed at once (given up for want of an
+// acknowledge), as its row shows it.
+std::string FailureReason(int i) {
+    const CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
+    return rt.StartFailed.load() != 0 ? rt.StatusText() : std::string();
 }
 
 void CopyText(char* field, std::size_t size, const std::string& text) {
@@ -187,6 +195,7 @@ int32_t GeneratorDispatch::ExecuteSenderCommand(const CommandMessage& message, C
     std::memcpy(result.Status, STATUS_OK, sizeof STATUS_OK);
     WriteTrace(TRACE_DETAIL, "ExecuteSenderCommand");
     if (IsUnknownCode(message.Code)) return RefuseUnknownCode(message.Code, result);
+    Gui([&] { reasons_.fill(std::string()); });
     const CommandValues values = DecodeCommand(message);
     int32_t outcome = RES_OK;
     switch (message.Code) {
@@ -281,16 +290,22 @@ int32_t GeneratorDispatch::SetAndStartCnx(const StartCnxValues& v) {
 }
 
 int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid) {
+    const std::string earlier(FieldText(g_Context.SenderCnx[i].Address));
     const bool volumeHeld = SetSenderCnx(i, v) == RES_VOLUME_HELD;
     if (v.addressTooLong || host_.SenderAddressInvalid(i)) {
         g_SenderCnxStatus[i] = 1;
         addressInvalid = true;
+        reasons_[i] = v.addressTooLong ? std::string("The address is too long.") : host_.SenderAddressRefusal(i);
+        if (!v.address.empty()) KeepEarlierAddress(i, earlier);
         return RES_OK;
     }
     // A row whose port or DSCP was out of range cannot start: it is reported
     // as such, never started on an old port.
     const bool refused = v.dscpInvalid || v.portInvalid;
-    if (refused) WriteTrace(TRACE_ERROR, "From Automation: connection %d can't be started with these values", i + 1);
+    if (refused) {
+        WriteTrace(TRACE_ERROR, "From Automation: connection %d can't be started with these values", i + 1);
+        reasons_[i] = v.portInvalid ? "The port is out of range (1 to 65535)." : "The DSCP is out of range (0 to 63).";
+    }
     if (!refused && host_.IsSenderCnxReady(i)) {
         // A row whose sizes its packets cannot have, or whose delays come
         // from no law (or from one the law editor refuses), starts as a
@@ -304,9 +319,11 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
             refusedAtStart_[static_cast<std::size_t>(i)] = true;
             r = RES_CNX_CANNOT_START;
         }
-        if (r == RES_OK && !refusedAtStart && (row.Protocol == kProtocolUdp || row.Protocol == kProtocolTcp))
-            startedNow_[static_cast<std::size_t>(i)] = true;
-        if (r != RES_OK) g_SenderCnxStatus[i] = 2;
+        if (r == RES_OK && !refusedAtStart) startedNow_[static_cast<std::size_t>(i)] = true;
+        if (r != RES_OK) {
+            g_SenderCnxStatus[i] = 2;
+            if (!refusedAtStart) reasons_[i] = FailureReason(i);
+        }
         if (r == RES_OK && volumeHeld) {
             g_SenderCnxStatus[i] = 4;
             r = RES_VOLUME_HELD;
@@ -314,7 +331,13 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
         return r;
     }
     g_SenderCnxStatus[i] = 2;
+    if (reasons_[i].empty()) reasons_[i] = host_.SenderRefusal(i);
     return RES_CNX_CANNOT_START;
+}
+
+void GeneratorDispatch::KeepEarlierAddress(int i, const std::string& earlier) {
+    CopyToField(g_Context.SenderCnx[i].Address, earlier);
+    host_.SenderRowChanged(i, true);
 }
 
 // A row that failed its start shows why for a moment; the next line finds
@@ -328,6 +351,7 @@ void GeneratorDispatch::WaitForFailedStarts() {
         WaitUntil([&] {
             return (rt.Running.load() == 0 && rt.State.load() == 0) || std::chrono::steady_clock::now() > end;
         });
+        reasons_[static_cast<std::size_t>(i)] = rt.StatusText();
     }
 }
 
@@ -347,6 +371,7 @@ int32_t GeneratorDispatch::WaitForFirstPackets() {
         });
         if (rt.StartFailed.load() == 0) continue;
         g_SenderCnxStatus[i] = 2;
+        reasons_[static_cast<std::size_t>(i)] = rt.StatusText();
         outcome = MoreSevere(outcome, RES_CNX_CANNOT_START);
     }
     return outcome;
@@ -654,7 +679,7 @@ void GeneratorDispatch::BuildCommandResult(CommandResult& result, int32_t value,
     char* loadError = nullptr;
     if (app && value == RES_SENDER_CONTEXT_ERROR) loadError = app->m_szSenderLoadError;
     if (app && value == RES_RECEIVER_CONTEXT_ERROR) loadError = app->m_szReceiverLoadError;
-    const ResultMarks marks{g_SenderCnxStatus, g_ReceiverCnxStatus};
+    const ResultMarks marks{g_SenderCnxStatus, g_ReceiverCnxStatus, reasons_};
     BuildCommandResultText(
         result, value, marks,
         loadError ? std::string_view(loadError, strnlen(loadError, 255)) : std::string_view(), maxFileSize);

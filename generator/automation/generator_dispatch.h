@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "generator/automation/automation_dispatch.h"
 #include "generator/automation/automation_host.h"
@@ -67,6 +68,8 @@ private:
     // RES_OK, or RES_VOLUME_HELD when the volume was held to the largest count.
     int32_t SetSenderCnx(int i, const StartCnxValues& v);
     int32_t StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid);
+    // A refused address leaves the row with the address it had before.
+    void KeepEarlierAddress(int i, const std::string& earlier);
     void WaitForFailedStarts();
     int32_t WaitForFirstPackets();
     int32_t EnableSenderExport();
@@ -103,10 +106,14 @@ private:
     // packet sizes or a missing delay law: the answer waits until they are
     // idle again.
     std::array<bool, 16> refusedAtStart_{};
-    // UDP and TCP rows of the current SET AND START that the engine started:
-    // the answer waits for their first packet or their failure (a name that does not
-    // resolve, a destination the system cannot reach).
+    // Rows of the current SET AND START that the engine started: the answer
+    // waits for their first packet (an echo row's first request) or their
+    // failure (a name that does not resolve, a destination the system cannot
+    // reach, a protocol this build cannot carry).
     std::array<bool, 16> startedNow_{};
+    // Why each row listed in the current sender answer was refused or
+    // failed, in words; the answer names them.
+    std::array<std::string, 16> reasons_{};
     std::array<int32_t, 16> g_SenderCnxStatus{};
     std::array<uint8_t, 16> g_ReceiverCnxStatus{};
     std::unique_ptr<InterfaceSelection[]> receiverSelections_;

@@ -246,6 +246,7 @@ void CMyListCtrl::DrawSenderCells(QPainter& p, const QRect& band, int i) {
         rec.RxBitRate.store(rx, kRelaxed);
         rec.RxPacketRate.store(rxp, kRelaxed);
     }
+    if (m_StateRead) m_StateRead(i);
     nv::SenderRowFacts facts;
     facts.ready = ready;
     facts.state = state;
@@ -257,7 +258,12 @@ void CMyListCtrl::DrawSenderCells(QPainter& p, const QRect& band, int i) {
     const nv::SenderRowLook look = nv::DecideSenderRow(facts);
     if (look.markConnected) {
         rec.WasConnected.store(1, kRelaxed);
-        rec.StatusShown.store(0, kRelaxed);
+        // A failure or a reset may have come since the state was read: its
+        // thread sets the state before its mark, so a state read after this
+        // clear finds it, and the failure's text is never lost.
+        rec.StatusShown.store(0, std::memory_order_seq_cst);
+        if (const int32_t now = rec.State.load(std::memory_order_seq_cst); now == CNX_FAILED || now == CNX_RESET)
+            rec.StatusShown.store(1, std::memory_order_seq_cst);
     }
     if (look.markShown) rec.StatusShown.store(1, kRelaxed);
     if (!look.startEnabled && m_RowReadiness) m_RowReadiness(i, false);

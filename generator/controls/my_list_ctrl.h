@@ -42,6 +42,9 @@ public:
     // Called for each sender row drawn: whether its Start button is enabled
     // (the row's readiness decides).
     std::function<void(int row, bool enable)> m_RowReadiness;
+    // Called for each sender row drawn once its state is read, before its
+    // marks are written (tests: a send thread's change at that moment).
+    std::function<void(int row)> m_StateRead;
 
     // The band of row r.
     QRect RowBand(int r) const;

@@ -120,6 +120,10 @@ public:
     void SetTickSource(std::function<uint32_t()> clock);
     void OnTimer();
     void RefreshStatsGroups();
+    // The groups again once the events now waiting have run (one refresh for
+    // many requests): a page that refreshes its rows asks for it, so that
+    // the totals and the rows are read at the same moment.
+    void RequestStatsGroupsRefresh();
     // Any thread: from another thread the change reaches the GUI thread
     // through the invoker, in the order of the calls.
     void EnableSenderStatsGroup(bool enable);
@@ -204,6 +208,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool statsGroupsRefreshPending_ = false;
     // Construction steps.
     void InstallStartStopUpdater();
     void BuildControls();

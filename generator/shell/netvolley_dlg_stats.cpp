@@ -123,6 +123,20 @@ void CNetvolleyDlg::RefreshStatsGroups() {
     }
 }
 
+void CNetvolleyDlg::RequestStatsGroupsRefresh() {
+    if (statsGroupsRefreshPending_) return;
+    statsGroupsRefreshPending_ = true;
+    QPointer<CNetvolleyDlg> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self) return;
+            self->statsGroupsRefreshPending_ = false;
+            self->RefreshStatsGroups();
+        },
+        Qt::QueuedConnection);
+}
+
 void CNetvolleyDlg::EnableSenderStatsGroup(bool enable) {
     if (!nv::GuiInvoker::IsGuiThread()) {
         QPointer<CNetvolleyDlg> self(this);

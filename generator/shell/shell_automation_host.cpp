@@ -65,7 +65,14 @@ void ShellAutomationHost::SenderRowChanged(int i, bool addressChanged) {
 
 bool ShellAutomationHost::SenderAddressInvalid(int i) { return pages_.Readiness().IsSenderAddressInvalid(i); }
 
+std::string ShellAutomationHost::SenderAddressRefusal(int i) {
+    CSenderParameters* params = pages_.SenderParameters();
+    return params ? params->AddressRefusal(i) : std::string();
+}
+
 bool ShellAutomationHost::IsSenderCnxReady(int i) { return ::IsSenderCnxReady(i); }
+
+std::string ShellAutomationHost::SenderRefusal(int i) { return LastSenderRefusal(i); }
 
 int32_t ShellAutomationHost::StartSenderCnx(int i) {
     CSenderStatistics* stats = pages_.SenderStatistics();

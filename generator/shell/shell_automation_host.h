@@ -33,6 +33,8 @@ public:
     void SenderUnitaryMode() override;
     void SenderRowChanged(int i, bool addressChanged) override;
     bool SenderAddressInvalid(int i) override;
+    std::string SenderAddressRefusal(int i) override;
+    std::string SenderRefusal(int i) override;
     bool IsSenderCnxReady(int i) override;
     int32_t StartSenderCnx(int i) override;
     void StopSenderCnx(int i) override;

@@ -160,6 +160,7 @@ void ShellPages::Install(CNetvolleyDlg& dlg) {
             if (dlg_) dlg_->EnableReceiverStatsGroup(enable);
         };
         receiver_->m_UpdateScenarioRow = [this](int row) { AutoReceiverUpdateRowState(row); };
+        receiver_->m_RowsRefreshed = [this] { RowsRefreshed(); };
         SenderStatsEvents::SetReceiverRowCheck([page = receiver_](int row) {
             if (page) page->ValidateRow(row, true);
         });
@@ -379,6 +380,10 @@ bool ShellPages::IsSenderStatsGroupEnabled() const { return dlg_ && dlg_->m_bSen
 
 void ShellPages::SetStartBusy(bool busy) {
     if (dlg_) dlg_->SetBusy(busy);
+}
+
+void ShellPages::RowsRefreshed() {
+    if (dlg_) dlg_->RequestStatsGroupsRefresh();
 }
 
 void ShellPages::UpdateScenarioRow(int row) {

@@ -85,6 +85,7 @@ public:
     bool IsSenderStatsGroupEnabled() const override;
     void SetStartBusy(bool busy) override;
     void UpdateScenarioRow(int row) override;
+    void RowsRefreshed() override;
 
     // Read-only pages of scenario mode.
     void AutoSenderFillDialog() override;

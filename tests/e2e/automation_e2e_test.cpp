@@ -306,16 +306,21 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
         p.InterPacketDelay = 1;
         return start;
     };
-    const std::string cannot = "Warning: Connection #01: can't be started.";
 
     // The rows' own sizes (no volume and no data size keep them), then a size
     // the line gives.
     Answer a = Run(line({0, 1, 2}, sink.port(), 0, "Pkt", 0), true);
     EXPECT_EQ(a.status, "1") << a.message;
-    EXPECT_EQ(a.message, "Warning: Connection #01 #02 #03: can't be started.");
+    // Each row's reason follows, as its row shows it.
+    EXPECT_EQ(a.message,
+              "Warning: Connection #01 #02 #03: can't be started. "
+              "#01: Connection failed: the packet size 0 is out of range (1 to 65507). "
+              "#02: Connection failed: random sizes 500 to 500: need min < max. "
+              "#03: Connection failed: ramp sizes 0 to 1000: need 0 < min < max.");
     a = Run(line({3}, sink.port(), 5, "Pkt", 65508), true);
     EXPECT_EQ(a.status, "1") << a.message;
-    EXPECT_EQ(a.message, "Warning: Connection #04: can't be started.");
+    EXPECT_EQ(a.message, "Warning: Connection #04: can't be started. "
+                         "#04: Connection failed: the packet size 65508 is out of range (15 to 65507).");
     // The size, or the size range, each row's ERROR line names.
     const char* refused[] = {"size 0 invalid", "size range 500 to 500 gives no size",
                              "size range 0 to 1000 gives no size", "size 65508 invalid"};
@@ -337,7 +342,7 @@ TEST_F(AutomatedGenerator, SetAndStartOfARowThatCannotStartIsAWarning) {
 
     a = Run(line({0}, 70000, 5, "Pkt", 0), true);
     EXPECT_EQ(a.status, "1") << a.message;
-    EXPECT_EQ(a.message, cannot);
+    EXPECT_EQ(a.message, "Warning: Connection #01: can't be started. #01: The port is out of range (1 to 65535).");
     EXPECT_EQ(sink.CountWithin(1000), 0);  // not sent to the earlier port either
     ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
 }

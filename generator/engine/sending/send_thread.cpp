@@ -126,12 +126,15 @@ const char* BindCause(int err) {
 
 // A connection that cannot go on: state "failed", its status shown with text.
 // detail: what the text cannot say in the row (the row's tooltip shows it).
+// The text first, so that whoever sees the state finds its text; the mark
+// after the state, so that a list that read the connected state just before
+// and clears the mark finds the new state when it looks again.
 void ShowFailure(int i, std::string_view text, std::string_view detail = {}) {
     CnxRuntime& r = Rec(i);
-    r.State.store(CNX_FAILED, kRelaxed);
-    r.StatusShown.store(1, kRelaxed);
-    r.StartFailed.store(1, std::memory_order_release);
     r.SetStatusText(text, detail);
+    r.State.store(CNX_FAILED, std::memory_order_seq_cst);
+    r.StatusShown.store(1, std::memory_order_seq_cst);
+    r.StartFailed.store(1, std::memory_order_release);
 }
 
 // How long a failed start shows its state "failed" before the row is idle.
@@ -784,6 +787,15 @@ void RunConnection(int i, SendContext& c) {
     g_SendLoopCount.fetch_sub(1, kRelaxed);
 }
 
+// This build carries no SCTP: an SCTP row fails at its start saying so, on
+// its row and in the export's ERROR line, as a row whose socket cannot be
+// opened does; nothing is looked up or sent.
+void RefuseSctp(int i) {
+    const std::string text = nv::SendStatusText(nv::kStrSctpLibrary);
+    nv::ReportSendError(i, "NetVo:SCTP can't be used for cnx %d: %s", i + 1, text.c_str());
+    FailedStart(i, text, "This build sends no SCTP: choose TCP or UDP for this connection.");
+}
+
 // The row's destination, looked up once per start after the acknowledge, so
 // that a slow name server holds neither the window nor the start: the row
 // reads "Resolving ..." meanwhile (set with the acknowledge). False after the
@@ -857,7 +869,10 @@ void SendThread(int i) {
     if (c.StopEvent.IsSet()) r.Running.store(0, std::memory_order_seq_cst);
 
     const bool tcp = c.Protocol == nv::kProtocolTcp;
-    if (ResolveDestination(i, c)) RunConnection(i, c);
+    if (c.Protocol == nv::kProtocolSctp)
+        RefuseSctp(i);
+    else if (ResolveDestination(i, c))
+        RunConnection(i, c);
     CleanUp(i, c, tcp);
 }
 
@@ -901,12 +916,6 @@ int StartSendCnx(int i) {
     if (i < 0 || i >= kSendCnxCount) return kStartNoThread;
     // A restart waits for the previous thread of the connection.
     if (!WaitSendThreadEnd(i, 5000)) return kStartNoThread;
-    if (Row(i).Protocol == kProtocolSctp) {
-        // An SCTP row gets no thread, only its mark.
-        ClearCnxRuntime(Rec(i));
-        Rec(i).SctpStarted.store(1, std::memory_order_relaxed);
-        return kStartOk;
-    }
     SendThreadSlot& s = g_slots[i];
     {
         std::lock_guard<std::mutex> g(s.lock);

@@ -23,7 +23,7 @@ inline constexpr int kStartNoThread = 28;
 
 // Starts connection i: waits for the end of its previous thread, clears its
 // run-time record, starts SendThread and waits for the acknowledge. An SCTP
-// row gets no thread: its record is cleared and marked SctpStarted.
+// row's thread fails its start at once (this build sends no SCTP).
 int StartSendCnx(int i);
 
 // A thread whose acknowledge comes after the starter gave up (27) ends

@@ -119,8 +119,10 @@ void OnReset(int i) {
     CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
     // The text first: whoever sees the state finds the text that goes with it.
     rt.SetStatusText(nv::SendStatusText(nv::kStrReset));
-    rt.StatusShown.store(1, std::memory_order_release);
-    rt.State.store(CNX_RESET, std::memory_order_release);
+    // The mark after the state: a list that read the connected state just
+    // before and clears the mark finds this state when it looks again.
+    rt.State.store(CNX_RESET, std::memory_order_seq_cst);
+    rt.StatusShown.store(1, std::memory_order_seq_cst);
     nv::SendEvents().RefreshCnx(i);
     const uint64_t start = nv::SystemMonotonicMs();
     while (nv::SystemMonotonicMs() - start < 2000 && !g_Readers[i].stop.load(kRelaxed)) nv::SleepMs(100);

@@ -3,6 +3,8 @@
 #include "generator/resources/string_table.h"
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "generator/config/context_record.h"
@@ -31,8 +33,18 @@ bool SenderAddressInvalid(int i) {
     return p != nullptr && p->IsSenderAddressInvalid(i);
 }
 
+// The reason of each connection's last refusal (any thread may judge).
+std::mutex g_RefusalLock;
+std::string g_LastRefusal[nv::kCnxCount];
+
+void NoteRefusal(int i, const std::string& text) {
+    std::lock_guard<std::mutex> g(g_RefusalLock);
+    g_LastRefusal[i] = text;
+}
+
 // Writes a refusal into the main dialog's status string and the record.
 bool RefuseWith(int i, const std::string& text) {
+    NoteRefusal(i, text);
     if (ReadinessPages* p = g_Pages.load()) p->SetSenderStatusText(i, text);
     CnxRuntime& r = SenderRecord(i);
     r.SetStatusText(text);
@@ -42,6 +54,21 @@ bool RefuseWith(int i, const std::string& text) {
 
 bool Refuse(int i, int id) {
     return RefuseWith(i, SenderRefusalText(id));
+}
+
+// A refusal that no longer holds (the receiver that used SCTP has stopped)
+// leaves the idle row with its text; a failure's text stays.
+void ForgetRefusal(int i) {
+    CnxRuntime& r = SenderRecord(i);
+    if (r.StatusShown.load(kRelaxed) == 0 || r.State.load(kRelaxed) != CNX_IDLE) return;
+    const std::string shown = r.StatusText();
+    for (int id : {IDS_IPV6_NEEDS_INTERFACE, IDS_MULTICAST_NEEDS_UDP, IDS_BROADCAST_NEEDS_UDP, IDS_SCTP_ON_BOTH_PARTS,
+                   IDS_SCTP_IN_AUTOMATIC_MODE, IDS_ICMP_IN_AUTOMATIC_MODE}) {
+        if (shown != SenderRefusalText(id)) continue;
+        r.SetStatusText("");
+        r.StatusShown.store(0, kRelaxed);
+        return;
+    }
 }
 
 }  // namespace
@@ -67,8 +94,15 @@ const char* SenderRefusalText(int id) {
     }
 }
 
+std::string LastSenderRefusal(int i) {
+    if (!ValidIndex(i)) return {};
+    std::lock_guard<std::mutex> g(g_RefusalLock);
+    return g_LastRefusal[i];
+}
+
 bool IsSenderCnxReady(int i) {
     if (!ValidIndex(i)) return false;
+    NoteRefusal(i, std::string());
     const CnxParameters& row = g_Context.SenderCnx[i];
     if (PortOutOfRange(row.Port)) return false;
     if (AutomaticMode() && row.SenderOff == 1) return false;
@@ -92,6 +126,7 @@ bool IsSenderCnxReady(int i) {
         if (nv::CheckRowLaws(row, g_Context) == nv::MissingLaw::Volume)
             return RefuseWith(i, nv::LawRefusalText(row, g_Context, nv::MissingLaw::Volume));
     }
+    ForgetRefusal(i);
     return true;
 }
 

@@ -51,6 +51,9 @@ const char* SenderRefusalText(int id);
 // Sender connection i may start. A refusal with a reason writes the reason's
 // text into the connection's status text and sets its refusal mark.
 bool IsSenderCnxReady(int i);
+// The reason the last check of connection i refused it with ("" when it
+// was ready or refused without a text).
+std::string LastSenderRefusal(int i);
 // Some connection is ready, not running and not in state 4 (volume done).
 bool IsAnySenderCnxReady();
 // Some connection runs in a live state; in the automatic mode also some

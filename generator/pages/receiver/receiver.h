@@ -66,6 +66,7 @@ public:
     std::function<void(bool all)> m_RefreshSenderStats;         // CSenderStatistics::RefreshAllCnx
     std::function<void(bool enable)> m_EnableReceiverStatsGroup;  // EnableReceiverStatsGroup
     std::function<void(int row)> m_UpdateScenarioRow;            // CAutoReceiverStats::UpdateRowState
+    std::function<void()> m_RowsRefreshed;                       // the main dialog's totals follow the rows
 
     // The file dialog of Browse: (parent, title, start path) -> the chosen
     // path, empty when cancelled. Empty hook: QFileDialog.

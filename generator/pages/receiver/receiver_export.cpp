@@ -53,6 +53,7 @@ void CReceiver::RefreshCnx(int row) {
     nv::CopyRxCnxRuntime(shown, live);
     UpdateRowTooltip(row);
     list_->update();
+    if (m_RowsRefreshed) m_RowsRefreshed();
     if (!m_bExportOpen) return;
     const bool receiving = live.Receiving.load(kRelaxed) != 0;
     if (receiving && g_ReceiverExport.AutoExport && g_ReceiverExport.CnxSelected[row]) SetExportStatus(2);

@@ -240,7 +240,12 @@ void CReceiver::OnStopReceiving() {
         ValidateRow(i, true);
     }
     LoadFromContext();
-    if (m_RefreshSenderStats) m_RefreshSenderStats(false);
+    if (m_RefreshSenderStats) {
+        m_RefreshSenderStats(false);
+        // Every sender row is judged again: an SCTP row refused while the
+        // receiver used SCTP may start now.
+        m_RefreshSenderStats(true);
+    }
     SetHeaderTips(true);
     resetDisplay_->setEnabled(true);
     start_->EnableWindow(true);

@@ -120,6 +120,9 @@ public:
     bool IsRowOn(int row) const override { return rowOn_[Clamp(row)].load(std::memory_order_relaxed); }
     std::string RowDescription(int row) const override;
     bool IsAddressInvalid(int row) const override { return m_RowData[Clamp(row)].m_bAddressInvalid != 0; }
+    // Why the row's address was refused at its last judgement, in words
+    // ("Name or service not known."); empty for an address that stands.
+    std::string AddressRefusal(int row) const;
     void SetDragCopyAllowed(bool allowed) override { m_bDragCopyAllowed = allowed ? 1 : 0; }
     void EnableModeRadios(bool enable) override;
     void EnableAutomaticParameters(bool enable) override;
@@ -245,6 +248,7 @@ private:
         bool found = false;
         ResolvedAddress address;
         std::string resolution;
+        std::string failure;  // the resolver's reason when not found
     };
     std::array<LastLookup, kRows> lookups_{};
     const LastLookup& LookUpDestination(int row, const std::string& text, const std::string& port,

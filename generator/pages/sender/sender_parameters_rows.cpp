@@ -160,7 +160,7 @@ const CSenderParameters::LastLookup& CSenderParameters::LookUpDestination(int ro
     char resolution[kAddressDescriptionSize] = {};
     auto lookUp = [&] {
         fresh.found = ResolveAddress(text.c_str(), static_cast<unsigned>(std::atoi(port.c_str())), 1,
-                                     &fresh.address, resolution, version);
+                                     &fresh.address, resolution, version, &fresh.failure);
     };
     if (nv::IsAddressLiteral(text))
         lookUp();
@@ -225,6 +225,15 @@ std::string CSenderParameters::DescribeDestination(int row, int version, std::st
     d.m_bInvalidDisplay = 1;
     if (row == 0) m_bFirstRowAddressValid = 0;
     return out;
+}
+
+std::string CSenderParameters::AddressRefusal(int row) const {
+    if (row < 0 || row >= kRows || !IsAddressInvalid(row)) return {};
+    const std::string text = nv::ToCp1252(rows_[row].destination->text());
+    if (text.empty() || text == kNoAddress) return "No destination address.";
+    const LastLookup& last = lookups_[static_cast<std::size_t>(row)];
+    if (last.found || last.key.rfind(text + '\n', 0) != 0) return {};
+    return (last.failure.empty() ? std::string("Invalid IP Address or Host Name") : last.failure) + ".";
 }
 
 void CSenderParameters::ValidateRow(int row, bool force) {

@@ -404,6 +404,9 @@ void CSenderStatistics::RefreshCnx(int i) {
         start_[i]->EnableWindow(true);
         SetStartTooltip(i);
     }
+    // The failure shows for a moment before the row is idle: nothing runs
+    // any more, and the button says so at once (a click ends the showing).
+    if (state == CNX_FAILED || state == CNX_RESET) SetStartButtonLook(i, false);
     if (IsSenderCnxReady(i)) {
         if (r.Running.load(kRelaxed)) nv::RefreshSenderRates(g_RuntimeStatistics, i);
         if (r.State.load(kRelaxed) == CNX_VOLUME_DONE) {
@@ -415,6 +418,7 @@ void CSenderStatistics::RefreshCnx(int i) {
     }
     list_->update();
     addresses_->update();
+    if (host_) host_->RowsRefreshed();
     if (Unitary() && CountSenderCnxReady() > 0) EnableStartAll(true);
     nv::controls::RunStartStopUpdater();
     UpdateStopAllAndClearOnStop();

@@ -51,6 +51,8 @@ public:
     virtual void SetStartBusy(bool busy) = 0;
     // CAutoSenderStats::UpdateRow of the read-only page (while a scenario runs).
     virtual void UpdateScenarioRow(int row) = 0;
+    // The page has refreshed a row: the totals follow.
+    virtual void RowsRefreshed() {}
 };
 
 // The export parameters dialog: runs modally on the block, true after OK

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace nv;
 
@@ -79,4 +81,34 @@ TEST(AutomationResultText, ConnectionListsNameTheMarkedConnections) {
     CommandResult longText = Build(RES_RECEIVER_CONTEXT_ERROR, {}, {}, std::string(900, 'x'));
     EXPECT_EQ(strnlen(longText.Message, sizeof longText.Message), 511u);
     EXPECT_STREQ(longText.Status, "2");
+}
+
+// A listed connection's reason follows the list, each named by its number;
+// connections without a reason, or not listed by this result, add nothing.
+TEST(AutomationResultText, ListedConnectionsGiveTheirReasons) {
+    std::vector<int32_t> marks(16, 0);
+    std::vector<uint8_t> rx(16, 0);
+    std::vector<std::string> reasons(16);
+    marks[0] = 2;
+    reasons[0] = "Connection failed: Network is unreachable.";
+    marks[2] = 2;  // listed, no reason known
+    marks[3] = 1;
+    reasons[3] = "Name or service not known.";
+    marks[5] = 3;
+    reasons[5] = "not listed by these results";
+    auto build = [&](int32_t value) {
+        CommandResult r;
+        std::memset(&r, 0, sizeof r);
+        BuildCommandResultText(r, value, {marks, rx, reasons}, {});
+        return std::string(r.Message);
+    };
+    EXPECT_EQ(build(RES_CNX_CANNOT_START),
+              "Warning: Connection #01 #03: can't be started. #01: Connection failed: Network is unreachable.");
+    EXPECT_EQ(build(RES_SENDER_INVALID_ADDRESS),
+              "Warning: Connection(s) #04: invalid IP Address. #04: Name or service not known.");
+    EXPECT_EQ(build(RES_CNX_ALREADY_ACTIVE), "Warning on the connection(s) #06: (connection(s) already active).");
+    // Sixteen long reasons stay within the field, terminated.
+    marks.assign(16, 2);
+    reasons.assign(16, std::string(60, 'r'));
+    EXPECT_EQ(build(RES_CNX_CANNOT_START).size(), 511u);
 }

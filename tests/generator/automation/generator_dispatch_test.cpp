@@ -294,7 +294,7 @@ TEST_F(Dispatch, SetAndStartAnswersTheMostSevereOutcome) {
         {"no resource over everything", {0, 1, 2}, {3}, {0, 2}, {1}, {2}, -1, RES_CNX_NO_RESOURCE,
          "Error: Connection #03: no resource available to start the connection."},
         {"a DSCP outside 0..63 does not start", {0}, {}, {0}, {}, {}, 64, RES_CNX_CANNOT_START,
-         "Warning: Connection #01: can't be started."},
+         "Warning: Connection #01: can't be started. #01: The DSCP is out of range (0 to 63)."},
         {"a held volume over an active one", {0, 5}, {5}, {0}, {}, {}, -1, RES_VOLUME_HELD,
          "Warning: Connection(s) #01: volume held to 99,999,999 packets, the largest count a connection sends.",
          9999},

@@ -239,6 +239,31 @@ TEST_F(ListPaintTest, SenderRowsBandsStripesSeparatorsAndColours) {
     EXPECT_TRUE(nvtest::SaveScreenshot(*list, "CMyListCtrl-sender"));
 }
 
+// A connected row reset by its peer while the list draws it (after the list
+// read its state): the reset's text is not lost, and the row keeps showing
+// it once its thread has ended, not its last figures.
+TEST_F(ListPaintTest, AResetWhileTheRowIsDrawnKeepsItsText) {
+    auto list = SenderList();
+    CnxRuntime& row = g_RuntimeStatistics.Cnx[1];
+    row.State = CNX_CONNECTED;
+    row.Running = 1;
+    const std::string reset = "Connection reset: the Remote has reset this connection.";
+    list->m_StateRead = [&](int i) {
+        if (i != 1 || row.State.load() != CNX_CONNECTED) return;
+        // As the echo reader writes a reset: the text, the state, the mark.
+        row.SetStatusText(reset);
+        row.State.store(CNX_RESET);
+        row.StatusShown.store(1);
+    };
+    nvtest::Grab(list.get());
+    EXPECT_EQ(row.StatusShown.load(), 1);
+    list->m_StateRead = {};
+    row.Running = 0;
+    row.State = CNX_IDLE;  // the thread has ended
+    nvtest::Grab(list.get());
+    EXPECT_EQ(list->ReadableRow(1).whole.toStdString(), reset);
+}
+
 TEST_F(ListPaintTest, EmptySlotHasNoSeparatorAndClearOnStopLeavesTheGrid) {
     g_Context.SenderColumns[2] = -1;
     g_Context.SenderColumns[4] = -1;

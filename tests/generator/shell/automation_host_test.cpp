@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "generator/controls/tab_ctrl.h"
 #include "common/shared/column_names.h"
 #include "generator/controls/my_edit.h"
@@ -29,6 +32,10 @@
 #include "generator/statistics/export/export_file.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/free_port.h"
+#include "tests/support/armed_export.h"
+#include "generator/engine/address.h"
+#include "generator/pages/sender/sender_parameters.h"
+#include "platform/text/fixed_text.h"
 
 namespace {
 
@@ -109,6 +116,7 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
     ResetWorld(app);
     g_Context.SenderCnx[2].Protocol = nv::kProtocolIcmp;
     g_Context.ReceiverCnx[4].Protocol = nv::kProtocolSctp;
+    MakeSenderRowReady(1);  // row #02 holds an address that resolves
     Served s(app);
     EXPECT_EQ(s.dlg.windowTitle(), "Netvolley V2 Zentrel");
     int32_t v = -1;
@@ -122,8 +130,9 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
     EXPECT_EQ(sender->Port(2)->text(), "N/A");
     EXPECT_EQ(sender->Protocol(2)->text(), "ICMP");
 
-    // A destination that does not resolve: the connection is not started and
-    // the read-only page shows it red.
+    // A destination that does not resolve: the connection is not started, the
+    // answer says why in the resolver's words, and the row keeps the address
+    // it had (the line's other values are taken).
     CommandMessage m;
     std::memset(&m, 0, sizeof m);
     m.Code = S_SET_AND_START_CNX;
@@ -137,11 +146,13 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
     p.Dscp = -1;
     CommandResult r = RunLine(s, m, true, v);
     EXPECT_EQ(v, RES_SENDER_INVALID_ADDRESS);
-    EXPECT_EQ(std::string(r.Message), "Warning: Connection(s) #02: invalid IP Address");
-    EXPECT_EQ(sender->Destination(1)->text(), "no-such-host.invalid");
+    std::string why;
+    ASSERT_FALSE(ResolveAddress("no-such-host.invalid", 4321, 1, nullptr, nullptr, 0, &why));
+    EXPECT_EQ(std::string(r.Message), "Warning: Connection(s) #02: invalid IP Address. #02: " + why + ".");
+    EXPECT_EQ(sender->Destination(1)->text(), "127.0.0.1");
     EXPECT_EQ(sender->Port(1)->text(), "4321");
-    EXPECT_TRUE(sender->DestinationShownInvalid(1));
-    EXPECT_FALSE(sender->DestinationShownInvalid(0));
+    EXPECT_FALSE(sender->DestinationShownInvalid(1));
+    EXPECT_EQ(nv::FieldText(g_Context.SenderCnx[1].Address), "127.0.0.1");
     SaveShot(&s.dlg, "CNetvolleyDlg-scenario-mode-rows");
 
     // The columns of each part reach the headings of its read-only page.
@@ -179,6 +190,47 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
     EXPECT_EQ(s.dlg.windowTitle(), "Netvolley V2 Zentrel");
     EXPECT_FALSE(receiver->isVisible());
     EXPECT_FALSE(sender->isVisible());
+    // Once the session has ended, the row still holds its address.
+    EXPECT_EQ(s.pages.SenderParameters()->Destination(1)->text(), "127.0.0.1");
+    EXPECT_EQ(nv::FieldText(g_Context.SenderCnx[1].Address), "127.0.0.1");
+}
+
+// Rows that send nothing are answered as rows that cannot start, with their
+// reason: an SCTP row (this build carries no SCTP) fails at its start, as
+// its row and its ERROR line say, and a STOP finds it stopped.
+TEST(AutomationHost, SetAndStartOfAnSctpRowAnswersThatItCannotStartAndWhy) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    nvtest::PrivateHome home;
+    const auto exportFile = home.home() / "sctp-export.txt";
+    nvtest::ArmExport(g_SenderExport, exportFile);
+    Served s(app);
+    int32_t v = -1;
+    OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(1, 0, v), 0); });
+    CommandMessage m = SetAndStartUdpRow("127.0.0.1", 2009, 10, 100);
+    std::memcpy(m.Parameters.StartCnx.Protocol, "SCTP", 4);
+    CommandResult r = RunLine(s, m, true, v);
+    EXPECT_EQ(v, RES_CNX_CANNOT_START);
+    EXPECT_EQ(std::string(r.Status), "1");
+    const std::string why = "Problem: Error with the SCTP Library";
+    EXPECT_EQ(std::string(r.Message), "Warning: Connection #01: can't be started. #01: " + why);
+    EXPECT_EQ(g_Context.SenderCnx[0].Protocol, nv::kProtocolSctp);
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(), why);
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 0u);
+
+    std::memset(&m, 0, sizeof m);
+    m.Code = S_STOP_CNX;
+    m.Parameters.StopCnx.ConnectionFlags[0] = 1;
+    ASSERT_TRUE(nv::WaitSendThreadEnd(0, 10'000));
+    r = RunLine(s, m, true, v);
+    EXPECT_EQ(std::string(r.Message), "Warning: Connection(s) #01 is already stopped");
+    OnClientThread([&] { EXPECT_EQ(s.client.PrepareNVV2ForExecution(0, 0, v), 0); });
+    CloseExportFile(nv::SenderExportFile());
+    std::ifstream in(exportFile, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(file.find("Connection #01 (SCTP) ERROR"), std::string::npos) << file;
+    EXPECT_NE(file.find("\tNetVo:SCTP can't be used for cnx 1: " + why + "\r"), std::string::npos) << file;
 }
 
 TEST(AutomationHost, ReadOnlyReceiverRowsAreDisabledWhileReceiving) {

@@ -166,9 +166,13 @@ TEST_F(FailedStart, ARowWhoseSizesCannotBeSentShowsWhyAndExportsItsErrorLine) {
                                     nv::kListDarkRed);
         }));
         EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), c.text);  // as drawn
+        // Nothing runs: the button says so while the failure shows.
+        EXPECT_TRUE(WaitFor([&] {
+            return rec.State.load() == CNX_FAILED && stats->StartButton(0)->text() == QStringLiteral("Start #01");
+        })) << stats->StartButton(0)->text().toStdString();
         if (errorLines == 0) SaveShot(stats, "CSenderStatistics-size-refused");
 
-        // Stop ends the failure's showing; the row is idle with its text.
+        // A click ends the failure's showing; the row is idle with its text.
         QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }, 10'000));
         Spin();
@@ -211,6 +215,9 @@ TEST_F(FailedStart, AnIcmpRowWithoutPermissionShowsItsFailureInTheFailureColour)
         return nvtest::AnyPixel(nvtest::Grab(stats->StatsList()), stats->StatsList()->RowBand(0), nv::kListDarkRed);
     }));
     EXPECT_EQ(stats->StatsList()->ReadableRow(0).whole.toStdString(), text);
+    EXPECT_TRUE(WaitFor([&] {
+        return rec.State.load() == CNX_FAILED && stats->StartButton(0)->text() == QStringLiteral("Start #01");
+    })) << stats->StartButton(0)->text().toStdString();
     SaveShot(stats, "CSenderStatistics-icmp-no-permission");
     // The row goes idle by itself; its text stays.
     ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }, 10'000));
@@ -241,6 +248,38 @@ TEST_F(FailedStart, AnIcmpRowWithoutPermissionShowsItsFailureInTheFailureColour)
             "CAP_NET_RAW capability"),
         std::string::npos)
         << file;
+}
+
+// This build sends no SCTP: an SCTP row started alone fails at its start as
+// a row whose socket cannot be opened does, with its reason on the row and
+// its ERROR line, instead of standing as started with nothing sent.
+TEST_F(FailedStart, AnSctpRowFailsAtItsStartSayingWhy) {
+    g_Context.SenderCnx[0].Protocol = nv::kProtocolSctp;
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    CSenderStatistics* stats = Stats();
+    ASSERT_TRUE(stats->StartButton(0)->isEnabled());
+    const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+    QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
+    const std::string text = "Problem: Error with the SCTP Library";
+    ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; }, 10'000));
+    EXPECT_EQ(rec.StatusText(), text);
+    EXPECT_TRUE(WaitFor([&] {
+        return stats->StartButton(0)->text() == QStringLiteral("Start #01") &&
+               stats->StatsList()->ReadableRow(0).whole.toStdString() == text;
+    })) << stats->StatsList()->ReadableRow(0).whole.toStdString();
+    SaveShot(stats, "CSenderStatistics-sctp-refused");
+    ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }, 10'000));
+    Spin();
+    EXPECT_EQ(stats->StartButton(0)->text(), QStringLiteral("Start #01"));
+    EXPECT_TRUE(stats->StartButton(0)->isEnabled());
+    EXPECT_EQ(rec.StatusText(), text);
+    const std::string file = ReadAll(export_);
+    EXPECT_EQ(CountLines(file, "Connection #01 (SCTP) ERROR", "\tNetVo:SCTP can't be used for cnx 1: " + text + "\r"), 1)
+        << file;
+    EXPECT_EQ(Received(), 0);
 }
 
 // A start whose thread does not answer within the starter's wait (held here

@@ -4,6 +4,7 @@
 // dialog's totals, and the main Stop button giving the rows back.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,10 +14,13 @@
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/colored_controls.h"
 #include "generator/controls/my_edit.h"
+#include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/receiving/rx_threads.h"
 #include "generator/pages/receiver/receiver.h"
+#include "generator/pages/sender/sender_statistics.h"
+#include "generator/resources/resource_ids.h"
 #include "common/automation/automation_result.h"
 #include "generator/shell/shell_automation_host.h"
 #include "generator/shell/shell_pages.h"
@@ -73,6 +77,10 @@ TEST(ReceiverTab, RowsChosenOnTheTabReceiveUntilTheMainStop) {
     ASSERT_TRUE(page->StartButton()->isEnabled());
     EXPECT_TRUE(dlg.startButton()->isEnabled());  // the main rules see the ready row
 
+    // The dialog's own second ticks stand still from here: what the totals
+    // show comes with the rows' refresh.
+    dlg.SetTickSource([] { return 5000u; });
+    Spin(5);
     QTest::mouseClick(page->StartButton(), Qt::LeftButton);
     EXPECT_TRUE(pages.ReceiverIsReceiving());
     EXPECT_TRUE(WaitFor([&] { return dlg.stopButton()->isEnabled(); }));
@@ -84,6 +92,10 @@ TEST(ReceiverTab, RowsChosenOnTheTabReceiveUntilTheMainStop) {
     EXPECT_TRUE(WaitFor([] { return g_RuntimeStatistics.RxCnx[2].RxPackets.load() == 50; }));
     page->RefreshAllCnx();
     Spin(5);
+    // The totals agree with the row that has just received.
+    auto text = [&](int id) { return qobject_cast<QLabel*>(dlg.Control(id))->text().trimmed().toStdString(); };
+    EXPECT_EQ(text(IDC_RECEIVER_ACTIVE_CNX), "1");
+    EXPECT_EQ(text(IDC_RECEIVER_PROTOCOL_COUNTS), "[ TCP (0) UDP (1) SCTP (0) ]");
     SaveShot(&dlg, "CNetvolleyDlg-receiver-receiving");
 
     QTest::mouseClick(dlg.stopButton(), Qt::LeftButton);
@@ -91,6 +103,47 @@ TEST(ReceiverTab, RowsChosenOnTheTabReceiveUntilTheMainStop) {
     EXPECT_TRUE(page->Port(2)->isEnabled());
     EXPECT_TRUE(page->StartButton()->isEnabled());
     EXPECT_FALSE(page->StopButton()->isEnabled());
+    nv::StopReceiving();
+}
+
+// A sender SCTP row is refused while the receiver holds SCTP rows; the main
+// Stop gives it back at once: its refusal leaves the row and its Start
+// button is enabled, with no other page looked at in between.
+TEST(ReceiverTab, StoppingTheReceiverGivesTheSenderSctpRowBack) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    g_Context.UnitaryMode = 1;
+    for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    CnxParameters& rx = g_Context.ReceiverCnx[2];
+    rx.Port = nvtest::FreeUdpLoopbackPort();
+    rx.Protocol = nv::kProtocolUdp;
+    rx.WorkingMode = nv::kModeAbsorber;
+    g_Context.ReceiverCnx[3].Protocol = nv::kProtocolSctp;
+    MakeSenderRowReady(0, nv::kProtocolSctp);
+
+    ShellPages pages;
+    CNetvolleyDlg dlg;
+    ASSERT_TRUE(ShowActiveAndStart(pages, dlg, app));
+    auto* receiver = qobject_cast<CReceiver*>(dlg.Page(PageSlot::Receiver));
+    auto* stats = qobject_cast<CSenderStatistics*>(dlg.Page(PageSlot::SenderStatistics));
+    ASSERT_TRUE(receiver && stats);
+    dlg.tabControl()->setCurrentIndex(2);
+    Spin(5);
+    QTest::mouseClick(receiver->StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(pages.ReceiverIsReceiving());
+    dlg.tabControl()->setCurrentIndex(1);
+    const std::string refusal = "You can't use SCTP on both Sender and Receiver Parts at the same time.";
+    ASSERT_TRUE(WaitFor([&] { return stats->StatsList()->ReadableRow(0).whole.toStdString() == refusal; }));
+    EXPECT_FALSE(stats->StartButton(0)->isEnabled());
+
+    ASSERT_TRUE(WaitFor([&] { return dlg.stopButton()->isEnabled(); }));
+    QTest::mouseClick(dlg.stopButton(), Qt::LeftButton);
+    EXPECT_FALSE(pages.ReceiverIsReceiving());
+    EXPECT_TRUE(WaitFor([&] {
+        return stats->StartButton(0)->isEnabled() && stats->StatsList()->ReadableRow(0).whole.toStdString() != refusal;
+    })) << stats->StatsList()->ReadableRow(0).whole.toStdString();
+    EXPECT_EQ(dlg.tabControl()->currentIndex(), 1);
     nv::StopReceiving();
 }
 

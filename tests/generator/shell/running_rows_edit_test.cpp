@@ -169,33 +169,20 @@ TEST_F(RunningRowsEdit, SenderRowThatRunsKeepsItsProtocolAndTheMenuFollowsItsSta
     EXPECT_TRUE(WaitFor([&] { return EditEnabled(); }, 10'000)) << "greyed after the row ended";
 }
 
-// An SCTP row carries no traffic, yet once started it counts as a running
-// row until it is stopped: the menu greys, and a command reached anyway
-// leaves it as it is.
-TEST_F(RunningRowsEdit, AStartedSctpRowIsARunningRow) {
+// An SCTP row fails its start (this build sends no SCTP): once its failure
+// has shown, it is no running row, and the menu's commands reach it again.
+TEST_F(RunningRowsEdit, AnSctpRowThatFailedItsStartIsNoRunningRow) {
     MakeSenderRowReady(0, nv::kProtocolSctp);
     g_Context.SenderCnx[0].Port = nvtest::FreeLoopbackPort();
     ShowDialog();
     if (HasFatalFailure()) return;
-    CSenderParameters* params = pages_->SenderParameters();
     CSenderStatistics* stats = pages_->SenderStatistics();
-    ShowTab(0);
-    ASSERT_TRUE(EditEnabled());
-
     ShowTab(1);
     Click(stats->StartButton(0));
-    ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].SctpStarted.load() != 0; }));
+    ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].StartFailed.load() != 0; }));
+    ASSERT_TRUE(nv::WaitSendThreadEnd(0, 10'000));
     ShowTab(0);
-    EXPECT_FALSE(EditEnabled()) << "usable while the SCTP row is started";
-    Command(ID_SELECT_UDP_FOR_ALL);
-    EXPECT_EQ(g_Context.SenderCnx[0].Protocol, nv::kProtocolSctp);
-    EXPECT_EQ(params->Protocol(0)->currentText(), "SCTP");
-
-    ShowTab(1);
-    Click(stats->StartButton(0));  // now its Stop button
-    ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].SctpStarted.load() == 0; }));
-    ShowTab(0);
-    EXPECT_TRUE(EditEnabled()) << "greyed after the stop";
+    ASSERT_TRUE(WaitFor([&] { return EditEnabled(); }));
     Command(ID_SELECT_UDP_FOR_ALL);
     EXPECT_EQ(g_Context.SenderCnx[0].Protocol, kUdp);
 }

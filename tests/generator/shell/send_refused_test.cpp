@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -161,22 +162,33 @@ TEST_F(SendRefused, ASourceAddressRemovedWhileTheRowRunsFailsTheRow) {
     EXPECT_NE(ReadAll(export_).find("err is 10051 (Network is unreachable) for Cnx 1\r"), std::string::npos);
 }
 
-TEST_F(SendRefused, SetAndStartToADestinationWithoutARouteAnswersThatItCannotStart) {
+// Each protocol's row waits for its first packet (an echo row's first
+// request) or its failure, and the answer gives the row's reason.
+TEST_F(SendRefused, SetAndStartToADestinationWithoutARouteAnswersThatItCannotStartAndWhy) {
     ShowDialog();
     ASSERT_FALSE(HasFatalFailure());
     AutomationWire wire(*pages_, *dlg_);
     ASSERT_TRUE(wire.Listen());
 
-    const CommandMessage m = SetAndStartUdpRow("10.1.2.3", 9, 10, 100);
-    CommandResult r;
-    int32_t v = -1;
-    OnClientThread([&] { EXPECT_EQ(wire.client.ExecuteSenderCommand(m, r, v), 0); }, 60'000);
-    EXPECT_EQ(v, RES_CNX_CANNOT_START);
-    EXPECT_EQ(std::string(r.Status), "1");
-    EXPECT_EQ(std::string(r.Message), "Warning: Connection #01: can't be started.");
-    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(), "Connection failed: Network is unreachable.");
-
-    ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
+    const std::string why = "Connection failed: Network is unreachable.";
+    for (const char* protocol : {"UDP", "ICMP"}) {
+        SCOPED_TRACE(protocol);
+        CommandMessage m = SetAndStartUdpRow("10.1.2.3", 9, 10, 100);
+        std::memset(m.Parameters.StartCnx.Protocol, 0, sizeof m.Parameters.StartCnx.Protocol);
+        std::memcpy(m.Parameters.StartCnx.Protocol, protocol, std::strlen(protocol));
+        // A four-letter protocol ends at the volume's first byte: the row's
+        // own volume then.
+        if (std::strlen(protocol) == 4) m.Parameters.StartCnx.Volume = 0;
+        CommandResult r;
+        int32_t v = -1;
+        OnClientThread([&] { EXPECT_EQ(wire.client.ExecuteSenderCommand(m, r, v), 0); }, 60'000);
+        EXPECT_EQ(v, RES_CNX_CANNOT_START);
+        EXPECT_EQ(std::string(r.Status), "1");
+        EXPECT_EQ(std::string(r.Message), "Warning: Connection #01: can't be started. #01: " + why);
+        EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(), why);
+        ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
+        ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].State.load() == CNX_IDLE; }));
+    }
 }
 
 }  // namespace

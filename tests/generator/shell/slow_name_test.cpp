@@ -191,7 +191,8 @@ TEST_F(SlowName, SetAndStartLooksUpOnlyTheRowsItStartsAndAnswersTheirFailure) {
     ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].State.load() == CNX_IDLE; }));
     EXPECT_EQ(execute(r), RES_CNX_CANNOT_START);
     EXPECT_EQ(std::string(r.Status), "1");
-    EXPECT_EQ(std::string(r.Message), "Warning: Connection #01: can't be started.");
+    EXPECT_EQ(std::string(r.Message), "Warning: Connection #01: can't be started. #01: Connection failed: "
+                                      "Temporary failure in name resolution.");
     EXPECT_EQ(g_RuntimeStatistics.Cnx[0].StatusText(),
               "Connection failed: Temporary failure in name resolution.");
     EXPECT_EQ(net_.Queries("other.nvtest") - other, 0);

@@ -749,12 +749,18 @@ TEST_F(SendThreadTest, MulticastDestinationIsMarkedOnTheRow) {
     EXPECT_EQ(g_Context.SenderCnx[13].MulticastDestination, 0);
 }
 
-TEST_F(SendThreadTest, SctpRowIsMarkedWithoutAThread) {
+// This build sends no SCTP: the row's thread fails its start saying so, and
+// ends having sent nothing.
+TEST_F(SendThreadTest, SctpRowFailsItsStartSayingWhy) {
     Row(0, "127.0.0.1", 9, nv::kProtocolSctp, GENERATOR_LAW);
-    ASSERT_EQ(nv::StartSendCnx(0), nv::kStartOk);
-    EXPECT_EQ(Rec(0).SctpStarted.load(), 1);
+    RunToEnd(0);
+    EXPECT_EQ(Rec(0).StartFailed.load(), 1);
+    EXPECT_EQ(Rec(0).StatusText(), "Problem: Error with the SCTP Library");
+    EXPECT_EQ(Rec(0).StatusShown.load(), 1);
+    EXPECT_EQ(Rec(0).SctpStarted.load(), 0);
+    EXPECT_EQ(Rec(0).TxPackets.load(), 0u);
+    EXPECT_EQ(Rec(0).State.load(), CNX_IDLE);
     EXPECT_EQ(Rec(0).Running.load(), 0);
-    EXPECT_FALSE(nv::IsSendThreadActive(0));
     EXPECT_EQ(g_SendContexts[0].InUse.load(), 0);
 }
 

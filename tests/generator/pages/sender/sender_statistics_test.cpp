@@ -242,30 +242,34 @@ TEST_F(SenderStatisticsTest, TcpToAClosedPortShowsTheFailureThenGreyOnceIdle) {
     page_->RefreshAllCnx(true);
     EXPECT_EQ(Rec(1).StatusText(), "Connection failed: no response from the Remote. Please check your parameters.");
     EXPECT_TRUE(AnyPixel(ListImage(), Band(1), nv::kListDarkRed));
-    ASSERT_TRUE(WaitFor([&] { return page_->StartButton(1)->text() == QStringLiteral("Start #02"); }));
+    // Nothing runs any more: the button says so while the failure shows.
+    EXPECT_EQ(page_->StartButton(1)->text(), QStringLiteral("Start #02"));
+    ASSERT_TRUE(WaitFor([&] { return Rec(1).State.load() == CNX_IDLE && Rec(1).ThreadAlive.load() == 0; }));
     const QImage idle = ListImage();
     EXPECT_TRUE(AnyPixel(idle, Band(1), nv::kListGrey));
     EXPECT_FALSE(AnyPixel(idle, Band(1), nv::kListDarkRed));
 }
 
-TEST_F(SenderStatisticsTest, SctpRowStartsWithoutAThreadAndStops) {
+// An SCTP row fails its start as a row whose socket cannot be opened: its
+// button reads Start while the failure shows, and Stop All finds it ended.
+TEST_F(SenderStatisticsTest, SctpRowFailsItsStartAndShowsItIsNotRunning) {
     CnxParameters& r = UdpRow(2, 5000);
     r.Protocol = nv::kProtocolSctp;
     EXPECT_EQ(page_->StartStopCnx(2), 0);
-    EXPECT_EQ(page_->StartButton(2)->text(), QStringLiteral("Stop #03"));
-    EXPECT_EQ(Rec(2).SctpStarted.load(), 1);
-    EXPECT_FALSE(nv::IsSendThreadActive(2));
-    EXPECT_TRUE(IsAnySenderCnxStarted());
-    EXPECT_FALSE(page_->ResetDisplayButton()->isEnabled());
-
-    // Stop All takes the stop path too.
-    page_->OnStopAllConnections();
+    ASSERT_TRUE(WaitFor([&] { return Rec(2).State.load() == CNX_FAILED; }));
+    EXPECT_EQ(Rec(2).StatusText(), "Problem: Error with the SCTP Library");
+    EXPECT_TRUE(WaitFor([&] {
+        return Rec(2).State.load() == CNX_FAILED && page_->StartButton(2)->text() == QStringLiteral("Start #03");
+    }));
     EXPECT_EQ(Rec(2).SctpStarted.load(), 0);
+
+    // Stop All ends the failure's showing.
+    page_->OnStopAllConnections();
+    ASSERT_TRUE(nv::WaitSendThreadEnd(2, 10'000));
+    ASSERT_TRUE(WaitFor([&] { return !IsAnySenderCnxStarted(); }));
     EXPECT_EQ(page_->StartButton(2)->text(), QStringLiteral("Start #03"));
-    EXPECT_FALSE(IsAnySenderCnxStarted());
-    EXPECT_TRUE(page_->ResetDisplayButton()->isEnabled());
+    EXPECT_TRUE(WaitFor([&] { return page_->ResetDisplayButton()->isEnabled(); }));
     EXPECT_TRUE(page_->ClearOnStopBox()->isEnabled());
-    EXPECT_EQ(host_.busyCalls, (std::vector<bool>{true, false}));
 }
 
 TEST_F(SenderStatisticsTest, FailedStartsRestoreTheIdleLookAtOnce) {
