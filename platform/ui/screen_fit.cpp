@@ -344,8 +344,10 @@ bool MovedByKeysOrProgram(const QFocusEvent& e) {
 }
 
 // A control that takes the focus in a scrolled window is scrolled into view.
+// A window that is shown keeps its content at the start: the focus it opens
+// with is told again to its control (a dialog does so), which is no move.
 void RevealFocused(QWidget& w, const QFocusEvent& e) {
-    if (w.isWindow() || !MovedByKeysOrProgram(e)) return;
+    if (w.isWindow() || QApplication::focusWidget() != &w || !MovedByKeysOrProgram(e)) return;
     QWidget* window = w.window();
     if (ContentScroller* s = window ? ScrollerOf(*window) : nullptr) {
         for (const QWidget* p = &w; p && p != window; p = p->parentWidget())

@@ -15,12 +15,15 @@
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/sending/send_thread.h"
+#include "generator/pages/receiver/receiver.h"
 #include "generator/pages/sender/sender_parameters.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/shell/assistant/assistant_dialogs.h"
 #include "generator/shell/assistant/assistant_flow.h"
 #include "generator/shell/shell_pages.h"
+#include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
 #include "tests/support/udp_sink.h"
 
 namespace {
@@ -233,13 +236,18 @@ TEST_F(Keyboard, TheFocusShowsOnEveryControlAndSkinButtonsKeepTheirFace) {
 
 // Enter on a row's "Start #01" starts the row and leaves the focus on its
 // button, now "Stop #01", so that the next Enter stops the row (the check
-// of the row's destination does not hand the focus to the main Start
-// button). Left and Right on the row of tabs go from tab to tab, the focus
-// staying on the row; a click on a tab still gives it to the main Start
-// button.
+// of the row's destination does not hand the focus to the main button, which
+// then reads "Start Receiver"). Left and Right on the row of tabs go from tab
+// to tab, the focus staying on the row; a click on a tab still gives it to
+// the main Start button.
 TEST_F(Keyboard, ARowsButtonAndTheRowOfTabsKeepTheFocusAfterTheirKeys) {
     nvtest::UdpSink sink(4 << 20);
     PacedSenderRow(0, sink.port(), nv::kProtocolUdp, 6000);  // 100 a second for 60 s
+    CnxParameters& rx = g_Context.ReceiverCnx[0];  // a receiver row ready to start
+    nv::CopyToField(rx.Address, "ANY_ADDRESS");
+    rx.Port = nvtest::FreeUdpLoopbackPort();
+    rx.Protocol = nv::kProtocolUdp;
+    rx.WorkingMode = nv::kModeAbsorber;
     ShowDialog();
     if (HasFatalFailure()) return;
     CSenderStatistics* stats = pages_->SenderStatistics();
@@ -258,6 +266,7 @@ TEST_F(Keyboard, ARowsButtonAndTheRowOfTabsKeepTheFocusAfterTheirKeys) {
     EXPECT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].Running.load() == 0; })) << "the row stops";
     EXPECT_TRUE(WaitFor([&] { return row->text() == "Start #01"; }));
     EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_FALSE(pages_->Receiver()->m_bReceiving) << "the receiver part was started instead";
 
     ASSERT_TRUE(TabTo(dlg_->tabControl()));
     const struct {

@@ -245,16 +245,16 @@ std::string OutOfView(QWidget& w, QWidget& control) {
            std::to_string(r.height());
 }
 
-// Tab from control to control round a scrolled window, back to where the
-// focus was: the controls that took the focus outside the view ("" when
-// none did); stops counts the controls that took it.
+// Tab from control to control round a scrolled window, until a control
+// takes the focus again: the controls that took it outside the view (""
+// when none did); stops counts the controls that took it.
 std::string FocusedOutOfView(QWidget& w, int& stops) {
     std::string out;
-    QWidget* const first = QApplication::focusWidget();
+    std::set<QWidget*> seen = {QApplication::focusWidget()};
     for (int i = 0; i < 400; ++i) {
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
         QWidget* f = QApplication::focusWidget();
-        if (!f || f->window() != &w || f == first) break;
+        if (!f || f->window() != &w || !seen.insert(f).second) break;
         ++stops;
         out += OutOfView(w, *f);
     }
