@@ -408,8 +408,8 @@ void CMyEdit::paintEvent(QPaintEvent* e) {
 bool CMyEdit::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip && TextCutShort()) {
         const QString own = toolTip();
-        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), own.isEmpty() ? text() : text() + '\n' + own,
-                           this);
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
+                           own.isEmpty() ? text() : text() + '\n' + own, this);
         return true;
     }
     return FilteredLineEdit::event(e);

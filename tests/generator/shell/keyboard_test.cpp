@@ -243,7 +243,7 @@ TEST_F(Keyboard, TheFocusShowsOnEveryControlAndSkinButtonsKeepTheirFace) {
 TEST_F(Keyboard, ARowsButtonAndTheRowOfTabsKeepTheFocusAfterTheirKeys) {
     nvtest::UdpSink sink(4 << 20);
     PacedSenderRow(0, sink.port(), nv::kProtocolUdp, 6000);  // 100 a second for 60 s
-    CnxParameters& rx = g_Context.ReceiverCnx[0];  // a receiver row ready to start
+    CnxParameters& rx = g_Context.ReceiverCnx[0];            // a receiver row ready to start
     nv::CopyToField(rx.Address, "ANY_ADDRESS");
     rx.Port = nvtest::FreeUdpLoopbackPort();
     rx.Protocol = nv::kProtocolUdp;
@@ -272,7 +272,8 @@ TEST_F(Keyboard, ARowsButtonAndTheRowOfTabsKeepTheFocusAfterTheirKeys) {
     const struct {
         Qt::Key key;
         int tab;
-    } keys[] = {{Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}, {Qt::Key_Left, 1}, {Qt::Key_Left, 0}};
+    } keys[] = {
+        {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}, {Qt::Key_Left, 1}, {Qt::Key_Left, 0}};
     for (const auto& k : keys) {
         Press(k.key);
         ASSERT_EQ(Tab(), k.tab);

@@ -237,12 +237,15 @@ std::string OutOfView(QWidget& w, QWidget& control) {
         if (auto* bar = qobject_cast<QMenuBar*>(c); bar && bar->isVisible())
             view.setTop(std::max(view.top(), bar->geometry().bottom() + 1));
     const QRect r(control.mapTo(&w, QPoint()), control.size());
-    const auto shows = [](int a, int b, int va, int vb) { return b - a > vb - va ? a <= va && b >= vb : a >= va && b <= vb; };
-    if (shows(r.left(), r.right(), view.left(), view.right()) && shows(r.top(), r.bottom(), view.top(), view.bottom()))
+    const auto shows = [](int a, int b, int va, int vb) {
+        return b - a > vb - va ? a <= va && b >= vb : a >= va && b <= vb;
+    };
+    if (shows(r.left(), r.right(), view.left(), view.right()) &&
+        shows(r.top(), r.bottom(), view.top(), view.bottom()))
         return {};
-    return " " + std::string(control.metaObject()->className()) + " " + control.objectName().toStdString() + " at " +
-           std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
+    return " " + std::string(control.metaObject()->className()) + " " + control.objectName().toStdString() +
+           " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
 }
 
 // Tab from control to control round a scrolled window, until a control
@@ -295,8 +298,8 @@ TEST_P(GeneratorOnASmallScreen, TabScrollsEachFocusedControlIntoView) {
                 ASSERT_EQ(QApplication::focusWidget(), start);
                 startReached = true;
                 EXPECT_EQ(OutOfView(w, *start), "");
-                EXPECT_TRUE(nvtest::SaveScreenshot(w, std::string("CNetvolleyDlg-scale") + factor.percent +
-                                                          "-start-focused"));
+                EXPECT_TRUE(nvtest::SaveScreenshot(
+                    w, std::string("CNetvolleyDlg-scale") + factor.percent + "-start-focused"));
                 auto* tabs = w.findChild<QTabBar*>("IDC_MAIN_TAB");
                 ASSERT_NE(tabs, nullptr);
                 h->setValue(0);
