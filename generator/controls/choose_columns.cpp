@@ -116,6 +116,7 @@ void CChooseColumns::BuildLayout() {
     auto* shownBox = new QVBoxLayout(shownGroup);
     shown_ = new QListWidget(shownGroup);
     shown_->setObjectName("IDC_SHOWN_COLUMNS");
+    shown_->setAccessibleName(QStringLiteral("Shown columns"));  // no label in its group
     shown_->setSelectionMode(QAbstractItemView::SingleSelection);
     shownBox->addWidget(shown_);
     row->addWidget(shownGroup, 3);

@@ -11,7 +11,9 @@
 
 namespace nv {
 
-QString RowName(int row) { return QString::asprintf("Connection #%02d", row + 1); }
+QString RowName(int row) {
+    return QString::asprintf("Connection #%02d", row + 1);
+}
 
 QString OneLineName(const QString& caption) {
     QString name = caption.startsWith(QLatin1Char('\n')) ? caption.mid(1) : caption;
@@ -25,9 +27,13 @@ QString RowFieldName(const QString& column, int row) {
 
 namespace {
 
-ReadableList* Readable(QWidget* w) { return dynamic_cast<ReadableList*>(w); }
+ReadableList* Readable(QWidget* w) {
+    return dynamic_cast<ReadableList*>(w);
+}
 
-QRect ToScreen(QWidget* w, const QRect& r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
+QRect ToScreen(QWidget* w, const QRect& r) {
+    return QRect(w->mapToGlobal(r.topLeft()), r.size());
+}
 
 // Children made on demand and registered with the accessibility cache, which
 // they are taken out of again with their parent.
@@ -53,7 +59,9 @@ private:
     std::map<int, QAccessible::Id> ids_;
 };
 
-class CellReading : public QAccessibleInterface, public ShownTextReading {
+class CellReading : public QAccessibleInterface,
+                    public ShownTextReading,
+                    public QAccessibleTableCellInterface {
 public:
     CellReading(QWidget* list, int row, int column) : list_(list), row_(row), column_(column) {}
     bool isValid() const override { return list_ && Readable(list_); }
@@ -65,16 +73,34 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        if (t == QAccessible::Name) return RowFieldName(Readable(list_)->ReadableColumns().value(column_), row_);
+        if (t == QAccessible::Name)
+            return RowFieldName(Readable(list_)->ReadableColumns().value(column_), row_);
         if (t == QAccessible::Value) return Shown();
         return {};
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
-        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         return isValid() ? ToScreen(list_, Readable(list_)->ReadableCellRect(row_, column_)) : QRect();
+    }
+    // Its place in the table, and the heading of its column.
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        QWidget* heading = isValid() ? Readable(list_)->ReadableHeading(column_) : nullptr;
+        QAccessibleInterface* reading = heading ? QAccessible::queryAccessibleInterface(heading) : nullptr;
+        return reading ? QList<QAccessibleInterface*>{reading} : QList<QAccessibleInterface*>{};
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return column_; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override {
+        return QAccessible::queryAccessibleInterface(list_.data());
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override {
@@ -99,7 +125,9 @@ public:
     RowReading(QWidget* list, int row) : list_(list), row_(row) {}
     bool isValid() const override { return list_ && Readable(list_); }
     QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(list_.data());
+    }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
         return cells_.Get(index, [this, index] { return new CellReading(list_, row_, index); });
@@ -125,7 +153,9 @@ public:
         return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return isValid() ? ToScreen(list_, Readable(list_)->ReadableRowRect(row_)) : QRect(); }
+    QRect rect() const override {
+        return isValid() ? ToScreen(list_, Readable(list_)->ReadableRowRect(row_)) : QRect();
+    }
     QAccessible::Role role() const override { return QAccessible::Row; }
     QAccessible::State state() const override {
         QAccessible::State s;
@@ -137,7 +167,9 @@ public:
 
 protected:
     // The text over the whole row (a status), if the row shows one.
-    QString Shown() const override { return isValid() ? Readable(list_)->ReadableRow(row_).whole : QString(); }
+    QString Shown() const override {
+        return isValid() ? Readable(list_)->ReadableRow(row_).whole : QString();
+    }
 
 private:
     QPointer<QWidget> list_;
@@ -150,9 +182,14 @@ QAccessibleInterface* CellReading::parent() const {
     return list ? list->child(row_) : nullptr;
 }
 
-class ListReading : public QAccessibleWidget {
+class ListReading : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit ListReading(QWidget* list) : QAccessibleWidget(list, QAccessible::Table) {}
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableInterface && columnCount() > 0)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
         return rows_.Get(index, [this, index] { return new RowReading(widget(), index); });
@@ -181,6 +218,37 @@ public:
         s.disabled = false;
         return s;
     }
+
+    // The table: a row per connection, a column per column title; nothing
+    // to select.
+    int rowCount() const override { return columnCount() > 0 ? childCount() : 0; }
+    int columnCount() const override { return int(Readable(widget())->ReadableColumns().size()); }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
+        QAccessibleInterface* r = child(row);
+        return r ? r->child(column) : nullptr;
+    }
+    QString columnDescription(int column) const override {
+        return Readable(widget())->ReadableColumns().value(column);
+    }
+    QString rowDescription(int row) const override {
+        return row >= 0 && row < rowCount() ? RowName(row) : QString();
+    }
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:
     mutable ChildCache rows_;

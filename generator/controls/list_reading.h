@@ -6,7 +6,9 @@
 // the accessibility bus passes on) and as their value. A row that shows one
 // text over its whole width carries it the same way. A list keeps what it
 // drew last and announces the cells whose text changed. Names are read on
-// one line. GUI thread only.
+// one line. A list with columns is a table a reader moves in by row and by
+// column: each cell knows its row and column, and its column's heading
+// (the heading over the list, where it has one). GUI thread only.
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,8 @@ public:
     // Where a row and a cell lie, in the list's own coordinates.
     virtual QRect ReadableRowRect(int row) const = 0;
     virtual QRect ReadableCellRect(int row, int column) const = 0;
+    // The control that shows a column's heading over the list, if one does.
+    virtual QWidget* ReadableHeading(int /*column*/) const { return nullptr; }
 };
 
 // Makes every ReadableList widget readable (once per program).

@@ -30,7 +30,9 @@ std::vector<std::vector<QPointer<QLabel>>> g_Headings[2];  // [0] receiver, [1] 
 std::function<bool(bool)> g_ColumnChooser;
 std::function<const nv::ACEditRowData*(int)> g_RowDataSource;
 
-int BandHeight(const QWidget* w) { return w->height() / nv::kListRows; }
+int BandHeight(const QWidget* w) {
+    return w->height() / nv::kListRows;
+}
 
 QRect Band(const QWidget* w, int r) {
     const int h = BandHeight(w);
@@ -59,8 +61,12 @@ void DrawWholeRowText(QPainter& p, const QRect& band, int width, const QString& 
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
-const int32_t* Columns(bool sender) { return sender ? g_Context.SenderColumns : g_Context.ReceiverColumns; }
-int Slots(bool sender) { return sender ? nv::kSenderSlots : nv::kReceiverSlots; }
+const int32_t* Columns(bool sender) {
+    return sender ? g_Context.SenderColumns : g_Context.ReceiverColumns;
+}
+int Slots(bool sender) {
+    return sender ? nv::kSenderSlots : nv::kReceiverSlots;
+}
 
 // The cells of one row, slot by slot, with the separator after each slot
 // that is neither empty nor the last.
@@ -120,18 +126,23 @@ QStringList CMyListCtrl::ReadableColumns() const {
     for (int s = 0; s < Slots(m_bSender); ++s) {
         const int k = columns[s];
         if (k != -1)
-            titles.append(k >= 0 && k < kStatisticsColumns ? nv::OneLineName(nv::FromCp1252(names[k])) : QString());
+            titles.append(k >= 0 && k < kStatisticsColumns ? nv::OneLineName(nv::FromCp1252(names[k]))
+                                                           : QString());
     }
     return titles;
 }
 
-int CMyListCtrl::ReadableRowCount() const { return nv::kListRows; }
+int CMyListCtrl::ReadableRowCount() const {
+    return nv::kListRows;
+}
 
 nv::ShownRow CMyListCtrl::ReadableRow(int row) const {
     return row >= 0 && row < nv::kListRows ? shown_[row] : nv::ShownRow{};
 }
 
-QRect CMyListCtrl::ReadableRowRect(int row) const { return RowBand(row); }
+QRect CMyListCtrl::ReadableRowRect(int row) const {
+    return RowBand(row);
+}
 
 QRect CMyListCtrl::ReadableCellRect(int row, int column) const {
     const int s = SlotOfColumn(m_bSender, column);
@@ -140,9 +151,22 @@ QRect CMyListCtrl::ReadableCellRect(int row, int column) const {
     return QRect(SlotWidth() * s, band.top(), SlotWidth(), band.height());
 }
 
-QRect CMyListCtrl::RowBand(int r) const { return Band(this, r); }
+QWidget* CMyListCtrl::ReadableHeading(int column) const {
+    const int s = SlotOfColumn(m_bSender, column);
+    if (s < 0) return nullptr;
+    for (const auto& set : g_Headings[m_bSender ? 1 : 0])
+        if (s < static_cast<int>(set.size()) && set[s] && set[s]->parentWidget() == parentWidget())
+            return set[s];
+    return nullptr;
+}
 
-int CMyListCtrl::SlotWidth() const { return width() / Slots(m_bSender); }
+QRect CMyListCtrl::RowBand(int r) const {
+    return Band(this, r);
+}
+
+int CMyListCtrl::SlotWidth() const {
+    return width() / Slots(m_bSender);
+}
 
 void CMyListCtrl::RegisterColumnHeadings(bool sender, const std::vector<QLabel*>& labels) {
     std::vector<QPointer<QLabel>> set;
@@ -164,7 +188,9 @@ void CMyListCtrl::WriteColumnTitles(bool sender) {
     }
 }
 
-void CMyListCtrl::SetColumnChooser(std::function<bool(bool sender)> chooser) { g_ColumnChooser = std::move(chooser); }
+void CMyListCtrl::SetColumnChooser(std::function<bool(bool sender)> chooser) {
+    g_ColumnChooser = std::move(chooser);
+}
 
 void CMyListCtrl::UpdateColumns() {
     m_bInitialised = true;
@@ -277,7 +303,8 @@ void CMyListCtrl::DrawReceiverCells(QPainter& p, const QRect& band, int i) {
             DrawCells(
                 p, band, width(), false, nv::kListNavy,
                 [&](int k) {
-                    return nv::ReceiverCellText(k, row.Protocol, row.WorkingMode, row.Generator.RttOption, rec);
+                    return nv::ReceiverCellText(k, row.Protocol, row.WorkingMode, row.Generator.RttOption,
+                                                rec);
                 },
                 drawing_ ? &drawing_->cells : nullptr);
             break;
@@ -304,18 +331,23 @@ QStringList CMyListCtrl2::ReadableColumns() const {
     return {QStringLiteral("IP Address or Host Name"), QStringLiteral("Port")};
 }
 
-int CMyListCtrl2::ReadableRowCount() const { return m_bAddressMode ? nv::kListRows : 0; }
+int CMyListCtrl2::ReadableRowCount() const {
+    return m_bAddressMode ? nv::kListRows : 0;
+}
 
 nv::ShownRow CMyListCtrl2::ReadableRow(int row) const {
     return row >= 0 && row < nv::kListRows ? shown_[row] : nv::ShownRow{};
 }
 
-QRect CMyListCtrl2::ReadableRowRect(int row) const { return RowBand(row); }
+QRect CMyListCtrl2::ReadableRowRect(int row) const {
+    return RowBand(row);
+}
 
 QRect CMyListCtrl2::ReadableCellRect(int row, int column) const {
     const QRect band = RowBand(row);
     const int x0 = width() * 80 / 100;
-    return column == 0 ? QRect(0, band.top(), x0, band.height()) : QRect(x0, band.top(), width() - x0, band.height());
+    return column == 0 ? QRect(0, band.top(), x0, band.height())
+                       : QRect(x0, band.top(), width() - x0, band.height());
 }
 
 void CMyListCtrl2::SetSenderRowDataSource(std::function<const nv::ACEditRowData*(int)> source) {
@@ -327,7 +359,9 @@ void CMyListCtrl2::UpdateRows() {
     update();
 }
 
-QRect CMyListCtrl2::RowBand(int r) const { return Band(this, r); }
+QRect CMyListCtrl2::RowBand(int r) const {
+    return Band(this, r);
+}
 
 std::vector<int> CMyListCtrl2::SeparatorLines() const {
     std::vector<int> lines;

@@ -64,6 +64,8 @@ public:
     nv::ShownRow ReadableRow(int row) const override;
     QRect ReadableRowRect(int row) const override;
     QRect ReadableCellRect(int row, int column) const override;
+    // The heading label over the column, of the set its page registered.
+    QWidget* ReadableHeading(int column) const override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

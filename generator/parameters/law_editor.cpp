@@ -121,6 +121,7 @@ void CSaisieLoiSecondEd::CreateControls() {
     defineGroup_->m_CaptionFont = font();
 
     list_ = Named(new gxListCtrl(this), "IDC_LAW_LIST", IDC_LAW_LIST);
+    list_->setAccessibleName(QStringLiteral("Laws"));
     list_->setGeometry(DluRect(8, 15, 269, 101));
     new_ = Button(this, "New Law", "IDC_LAW_NEW", IDC_LAW_NEW, DluRect(280, 14, 40, 14));
     rename_ = Button(this, "Rename", "IDC_LAW_RENAME", IDC_LAW_RENAME, DluRect(280, 37, 40, 14));

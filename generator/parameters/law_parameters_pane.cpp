@@ -231,7 +231,10 @@ bool CSL2Parameters::Validate() {
     m_bParam2Invalid = v.param2Invalid ? 1 : 0;
     if (!v.valid()) message_->SetWindowText(QString::fromStdString(lp::MessageMarkup(v.message)));
     messageOn_ = !v.valid();
+    // The message stands in place of the range: the range is hidden under
+    // it, for a screen reader as for the eye.
     rangeLabel_->setVisible(!messageOn_);
+    range_->setVisible(!messageOn_);
     message_->setEnabled(messageOn_);
     message_->setVisible(messageOn_);
     // The first law cannot be edited: its message shows, but nothing locks.

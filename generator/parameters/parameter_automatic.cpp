@@ -85,6 +85,10 @@ void CParameterAutomatic::CreateControls() {
     // height of its open list.
     startLaws_ = Place(new QComboBox(this), "IDC_AUTO_START_LAW", IDC_AUTO_START_LAW, Du().Rect(19, 43, 94, 12));
     volumeLaws_ = Place(new QComboBox(this), "IDC_AUTO_VOLUME_LAW", IDC_AUTO_VOLUME_LAW, Du().Rect(178, 43, 94, 12));
+    // No label stands before the two lists; their groups' titles say what
+    // they choose.
+    startLaws_->setAccessibleName(QStringLiteral("Starting time law"));
+    volumeLaws_->setAccessibleName(QStringLiteral("Data volume law"));
     auto* editStart = Place(new QPushButton(QStringLiteral("Edit ..."), this), "IDC_AUTO_EDIT_START_LAWS",
                             IDC_AUTO_EDIT_START_LAWS, Du().Rect(117, 42, 46, 13));
     auto* editVolume = Place(new QPushButton(QStringLiteral("Edit ..."), this), "IDC_AUTO_EDIT_VOLUME_LAWS",

@@ -1,5 +1,7 @@
 #include "platform/ui/dialog_units.h"
 
+#include "platform/ui/house_faces.h"
+
 #include <QFontMetrics>
 #include <QLayout>
 #include <QWidget>
@@ -9,7 +11,7 @@ namespace nv {
 
 QFont WindowFont() {
     QFont f;
-    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
+    f.setFamilies({QString::fromLatin1(kHouseSansFace), QStringLiteral("Arimo"), QStringLiteral("Arial")});
     f.setPointSize(9);
     return f;
 }

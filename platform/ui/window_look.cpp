@@ -6,6 +6,7 @@
 
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/enter_rule.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/house_style.h"
 #include "platform/ui/radio_arrows.h"
 #include "platform/ui/title_width.h"
@@ -26,6 +27,9 @@ void UseWindowLook() {
     PressFocusedButtonOnEnter();
     // The arrow keys choose in the radio buttons that a window checks itself.
     ChooseRadioButtonsWithArrowKeys();
+    // A screen reader reads each field by its label and each round button
+    // as a radio button.
+    NameFieldsForScreenReaders();
 }
 
 }  // namespace nv

@@ -4,8 +4,8 @@
 // window font (Liberation Sans 9 points, see dialog_units.h), with the faces
 // the templates name drawn in it, and every message box and file dialog as
 // wide as its title (title_width.h), Enter pressing the focused push
-// button (enter_rule.h) and the arrow keys choosing in radio buttons
-// (radio_arrows.h). The programs, their photographing build
+// button (enter_rule.h), the arrow keys choosing in radio buttons
+// (radio_arrows.h) and each field read by its label (field_names.h). The programs, their photographing build
 // steps and the tests all set the look up here, so that a picture shows a
 // window as the person who runs the program sees it.
 namespace nv {

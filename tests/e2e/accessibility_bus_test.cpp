@@ -23,6 +23,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,7 @@
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/udp_sink.h"
+#include "tests/support/window_manager.h"
 
 #ifdef NV_HAVE_ATSPI
 #include <atspi/atspi.h>
@@ -436,6 +438,24 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
         for (std::size_t c = 0; c < std::size(kReceiverColumns); ++c)
             EXPECT_EQ(rows[r]->cellNames[c], kReceiverColumns[c] + std::string(suffix));
     }
+    // The list is a table: a reader moves by row and column and reads each
+    // column's heading (the heading over the list) with its cells.
+    {
+        std::unique_ptr<AtspiTable, Unref> table(atspi_accessible_get_table_iface(list.get()));
+        ASSERT_NE(table, nullptr) << "the list offers no table";
+        EXPECT_EQ(atspi_table_get_n_rows(table.get(), nullptr), 16);
+        ASSERT_EQ(atspi_table_get_n_columns(table.get(), nullptr), int(std::size(kReceiverColumns)));
+        for (int c = 0; c < int(std::size(kReceiverColumns)); ++c) {
+            SCOPED_TRACE(kReceiverColumns[c]);
+            EXPECT_EQ(Take(atspi_table_get_column_description(table.get(), c, nullptr)), kReceiverColumns[c]);
+            Obj heading(atspi_table_get_column_header(table.get(), c, nullptr));
+            EXPECT_EQ(heading ? Name(heading.get()) : "(no heading)", kReceiverColumns[c]);
+            Obj cell(atspi_table_get_accessible_at(table.get(), 2, c, nullptr));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(Name(cell.get()), kReceiverColumns[c] + std::string(", connection #03"));
+            EXPECT_EQ(ReadText(cell.get()), third.cellTexts.at(std::size_t(c)));
+        }
+    }
     EXPECT_TRUE(std::regex_match(first.CellText("Rx Throughput, connection #01"), rate))
         << first.CellText("Rx Throughput, connection #01");
     EXPECT_EQ(first.text, "") << "a row of figures has no text over the row";
@@ -499,9 +519,229 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
     atspi_exit();
 }
 
+// ---------------------------------------------------------------------------
+// Every window of both programs as a screen reader meets it: each focusable
+// control has a name, no field is named by its own value or by the title of
+// the group around it, and exclusive choices read as radio buttons.
+
+// The exclusive choices each window shows (its scene, then the choices).
+struct WindowChoices {
+    const char* scene;
+    std::vector<std::string> exclusive;
+};
+const WindowChoices kExclusiveChoices[] = {
+    {"Gen-SenderParameters", {"Unitary Mode", "Automatic Mode"}},
+    {"Gen-ConfigCnx", {"Use IPv4 only", "Use IPv6 only", "Automatically selected"}},
+    {"Gen-ParameterUnitary", {"Packets Generator", "Mathematical Law", "File to send", "Yes", "No"}},
+    {"Gen-GeneralParameters", {"Use Scientific Representation of counters e.g. 1.2e7"}},
+    {"Gen-Assistant-OneOrTwo", {"I use only one PC (Sender and Receiver)"}},
+    {"Gen-Assistant-Role", {"Generate traffic (Sender)?", "Receive traffic (Receiver)?"}},
+    {"Gen-Throughput", {"Tx", "Rx"}},
+    {"Tool-EditCommand-Wait", {"Period", "Duration"}},
+};
+
+bool Has(AtspiAccessible* o, AtspiStateType state) {
+    std::unique_ptr<AtspiStateSet, Unref> states(atspi_accessible_get_state_set(o));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+bool IsField(AtspiRole r) {
+    switch (r) {
+        case ATSPI_ROLE_ENTRY:
+        case ATSPI_ROLE_TEXT:
+        case ATSPI_ROLE_PASSWORD_TEXT:
+        case ATSPI_ROLE_SPIN_BUTTON:
+        case ATSPI_ROLE_COMBO_BOX:
+        case ATSPI_ROLE_LIST:
+        case ATSPI_ROLE_LIST_BOX:
+        case ATSPI_ROLE_TREE:
+        case ATSPI_ROLE_TREE_TABLE:
+        case ATSPI_ROLE_TABLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The values a field shows: its text, and for a combo box its choices.
+std::set<std::string> Values(AtspiAccessible* o) {
+    std::set<std::string> values;
+    if (const std::string text = ReadText(o); text != "(none)" && !text.empty()) values.insert(text);
+    if (Role(o) == ATSPI_ROLE_COMBO_BOX && ChildCount(o) > 0)
+        if (Obj popup = Child(o, 0))
+            for (int i = 0, n = std::min(ChildCount(popup.get()), 64); i < n; ++i)
+                if (Obj item = Child(popup.get(), i)) values.insert(Name(item.get()));
+    return values;
+}
+
+// What a reader would find wrong in the shown part of a window, one line
+// each; groups: the titles of the groups around o.
+void Judge(AtspiAccessible* o, std::vector<std::string> groups, std::vector<std::string>& faults) {
+    if (!Has(o, ATSPI_STATE_SHOWING)) return;
+    const AtspiRole role = Role(o);
+    const std::string name = Name(o);
+    const std::string what = Take(atspi_accessible_get_role_name(o, nullptr)) + " \"" + name + "\"";
+    const bool focusable = Has(o, ATSPI_STATE_FOCUSABLE);
+    if (focusable && name.empty()) faults.push_back(what + " has no name");
+    if (focusable && IsField(role) && !name.empty()) {
+        if (Values(o).count(name)) faults.push_back(what + " is named by its own value");
+        for (const std::string& g : groups)
+            if (g == name) faults.push_back(what + " is named by the title of its group");
+    }
+    if ((role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_GROUPING) && !name.empty()) groups.push_back(name);
+    // A table's rows are read through the table itself.
+    if (role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_COMBO_BOX) return;
+    for (int i = 0, n = ChildCount(o); i < n; ++i)
+        if (Obj c = Child(o, i)) Judge(c.get(), groups, faults);
+}
+
+// The roles of the shown controls of that name in the window.
+void RolesOf(AtspiAccessible* o, const std::string& name, std::set<AtspiRole>& roles) {
+    if (!Has(o, ATSPI_STATE_SHOWING)) return;
+    if (Name(o) == name) roles.insert(Role(o));
+    for (int i = 0, n = ChildCount(o); i < n; ++i)
+        if (Obj c = Child(o, i)) RolesOf(c.get(), name, roles);
+}
+std::set<AtspiRole> RolesOf(AtspiAccessible* window, const std::string& name) {
+    std::set<AtspiRole> roles;
+    RolesOf(window, name, roles);
+    return roles;
+}
+
+// A program that shows its windows one by one: reads a line per window.
+class WindowHost {
+public:
+    WindowHost(nvtest::ChildProcesses& children, const std::string& exe, const std::filesystem::path& log) {
+        int to[2], from[2];
+        if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0) return;
+        const int saved[3] = {dup(0), dup(1), dup(2)};
+        const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(to[0], 0);
+        dup2(from[1], 1);
+        dup2(err, 2);
+        pid_ = children.Start(exe, {});
+        for (int fd = 0; fd < 3; ++fd) {
+            dup2(saved[fd], fd);
+            close(saved[fd]);
+        }
+        close(err);
+        close(to[0]);
+        close(from[1]);
+        in_ = to[1];
+        out_ = from[0];
+    }
+    ~WindowHost() {
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
+    }
+    pid_t pid() const { return pid_; }
+    // The next line, within 90 s (the statistics windows run traffic
+    // first); empty when none comes.
+    std::string Next() {
+        std::string line;
+        pollfd p{out_, POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 90'000) == 1 && read(out_, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+    void Go() { (void)!write(in_, "\n", 1); }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+};
+
+// The shown top-level window of that title of the program's application.
+Obj ShownWindow(AtspiAccessible* desktop, pid_t pid, const std::string& title) {
+    Obj found;
+    WaitFor(
+        [&] {
+            for (int i = 0, n = ChildCount(desktop); i < n && !found; ++i) {
+                Obj app = Child(desktop, i);
+                if (!app || atspi_accessible_get_process_id(app.get(), nullptr) != static_cast<guint>(pid))
+                    continue;
+                for (int w = 0, m = ChildCount(app.get()); w < m && !found; ++w)
+                    if (Obj win = Child(app.get(), w);
+                        win && Name(win.get()) == title && Has(win.get(), ATSPI_STATE_SHOWING))
+                        found = std::move(win);
+            }
+            return found != nullptr;
+        },
+        20s);
+    return found;
+}
+
+TEST(AccessibilityBus, EveryWindowNamesItsFieldsAndReadsItsChoicesAsRadioButtons) {
+    if (!OnPath("dbus-daemon"))
+        NV_BUS_UNAVAILABLE("dbus-daemon is not installed (scripts/install-deps installs it)");
+    if (access("/usr/share/dbus-1/services/org.a11y.Bus.service", R_OK) != 0)
+        NV_BUS_UNAVAILABLE("the accessibility bus launcher (at-spi2-core) is not installed");
+    nvtest::PrivateHome home;
+    nvtest::XvfbOpenbox display("nv-a11y-walk");
+    if (!display.SkipReason().empty()) NV_BUS_UNAVAILABLE(display.SkipReason());
+    Helper sessionBus;
+    if (!sessionBus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"}))
+        NV_BUS_UNAVAILABLE("dbus-daemon could not start a session bus here");
+    nvtest::ScopedEnv busEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus.line());
+    unsetenv("AT_SPI_BUS_ADDRESS");
+    if (atspi_init() > 1) NV_BUS_UNAVAILABLE("libatspi could not reach the accessibility bus");
+    Obj desktop(atspi_get_desktop(0));
+    if (!desktop) NV_BUS_UNAVAILABLE("no accessibility registry on the bus");
+    ChildCount(desktop.get());
+    nvtest::ScopedEnv always("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
+    nvtest::ScopedEnv events("NV_EVENTLOG_FILE", (home.home() / "events.log").string());
+
+    std::vector<std::string> faults, seen;
+    nvtest::ChildProcesses children(home.home());
+    for (const char* exe : {NV_EXE_generator_windows_host, NV_EXE_tool_windows_host}) {
+        const std::filesystem::path log =
+            home.home() / (std::filesystem::path(exe).filename().string() + ".log");
+        WindowHost host(children, exe, log);
+        ASSERT_GT(host.pid(), 0);
+        for (std::string line = host.Next(); line != "done"; line = host.Next()) {
+            ASSERT_EQ(line.rfind("shown ", 0), 0u)
+                << exe << " ended: " << nvtest::ReadFileBytes(log).substr(0, 2000);
+            const std::string scene = line.substr(6, line.find('\t') - 6),
+                              title = line.substr(line.find('\t') + 1);
+            seen.push_back(scene);
+            Obj window = ShownWindow(desktop.get(), host.pid(), title);
+            if (!window) {
+                faults.push_back(scene + ": the window \"" + title + "\" is not on the bus");
+            } else {
+                std::vector<std::string> found;
+                Judge(window.get(), {}, found);
+                for (const WindowChoices& w : kExclusiveChoices)
+                    if (scene == w.scene)
+                        for (const std::string& choice : w.exclusive) {
+                            const std::set<AtspiRole> roles = RolesOf(window.get(), choice);
+                            if (!roles.count(ATSPI_ROLE_RADIO_BUTTON) || roles.count(ATSPI_ROLE_CHECK_BOX))
+                                found.push_back(
+                                    "the choice \"" + choice + "\" reads as " +
+                                    (roles.count(ATSPI_ROLE_CHECK_BOX) ? "a check box" : "no radio button"));
+                        }
+                for (const std::string& f : std::set<std::string>(found.begin(), found.end()))
+                    faults.push_back(scene + ": " + f);
+            }
+            host.Go();
+        }
+    }
+    for (const WindowChoices& w : kExclusiveChoices)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), w.scene), seen.end()) << w.scene << " never showed";
+    EXPECT_GE(seen.size(), 20u);
+    std::string all;
+    for (const std::string& f : faults) all += "  " + f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
+    desktop.reset();
+    atspi_exit();
+}
+
 #else
 
 TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
+    NV_BUS_UNAVAILABLE("built without libatspi (libatspi2.0-dev; scripts/install-deps installs it)");
+}
+TEST(AccessibilityBus, EveryWindowNamesItsFieldsAndReadsItsChoicesAsRadioButtons) {
     NV_BUS_UNAVAILABLE("built without libatspi (libatspi2.0-dev; scripts/install-deps installs it)");
 }
 

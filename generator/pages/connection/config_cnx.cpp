@@ -163,6 +163,7 @@ void CConfigCnx::BuildControls() {
     listGroup_ = Place(new QGroupBox("Select an Interface in the List below.", this), "IDC_CC_LIST_GROUP",
                        IDC_CC_LIST_GROUP, du.Rect(7, 4, 346, 42));
     interfaces_ = Place(new QComboBox(this), "IDC_CC_INTERFACES", IDC_CC_INTERFACES, du.Rect(14, 16, 332, 14));
+    interfaces_->setAccessibleName(QStringLiteral("Interface"));  // the group's title asks for it
     auto* note = Place(new QLabel("Note: IPv6 is only available with Windows XP and later.", this), "IDC_CC_NOTE",
                        IDC_CC_NOTE, du.Rect(14, 32, 332, 10));
 

@@ -86,6 +86,10 @@ QRadioButton* UnitDialog::AddRadio(int id, const char* name, QRect r) {
     return b;
 }
 
+void UnitDialog::NameChoice(QRadioButton* b, int textId) {
+    if (auto* text = qobject_cast<CXHTMLStatic*>(Control(textId))) b->setAccessibleName(text->PlainText());
+}
+
 QPushButton* UnitDialog::AddButton(int id, const char* name, const QString& text, QRect r) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);

@@ -52,6 +52,9 @@ protected:
     CXHTMLStatic* AddHtml(int id, const char* name, const QString& markup, QRect r);
     QGroupBox* AddGroup(int id, const char* name, const QString& title, QRect r);
     QRadioButton* AddRadio(int id, const char* name, QRect r);
+    // A round button without a caption of its own is read by the text
+    // beside it (the control textId).
+    void NameChoice(QRadioButton* b, int textId);
     QPushButton* AddButton(int id, const char* name, const QString& text, QRect r);
     // Every control is a child of the dialog (group boxes only frame the
     // controls drawn over them); id 0 is a control without an identifier.

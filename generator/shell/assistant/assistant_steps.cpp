@@ -85,6 +85,8 @@ CMonoOrMulti::CMonoOrMulti(QWidget* parent)
     next->setDefault(true);
     connect(next, &QPushButton::clicked, this, &QDialog::accept);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    NameChoice(onePc_, IDC_GS1_ONE_PC_TEXT);
+    NameChoice(twoPcs_, IDC_GS1_TWO_PCS_TEXT);
     connect(onePc_, &QRadioButton::clicked, this, [this] { OnOnePC(); });
     connect(twoPcs_, &QRadioButton::clicked, this, [this] { OnTwoPCs(); });
     for (int id : {IDC_GS1_NOTE_A, IDC_GS1_ONE_PC, IDC_GS1_TWO_PCS}) SetStaticColour(Control(id), kNavy);
@@ -132,6 +134,8 @@ RoleSelection::RoleSelection(QWidget* parent)
     connect(back, &QPushButton::clicked, this, [this] { OnBack(); });
     connect(next, &QPushButton::clicked, this, &QDialog::accept);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    NameChoice(sender_, IDC_GS2_SENDER_TEXT);
+    NameChoice(receiver_, IDC_GS2_RECEIVER_TEXT);
     connect(sender_, &QRadioButton::clicked, this, [this] { OnSender(); });
     connect(receiver_, &QRadioButton::clicked, this, [this] { OnReceiver(); });
     SetStaticColour(sender_, kNavy);

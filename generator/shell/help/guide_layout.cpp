@@ -2,6 +2,7 @@
 
 #include "generator/shell/help/guide_breaks.h"
 #include "generator/shell/help/guide_chunks.h"
+#include "platform/ui/house_faces.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -67,7 +68,7 @@ QString HeadingText(const QString& line) {
 }
 
 QFont BodyFont() {
-    QFont f(QStringLiteral("Liberation Sans"));
+    QFont f(QString::fromLatin1(kHouseSansFace));
     f.setPointSizeF(10.5);
     return f;
 }
@@ -571,17 +572,32 @@ void GuideDocument::MarkPageBreaks() {
         if (!b.textList() && !picture) f.setLineHeight(tight ? 104 : 112, QTextBlockFormat::ProportionalHeight);
         QTextCursor(b).setBlockFormat(f);
     }
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+    // Code spans and code blocks come from the Markdown reader in the
+    // system's fixed-pitch face and size (a code block's text without the
+    // fixed-pitch mark): they are set in the house's.
+    const QStringList mono{QString::fromLatin1(kHouseMonoFace)};
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        const bool codeBlock = b.blockFormat().hasProperty(QTextFormat::BlockCodeFence);
+        if (codeBlock) {
+            QTextCharFormat own = b.charFormat();
+            own.setFontFamilies(mono);
+            own.setFontFixedPitch(true);
+            own.setFontPointSize(9.5);
+            QTextCursor(b).setBlockCharFormat(own);
+        }
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             QTextCharFormat cf = f.charFormat();
-            if (!cf.fontFixedPitch() || cf.isImageFormat()) continue;
+            if (!(codeBlock || cf.fontFixedPitch()) || cf.isImageFormat()) continue;
+            cf.setFontFamilies(mono);
+            cf.setFontFixedPitch(true);
             cf.setFontPointSize(9.5);
             QTextCursor c(doc_.get());
             c.setPosition(f.position());
             c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
             c.setCharFormat(cf);
         }
+    }
     for (const Heading& h : headings_) {
         if (h.level != 1) continue;
         QTextBlockFormat f = h.block.blockFormat();

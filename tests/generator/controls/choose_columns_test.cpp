@@ -1,6 +1,7 @@
 // The column chooser through its real lists and buttons.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,6 +50,14 @@ TEST_F(ChooseColumnsTest, TheDefaultsOfTheSenderSide) {
     EXPECT_TRUE(Button(d, "IDOK")->isEnabled());
     for (const char* b : {"IDC_ADD", "IDC_REMOVE", "IDC_MOVE_UP", "IDC_MOVE_DOWN"}) EXPECT_FALSE(Button(d, b)->isEnabled());
     nvtest::SaveScreenshot(d, "CChooseColumns-sender");
+    // A screen reader reads each list by the label over it, or by a name
+    // of its own where none stands (not by its group's title).
+    const std::pair<QListWidget*, const char*> lists[] = {{d.Available(0), "Transmitting Statistics"},
+                                                          {d.Available(1), "Receiving Statistics"},
+                                                          {d.Available(2), "Other Statistics"},
+                                                          {d.Shown(), "Shown columns"}};
+    for (const auto& [list, name] : lists)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name).toStdString(), name);
 }
 
 TEST_F(ChooseColumnsTest, TheSelectedColumnIsDescribedByItsSidesString) {

@@ -1,5 +1,6 @@
 // The law parameter and theory panes inside a real editor: validation and the
 // editor's lock, the information area, Restore Defaults and the formulas.
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -203,6 +204,9 @@ TEST_F(LawPaneTest, ValuesFromAFileThatNoEditCanHoldShowAsTheyAreAndRed) {
         EXPECT_EQ(Edit("IDC_LAWP_PARAM1")->text(), c.a) << "shown whole, not cut or read as 0";
         EXPECT_EQ(Html("IDC_LAWP_MESSAGE"), c.message);
         EXPECT_TRUE(Find(pane_, "IDC_LAWP_MESSAGE")->isVisible());
+        // The range under the message is hidden for a screen reader too.
+        for (const char* under : {"IDC_LAWP_RANGE", "IDC_LAWP_RANGE_LABEL"})
+            EXPECT_TRUE(QAccessible::queryAccessibleInterface(Find(pane_, under))->state().invisible) << under;
         EXPECT_EQ(ed_->lawList()->ItemText(1, 2), "cannot be used");
         EXPECT_FALSE(ed_->IsModified());
         ed_->OnCancel();

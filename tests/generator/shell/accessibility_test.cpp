@@ -310,9 +310,9 @@ TEST_F(AccessibleFigures, ValueFieldsListsAndRowFieldsReadAsAScreenReaderReadsTh
         ASSERT_NE(i, nullptr);
         EXPECT_EQ(i->text(QAccessible::Name), f.name);
     }
-    // A combo box on this platform is read by its value and its label; its
-    // own name is there for the platforms that read it.
-    EXPECT_EQ(rx->Protocol(2)->accessibleName(), "Protocol, connection #03");
+    // A combo box is read by its name, its choice as its value.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(rx->Protocol(2))->text(QAccessible::Name),
+              "Protocol, connection #03");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(rx->Protocol(2))->text(QAccessible::Value), "UDP");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(params->Destination(0))->text(QAccessible::Value), "127.0.0.1");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(rx->Port(2))->text(QAccessible::Value), QString::number(port_));

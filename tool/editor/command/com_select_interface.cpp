@@ -34,6 +34,7 @@ CComSelectInterface::CComSelectInterface(QWidget* host)
                                    QStringLiteral("Local IP Address (optional)"));
     m_LocalAddress = Place<QLineEdit>(local, du, "IDC_LOCAL_ADDRESS", 6, 12, 190, 12);
     m_LocalAddress->setMaxLength(kAddressChars);
+    m_LocalAddress->setAccessibleName(QStringLiteral("Local IP Address"));
 
     nv::AttachCtrlIds(this, {{"IDC_ALL", IDC_ALL},
                                  {"IDC_NONE", IDC_NONE},

@@ -49,6 +49,7 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
                                     QStringLiteral("Remote IP Address or Host Name"));
     m_Address = Place<QLineEdit>(remote, du, "IDC_ADDRESS", 6, 10, 190, 12);
     m_Address->setMaxLength(kAddressChars);
+    m_Address->setAccessibleName(QStringLiteral("IP Address or Host Name"));  // no label in its group
 
     auto* portGroup = Place<QGroupBox>(this, du, "IDC_PORT_GROUP", 7, 93, 202, 27,
                                        QStringLiteral("Listening to Port and Protocol with a Working Mode"));
@@ -58,6 +59,7 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
     Place<QLabel>(portGroup, du, "IDC_PROTOCOL_LABEL", 55, 12, 35, 9, QStringLiteral("Protocol: "));
     m_Protocol = Place<QComboBox>(portGroup, du, "IDC_PROTOCOL", 90, 9, 44, 13);
     m_WorkingMode = Place<QComboBox>(portGroup, du, "IDC_WORKING_MODE", 137, 9, 61, 13);
+    m_WorkingMode->setAccessibleName(QStringLiteral("Working Mode"));
 
     // The generator group and the file group share the area below.
     m_SizeGroup = Place<QGroupBox>(this, du, "IDC_GENERATOR_GROUP", 7, 122, 202, 68,
@@ -83,6 +85,7 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
 
     m_FileGroup = Place<QGroupBox>(this, du, "IDC_FILE_GROUP", 7, 122, 202, 44, QStringLiteral("Filename"));
     m_FileName = Place<QLineEdit>(m_FileGroup, du, "IDC_FILE_NAME", 6, 11, 190, 12);
+    m_FileName->setAccessibleName(QStringLiteral("File name"));
     m_Browse = Place<QPushButton>(m_FileGroup, du, "IDC_BROWSE", 146, 26, 50, 14, QStringLiteral("Browse ..."));
     for (QWidget* w : std::initializer_list<QWidget*>{m_DataSizeLabel, m_DataSize, m_DelayLabel, m_Delay, m_Frame,
                                                       m_MeanThroughputBox, m_ThroughputLabel, m_MeanThroughput,

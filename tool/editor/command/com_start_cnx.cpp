@@ -51,6 +51,7 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
                                   QStringLiteral("Destination IP Address or Host Name"));
     m_Address = Place<QLineEdit>(dest, du, "IDC_ADDRESS", 6, 10, 190, 12);
     m_Address->setMaxLength(kAddressChars);
+    m_Address->setAccessibleName(QStringLiteral("IP Address or Host Name"));  // no label in its group
 
     auto* portGroup = Place<QGroupBox>(this, du, "IDC_PORT_GROUP", 7, 73, 150, 27, QStringLiteral("Port and Protocol"));
     m_PortLabel = Place<QLabel>(portGroup, du, "IDC_PORT_LABEL", 5, 12, 20, 9, QStringLiteral("Port:"));
@@ -85,6 +86,7 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     m_Volume = nv::editor::NumberField(this, "IDC_VOLUME", 1, 9999, 4);
     m_Volume->setGeometry(du.Rect(116, 160, 30, 12));
     m_VolumeUnit = Place<QComboBox>(this, du, "IDC_VOLUME_UNIT", 150, 159, 40, 13);
+    m_VolumeUnit->setAccessibleName(QStringLiteral("Volume unit"));
     m_DurationBox = Place<QCheckBox>(this, du, "IDC_DURATION_CHECK", 9, 177, 92, 10, QStringLiteral("Duration"));
     m_Duration = Place<QTimeEdit>(this, du, "IDC_DURATION", 116, 176, 50, 13);
 

@@ -311,6 +311,7 @@ void CMainFrame::CreateScenarioList() {
     scenarioBar_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
     tree_ = new QTreeWidget(scenarioBar_);
     tree_->setObjectName(QStringLiteral("IDC_SCENARIO_TREE"));
+    tree_->setAccessibleName(scenarioBar_->windowTitle());
     tree_->setHeaderHidden(true);
     tree_->setRootIsDecorated(true);
     tree_->setFrameShadow(QFrame::Sunken);

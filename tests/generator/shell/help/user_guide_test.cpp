@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -283,26 +284,146 @@ QString Letters(const QString& text) {
     return out;
 }
 
+// The cells of a table row of the text; a bar inside a code span, or
+// written as "\|", belongs to its cell.
 QStringList TableCells(const QString& line) {
-    QStringList cells = line.trimmed().split('|');
+    QStringList cells{QString()};
+    bool code = false;
+    const QString text = line.trimmed();
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '`') code = !code;
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') {
+            cells.last() += text[++i];
+        } else if (text[i] == '|' && !code) {
+            cells << QString();
+        } else {
+            cells.last() += text[i];
+        }
+    }
     if (!cells.isEmpty() && cells.first().trimmed().isEmpty()) cells.removeFirst();
     if (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
     return cells;
+}
+
+// A table row as pdftotext -layout prints it: its cells side by side, each
+// wrapped in its own column, so that every printed line of the row holds the
+// next piece of each cell, left to right (a cell that has ended holds none),
+// and the row's first line holds the beginning of every cell. Letters only:
+// neighbouring columns run together in print.
+struct RowReader {
+    QStringList cells;       // the letters of each cell
+    std::vector<int> taken;  // of each cell, the letters read so far
+
+    explicit RowReader(const QStringList& row) {
+        for (const QString& cell : row) cells << Letters(cell);
+        taken.assign(cells.size(), 0);
+    }
+    bool Whole() const {
+        for (int i = 0; i < cells.size(); ++i)
+            if (taken[i] < cells[i].size()) return false;
+        return true;
+    }
+    // Reads one printed line (letters only) as the next piece of each cell
+    // in order; on the first line every cell that has letters must begin.
+    bool Take(const QString& line, bool first) {
+        std::vector<int> pieces(cells.size(), 0);
+        std::set<std::pair<int, int>> dead;  // (cell, position) that lead nowhere
+        if (!Split(line, first, 0, 0, pieces, dead)) return false;
+        for (int i = 0; i < cells.size(); ++i) taken[i] += pieces[i];
+        return true;
+    }
+
+private:
+    bool Split(const QString& line, bool first, int cell, int at, std::vector<int>& pieces,
+               std::set<std::pair<int, int>>& dead) const {
+        if (cell == cells.size()) return at == line.size();
+        if (dead.count({cell, at})) return false;
+        const QString& text = cells[cell];
+        int common = 0;
+        while (at + common < line.size() && taken[cell] + common < text.size() &&
+               line[at + common] == text[taken[cell] + common])
+            ++common;
+        const int least = first && !text.isEmpty() ? 1 : 0;
+        for (int n = common; n >= least; --n) {
+            pieces[cell] = n;
+            if (Split(line, first, cell + 1, at + n, pieces, dead)) return true;
+        }
+        dead.insert({cell, at});
+        return false;
+    }
+};
+
+// Where a row is printed: the page and line of its first line, and whether
+// the row ends on that page.
+struct RowPlace {
+    std::size_t page = 0;
+    int line = 0;
+    int end = 0;  // the line after its last
+    bool whole = false;
+};
+
+// The first place at or after (page, line) where row begins, or none. A row
+// that goes on up to the page's foot line (its last line with letters) ends
+// on the next page; one that stops short of its end above the foot only
+// began like this row.
+std::optional<RowPlace> FindRow(const std::vector<QStringList>& pages, std::size_t page, int line,
+                                const QStringList& row) {
+    for (; page < pages.size(); ++page, line = 0) {
+        const QStringList& lines = pages[page];
+        int foot = int(lines.size()) - 1;
+        while (foot >= 0 && Letters(lines[foot]).isEmpty()) --foot;
+        for (; line < foot; ++line) {
+            RowReader reader(row);
+            if (Letters(lines[line]).isEmpty() || !reader.Take(Letters(lines[line]), true)) continue;
+            RowPlace place{page, line, line + 1, reader.Whole()};
+            while (!place.whole && place.end < foot) {
+                const QString next = Letters(lines[place.end]);
+                if (!next.isEmpty() && !reader.Take(next, false)) break;
+                ++place.end;
+                place.whole = reader.Whole();
+            }
+            if (place.whole || place.end == foot) return place;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(GuideTableRows, AreFoundByAllTheirCellsInOrder) {
+    // Two rows that begin alike, printed with their columns run together,
+    // and a row cut by the foot of its page.
+    const QStringList row1 = {"Name lookup failed", "the name could not resolve when the row started"};
+    const QStringList row2 = {"Connection reset", "the Remote has reset this connection"};
+    const QString foot = QStringLiteral("Netvolley V2 Zentrel - User Guide            3 / 4");
+    const std::vector<QStringList> pages = {
+        {"Name lookup           the name could not", "failed.               resolve when the row started",
+         "Connection            the Remote has", "reset                 reset this", "", foot},
+        {"                      connection.", foot}};
+    const auto first = FindRow(pages, 0, 0, row1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->line, 0);
+    EXPECT_TRUE(first->whole);
+    const auto second = FindRow(pages, first->page, first->end, row2);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->page, 0u);
+    EXPECT_EQ(second->line, 2);
+    EXPECT_FALSE(second->whole) << "the row's last word is on the next page";
+    // A row that begins as another does is not found on the other's lines.
+    EXPECT_FALSE(FindRow(pages, 0, 0, {"Connection", "the Remote has gone"}).has_value());
+    // The same rows, the second whole on its page.
+    const std::vector<QStringList> kept = {{pages[0][0], pages[0][1], foot},
+                                           {pages[0][2], pages[0][3], pages[1][0], foot}};
+    const auto moved = FindRow(kept, 0, 0, row2);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->page, 1u);
+    EXPECT_TRUE(moved->whole);
 }
 
 TEST_F(BuiltGuide, RepeatsTheHeadingRowOnEveryPageATableSpansAndKeepsEachRowOnOnePage) {
     const QStringList laid =
         QString::fromUtf8(Shell("pdftotext -layout -enc UTF-8 " + Quoted(kGuide) + " - 2>/dev/null"))
             .split('\f');
-    std::vector<QString> pages;
-    for (int page = 1; page <= PageCount(); ++page) pages.push_back(Letters(laid.value(page - 1)));
-    auto lastWord = [](const QString& cell) {
-        const QStringList words =
-            cell.split(QRegularExpression(QStringLiteral("[\\s/.-]+")), Qt::SkipEmptyParts);
-        for (auto it = words.crbegin(); it != words.crend(); ++it)
-            if (Letters(*it).size() >= 3) return Letters(*it);
-        return Letters(cell);
-    };
+    std::vector<QStringList> pages;
+    for (int page = 1; page <= PageCount(); ++page) pages.push_back(laid.value(page - 1).split('\n'));
     // The tables of the text: a heading row, a rule, the rows.
     std::vector<std::pair<QStringList, std::vector<QStringList>>> tables;
     const QStringList source = Source().split('\n');
@@ -317,31 +438,32 @@ TEST_F(BuiltGuide, RepeatsTheHeadingRowOnEveryPageATableSpansAndKeepsEachRowOnOn
         i = j;
     }
     ASSERT_GE(tables.size(), 10u);
-    std::size_t from = 0;  // the page of the table before
+    std::size_t page = 0;  // where the row before was printed
+    int line = 0;
     int spanning = 0;
     for (const auto& [heading, rows] : tables) {
-        const QString head = Letters(heading.join(' '));
         SCOPED_TRACE(heading.join('|').toStdString());
-        std::size_t page = from;
-        while (page < pages.size() && !pages[page].contains(head)) ++page;
-        ASSERT_LT(page, pages.size()) << "the heading row is on no page";
+        const auto head = FindRow(pages, page, line, heading);
+        ASSERT_TRUE(head.has_value() && head->whole) << "the heading row is on no page";
+        page = head->page;
+        line = head->end;
         const std::size_t first = page;
         for (const QStringList& row : rows) {
-            const QString key = Letters(row.value(0)).left(12);
-            while (page < pages.size() && !pages[page].contains(key)) ++page;
-            ASSERT_LT(page, pages.size())
+            const auto place = FindRow(pages, page, line, row);
+            ASSERT_TRUE(place.has_value())
                 << "the row " << row.join('|').toStdString() << " is on no page after its table's";
-            EXPECT_TRUE(pages[page].contains(head))
-                << "page " << page + 1 << " shows the row " << row.join('|').toStdString()
-                << " without the heading row";
-            const QString after = pages[page].mid(pages[page].indexOf(key));
-            for (const QString& cell : row)
-                EXPECT_TRUE(after.contains(lastWord(cell)))
-                    << "the row " << row.join('|').toStdString() << " begins on page " << page + 1
-                    << " and ends on the next";
+            EXPECT_TRUE(place->whole) << "the row " << row.join('|').toStdString() << " begins on page "
+                                      << place->page + 1 << " and ends on the next";
+            if (place->page != page) {
+                const auto repeated = FindRow(pages, place->page, 0, heading);
+                EXPECT_TRUE(repeated && repeated->page == place->page && repeated->line < place->line)
+                    << "page " << place->page + 1 << " shows the row " << row.join('|').toStdString()
+                    << " without the heading row";
+            }
+            page = place->page;
+            line = place->end;
         }
         if (page > first) ++spanning;
-        from = page;
     }
     EXPECT_GE(spanning, 1) << "no table goes on on a second page: the check has nothing to see";
 }

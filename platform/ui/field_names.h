@@ -1,0 +1,31 @@
+#pragma once
+// What a screen reader reads of the fields and choices of every window of
+// both programs, as on the desktop the texts were written for:
+// - a field (edit, spin box, combo box, list, tree) that its window does not
+//   name is named by the label that stands before it, as the eye reads it: the
+//   nearest label (or the box or round button that turns it on) to its left
+//   on its line with no other control between, else the nearest one just
+//   above it; the name follows the label's text each time the window is
+//   shown or the field takes the focus;
+// - a combo box is named by its name (the window's or its label's), never by
+//   its value; the value stays its current text;
+// - a round button is an exclusive choice and reads as a radio button, also
+//   where its window checks it and clears the others itself.
+// GUI thread only.
+class QWidget;
+class QString;
+
+namespace nv {
+
+// Installs the rules on the application (once; needs a QApplication).
+void NameFieldsForScreenReaders();
+
+// The one-line text of the label that stands before field in its window;
+// empty when no label does.
+QString LabelBefore(const QWidget* field);
+
+// Names every unnamed field of window (and the ones the rule named before)
+// by its label now.
+void NameFieldsByTheirLabels(QWidget* window);
+
+}  // namespace nv
