@@ -7,8 +7,12 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdint>
 
@@ -369,7 +373,44 @@ std::uint32_t CMyEdit::BackColor() const {
 
 void CMyEdit::ApplyColors() { nv::controls::SetEditColors(this, TextColor(), BackColor()); }
 
+// Where the line edit draws its text: its contents less the text margins
+// and the edit's own margin of 2 pixels across and 1 up and down.
+QRect CMyEdit::TextRect() const {
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+    return contents.marginsRemoved(textMargins()).adjusted(2, 1, -2, -1);
+}
+
+bool CMyEdit::TextCutShort() const {
+    return (m_bIntegerField || m_bHexField) && echoMode() == QLineEdit::Normal &&
+           fontMetrics().horizontalAdvance(text()) > TextRect().width();
+}
+
 void CMyEdit::paintEvent(QPaintEvent* e) {
     ApplyColors();
-    FilteredLineEdit::paintEvent(e);
+    if (hasFocus() || !TextCutShort()) {
+        FilteredLineEdit::paintEvent(e);
+        return;
+    }
+    // Shown from its start with the mark that more follows, never as a
+    // shorter number that the field would take.
+    QPainter p(this);
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    const QRect r = TextRect();
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+}
+
+bool CMyEdit::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && TextCutShort()) {
+        const QString own = toolTip();
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
+                           own.isEmpty() ? text() : text() + '\n' + own, this);
+        return true;
+    }
+    return FilteredLineEdit::event(e);
 }

@@ -61,6 +61,10 @@ public:
     // Shows a stored value whole, even one longer than what may be typed
     // (a value the field refuses stays visible as it is, never cut short).
     void ShowValue(std::int64_t value);
+    // A number field whose text is wider than the field (a stored value it
+    // refuses): while it has not the focus it shows the text's start ended
+    // by an ellipsis, and its tooltip gives the text whole.
+    bool TextCutShort() const;
     // Re-judges with the new enabling, then enables or disables the field;
     // returns the previous disabled state. From another thread the call is
     // handed to the GUI thread.
@@ -97,8 +101,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
+    QRect TextRect() const;
     // Who asks for a judgement: the user (Enter, leaving the field, owners'
     // direct calls: may beep), an explicit enabling or style change, or an
     // enabling that Qt passed down (for instance from a disabled group),

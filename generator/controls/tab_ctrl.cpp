@@ -63,6 +63,12 @@ QSize CBaseTabCtrl::tabSizeHint(int index) const {
 
 QRect CBaseTabCtrl::SystemTabRect(int index) const { return tabRect(index).adjusted(0, 2, 0, -1); }
 
+void CBaseTabCtrl::keyPressEvent(QKeyEvent* e) {
+    changingByKey_ = true;
+    QTabBar::keyPressEvent(e);
+    changingByKey_ = false;
+}
+
 void CBaseTabCtrl::paintEvent(QPaintEvent* e) {
     if (m_DrawMode != 2) {
         QTabBar::paintEvent(e);

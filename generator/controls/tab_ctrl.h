@@ -46,13 +46,21 @@ public:
     // pixels taller so that the selected tab can stand out above and below).
     QRect SystemTabRect(int index) const;
 
+    // True while a key pressed on the row of tabs (Left, Right) changes the
+    // tab, so that the change can leave the focus on the row.
+    bool ChangingByKey() const { return changingByKey_; }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     QSize tabSizeHint(int index) const override;
 
     std::int32_t m_BackColor = -1;
     int m_DrawMode = 0;
     bool ownerDraw_ = false;
+
+private:
+    bool changingByKey_ = false;
 };
 
 class CEnTabCtrl : public CBaseTabCtrl {

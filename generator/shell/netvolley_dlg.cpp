@@ -468,7 +468,9 @@ void CNetvolleyDlg::StepTab(int step) {
 void CNetvolleyDlg::OnSelchangeTab(int s) {
     if (s < 0 || s >= kTabCount) return;
     if (s == 1 || s == 2) m_nCurTab = s;
-    if (start_) start_->setFocus();
+    // A tab changed with the arrow keys on the row of tabs keeps the focus
+    // there, so that the next key goes on from tab to tab.
+    if (start_ && !tab_->ChangingByKey()) start_->setFocus();
     CNetvolleyAppData* app = TheAppData();
     const bool scenario = app && app->m_bScenarioMode.load();
     if (TabRefused(s)) {

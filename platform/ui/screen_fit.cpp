@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
@@ -97,6 +98,24 @@ public:
             .boundedTo(room);
     }
     QRect ContentRect() const { return QRect(-offset_, content_); }
+
+    // Scrolls the content the least distance that shows the control whole
+    // (its start, when it is larger than the view).
+    void Reveal(const QWidget& control) {
+        if (!h_->isVisible() && !v_->isVisible()) return;
+        const QRect r(control.mapTo(&window_, QPoint()), control.size());
+        const int top = MenuBarHeight();
+        const QRect view(QPoint(0, top), QPoint((v_->isVisible() ? v_->x() : window_.width()) - 1,
+                                                (h_->isVisible() ? h_->y() : window_.height()) - 1));
+        const auto along = [](int start, int end, int viewStart, int viewEnd) {
+            if (start < viewStart || end - start > viewEnd - viewStart) return start - viewStart;
+            return end > viewEnd ? end - viewEnd : 0;
+        };
+        if (const int dx = along(r.left(), r.right(), view.left(), view.right()))
+            h_->setValue(std::clamp(h_->value() + dx, h_->minimum(), h_->maximum()));
+        if (const int dy = along(r.top(), r.bottom(), view.top(), view.bottom()))
+            v_->setValue(std::clamp(v_->value() + dy, v_->minimum(), v_->maximum()));
+    }
     void SetContent(QSize content) {
         content_ = content;
         Place();
@@ -307,11 +326,42 @@ void FitLater(QWidget& w) {
         Qt::QueuedConnection);
 }
 
+// The focus moved by the keyboard or by the program (Tab, a shortcut, a
+// refused field given the focus), not by a click or by the window's own
+// activation, which leave the content where the person sees it.
+bool MovedByKeysOrProgram(const QFocusEvent& e) {
+    switch (e.reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            return false;
+        default:
+            // A press of a mouse button that moves the focus elsewhere (a
+            // click on a tab) is a click too.
+            return QGuiApplication::mouseButtons() == Qt::NoButton;
+    }
+}
+
+// A control that takes the focus in a scrolled window is scrolled into view.
+// A window that is shown keeps its content at the start: the focus it opens
+// with is told again to its control (a dialog does so), which is no move.
+void RevealFocused(QWidget& w, const QFocusEvent& e) {
+    if (w.isWindow() || QApplication::focusWidget() != &w || !MovedByKeysOrProgram(e)) return;
+    QWidget* window = w.window();
+    if (ContentScroller* s = window ? ScrollerOf(*window) : nullptr) {
+        for (const QWidget* p = &w; p && p != window; p = p->parentWidget())
+            if (qobject_cast<const QMenuBar*>(p) || qobject_cast<const QScrollBar*>(p)) return;
+        s->Reveal(w);
+    }
+}
+
 class ScreenWatch : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (!o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::FocusIn) RevealFocused(*w, *static_cast<QFocusEvent*>(e));
         // A shown window that grows past its area again (its layout took a
         // larger minimum, the platform handed back an earlier size) is
         // fitted again.

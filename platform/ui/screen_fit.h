@@ -7,7 +7,9 @@
 // it, whether its own code places the content (the fixed dialog templates)
 // or a layout does: a layout is never let squeeze it. Another window with a
 // layout (a main window around lists) shrinks down to its layout's minimum
-// and scrolls below that.
+// and scrolls below that. A control that the keyboard (or the program) gives
+// the focus in a scrolled window is scrolled into view; a click leaves the
+// content where it stands.
 // GUI thread only.
 #include <QRect>
 #include <QSize>

@@ -84,6 +84,7 @@ void CReceiver::SetPortText(int row, const QString& text) {
     CMyEdit* port = rows_[row].port;
     port->setMaxLength(std::max<int>(kPortLimit, static_cast<int>(text.size())));
     port->setText(text);
+    port->setCursorPosition(0);  // a text wider than the field shows its start
 }
 
 void CReceiver::LoadFromContext() {

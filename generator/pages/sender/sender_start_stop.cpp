@@ -2,6 +2,7 @@
 // page, Start All and Stop All, and the automatic-mode starter.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -106,6 +107,18 @@ int CSenderStatistics::StartStopCnx(int i) {
     }
     AfterStartAcknowledged(i);
     return EndStartStop(i, 0);
+}
+
+// A row's button pressed: the row starts or stops, and the button keeps the
+// focus it had (the start's check of the destination would hand it to the
+// main Start button, whose next press would start another part).
+void CSenderStatistics::OnRowButton(int i) {
+    if (!ValidIndex(i)) return;
+    QPointer<CxSkinButton> button(start_[i]);
+    const bool focused = window()->focusWidget() == button;
+    StartStopCnx(i);
+    if (focused && button && button->isEnabled() && button->isVisible() && window()->focusWidget() != button)
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 // A start whose thread did not answer in time: nothing is sent, and the row

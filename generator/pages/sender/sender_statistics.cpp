@@ -171,7 +171,7 @@ void CSenderStatistics::BuildControls() {
         Named(b, name, StartButtonId(i));
         b->setGeometry(kStartX, kListTop + kBand * i + 2, kStartWidth, kBand - 1);
         b->installEventFilter(this);
-        connect(b, &QPushButton::clicked, this, [this, i] { StartStopCnx(i); });
+        connect(b, &QPushButton::clicked, this, [this, i] { OnRowButton(i); });
         start_[i] = b;
     }
 

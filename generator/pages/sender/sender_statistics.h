@@ -147,6 +147,7 @@ private:
     void WriteStartStopExportLine(int i);
     void AfterStartAcknowledged(int i);
     void ShowGivenUp(int i);
+    void OnRowButton(int i);
     int StopPath(int i, int result);
     int EndStartStop(int i, int result);
     void EnableStartAll(bool enable);

@@ -162,6 +162,13 @@ void StartConnection::OnInitDialog() {
     picture_->LoadEmfResource(onePc ? IDR_EMF_ONE_PC : IDR_EMF_TWO_PCS_SENDER);
     for (int id : {IDC_GS3_ADDRESS_NOTE, IDC_GS3_PORT_RANGE, IDC_GS3_PORT_NOTE, IDC_GS3_PCS_TEXT, IDC_GS3_START_TEXT})
         SetStaticColour(Control(id), kNavy);
+    // Each showing starts with the focus on the first field; where the
+    // fields are grey (one PC), on "Generate Traffic", so that Enter
+    // generates the traffic rather than going back.
+    if (destination_->isEnabled())
+        destination_->setFocus(Qt::OtherFocusReason);
+    else if (ok_->isEnabled())
+        ok_->setFocus(Qt::OtherFocusReason);
 }
 
 void StartConnection::UpdateOkButton() {
@@ -262,6 +269,7 @@ void ReceiveConnection::OnInitDialog() {
     m_bBack = 0;
     picture_->LoadEmfResource(IDR_EMF_TWO_PCS_RECEIVER);
     for (int id : {IDC_GSR_PCS_TEXT, IDC_GSR_START_TEXT, IDC_GSR_PORT_NOTE}) SetStaticColour(Control(id), kNavy);
+    port_->setFocus(Qt::OtherFocusReason);  // each showing, also after "< Back"
 }
 
 void ReceiveConnection::UpdateOkButton() { ok_->setEnabled(!port_->m_bCountedInvalid); }

@@ -2,7 +2,8 @@
 // person who cannot use a mouse does: Enter presses the focused button (and
 // elsewhere the dialog's default one), Ctrl+Tab and Ctrl+PageDown change
 // tabs as a click does, and every focusable control shows the focus, the
-// skin buttons without changing their face.
+// skin buttons without changing their face; the focus stays on a row's
+// button after its Enter and on the row of tabs after its arrow keys.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,12 +14,17 @@
 #include "generator/controls/colored_controls.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
+#include "generator/engine/sending/send_thread.h"
+#include "generator/pages/receiver/receiver.h"
 #include "generator/pages/sender/sender_parameters.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/shell/assistant/assistant_dialogs.h"
 #include "generator/shell/assistant/assistant_flow.h"
 #include "generator/shell/shell_pages.h"
+#include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/free_port.h"
+#include "tests/support/udp_sink.h"
 
 namespace {
 
@@ -68,7 +74,10 @@ protected:
         app_.m_bSkipStartingAssistant = 1;
         for (int r = 0; r < 16; ++r) g_Context.ReceiverCnx[r].WorkingMode = nv::kModeDisable;
     }
-    void TearDown() override { CloseDialog(); }
+    void TearDown() override {
+        nv::StopAllSendCnxAndWait(20'000);
+        CloseDialog();
+    }
 
     // The dialog with the Getting Started offer of a first start.
     void ShowWithOffer() {
@@ -223,4 +232,58 @@ TEST_F(Keyboard, TheFocusShowsOnEveryControlAndSkinButtonsKeepTheirFace) {
             << "the face changed at " << (changed - ring).boundingRect().x() << ","
             << (changed - ring).boundingRect().y();
     }
+}
+
+// Enter on a row's "Start #01" starts the row and leaves the focus on its
+// button, now "Stop #01", so that the next Enter stops the row (the check
+// of the row's destination does not hand the focus to the main button, which
+// then reads "Start Receiver"). Left and Right on the row of tabs go from tab
+// to tab, the focus staying on the row; a click on a tab still gives it to
+// the main Start button.
+TEST_F(Keyboard, ARowsButtonAndTheRowOfTabsKeepTheFocusAfterTheirKeys) {
+    nvtest::UdpSink sink(4 << 20);
+    PacedSenderRow(0, sink.port(), nv::kProtocolUdp, 6000);  // 100 a second for 60 s
+    CnxParameters& rx = g_Context.ReceiverCnx[0];            // a receiver row ready to start
+    nv::CopyToField(rx.Address, "ANY_ADDRESS");
+    rx.Port = nvtest::FreeUdpLoopbackPort();
+    rx.Protocol = nv::kProtocolUdp;
+    rx.WorkingMode = nv::kModeAbsorber;
+    ShowDialog();
+    if (HasFatalFailure()) return;
+    CSenderStatistics* stats = pages_->SenderStatistics();
+    CxSkinButton* row = stats->StartButton(0);
+    QWidget* start = dlg_->findChild<QWidget*>("IDC_START_ALL");
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+
+    ASSERT_TRUE(TabTo(row));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return sink.Drain() > 0; })) << "row #01 sends";
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_EQ(row->text().toStdString(), "Stop #01");
+    SaveShot(dlg_.get(), "CNetvolleyDlg-focus-after-row-start");
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].Running.load() == 0; })) << "the row stops";
+    EXPECT_TRUE(WaitFor([&] { return row->text() == "Start #01"; }));
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_FALSE(pages_->Receiver()->m_bReceiving) << "the receiver part was started instead";
+
+    ASSERT_TRUE(TabTo(dlg_->tabControl()));
+    const struct {
+        Qt::Key key;
+        int tab;
+    } keys[] = {
+        {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}, {Qt::Key_Left, 1}, {Qt::Key_Left, 0}};
+    for (const auto& k : keys) {
+        Press(k.key);
+        ASSERT_EQ(Tab(), k.tab);
+        EXPECT_TRUE(dlg_->TabWidget(k.tab, false)->isVisible()) << k.tab;
+        EXPECT_EQ(QApplication::focusWidget(), dlg_->tabControl()) << k.tab;
+    }
+    ASSERT_TRUE(start->isEnabled());
+    QTabBar* tabs = dlg_->tabControl();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    Spin();
+    EXPECT_EQ(Tab(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), start) << "a click moves the focus as before";
 }

@@ -344,3 +344,33 @@ TEST_F(SettingsOnMainDialog, BinaryUnitsOfTheSettingsFileNameTheGraphScalesFromS
 }
 
 }  // namespace
+
+// General Parameters with keys alone: it opens with the focus on Cancel, so
+// Enter at once closes it and stores nothing; from Cancel, Tab goes round
+// to the first field, and Enter in a field is OK.
+TEST_F(SettingsOnMainDialog, GeneralParametersByKeysOpensOnCancelAndTabLeadsToTheFirstField) {
+    Open();
+    if (HasFatalFailure()) return;
+    auto press = [](Qt::Key key) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+        Spin(5);
+    };
+    const uint32_t refresh = g_Context.RefreshTime;
+    auto* general = OpenFromMenu<CConfigDisplay>(ID_GENERAL_PARAMETERS);
+    ASSERT_NE(general, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(general, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), general->findChild<QPushButton*>("IDCANCEL"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(general->isVisible());
+    EXPECT_EQ(g_Context.RefreshTime, refresh);
+
+    general = OpenFromMenu<CConfigDisplay>(ID_GENERAL_PARAMETERS);
+    ASSERT_NE(general, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(general, 5000));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), general->Field(CConfigDisplay::IDC_REFRESH_TIME));
+    QTest::keyClicks(QApplication::focusWidget(), "7");  // over the selected text
+    press(Qt::Key_Return);
+    EXPECT_FALSE(general->isVisible());
+    EXPECT_EQ(g_Context.RefreshTime, 7u);
+}

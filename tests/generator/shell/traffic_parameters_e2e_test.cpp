@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -264,6 +266,56 @@ TEST_F(TrafficParametersE2E, APacketsGeneratorSetInTheDialogIsWhatTheRowSends) {
         EXPECT_EQ(got[k].second, 0xB8) << "datagram " << k;
         ASSERT_EQ(d.find_first_not_of('\x41', 14), std::string::npos) << "datagram " << k;
     }
+}
+
+// The tooltip that the pointer resting over a control shows ("" when none).
+QString TipOver(QWidget* w) {
+    const QPoint at = w->rect().center();
+    QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    EXPECT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }));
+    return tip;
+}
+
+// Stored values wider than their fields, which the fields refuse: a port of
+// 2147483647 on the sender page and a packet size of 1000000 in the traffic
+// parameters: each field shows its value's start, marked as cut (never a
+// shorter number that the field would take), and its tooltip gives it whole.
+TEST_F(TrafficParametersE2E, AStoredValueWiderThanItsFieldCanBeReadWhole) {
+    CnxParameters& sized = g_Context.SenderCnx[0];
+    sized.Protocol = nv::kProtocolTcp;
+    sized.Generator.GeneratorType = GENERATOR_PACKETS;
+    sized.Generator.SizeMode = MODE_FIXED;
+    sized.Generator.SizeFixed = 1000000;
+    g_Context.SenderCnx[1].Port = 2147483647;
+    OpenMainDialog();
+    CMyEdit* port = params_->Port(1);
+    EXPECT_EQ(port->text().toStdString(), "2147483647");
+    EXPECT_EQ(port->cursorPosition(), 0) << "the field shows the value's start";
+    EXPECT_TRUE(port->TextCutShort());
+    EXPECT_EQ(TipOver(port).toStdString(), "2147483647");
+    EXPECT_EQ(TipOver(params_->Port(0)).toStdString(), "") << "a value that fits has no tooltip";
+    SaveShot(params_, "CSenderParameters-port-wider-than-its-field");
+
+    bool ran = false;
+    nv::params::SetUnitaryRunner([&](CParameterUnitary& d) {
+        ran = true;
+        d.open();
+        Spin(5);
+        CMyEdit* size = d.Field(IDC_UNI_SIZE_FIXED);
+        EXPECT_EQ(size->text().toStdString(), "1000000");
+        EXPECT_TRUE(size->m_bShownInvalid);
+        EXPECT_TRUE(size->TextCutShort());
+        EXPECT_EQ(TipOver(size).toStdString(), "1000000");
+        SaveShot(&d, "CParameterUnitary-size-wider-than-its-field");
+        d.reject();
+        return d.result();
+    });
+    QTest::mouseClick(params_->Parameters(0), Qt::LeftButton);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(g_Context.SenderCnx[0].Generator.SizeFixed, 1000000);
 }
 
 TEST_F(TrafficParametersE2E, ALawRowNamingNoLawShowsWhyItDidNotStart) {

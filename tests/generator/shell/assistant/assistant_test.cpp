@@ -282,6 +282,52 @@ TEST_F(Assistant, OnePcStartsTheReceiverRowsThenTheSenderRowsOnTheTypedPort) {
     EXPECT_EQ(dlg_->tabControl()->currentIndex(), 1);
 }
 
+// With keys alone: Step 3/3 with one PC, whose fields are grey, opens with
+// the focus on "Generate Traffic" (not on "< Back"), also when come back to
+// from Step 1/3, and Enter generates the traffic. With two PCs each showing
+// starts on the first field, also after "< Back" had the focus.
+TEST_F(Assistant, Step3OpensWithTheFocusWhereEnterGoesOn) {
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+        Spin(5);
+    };
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    Click(run->Offer(), "IDOK");
+    ASSERT_EQ(Shown(run), run->Step1());
+    press(Qt::Key_Return);  // "Next Step >", one PC
+    StartConnection* sending = run->Sending();
+    ASSERT_EQ(Shown(run), sending);
+    EXPECT_EQ(QApplication::focusWidget(), sending->OkButton());
+    SaveShot(sending, "StartConnection-one-pc-focus");
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "IDC_GS_BACK");
+    press(Qt::Key_Return);
+    ASSERT_EQ(Shown(run), run->Step1());
+    press(Qt::Key_Return);
+    ASSERT_EQ(Shown(run), sending);
+    EXPECT_EQ(QApplication::focusWidget(), sending->OkButton()) << "come back to";
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(CGettingStarted::Current(), nullptr) << "the traffic is generated";
+    EXPECT_EQ(links_.Count("OnStartAllConnections"), 1);
+
+    run = FromMenu();
+    ASSERT_NE(run, nullptr);
+    ToRole(run, true);
+    ASSERT_EQ(Shown(run), sending = run->Sending());
+    EXPECT_EQ(QApplication::focusWidget(), sending->Destination());
+    for (int i = 0; i < 8 && QApplication::focusWidget()->objectName() != "IDC_GS_BACK"; ++i)
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "IDC_GS_BACK");
+    press(Qt::Key_Return);
+    ASSERT_EQ(Shown(run), run->Step2());
+    Click(run->Step2(), "IDOK");
+    ASSERT_EQ(Shown(run), sending);
+    EXPECT_EQ(QApplication::focusWidget(), sending->Destination()) << "come back to";
+    Click(sending, "IDCANCEL");
+}
+
 TEST_F(Assistant, TwoPcsSenderAsksWhetherTheReceiverRunsAndNoKeepsTheStep) {
     CGettingStarted* run = StartUp();
     ASSERT_NE(run, nullptr);

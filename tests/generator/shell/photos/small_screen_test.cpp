@@ -11,9 +11,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLayout>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -224,6 +226,97 @@ TEST_P(GeneratorOnASmallScreen, TheWheelScrollsTheContentAndChangesNoValue) {
     if (std::string(factor.value) == "2") {
         EXPECT_TRUE(scrolled.count("Gen-ParameterUnitary"));
     }
+}
+
+// Where a control stands against the view of its scrolled window (below
+// its menu bar): "" when it shows whole, or, larger than the view along a
+// side, covers the view along that side.
+std::string OutOfView(QWidget& w, QWidget& control) {
+    QRect view = View(w);
+    for (QObject* c : w.children())
+        if (auto* bar = qobject_cast<QMenuBar*>(c); bar && bar->isVisible())
+            view.setTop(std::max(view.top(), bar->geometry().bottom() + 1));
+    const QRect r(control.mapTo(&w, QPoint()), control.size());
+    const auto shows = [](int a, int b, int va, int vb) {
+        return b - a > vb - va ? a <= va && b >= vb : a >= va && b <= vb;
+    };
+    if (shows(r.left(), r.right(), view.left(), view.right()) &&
+        shows(r.top(), r.bottom(), view.top(), view.bottom()))
+        return {};
+    return " " + std::string(control.metaObject()->className()) + " " + control.objectName().toStdString() +
+           " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+}
+
+// Tab from control to control round a scrolled window, until a control
+// takes the focus again: the controls that took it outside the view (""
+// when none did); stops counts the controls that took it.
+std::string FocusedOutOfView(QWidget& w, int& stops) {
+    std::string out;
+    std::set<QWidget*> seen = {QApplication::focusWidget()};
+    for (int i = 0; i < 400; ++i) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+        QWidget* f = QApplication::focusWidget();
+        if (!f || f->window() != &w || !seen.insert(f).second) break;
+        ++stops;
+        out += OutOfView(w, *f);
+    }
+    return out;
+}
+
+// Every control that Tab gives the focus in a window that scrolls is
+// scrolled into view (the main dialog's large Start button at the right end
+// too); a click on a tab, which moves the focus to that button, leaves the
+// content where it stands.
+TEST_P(GeneratorOnASmallScreen, TabScrollsEachFocusedControlIntoView) {
+    const Factor factor = GetParam();
+    nvtest::SmallScreenApp app("gen_small_screen_tests", factor.value);
+    std::set<std::string> walked;
+    bool startReached = false;
+    {
+        nv::photos::GeneratorStudio studio;
+        for (const auto& scene : nv::photos::GeneratorStudio::Scenes()) {
+            if (kTrafficScenes.count(scene.name)) continue;
+            SCOPED_TRACE(scene.name);
+            nv::photos::GeneratorStudio::SetInspector([&](QWidget& shown) {
+                QWidget& w = *shown.window();
+                auto* h = w.findChild<QScrollBar*>("nvContentScrollH", Qt::FindDirectChildrenOnly);
+                auto* v = w.findChild<QScrollBar*>("nvContentScrollV", Qt::FindDirectChildrenOnly);
+                if (!h || !v || (!h->isVisible() && !v->isVisible())) return;
+                walked.insert(scene.name);
+                w.activateWindow();
+                (void)QTest::qWaitForWindowActive(&w, 2000);
+                int stops = 0;
+                EXPECT_EQ(FocusedOutOfView(w, stops), "");
+                if (w.objectName() == "IDD_NETVOLLEY_DIALOG") {
+                    EXPECT_GT(stops, 20);
+                }
+                QWidget* start = w.findChild<QWidget*>("IDC_START_ALL");
+                if (!start || !start->isEnabled()) return;
+                for (int i = 0; i < 400 && QApplication::focusWidget() != start; ++i)
+                    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), start);
+                startReached = true;
+                EXPECT_EQ(OutOfView(w, *start), "");
+                EXPECT_TRUE(nvtest::SaveScreenshot(
+                    w, std::string("CNetvolleyDlg-scale") + factor.percent + "-start-focused"));
+                auto* tabs = w.findChild<QTabBar*>("IDC_MAIN_TAB");
+                ASSERT_NE(tabs, nullptr);
+                h->setValue(0);
+                v->setValue(0);
+                const int tab = tabs->currentIndex();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab == 1 ? 2 : 1).center());
+                EXPECT_EQ(QApplication::focusWidget(), start);
+                EXPECT_EQ(h->value(), 0);
+                EXPECT_EQ(v->value(), 0);
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+            });
+            EXPECT_FALSE(studio.Shoot(scene.name).isNull());
+            nv::photos::GeneratorStudio::SetInspector({});
+        }
+    }
+    EXPECT_TRUE(walked.count("Gen-SenderParameters")) << "the main dialog scrolls";
+    EXPECT_TRUE(startReached) << "a scene with the large Start button usable";
 }
 
 // Pixels of the square where the two scroll bars meet that are not the
