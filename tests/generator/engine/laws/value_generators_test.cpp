@@ -122,7 +122,7 @@ TEST(RandomizedValues, FillAndDelayDrawAgainAndDelaysUseTheWholeRange) {
     f.g.FillRandomMin = 0x41;
     f.g.FillRandomMax = 0x7A;  // 57 values: 32,718 and above are drawn again
     rnd.rands = {32718, 32717, 32767, 1};
-    EXPECT_EQ(f.Fills(2), std::string{char(0x41 + 32717 % 57), 'B'});
+    EXPECT_EQ(f.Fills(2), (std::string{char(0x41 + 32717 % 57), 'B'}));
 
     f.g.DelayMode = MODE_RANDOMIZED;
     f.g.DelayRandomMin = 10;
