@@ -2,11 +2,14 @@
 // packets per second held to two cores, each counted by a plain socket of its
 // own: the slowest row's rate over the fastest's, the worst row's rate error
 // and the CPU of one row, against four iperf3 clients at the same rate held
-// to the same two cores.
+// to the same two cores. Then the same rows beside busy loops held to those
+// cores (two per core, spinning for the whole run): the rate of each row at
+// its receiver, against the iperf3 clients beside the same loops.
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +29,7 @@ constexpr int kRows = 4;
 constexpr int kCores = 2;
 constexpr int kRate = 10'000;  // packets per second of each row
 constexpr int kSize = 64;      // datagram size, header included
+constexpr int kBusyPerCore = 1;  // busy loops beside the rows, per shared core
 
 // The first kCores cores this process may run on (fewer when it may not run
 // on that many).
@@ -60,13 +64,37 @@ private:
     cpu_set_t before_;
 };
 
+// Threads that spin on the shared cores while they live: other work that
+// takes its part of the cores the rows share.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        for (int k = 0; k < count; ++k)
+            threads_.emplace_back([this] {
+                HeldToCores held;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyLoops() {
+        stop_.store(true);
+        for (auto& t : threads_) t.join();
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 struct Run {
     bool ok = false;
     std::vector<double> rates;  // packets per second of each row at its receiver
     double cpuPerRow = 0;       // mean CPU of one row, in cores
 };
 
-Run EngineRun(double seconds, const std::string& run, nvbench::Faults& faults) {
+Run EngineRun(double seconds, int busy, const std::string& run, nvbench::Faults& faults) {
     nvbench::ResetEngine();
     std::vector<std::unique_ptr<nvbench::GapCollector>> rx;
     for (int i = 0; i < kRows; ++i) {
@@ -82,6 +110,7 @@ Run EngineRun(double seconds, const std::string& run, nvbench::Faults& faults) {
         row.Generator.PacketsPerSecond = kRate;
     }
     std::vector<std::unique_ptr<nvbench::EngineSender>> tx;
+    BusyLoops loops(busy);
     const auto t0 = std::chrono::steady_clock::now();
     {
         HeldToCores held;
@@ -110,7 +139,7 @@ Run EngineRun(double seconds, const std::string& run, nvbench::Faults& faults) {
     return r;
 }
 
-Run IperfRun(double seconds, const std::string& run, nvbench::Faults& faults) {
+Run IperfRun(double seconds, int busy, const std::string& run, nvbench::Faults& faults) {
     std::vector<std::unique_ptr<nvbench::Iperf3Server>> servers;
     for (int i = 0; i < kRows; ++i) {
         servers.push_back(std::make_unique<nvbench::Iperf3Server>());
@@ -121,6 +150,7 @@ Run IperfRun(double seconds, const std::string& run, nvbench::Faults& faults) {
         }
     }
     std::vector<nvbench::IperfFigures> f(kRows);
+    BusyLoops loops(busy);
     std::vector<std::thread> clients;
     for (int i = 0; i < kRows; ++i)
         clients.emplace_back([&, i] {
@@ -177,6 +207,39 @@ std::vector<nvbench::Figure> SharingFigures(const std::vector<Run>& e, const std
     return {share, worst, perRow};
 }
 
+double MeanShare(const Run& r) {
+    double sum = 0;
+    for (double x : r.rates) sum += x;
+    return r.rates.empty() ? 0 : sum / static_cast<double>(r.rates.size()) / kRate;
+}
+
+double SlowestShare(const Run& r) {
+    return r.rates.empty() ? 0 : *std::min_element(r.rates.begin(), r.rates.end()) / kRate;
+}
+
+std::vector<nvbench::Figure> BusyFigures(const std::vector<Run>& e, const std::vector<Run>& i) {
+    auto median = [](const std::vector<Run>& runs, double (*f)(const Run&)) {
+        std::vector<double> v;
+        for (const Run& r : runs) v.push_back(f(r));
+        return nvbench::MedianOrNone(v);
+    };
+    nvbench::Figure mean{"mean row rate / asked rate", "", median(e, MeanShare), median(i, MeanShare),
+                         ">= 0.98",                    std::nullopt};
+    nvbench::Figure slowest{"slowest row rate / asked rate", "", median(e, SlowestShare), median(i, SlowestShare),
+                            ">= 0.98",                       std::nullopt};
+    nvbench::Figure worst{"rate error of the worst row",
+                          "%",
+                          median(e, WorstErrorPercent),
+                          median(i, WorstErrorPercent),
+                          "<= 2",
+                          std::nullopt,
+                          true};
+    if (mean.engine) mean.met = *mean.engine >= 0.98;
+    if (slowest.engine) slowest.met = *slowest.engine >= 0.98;
+    if (worst.engine) worst.met = *worst.engine <= 2;
+    return {mean, slowest, worst};
+}
+
 std::string Rates(const Run& r) {
     std::string s;
     for (double x : r.rates) {
@@ -197,17 +260,25 @@ int main(int argc, char** argv) {
                        " packets/s (" + std::to_string(kSize) +
                        "-byte datagrams with headers, regulator) held to " + std::to_string(cores) +
                        " core(s), each to its own plain socket; " + std::to_string(o.runs) + " run(s) of " +
-                       std::to_string(o.seconds) + " s, medians");
-    std::vector<Run> e, i;
+                       std::to_string(o.seconds) + " s, medians; then beside " +
+                       std::to_string(kBusyPerCore * cores) + " busy loops on the same cores");
+    std::vector<Run> e, i, eb, ib;
+    const int busy = kBusyPerCore * cores;
     for (int k = 0; k < o.runs; ++k) {
         const std::string run = "run " + std::to_string(k + 1);
-        const Run a = EngineRun(o.seconds, run + ", engine", faults);
-        const Run b = IperfRun(o.seconds, run + ", iperf3", faults);
+        const Run a = EngineRun(o.seconds, 0, run + ", engine", faults);
+        const Run b = IperfRun(o.seconds, 0, run + ", iperf3", faults);
+        const Run ab = EngineRun(o.seconds, busy, run + " beside busy loops, engine", faults);
+        const Run bb = IperfRun(o.seconds, busy, run + " beside busy loops, iperf3", faults);
         if (a.ok) e.push_back(a);
         if (b.ok) i.push_back(b);
+        if (ab.ok) eb.push_back(ab);
+        if (bb.ok) ib.push_back(bb);
         std::printf(
             "  %s: engine rows %s pkt/s, cpu %.3f per row | iperf3 clients %s pkt/s, cpu %.3f per client\n",
             run.c_str(), Rates(a).c_str(), a.cpuPerRow, Rates(b).c_str(), b.cpuPerRow);
+        std::printf("  %s beside %d busy loops: engine rows %s pkt/s | iperf3 clients %s pkt/s\n", run.c_str(),
+                    busy, Rates(ab).c_str(), Rates(bb).c_str());
         std::fflush(stdout);
     }
     const std::vector<nvbench::Figure> figures = SharingFigures(e, i);
@@ -216,5 +287,11 @@ int main(int argc, char** argv) {
                               " clients held to the same cores; its CPU is each process's)",
                           figures);
     nvbench::CheckFigures(figures, &faults);
+    const std::vector<nvbench::Figure> busyFigures = BusyFigures(eb, ib);
+    nvbench::PrintFigures("Rows sharing " + std::to_string(cores) + " core(s) beside " + std::to_string(busy) +
+                              " busy loops held to the same cores (iperf3 column: " + std::to_string(kRows) +
+                              " clients beside the same loops)",
+                          busyFigures);
+    nvbench::CheckFigures(busyFigures, &faults);
     return faults.Finish("bench_sharing");
 }

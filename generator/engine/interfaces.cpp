@@ -150,6 +150,20 @@ bool IsIPv6Available() {
     return true;
 }
 
+const char* SystemChoiceFamilies() {
+    if (!IsIPv6Available()) return "IPv4";
+    std::vector<nv::LocalInterface> list;
+    int err = 0;
+    if (!nv::ListInterfaces(&list, &err)) return "IPv4 and IPv6 available";
+    bool v4 = false, v6 = false;
+    for (const nv::LocalInterface& li : list) {
+        if (li.loopback || !li.up) continue;
+        for (const in_addr& a : li.ipv4) v4 = v4 || a.s_addr != 0;
+        v6 = v6 || !li.ipv6.empty();
+    }
+    return !v4 && v6 ? "IPv6" : "IPv4 and IPv6 available";
+}
+
 int EnumerateInterfaces(CnxParameters& row, InterfaceSelection& sel, InterfaceTable* table) {
     bool v6 = IsIPv6Available();
     g_IPv6Available.store(v6 ? 1 : 0, std::memory_order_relaxed);

@@ -54,6 +54,12 @@ extern std::atomic<uint8_t> g_IPv6Available;
 // does not support the family).
 bool IsIPv6Available();
 
+// The families of the system's own choice of interface, for the texts that
+// name it: "IPv4 and IPv6 available", "IPv4" (no IPv6 socket can be made) or
+// "IPv6" (only IPv6 addresses on the interfaces other than loopback that are
+// up). A listing that fails names both.
+const char* SystemChoiceFamilies();
+
 // Lists the interfaces into a fresh table and matches the row's interface
 // text: 1..299 the row's entry, 0 none (or gone: the row becomes "Undefined",
 // IP version 2), -1 the listing failed. Copies the table when one is given

@@ -148,14 +148,21 @@ int Rand() {
 
 int64_t RandBelow(int64_t span) {
     if (span <= 1) return 0;
-    if (span <= 0x8000) return Rand() % span;
-    // Values of the last incomplete round of the span are drawn again, so
-    // that every value is as likely (span < 2^32 here: a 32-bit size).
+    // A draw in the last incomplete round of the span is made again, so that
+    // every value is as likely. A fair source needs another draw less than
+    // half the time: kMaxRedraws in a row never happen but with a source
+    // that repeats one value, which then gives that value's remainder.
+    if (span <= 0x8000) {
+        const int limit = 0x8000 - static_cast<int>(0x8000 % span);
+        int r = Rand();
+        for (int k = 0; r >= limit && k < kMaxRedraws; ++k) r = Rand();
+        return r % span;
+    }
     const uint64_t range = uint64_t{1} << 32;
     const uint64_t n = static_cast<uint64_t>(span) < range ? static_cast<uint64_t>(span) : range;
     const uint64_t limit = range - range % n;
     uint64_t r = Source().Rand32();
-    while (r >= limit) r = Source().Rand32();
+    for (int k = 0; r >= limit && k < kMaxRedraws; ++k) r = Source().Rand32();
     return static_cast<int64_t>(r % n);
 }
 

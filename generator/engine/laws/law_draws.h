@@ -33,13 +33,15 @@ public:
     ScopedRandomSource& operator=(const ScopedRandomSource&) = delete;
 };
 
-// 0 to 32,767 from the current source: the generator of the randomized value
-// modes (sizes, fill characters, delays).
+// 0 to 32,767 from the current source (the randomized value modes draw
+// through RandBelow).
 int Rand();
 
-// 0 to span - 1, each as likely (span >= 1): Rand() % span while span fits
-// Rand()'s 32,768 values, else drawn from Rand32() over the whole span.
+// 0 to span - 1, each as likely (span >= 1): from Rand() while span fits its
+// 32,768 values, else from Rand32(); a draw beyond the last whole multiple of
+// span is made again (at most kMaxRedraws times).
 int64_t RandBelow(int64_t span);
+inline constexpr int kMaxRedraws = 64;
 
 // Law draws retry a negative Gauss value at most this often, then give 0.
 inline constexpr int kGaussMaxRetries = 1000;

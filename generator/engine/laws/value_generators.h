@@ -88,7 +88,7 @@ uint8_t NextFillChar(const ContextRecord& ctx, GeneratorParameters& g, State& st
         case MODE_RANDOMIZED: {
             if (g.FillRandomMax <= g.FillRandomMin) return 0;
             const int64_t span = int64_t(g.FillRandomMax) - g.FillRandomMin;
-            return uint8_t((Rand() % span + g.FillRandomMin) & 0xFF);
+            return uint8_t((RandBelow(span) + g.FillRandomMin) & 0xFF);
         }
         case MODE_ALTERNATED: {
             const int32_t v =
@@ -134,7 +134,7 @@ int32_t NextInterPacketDelay(const ContextRecord& ctx, GeneratorParameters& g, S
             return g.DelayFixed;
         case MODE_RANDOMIZED: {
             if (g.DelayRandomMax <= g.DelayRandomMin) return 0;
-            int64_t v = Rand() % (int64_t{g.DelayRandomMax} - g.DelayRandomMin) + g.DelayRandomMin;
+            const int64_t v = RandBelow(int64_t{g.DelayRandomMax} - g.DelayRandomMin) + g.DelayRandomMin;
             return v < 0 ? 0 : static_cast<int32_t>(v);
         }
         case MODE_ALTERNATED: {

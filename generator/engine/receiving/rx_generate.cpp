@@ -531,6 +531,9 @@ void RxGenerate(int i) {
         close(x.SourceFile);
         x.SourceFile = -1;
     }
-    if (tcp) x.InUse.store(0, std::memory_order_relaxed);
     x.GenerationEnded = (!ran || result == 0) ? 1 : 0;
+    // A TCP generation that ran to its end leaves the connection open: its
+    // thread goes on receiving until the sender closes, since closing with
+    // the sender's data unread would reset the sender's connection.
+    if (tcp && x.GenerationEnded) x.InUse.store(0, std::memory_order_relaxed);
 }

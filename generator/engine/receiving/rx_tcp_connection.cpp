@@ -47,6 +47,7 @@ struct TcpConnection {
     bool echo = false;      // an Echoer mode answers what it receives
     bool absorber = false;  // an Absorber mode only counts and checks
     bool burst = false;     // woken only once a burst's worth waits
+    bool generated = false;  // the Generator mode has answered this connection
 };
 
 // The received-data file, the receive size, type of service and time to
@@ -113,7 +114,10 @@ Report ReceiveReported(TcpConnection& t, short ev) {
             WriteTrace(TRACE_ERROR, "NetVo:Thrd Ending : Receive is FALSE for cnx %d", t.c + 1);
             return Report::End;
         }
-        if (o == nv::RxOutcome::Accounted && x.WorkingMode == nv::kModeGenerator) {
+        // One generation per connection: once it has ended, the connection
+        // is received until the sender closes it.
+        if (o == nv::RxOutcome::Accounted && x.WorkingMode == nv::kModeGenerator && !t.generated) {
+            t.generated = true;
             if (nv::RxGenerateFn generate = nv::RxGenerate()) generate(t.c);
             if (x.GenerationEnded) return Report::End;
         }

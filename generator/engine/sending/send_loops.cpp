@@ -283,6 +283,9 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
 // With the regulator pacing by delay the next packet is due when the
 // regulator's schedule reaches what was sent, to the fraction of a
 // millisecond. The regulator makes good a late packet itself: no credit.
+// A connection behind its schedule sends on without giving its core away:
+// the regulator bounds that burst (kRegulatorCatchUpMs), and a core given up
+// to other work comes back only a time slice later, too late to make up.
 void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, bool watchSocket,
                       uint32_t events) {
     c.DelayCredit = 0;
@@ -290,10 +293,7 @@ void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, boo
     c.PaceMarkNs = 0;
     if (HandleWaitEvents(i, c, events)) return;
     const uint64_t due = static_cast<uint64_t>(GetDueMs(reg) * 1e6);
-    if (due <= PaceNowNs()) {
-        CatchUp(c);
-        return;
-    }
+    if (due <= PaceNowNs()) return;
     c.UnwaitedPackets = 0;
     WaitDeadline(i, c, due, watchSocket);
 }

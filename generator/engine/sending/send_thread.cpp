@@ -140,9 +140,9 @@ void ShowFailure(int i, std::string_view text, std::string_view detail = {}) {
 // How long a failed start shows its state "failed" before the row is idle.
 constexpr int kFailureShownMs = 2000;
 
-// The failed-connect path: state 3 with string 113 for 2 seconds, then 0.
-void FailedConnect(int i) {
-    ShowFailure(i, nv::SendStatusText(nv::kStrNoResponse));
+// The failed-connect path: state 3 with the text for 2 seconds, then 0.
+void FailedConnect(int i, const std::string& text = nv::SendStatusText(nv::kStrNoResponse)) {
+    ShowFailure(i, text);
     nv::SendEvents().RefreshCnx(i);
     uint64_t start = nv::SystemMonotonicMs();
     while (nv::SystemMonotonicMs() - start < kFailureShownMs) nv::SleepMs(100);
@@ -363,6 +363,14 @@ void ReportConnectFailure(int i, int e) {
         default:
             nv::ReportSendError(i, "NetVo:SendWithLaw WaitForSingleOject err is %d for Cnx %d", e, i + 1);
     }
+}
+
+// What a row whose connect failed with e shows: string 113 when the remote
+// did not answer or refused; when the system itself refused the connect (no
+// route, no usable source address, a network that is down), its reason.
+std::string ConnectFailureText(int e) {
+    if (e == nv::WSAETIMEDOUT || e == nv::WSAECONNREFUSED) return nv::SendStatusText(nv::kStrNoResponse);
+    return nv::SendRefusedText(e);
 }
 
 // One connection from its files to its send loop, as the steps share it.
@@ -613,11 +621,14 @@ bool ConnectTcp(Connection& k) {
         }
         if (n >= retries) {
             ReportConnectFailure(k.i, e);
-            FailedConnect(k.i);
+            FailedConnect(k.i, ConnectFailureText(e));
             return false;
         }
         WriteTrace(TRACE_ERROR, "NetVo:%d connect TCP failed cnx %d cause %d ", n + 1, k.i + 1, e);
-        SetStatus(k.i, nv::kStrNoResponse);
+        if (e == nv::WSAETIMEDOUT || e == nv::WSAECONNREFUSED)
+            SetStatus(k.i, nv::kStrNoResponse);
+        else
+            k.r.SetStatusText(ConnectFailureText(e));
         k.r.StatusShown.store(1, kRelaxed);
         nv::SleepMs(100);
         if (!RenewTcpSocket(k)) return false;

@@ -30,7 +30,6 @@ std::function<int(CSelect_IPAddr&)> CConfigCnx::s_RunSelectAddress;
 namespace {
 
 constexpr const char* kDefaultDual = "Default: Interface chosen by the system (IPv4 and IPv6 available)";
-constexpr const char* kDefaultIPv4 = "Default: Interface chosen by the system (IPv4)";
 constexpr const char* kStackPort = "assigned by Windows TCP/IP stack";
 constexpr nv::COLORREF kGroupTitle = nv::Rgb(128, 64, 64);
 constexpr nv::COLORREF kNavy = nv::Rgb(0, 0, 128);
@@ -312,7 +311,10 @@ void CConfigCnx::OnInitDialog() {
     g_DefaultInterfaceText = kDefaultDual;
     SetVersion(m_pRow->IpVersion == 1 ? 1 : (m_pRow->IpVersion == 0 ? 0 : 2));
     const int found = EnumerateInterfaces(*m_pRow, *m_pRowState, m_Interfaces.get());
-    g_DefaultInterfaceText = IsIPv6Available() ? kDefaultDual : kDefaultIPv4;
+    // Named by what the computer has: "(IPv4)" without IPv6, "(IPv6)" on a
+    // network without IPv4.
+    g_DefaultInterfaceText = QStringLiteral("Default: Interface chosen by the system (%1)")
+                                 .arg(QLatin1String(SystemChoiceFamilies()));
     FillList(found);
     setWindowTitle(QString::asprintf(IsReceiverRow() ? "Netvolley V2 Zentrel - Local IP Address and IP Version "
                                                        "selection for connection #%2.2d"

@@ -5,6 +5,7 @@
 // SET AND START answers that the connection cannot start.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QTest>
 
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/sending/send_thread.h"
+#include "generator/pages/connection/config_cnx.h"
+#include "generator/pages/sender/sender_parameters.h"
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -106,6 +109,51 @@ TEST_F(SendRefused, ADestinationWithoutARouteFailsTheRowWithTheReasonInWords) {
             ++n;
         EXPECT_EQ(n, static_cast<std::size_t>(errorLines)) << file;
     }
+}
+
+// On a network with IPv6 only: a TCP row to an address without a route fails
+// at once with the system's reason (not as if the remote did not answer),
+// and the address dialog's default entry names IPv6 alone.
+TEST_F(SendRefused, OnAnIpv6OnlyNetworkTheRowAndTheAddressDialogSayWhatTheSystemSays) {
+    ASSERT_TRUE(nvtest::PrivateNetwork::Ip("link add nvnet6 type veth peer name nvnet6p") &&
+                nvtest::PrivateNetwork::Ip("link set nvnet6 addrgenmode none") &&
+                nvtest::PrivateNetwork::Ip("-6 addr add fd55::11/64 dev nvnet6 nodad") &&
+                nvtest::PrivateNetwork::Ip("link set nvnet6 up"));
+    CnxParameters& row = g_Context.SenderCnx[0];
+    row.Protocol = nv::kProtocolTcp;
+    nv::CopyToField(row.Address, "fd66::1");
+    nv::CopyToField(row.Interface, "nvnet6 (IPv6 Address: fd55::11)");
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+
+    QString defaultEntry;
+    CSenderParameters::s_RunConfigCnx = [&](CConfigCnx& d) {
+        d.open();
+        Spin();
+        defaultEntry = d.InterfaceList()->itemText(0);
+        SaveShot(&d, "CConfigCnx-ipv6only");
+        static_cast<QDialog&>(d).reject();
+        return d.result();
+    };
+    dlg_->tabControl()->setCurrentIndex(0);
+    Spin();
+    QTest::mouseClick(pages_->SenderParameters()->InterfaceButton(0), Qt::LeftButton);
+    Spin();
+    CSenderParameters::s_RunConfigCnx = {};
+    EXPECT_EQ(defaultEntry.toStdString(), "Default: Interface chosen by the system (IPv6)");
+
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+    QTest::mouseClick(Stats()->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_FAILED; })) << rec.StatusText();
+    EXPECT_EQ(rec.StatusText(), "Connection failed: Network is unreachable.");
+    ASSERT_TRUE(WaitFor([&] { return rec.ThreadAlive.load() == 0 && rec.State.load() == CNX_IDLE; }));
+    CloseDialog();
+    nv::SetMessageSink(&boxes_);
+    EXPECT_NE(ReadAll(export_).find("NetVo:A socket operation was attempted to an unreachable network (Cnx #01)"),
+              std::string::npos)
+        << ReadAll(export_);
 }
 
 // An echo row to a destination without a route: it fails with the reason as

@@ -27,6 +27,15 @@ struct Fixture {
     }
 };
 
+// The delay generator's state.
+struct DelayState {
+    int32_t DelayAlternateLast = 0;
+    int32_t DelayRampValue = 0;
+    uint8_t DelayRampDown = 0;
+    LawGenerator DelayLawInUse{};
+    uint8_t DelayLawHeld = 0;
+};
+
 TEST(PacketSize, AutomaticModeUsesTheCommonSize) {
     Fixture f;
     f.ctx->UnitaryMode = 0;
@@ -84,22 +93,56 @@ TEST(PacketSize, RampStepZeroIsSetToOneAndBadRangesGiveZero) {
     }
 }
 
-TEST(PacketSize, RandomizedIsModuloOfTheSpan) {
+TEST(PacketSize, RandomizedDrawsAgainPastTheLastWholeRoundOfTheSpan) {
     Fixture f;
     nvtest::FakeRandom rnd;
     nv::ScopedRandomSource scope(&rnd);
     f.g.SizeMode = MODE_RANDOMIZED;
     f.g.SizeRandomMin = 128;
     f.g.SizeRandomMax = 1460;
-    rnd.rands = {0, 1331, 1332, 32767};
-    EXPECT_EQ(f.Sizes(4), (std::vector<int32_t>{128, 1459, 128, 128 + 32767 % 1332}));
+    // 32,768 = 24 x 1,332 + 800: 31,968 and above are drawn again.
+    rnd.rands = {0, 1331, 1332, 31967, 31968, 32767, 5};
+    EXPECT_EQ(f.Sizes(5), (std::vector<int32_t>{128, 1459, 128, 128 + 31967 % 1332, 133}));
     // Empty range and wide ranges that cannot overflow.
     f.g.SizeRandomMax = 128;
     EXPECT_EQ(f.Sizes(1)[0], 0);
     f.g.SizeRandomMin = -2147483647;
     f.g.SizeRandomMax = 2147483647;
-    rnd.rands = {5};
+    rnd.rand32s = {5};
     EXPECT_EQ(f.Sizes(1)[0], 0);  // negative result -> 0
+}
+
+// Fill characters and delays are drawn as evenly as sizes: a delay range
+// wider than 32,768 ms reaches its top.
+TEST(RandomizedValues, FillAndDelayDrawAgainAndDelaysUseTheWholeRange) {
+    Fixture f;
+    nvtest::FakeRandom rnd;
+    nv::ScopedRandomSource scope(&rnd);
+    f.g.FillMode = MODE_RANDOMIZED;
+    f.g.FillRandomMin = 0x41;
+    f.g.FillRandomMax = 0x7A;  // 57 values: 32,718 and above are drawn again
+    rnd.rands = {32718, 32717, 32767, 1};
+    EXPECT_EQ(f.Fills(2), (std::string{char(0x41 + 32717 % 57), 'B'}));
+
+    f.g.DelayMode = MODE_RANDOMIZED;
+    f.g.DelayRandomMin = 10;
+    f.g.DelayRandomMax = 100'010;
+    rnd.rand32s = {0xFFFFFFFFu, 99'999};  // the first is past the last whole round
+    DelayState d;
+    EXPECT_EQ(nv::NextInterPacketDelay(*f.ctx, f.g, d), 100'009);
+    f.g.DelayRandomMax = 1'010;
+    rnd.rands = {32'000, 999};  // 32,000 = 32 x 1,000: drawn again
+    EXPECT_EQ(nv::NextInterPacketDelay(*f.ctx, f.g, d), 1'009);
+}
+
+// A source that repeats one value past the last round still ends.
+TEST(RandomizedValues, ASourceStuckPastTheLastRoundStillGivesAValue) {
+    nvtest::FakeRandom rnd;
+    nv::ScopedRandomSource scope(&rnd);
+    rnd.rands = {32767};
+    EXPECT_EQ(nv::RandBelow(1332), 32767 % 1332);
+    rnd.rand32s = {0xFFFFFFFFu};
+    EXPECT_EQ(nv::RandBelow(100'000), int64_t{0xFFFFFFFF} % 100'000);
 }
 
 TEST(FillChar, RampRunsUpAndDownThroughDigits) {

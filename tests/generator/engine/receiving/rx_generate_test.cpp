@@ -15,6 +15,7 @@
 
 #include "generator/engine/receiving/rx_generate.h"
 #include "generator/engine/sending/send_context.h"
+#include "generator/engine/sending/send_events.h"
 #include "generator/engine/sending/send_thread.h"
 #include "platform/time/clock.h"
 #include "tests/generator/engine/receiving/rx_test_support.h"
@@ -303,6 +304,46 @@ TEST_F(RxGenerateTest, TcpGenerationEndsWhenTheSenderCloses) {
         EXPECT_EQ(SenderSeqErrors(6), 0u) << ip;
         EXPECT_EQ(Tx(6).RttValid.load(), 0) << ip;
         EXPECT_EQ(Rt(5).RxBytes.load(), 30u * 300) << ip;
+    }
+}
+
+// The ERROR lines of the sender rows.
+struct SenderErrors : nv::EngineEvents {
+    std::mutex m;
+    std::vector<std::string> lines;
+    void WriteErrorLine(int i, const std::string& t) override {
+        std::lock_guard<std::mutex> g(m);
+        lines.push_back(std::to_string(i + 1) + ": " + t);
+    }
+};
+
+// A Generator row done before its sender keeps receiving until the sender
+// closes: neither side is reset and every byte sent is received.
+TEST_F(RxGenerateTest, TcpGenerationDoneFirstReceivesTheSenderToItsEnd) {
+    for (const char* ip : {"127.0.0.1", "::1"}) {
+        SCOPED_TRACE(ip);
+        nv::ResetRuntimeStatistics(g_RuntimeStatistics);
+        SenderErrors sent;
+        nv::SetEngineEvents(&sent);
+        {
+            Receiver rx;
+            const uint16_t port = FreePort(SOCK_STREAM, ip);
+            ASSERT_TRUE(rx.StartTcp(5, GeneratorRow(5, ip, port, nv::kProtocolTcp, 100, 1)));
+            SenderRow(6, ip, port, nv::kProtocolTcp, 200, 5);
+            ASSERT_EQ(nv::StartSendCnx(6), nv::kStartOk);
+            ASSERT_TRUE(nv::WaitSendThreadEnd(6, 60'000));
+            ASSERT_TRUE(WaitFor([&] { return Rt(5).Receiving.load() == 0; }, 20'000));
+            EXPECT_EQ(Rt(5).TxPackets.load(), 100u);
+            EXPECT_EQ(Tx(6).TxPackets.load(), 200u);
+            EXPECT_EQ(Rt(5).RxBytes.load(), Tx(6).TxBytes.load());
+            EXPECT_EQ(Rt(5).RxBytes.load(), 200u * 300);
+            EXPECT_EQ(Tx(6).RxBytes.load(), Rt(5).TxBytes.load());
+            EXPECT_EQ(Tx(6).RxBytes.load(), 100u * 200);
+            std::lock_guard<std::mutex> g(rx.events.m);
+            EXPECT_EQ(rx.events.errors, std::vector<std::string>{});
+        }
+        nv::SetEngineEvents(nullptr);
+        EXPECT_EQ(sent.lines, std::vector<std::string>{});
     }
 }
 

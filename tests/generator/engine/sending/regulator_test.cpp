@@ -85,10 +85,35 @@ TEST_F(RegulatorTest, DueTimeOfTheAccountedVolumeKeepsTheFraction) {
     for (int k = 0; k < 3; ++k) AddVolume(r, r.WindowStart, 1460);
     EXPECT_DOUBLE_EQ(GetDueMs(r), start + 0.3);  // GetDelay can only say 0 ms here
     EXPECT_EQ(GetDelay(r), 0);
-    // The window slides: its start moves with the volume it drops.
-    clock_.Set(static_cast<uint64_t>(r.WindowStart + 2500));
-    AddVolume(r, r.WindowStart + 2500, 1460);
-    EXPECT_DOUBLE_EQ(GetDueMs(r), static_cast<double>(r.WindowStart) + 0.1 * (r.Volume[0] + r.Volume[1]));
+}
+
+// A row held up makes up what it missed (also across a window of one second,
+// whose slide used to drop a shortfall), but never more than
+// kRegulatorCatchUpMs of it.
+TEST_F(RegulatorTest, AStallIsMadeUpInFullUpToTheBound) {
+    struct Case {
+        int32_t window;
+        int64_t resumeMs;  // the first packet after the stall, from the start
+        int64_t dueMs;     // when the packet after it is due
+    } cases[] = {
+        {1, 1100, 901},  // 199 ms behind: all of it is made up
+        {2, 1100, 901},
+        {2, 6000, 6000 - kRegulatorCatchUpMs},  // a long stall: a bounded burst
+        {1, 6000, 6000 - kRegulatorCatchUpMs},
+    };
+    for (const Case& c : cases) {
+        ThroughputRegulator r;
+        InitRegulator(r, 1000, c.window, 1, 1);  // one packet per ms
+        const int64_t start = r.WindowStart;
+        for (int64_t t = 0; t < 900; ++t) {  // on schedule for 900 ms
+            clock_.Set(static_cast<uint64_t>(start + t));
+            AddVolume(r, start + t, 64);
+        }
+        clock_.Set(static_cast<uint64_t>(start + c.resumeMs));
+        AddVolume(r, start + c.resumeMs, 64);
+        EXPECT_DOUBLE_EQ(GetDueMs(r), static_cast<double>(start + c.dueMs)) << c.window << " " << c.resumeMs;
+        EXPECT_EQ(GetDelay(r), 0);
+    }
 }
 
 TEST_F(RegulatorTest, VolumeIsCappedByTheLargestPacket) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "generator/config/context_record.h"
@@ -29,13 +30,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+static_assert(std::is_same_v<Clock::duration, std::chrono::nanoseconds>);
 
 // Counts the datagrams that reach each of a set of loopback sockets, on a
 // thread of its own (started before the rows are held to their cores, so it
 // is not held with them).
 class Receivers {
 public:
-    explicit Receivers(int n) : counts_(static_cast<std::size_t>(n)) {
+    explicit Receivers(int n) : counts_(static_cast<std::size_t>(n)), times_(static_cast<std::size_t>(n)) {
         for (int k = 0; k < n; ++k) {
             int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             int big = 4 << 20;
@@ -56,6 +58,13 @@ public:
         for (const auto& c : counts_) v.push_back(c.load());
         return v;
     }
+    // Datagrams per second at socket k, from its first to its last datagram.
+    double Rate(int k) const {
+        const auto& t = times_[static_cast<std::size_t>(k)];
+        const uint64_t n = counts_[static_cast<std::size_t>(k)].load();
+        const int64_t span = t.last.load() - t.first.load();
+        return n > 1 && span > 0 ? static_cast<double>(n - 1) * 1e9 / static_cast<double>(span) : 0;
+    }
 
 private:
     void Run() {
@@ -65,12 +74,20 @@ private:
         while (!stop_) {
             if (poll(p.data(), p.size(), 50) <= 0) continue;
             for (std::size_t k = 0; k < p.size(); ++k)
-                while (recv(fds_[k], buf, sizeof buf, MSG_DONTWAIT) >= 0) counts_[k].fetch_add(1);
+                while (recv(fds_[k], buf, sizeof buf, MSG_DONTWAIT) >= 0) {
+                    const int64_t now = Clock::now().time_since_epoch().count();
+                    if (counts_[k].fetch_add(1) == 0) times_[k].first = now;
+                    times_[k].last = now;
+                }
         }
     }
     std::vector<int> fds_;
     std::vector<int> ports_;
     std::vector<std::atomic<uint64_t>> counts_;
+    struct Times {
+        std::atomic<int64_t> first{0}, last{0};  // steady clock, ns
+    };
+    std::vector<Times> times_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -149,6 +166,48 @@ TEST_F(RowSharingTest, RowsOnFewerCoresThanRowsEachGetTheirRate) {
     for (uint64_t v : window) counts += std::to_string(v) + " ";
     EXPECT_GE(static_cast<double>(slowest) / static_cast<double>(fastest), 0.5)
         << rows << " rows on " << cores << " core(s), datagrams per row in the window: " << counts;
+}
+
+// Regulated rows whose core a busy loop shares: each time the loop holds
+// the core the rows fall behind, and they must make it up once they run
+// again, so that each row's average at its receiver is the asked rate.
+TEST_F(RowSharingTest, RegulatedRowsBesideABusyLoopOnTheirCoreHoldTheirAverage) {
+    constexpr int kRows = 2;
+    constexpr int32_t kRate = 5'000;
+    constexpr uint32_t kPackets = 5 * kRate;  // five seconds
+    int cores = 0;
+    const cpu_set_t held = FirstCores(1, &cores);
+    ASSERT_EQ(cores, 1);
+    Receivers rx(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        PacedRow(i, rx.port(i), kRate);
+        g_Context.SenderCnx[i].Generator.PacketsNumber = kPackets;
+    }
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof held, &held);
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+    });
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof held, &held), 0);
+    int started = 0;
+    for (int i = 0; i < kRows; ++i) started += nv::StartSendCnx(i) == nv::kStartOk ? 1 : 0;
+    pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+    bool ended = true;
+    for (int i = 0; i < kRows; ++i) ended = nv::WaitSendThreadEnd(i, 120'000) && ended;
+    stop = true;
+    busy.join();
+    ASSERT_EQ(started, kRows);
+    ASSERT_TRUE(ended);
+    const auto arrived = [&] { return rx.Counts() == std::vector<uint64_t>(kRows, kPackets); };
+    for (auto t0 = Clock::now(); !arrived() && Clock::now() - t0 < std::chrono::seconds(5);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < kRows; ++i) {
+        EXPECT_EQ(rx.Counts()[static_cast<std::size_t>(i)], kPackets) << "row " << i + 1;
+        EXPECT_NEAR(rx.Rate(i), kRate, 0.02 * kRate) << "row " << i + 1;
+    }
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST_F(SendLoopsTest, InterPacketDelays) {
     nv::ScopedRandomSource scope(&rnd);
     std::vector<int32_t> got;
     for (int k = 0; k < 4; ++k) got.push_back(GetInterPacketDelay(kCnx));
-    EXPECT_EQ(got, (std::vector<int32_t>{10, 499, 10, 32767 % 490 + 10}));
+    // 32,767 lies past the last whole round of 490 values: drawn again (0).
+    EXPECT_EQ(got, (std::vector<int32_t>{10, 499, 10, 10}));
     g.DelayRandomMax = 10;
     EXPECT_EQ(GetInterPacketDelay(kCnx), 0);
 
