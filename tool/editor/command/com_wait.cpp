@@ -112,19 +112,24 @@ CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_
 
 bool CComWait::Local() const { return g_UseLocalTime.load() != 0; }
 
+// The wall-clock values exactly as the date and time fields show them.
+void CComWait::ReadDateAndTime(WaitParameters& w) const {
+    const QDate d = m_Date->date();
+    const QTime t = m_Time->time();
+    w.Year = d.year();
+    w.Month = d.month();
+    w.Day = d.day();
+    w.Hour = t.hour();
+    w.Minute = t.minute();
+    w.Second = t.second();
+}
+
 void CComWait::UpdateNote() {
     QString note;
     if (m_DateTimeRadio->isChecked() && !m_TimeOnly->isChecked()) {
         WaitParameters w{};
         w.Mode = WAIT_DATE_TIME;
-        const QDate d = m_Date->date();
-        const QTime t = m_Time->time();
-        w.Year = d.year();
-        w.Month = d.month();
-        w.Day = d.day();
-        w.Hour = t.hour();
-        w.Minute = t.minute();
-        w.Second = t.second();
+        ReadDateAndTime(w);
         const nv::WallInstants at = nv::InstantsOf(w, Local());
         if (at.Count == 0) note = QStringLiteral("No such local time: the clocks skip it that night.");
         if (at.Count == 2) note = QStringLiteral("Occurs twice that night: the first one still ahead counts.");
@@ -229,14 +234,7 @@ bool CComWait::SaveCommand(ScenarioCommand& record) {
         // The wall-clock values exactly as shown: the line's time reference
         // decides when it runs.
         w.Mode = m_TimeOnly->isChecked() ? WAIT_TIME_OF_DAY : WAIT_DATE_TIME;
-        const QDate d = m_Date->date();
-        const QTime t = m_Time->time();
-        w.Year = d.year();
-        w.Month = d.month();
-        w.Day = d.day();
-        w.Hour = t.hour();
-        w.Minute = t.minute();
-        w.Second = t.second();
+        ReadDateAndTime(w);
     } else if (m_PeriodRadio->isChecked()) {
         w.Mode = WAIT_PERIOD;
         w.Day = static_cast<int32_t>(CMyEdit::ParseValue(m_Days->text()));

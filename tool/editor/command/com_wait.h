@@ -38,6 +38,7 @@ public:
 private:
     void UpdateNote();
     bool Local() const;
+    void ReadDateAndTime(WaitParameters& w) const;
     void EnableDateGroup(bool enable);
     void EnablePeriodGroup(bool enable);
     void SelectDateTime();
