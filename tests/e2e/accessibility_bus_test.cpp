@@ -538,6 +538,14 @@ const WindowChoices kExclusiveChoices[] = {
     {"Gen-Assistant-Role", {"Generate traffic (Sender)?", "Receive traffic (Receiver)?"}},
     {"Gen-Throughput", {"Tx", "Rx"}},
     {"Tool-EditCommand-Wait", {"Period", "Duration"}},
+    {"Tool-EditionOptions", {"Work with UTC Date/Time", "Work with Local Date/Time"}},
+    {"Tool-ResultsOptions",
+     {"Automatically save results in one file", "Automatically save results in two files"}},
+    {"Tool-EditCommand-Sender-02", {"Load a new context", "Load a context file"}},
+    {"Tool-EditCommand-Sender-07",
+     {"Refresh time for the GUI display (1 to 60 seconds)", "Throughput sampling period (1 to 60 seconds)"}},
+    {"Tool-EditCommand-Receiver-08",
+     {"Refresh time for the GUI display (1 to 60 seconds)", "Throughput sampling period (1 to 60 seconds)"}},
 };
 
 bool Has(AtspiAccessible* o, AtspiStateType state) {

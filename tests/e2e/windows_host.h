@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/ui/window_look.h"
 
@@ -50,7 +51,9 @@ int HostEveryWindow(int argc, char** argv, Args... args) {
     Studio::SetInspector([&scene](QWidget& w) { ShownUntilRead(w, scene); });
     {
         Studio studio(args...);
-        for (const auto& s : Studio::Scenes()) {
+        auto scenes = Studio::Scenes();
+        for (const auto& s : Studio::UnpicturedScenes()) scenes.push_back(s);
+        for (const auto& s : scenes) {
             scene = s.name;
             studio.Shoot(s.name);
         }

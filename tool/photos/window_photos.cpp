@@ -25,11 +25,15 @@
 #include "tool/editor/command/com_start_cnx.h"
 #include "tool/editor/command/com_wait.h"
 #include "tool/editor/command/edit_command.h"
+#include "tool/editor/frames/about_dlg.h"
 #include "tool/editor/frames/main_frame.h"
 #include "tool/editor/frames/scenario_documents.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/list/child_view.h"
+#include "tool/editor/list/edition_options.h"
 #include "tool/editor/list/my_list_box.h"
+#include "tool/editor/list/shift_date_time.h"
+#include "tool/editor/results/results_options.h"
 #include "tool/editor/tool_hooks.h"
 #include "tool/resources/resource_ids.h"
 
@@ -47,6 +51,8 @@ constexpr int kWait = 14;
 constexpr int kReceiverSetCnx = 7;
 constexpr int kReceiverStart = 9;
 constexpr int kReceiverStop = 11;
+// The commands each part offers.
+constexpr int kCommandsPerPart = 16;
 
 // The main window's width in its picture: drawn out from the width it opens
 // with, as a person widens it, so that after Window > Cascade the sender
@@ -209,6 +215,9 @@ struct ToolStudio::World {
     // The Insert Command Line dialog of the sender part on the command at
     // position, its page filled by fill and its comment given.
     QImage EditCommand(int position, PageFill fill = {}, const char* comment = nullptr) {
+        return EditCommandOf(sender, position, std::move(fill), comment);
+    }
+    QImage EditCommandOf(CSplitterFrame* part, int position, PageFill fill = {}, const char* comment = nullptr) {
         Fill();
         QImage img;
         CChildView::SetCommandDialogRunner([&](CEditCommand& d) {
@@ -221,12 +230,24 @@ struct ToolStudio::World {
             img = Photograph(d);
             return false;
         });
-        frame->MdiArea()->setActiveSubWindow(sender);
-        CMyListBox* list = sender->View()->CommandList();
-        const QPoint at = list->LineRect(sender->View()->LineCount() - 1).center();
+        frame->MdiArea()->setActiveSubWindow(part);
+        CMyListBox* list = part->View()->CommandList();
+        const QPoint at = list->LineRect(part->View()->LineCount() - 1).center();
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         Spin();
         CChildView::SetCommandDialogRunner({});
+        return img;
+    }
+
+    // A dialog of the tool opened over the main window with the scenario
+    // filled, then cancelled.
+    template <class Dialog>
+    QImage Open(Dialog& dlg) {
+        dlg.open();
+        Spin();
+        QImage img = Photograph(dlg);
+        dlg.reject();
+        Spin();
         return img;
     }
 };
@@ -244,6 +265,54 @@ const std::vector<Scene<ToolStudio::World>>& AllScenes() {
     return scenes;
 }
 
+// Windows the guide shows no picture of, opened for the tests only: the
+// about box, the options and shift dialogs, and every page of the Edit
+// Command dialog of both parts the scenes above do not show.
+const std::vector<Scene<ToolStudio::World>>& AllUnpicturedScenes() {
+    using W = ToolStudio::World;
+    static const std::vector<Scene<W>> scenes = [] {
+        std::vector<Scene<W>> all = {
+            {{"Tool-About", "CAboutDlg"},
+             [](W& w) {
+                 CAboutDlg dlg(w.frame.get());
+                 return w.Open(dlg);
+             }},
+            {{"Tool-EditionOptions", "CEditionOptions"},
+             [](W& w) {
+                 CEditionOptions dlg(false, [](bool) {}, {}, w.frame.get());
+                 return w.Open(dlg);
+             }},
+            {{"Tool-ShiftDateTime", "CShiftDateTime"},
+             [](W& w) {
+                 w.Fill();
+                 CShiftDateTime dlg(w.sender->View()->CommandList(), w.frame.get());
+                 dlg.OnInitDialog();
+                 return w.Open(dlg);
+             }},
+            {{"Tool-ResultsOptions", "CResultsOptions"},
+             [](W& w) {
+                 w.Fill();
+                 CResultsOptions dlg(*w.sender, w.frame.get());
+                 dlg.OnInitDialog();
+                 return w.Open(dlg);
+             }},
+        };
+        for (const bool senderPart : {true, false})
+            for (int position = 0; position < kCommandsPerPart; ++position) {
+                if (senderPart && (position == kSenderSetAndStart || position == kWait)) continue;
+                char name[48];
+                std::snprintf(name, sizeof name, "Tool-EditCommand-%s-%02d", senderPart ? "Sender" : "Receiver",
+                              position);
+                all.push_back({{name, "CEditCommand"}, [senderPart, position](W& w) {
+                                   w.Fill();
+                                   return w.EditCommandOf(senderPart ? w.sender : w.receiver, position);
+                               }});
+            }
+        return all;
+    }();
+    return scenes;
+}
+
 }  // namespace
 
 ToolStudio::ToolStudio() : world_(std::make_unique<World>()) {}
@@ -251,6 +320,10 @@ ToolStudio::~ToolStudio() = default;
 
 std::vector<SceneInfo> ToolStudio::Scenes() {
     return SceneInfos(AllScenes());
+}
+
+std::vector<SceneInfo> ToolStudio::UnpicturedScenes() {
+    return SceneInfos(AllUnpicturedScenes());
 }
 
 void ToolStudio::SetInspector(std::function<void(QWidget&)> inspect) {
@@ -266,7 +339,8 @@ std::vector<std::string> ToolStudio::RefusedSteps() const {
 }
 
 QImage ToolStudio::Shoot(const std::string& scene) {
-    return ShootScene(AllScenes(), scene, *world_);
+    if (QImage img = ShootScene(AllScenes(), scene, *world_); !img.isNull()) return img;
+    return ShootScene(AllUnpicturedScenes(), scene, *world_);
 }
 
 }  // namespace nv::photos

@@ -24,6 +24,8 @@ public:
     ToolStudio& operator=(const ToolStudio&) = delete;
 
     static std::vector<SceneInfo> Scenes();
+    // The windows the guide shows no picture of (the tests open them too).
+    static std::vector<SceneInfo> UnpicturedScenes();
     // The picture of one scene; a null image when the window did not open.
     QImage Shoot(const std::string& scene);
     // Called with each window just before it is photographed (tests measure

@@ -38,6 +38,7 @@
 #include "generator/parameters/parameter_unitary.h"
 #include "generator/parameters/traffic_dialogs_install.h"
 #include "generator/settings/app_data.h"
+#include "generator/shell/about_dlg.h"
 #include "generator/shell/assistant/assistant_dialogs.h"
 #include "generator/shell/assistant/assistant_flow.h"
 #include "generator/shell/assistant/fore_warnings.h"
@@ -435,6 +436,19 @@ const std::vector<Scene<GeneratorStudio::World>>& AllScenes() {
     return scenes;
 }
 
+// Windows the guide shows no picture of, opened for the tests only.
+const std::vector<Scene<GeneratorStudio::World>>& AllUnpicturedScenes() {
+    using W = GeneratorStudio::World;
+    static const std::vector<Scene<W>> scenes = {
+        {{"Gen-About", "CAboutDlg"},
+         [](W&) {
+             CAboutDlg dlg;
+             return OpenAndGrab(dlg);
+         }},
+    };
+    return scenes;
+}
+
 }  // namespace
 
 GeneratorStudio::GeneratorStudio(int port) : world_(std::make_unique<World>(port)) {}
@@ -444,12 +458,17 @@ std::vector<SceneInfo> GeneratorStudio::Scenes() {
     return SceneInfos(AllScenes());
 }
 
+std::vector<SceneInfo> GeneratorStudio::UnpicturedScenes() {
+    return SceneInfos(AllUnpicturedScenes());
+}
+
 void GeneratorStudio::SetInspector(std::function<void(QWidget&)> inspect) {
     photos::SetInspector(std::move(inspect));
 }
 
 QImage GeneratorStudio::Shoot(const std::string& scene) {
-    return ShootScene(AllScenes(), scene, *world_);
+    if (QImage img = ShootScene(AllScenes(), scene, *world_); !img.isNull()) return img;
+    return ShootScene(AllUnpicturedScenes(), scene, *world_);
 }
 
 }  // namespace nv::photos

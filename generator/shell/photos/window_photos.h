@@ -34,6 +34,8 @@ public:
     // Every scene, in the order a person meets them (the pages before the
     // traffic, the statistics while it runs).
     static std::vector<SceneInfo> Scenes();
+    // The windows the guide shows no picture of (the tests open them too).
+    static std::vector<SceneInfo> UnpicturedScenes();
     // The picture of one scene; a null image when the window did not open.
     QImage Shoot(const std::string& scene);
     // Called with each window just before it is photographed (tests measure

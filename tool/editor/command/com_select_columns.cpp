@@ -38,6 +38,10 @@ CComSelectColumns::CComSelectColumns(QWidget* host, uint8_t senderPart)
     auto* chosen = Place<QGroupBox>(this, du, "IDC_CHOSEN_GROUP", 119, 4, 90, 142,
                                     QStringLiteral("Show these columns in this order"));
     m_Chosen = Place<QListWidget>(chosen, du, "IDC_CHOSEN_LIST", 5, 11, 80, 126);
+    // No label stands before the lists, only their groups' titles: a screen
+    // reader says what each list holds.
+    m_Available->setAccessibleName(QStringLiteral("Columns that can be added"));
+    m_Chosen->setAccessibleName(QStringLiteral("Columns shown, in this order"));
     m_Add = Place<QPushButton>(this, du, "IDC_ADD", 99, 50, 18, 14, QStringLiteral("Add"));
     m_Remove = Place<QPushButton>(this, du, "IDC_REMOVE", 99, 70, 18, 14, QStringLiteral("Remove"));
     m_MoveUp = Place<QPushButton>(this, du, "IDC_MOVE_UP", 125, 148, 40, 13, QStringLiteral("Move Up"));
