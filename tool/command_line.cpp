@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <strings.h>
 
+#include <filesystem>
+
+#include "common/shared/command_line_refusal.h"
+
 #include "platform/log/trace.h"
 
 namespace {
@@ -154,4 +158,17 @@ CommandLineOptions ParseCommandLine(std::string_view raw, const std::string& cwd
     o.InvalidText = Format("Parameter [%s] is invalid (size < 5 bytes)", text.c_str());
     o.Traces.push_back({TRACE_ERROR, o.InvalidText});
     return o;
+}
+
+std::string ToolCommandLineFault(const std::vector<std::string>& args, const std::string& cwd) {
+    const std::vector<std::string> own = nv::WithoutWindowSystemOptions(args);
+    const std::string text = nv::PlainToolPunctuation(JoinArguments(own));
+    if (text.size() < 2 || text[0] != '-') return {};
+    if (SameIgnoringCase(text, kStartOption, kStartOption.size()) || SameIgnoringCase(text, "-STOP", 5))
+        return {};
+    std::error_code ec;
+    if (std::filesystem::exists(Absolute(WithoutQuotes(text), cwd), ec)) return {};  // a file named so
+    return nv::UnknownOptionFault(own.front(),
+                                  "the options are -START:<scenario file> and -STOP (in any case), "
+                                  "or the path of a scenario file alone");
 }

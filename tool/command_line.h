@@ -26,6 +26,12 @@ std::string JoinArguments(const std::vector<std::string>& args);
 // Reads a non-empty command line; a relative path is taken from folder cwd.
 CommandLineOptions ParseCommandLine(std::string_view text, const std::string& cwd);
 
+// What is wrong with the arguments (the window system's options left out),
+// naming the first and saying what is taken; empty when nothing. A line that
+// begins with '-' is "-START:..." or "-STOP..." (in any case), or it names
+// an existing scenario file (a relative path from folder cwd).
+std::string ToolCommandLineFault(const std::vector<std::string>& args, const std::string& cwd);
+
 namespace nv {
 // Typographic double quotes become '"' and en and em dashes '-', in UTF-8
 // and as single Windows-1252 bytes (0x93, 0x94, 0x96, 0x97) that are not part

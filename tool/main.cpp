@@ -1,9 +1,13 @@
 // The automation tool's program entry.
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
+
 #include <string>
 #include <vector>
 
+#include "common/shared/command_line_refusal.h"
+#include "platform/log/report_event.h"
 #include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
@@ -26,6 +30,13 @@ bool EndsWithoutWindow(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     nv::CatchEndSignals();  // before any thread exists
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // An argument that is no option and names no file ends here, without a window.
+    char cwd[4096] = {};
+    if (const std::string fault = ToolCommandLineFault(args, ::getcwd(cwd, sizeof cwd) ? cwd : "");
+        !fault.empty()) {
+        nv::SetEventSourceName("Aut_NVV2");
+        return nv::RefuseCommandLine("Aut_NVV2", fault);
+    }
     if (EndsWithoutWindow(args)) {
         QCoreApplication core(argc, argv);
         CAutomatonApp theApp;

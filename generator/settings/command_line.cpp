@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/shared/command_line_refusal.h"
 #include "platform/log/trace.h"
 
 const char* const kCommandLineOptions[23] = {
@@ -119,71 +120,57 @@ void ParseCommandLine(CNetvolleyAppData& app, const std::vector<std::string>& ar
 
 namespace {
 
-// The window system's own options, which it takes out of the line before
-// the program reads it, and whether each takes a value.
-struct WindowOption {
-    const char* name;
-    bool value;
-};
-constexpr WindowOption kWindowOptions[] = {{"platform", true},
-                                           {"platformpluginpath", true},
-                                           {"platformtheme", true},
-                                           {"plugin", true},
-                                           {"qwindowgeometry", true},
-                                           {"qwindowicon", true},
-                                           {"qwindowtitle", true},
-                                           {"display", true},
-                                           {"geometry", true},
-                                           {"style", true},
-                                           {"stylesheet", true},
-                                           {"session", true},
-                                           {"title", true},
-                                           {"name", true},
-                                           {"reverse", false},
-                                           {"widgetcount", false},
-                                           {"nograb", false},
-                                           {"dograb", false},
-                                           {"sync", false}};
-
-// The window option the argument is (-name, --name or -name=value), or null.
-const WindowOption* AsWindowOption(std::string_view arg, bool& valueIncluded) {
-    std::string_view name = arg.substr(arg.compare(0, 2, "--") == 0 ? 2 : 1);
-    const std::size_t eq = name.find('=');
-    valueIncluded = eq != std::string_view::npos;
-    name = name.substr(0, eq);
-    for (const WindowOption& o : kWindowOptions)
-        if (name == o.name) return &o;
-    return nullptr;
-}
-
 constexpr const char* kOptionList =
     "the options are -CONTEXT:<file>, -S01 to -S16, -SALL, -SAUTOMATIC, -R, -STOP, -UNLOAD and "
     "-FROMAUTOMATION "
     "(written in capitals), or the path of a context file alone";
 
+bool IsOption(const std::string& plain) {
+    if (plain.compare(0, 9, kCommandLineOptions[kOptionContext]) == 0) return true;
+    for (const char* option : kCommandLineOptions)
+        if (plain == option) return true;
+    return false;
+}
+
+// An argument that begins with '-', is no option and names no file.
+std::string UnknownOptionFault(const std::string& raw) {
+    const std::string arg = nv::PlainPunctuation(raw);
+    if (arg.size() < 2 || arg[0] != '-' || IsOption(arg)) return {};
+    std::error_code ec;
+    if (std::filesystem::exists(raw, ec)) return {};  // a file named so
+    const bool row =
+        arg.size() > 2 && arg[1] == 'S' && arg.find_first_not_of("0123456789", 2) == std::string::npos;
+    if (row)
+        return nv::ArgumentFault("sender row number out of range in", raw,
+                                 std::string("the rows are -S01 to -S16; ") + kOptionList);
+    return nv::UnknownOptionFault(raw, kOptionList);
+}
+
+// An argument beside options that is none of them: only a line without
+// options names a context file by its path alone.
+std::string StrayArgumentFault(const std::string& raw, const std::string* before) {
+    if (before && nv::PlainPunctuation(*before).compare(0, 9, kCommandLineOptions[kOptionContext]) == 0)
+        return nv::ArgumentFault("unexpected argument \"" + raw + "\" after", *before,
+                                 std::string("the path follows the colon at once, in quotes when it holds "
+                                             "blanks (-CONTEXT:\"<file>\"); ") +
+                                     kOptionList);
+    return nv::ArgumentFault(
+        "unexpected argument", raw,
+        std::string("beside options a context file is named as -CONTEXT:<file>; ") + kOptionList);
+}
+
 }  // namespace
 
 std::string CommandLineFault(const std::vector<std::string>& args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string arg = nv::PlainPunctuation(args[i]);
-        if (arg.size() < 2 || arg[0] != '-') continue;
-        if (arg.compare(0, 9, kCommandLineOptions[kOptionContext]) == 0) continue;
-        bool known = false;
-        for (const char* option : kCommandLineOptions) known = known || arg == option;
-        if (known) continue;
-        bool valueIncluded = false;
-        if (const WindowOption* w = AsWindowOption(arg, valueIncluded)) {
-            if (w->value && !valueIncluded) ++i;
-            continue;
-        }
-        std::error_code ec;
-        if (std::filesystem::exists(args[i], ec)) continue;  // a file named so
-        const bool row =
-            arg.size() > 2 && arg[1] == 'S' && arg.find_first_not_of("0123456789", 2) == std::string::npos;
-        if (row)
-            return "sender row number out of range in \"" + args[i] + "\": the rows are -S01 to -S16; " +
-                   kOptionList + ".";
-        return "unknown option \"" + args[i] + "\": " + kOptionList + ".";
+    const std::vector<std::string> own = nv::WithoutWindowSystemOptions(args);
+    bool options = false;
+    for (const std::string& arg : own) {
+        if (std::string fault = UnknownOptionFault(arg); !fault.empty()) return fault;
+        options = options || IsOption(nv::PlainPunctuation(arg));
     }
+    if (!options) return {};  // the whole line names a context file
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (!IsOption(nv::PlainPunctuation(own[i])))
+            return StrayArgumentFault(own[i], i ? &own[i - 1] : nullptr);
     return {};
 }

@@ -18,8 +18,9 @@ void ParseCommandLine(CNetvolleyAppData& app, const std::vector<std::string>& ar
 // What is wrong with the arguments, naming the argument and listing the
 // options; empty when nothing. An argument that begins with '-' is an
 // option unless a file of that name exists; "-S" followed by digits names a
-// sender row, which must be 01 to 16. The options of the window system
-// (-platform, -display, -style, ...) and their values pass.
+// sender row, which must be 01 to 16. A line that holds options holds
+// nothing else: a context file then comes with "-CONTEXT:". The options of
+// the window system (-platform, -display, -style, ...) and their values pass.
 std::string CommandLineFault(const std::vector<std::string>& args);
 
 namespace nv {

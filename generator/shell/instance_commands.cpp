@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "common/shared/command_line_refusal.h"
 #include "common/shared/process_table.h"
 #include "generator/settings/app_data.h"
 #include "generator/settings/command_line.h"
@@ -213,13 +214,8 @@ int RunStopOrUnload(bool unload) {
 
 std::optional<int> RunWithoutWindow(const std::vector<std::string>& args) {
     if (args.empty()) return std::nullopt;
-    if (const std::string fault = CommandLineFault(args); !fault.empty()) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, fault.c_str());
-        std::fflush(stderr);
-        WriteTrace(TRACE_ERROR, "%s", fault.c_str());
-        MyReportEvent(fault.c_str());
-        return kExitUsage;
-    }
+    if (const std::string fault = CommandLineFault(args); !fault.empty())
+        return nv::RefuseCommandLine(kProgram, fault);
     CNetvolleyAppData options;
     ParseCommandLine(options, args);
     if (options.m_bStopOption || options.m_bUnloadOption)

@@ -1,5 +1,6 @@
 #include "platform/rpc/peer_owner.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,9 +47,14 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 // The uid of the first row of the table (after its title line) that match
-// accepts; the columns are sl local rem st tx:rx tr:when retrnsmt uid ...
+// accepts, and that row's local address column; the columns are sl local
+// rem st tx:rx tr:when retrnsmt uid ...
+struct Row {
+    uid_t uid;
+    std::string local;
+};
 template <typename Match>
-std::optional<uid_t> FirstOwner(std::string_view table, Match match) {
+std::optional<Row> FirstRow(std::string_view table, Match match) {
     std::size_t pos = table.find('\n');  // skip the title line
     while (pos != std::string_view::npos && pos < table.size()) {
         std::size_t end = table.find('\n', pos + 1);
@@ -71,9 +77,40 @@ std::optional<uid_t> FirstOwner(std::string_view table, Match match) {
             uid = uid * 10 + static_cast<uint64_t>(c - '0');
         }
         if (uid > UINT32_MAX) return std::nullopt;
-        return static_cast<uid_t>(uid);
+        return Row{static_cast<uid_t>(uid), std::string(cols[1])};
     }
     return std::nullopt;
+}
+
+template <typename Match>
+std::optional<uid_t> FirstOwner(std::string_view table, Match match) {
+    if (std::optional<Row> row = FirstRow(table, match)) return row->uid;
+    return std::nullopt;
+}
+
+// Whether a connection to 127.0.0.1:port is taken (or at least not refused
+// within a short time: a listener with a full queue does not answer).
+bool LoopbackPortTakesConnections(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool taken = true;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (errno != EINPROGRESS) {
+            taken = false;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t n = sizeof error;
+            if (poll(&p, 1, 500) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &n) == 0 && error != 0)
+                taken = false;
+        }
+    }
+    close(fd);
+    return taken;
 }
 
 std::optional<std::string> ReadTable(const char* path) {
@@ -94,32 +131,44 @@ std::optional<uid_t> FindTcpSocketOwner(std::string_view table, const sockaddr_i
     });
 }
 
-std::optional<uid_t> FindLoopbackListenerOwner(std::string_view table, uint16_t port, bool six) {
+std::optional<LoopbackListener> FindLoopbackListener(std::string_view table, uint16_t port, bool six) {
     sockaddr_in loopback{}, any{};
     loopback.sin_family = any.sin_family = AF_INET;
     loopback.sin_port = any.sin_port = htons(port);
     loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::vector<std::string> local;
+    struct Candidate {
+        std::string row;
+        const char* address;
+    };
+    std::vector<Candidate> candidates;
     if (six) {
         char text[48];
         std::snprintf(text, sizeof text, "00000000000000000000000000000000:%04X", port);
-        local = {Endpoint(loopback, true), Endpoint(any, true), text};
+        candidates = {{Endpoint(loopback, true), "::ffff:127.0.0.1"},
+                      {Endpoint(any, true), "::ffff:0.0.0.0"},
+                      {text, "::"}};
     } else {
-        local = {Endpoint(loopback, false), Endpoint(any, false)};
+        candidates = {{Endpoint(loopback, false), "127.0.0.1"}, {Endpoint(any, false), "0.0.0.0"}};
     }
-    return FirstOwner(table, [&](const std::vector<std::string_view>& cols) {
-        if (cols[3] != "0A") return false;  // TCP_LISTEN
-        for (const std::string& l : local)
-            if (SameText(cols[1], l)) return true;
-        return false;
+    const auto candidateOf = [&](std::string_view local) -> const Candidate* {
+        for (const Candidate& c : candidates)
+            if (SameText(local, c.row)) return &c;
+        return nullptr;
+    };
+    const std::optional<Row> row = FirstRow(table, [&](const std::vector<std::string_view>& cols) {
+        return cols[3] == "0A" && candidateOf(cols[1]) != nullptr;  // TCP_LISTEN
     });
+    if (!row) return std::nullopt;
+    return LoopbackListener{row->uid, candidateOf(row->local)->address};
 }
 
-std::optional<uid_t> LoopbackListenerOwner(uint16_t port) {
+std::optional<LoopbackListener> LoopbackListenerOf(uint16_t port) {
+    // Nothing takes 127.0.0.1:port, whatever the tables list on "::".
+    if (!LoopbackPortTakesConnections(port)) return std::nullopt;
     for (bool six : {false, true}) {
         const std::optional<std::string> table = ReadTable(six ? "/proc/net/tcp6" : "/proc/net/tcp");
         if (!table) continue;
-        if (auto owner = FindLoopbackListenerOwner(*table, port, six)) return owner;
+        if (auto listener = FindLoopbackListener(*table, port, six)) return listener;
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace nv::rpc {
@@ -21,14 +22,26 @@ std::optional<uid_t> FindTcpSocketOwner(std::string_view procNetTcp, const socka
 // computer; nullopt when it cannot be told.
 std::optional<uid_t> PeerOwnerOfSocket(int fd);
 
-// Finds, in the text of /proc/net/tcp (or, with six, /proc/net/tcp6), a
-// socket that listens on port for 127.0.0.1 (on that address, on any
-// address, or as a dual-stack socket) and returns its user id.
-std::optional<uid_t> FindLoopbackListenerOwner(std::string_view procNetTcp, uint16_t port, bool six = false);
+// A socket that listens on a port for 127.0.0.1: its owner, and the address
+// it is bound to as the kernel lists it: "127.0.0.1", "0.0.0.0" (every IPv4
+// address), "::ffff:127.0.0.1", "::ffff:0.0.0.0" (the same through an IPv6
+// socket) or "::" (every address, IPv4 too when the socket is dual-stack).
+struct LoopbackListener {
+    uid_t uid = 0;
+    std::string address;
+};
 
-// The user id of the socket that listens on 127.0.0.1:port on this computer;
-// nullopt when nothing listens there (or it cannot be told).
-std::optional<uid_t> LoopbackListenerOwner(uint16_t port);
+// Finds, in the text of /proc/net/tcp (or, with six, /proc/net/tcp6), the
+// first socket that listens on port on one of those addresses. A socket of
+// any other address (::1 among them) is not one: it never takes 127.0.0.1.
+std::optional<LoopbackListener> FindLoopbackListener(std::string_view procNetTcp, uint16_t port,
+                                                     bool six = false);
+
+// The socket that listens on 127.0.0.1:port on this computer; nullopt when
+// nothing takes a connection there (or it cannot be told). The IPv4 table
+// is read first; "::" counts only when 127.0.0.1:port takes a connection,
+// since an IPv6-only socket on "::" is listed the same as a dual-stack one.
+std::optional<LoopbackListener> LoopbackListenerOf(uint16_t port);
 
 // Whether this computer lacks the address 127.0.0.1 (an IPv6-only host, or a
 // loopback interface without its IPv4 address): nothing can be served on it.

@@ -141,7 +141,7 @@ TEST_F(StopAndSignals, StopWithoutADisplaySaysWhenNothingRunsAndStopsTheInstance
     EXPECT_TRUE(children_.Alive(instance));  // stopped, not ended
 }
 
-TEST_F(StopAndSignals, AnUnknownOptionOrRowIsNamedWithTheOptionsAndNothingStarts) {
+TEST_F(StopAndSignals, AnUnknownOptionRowOrStrayArgumentIsNamedWithTheOptionsAndNothingStarts) {
     struct Case {
         std::vector<std::string> args;
         std::string said;
@@ -153,6 +153,13 @@ TEST_F(StopAndSignals, AnUnknownOptionOrRowIsNamedWithTheOptionsAndNothingStarts
         {{"-FOO"}, "unknown option \"-FOO\": "},
         {{"-R", "-s01"}, "unknown option \"-s01\": "},
         {{"-STOP", "-FOO"}, "unknown option \"-FOO\": "},
+        // An argument beside options that is none of them.
+        {{"-platform", "offscreen", "my.ctx", "-R"},
+         "unexpected argument \"my.ctx\": beside options a context file is named as -CONTEXT:<file>; "},
+        {{"-CONTEXT:/tmp/my", "context.ctx", "-S01"},
+         "unexpected argument \"context.ctx\" after \"-CONTEXT:/tmp/my\": "
+         "the path follows the colon at once, in quotes when it holds blanks (-CONTEXT:\"<file>\"); "},
+        {{"-STOP", "now"}, "unexpected argument \"now\": "},
     };
     for (const Case& c : cases) {
         std::string err;

@@ -230,14 +230,47 @@ TEST_F(ToolProcess, StartUpTracesOnlyWhatTheDebugLevelAsksFor) {
 }
 
 TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
-    EXPECT_EQ(Run({"-STO"}), 1);
-    EXPECT_EQ(Out(1), "Parameter [-STO] is invalid (size < 5 bytes)\n");
-    EXPECT_NE(Err(1).find("Parameter [-STO] is invalid (size < 5 bytes)"), std::string::npos);
+    EXPECT_EQ(Run({"ab"}), 1);
+    EXPECT_EQ(Out(1), "Parameter [ab] is invalid (size < 5 bytes)\n");
+    EXPECT_NE(Err(1).find("Parameter [ab] is invalid (size < 5 bytes)"), std::string::npos);
     auto events = Events();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].text, "Parameter [-STO] is invalid (size < 5 bytes)");
+    EXPECT_EQ(events[0].text, "Parameter [ab] is invalid (size < 5 bytes)");
     EXPECT_EQ(Boxes(), "");
     EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+}
+
+// An argument that looks like an option, is none and names no file: one
+// line names it with what is taken, without any display or window; the
+// window system's options still pass, and a file of such a name opens.
+TEST_F(ToolProcess, AnUnknownOptionIsNamedWithoutAWindowAndAFileOfThatNameOpens) {
+    const std::string said =
+        "\": the options are -START:<scenario file> and -STOP (in any case), or the path of a scenario file "
+        "alone.\n";
+    const std::vector<std::vector<std::string>> lines = {
+        {"-FOO"}, {"-STO"}, {"-start", "my.scn"}, {"-platform", "offscreen", "-OPEN", "my.scn"}};
+    for (const auto& args : lines) {
+        nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
+        nvtest::ScopedEnv noX("DISPLAY", "");
+        nvtest::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
+        const std::string named = args[0] == "-platform" ? args[2] : args[0];
+        EXPECT_EQ(Run(args), 2) << named;
+        EXPECT_EQ(Err(starts_), "Aut_NVV2: unknown option \"" + named + said);
+        EXPECT_EQ(Out(starts_), "");
+    }
+    const auto events = Events();
+    ASSERT_EQ(events.size(), lines.size());
+    EXPECT_EQ(events[0].text, "unknown option \"-FOO" + said.substr(0, said.size() - 1));
+    EXPECT_EQ(Boxes(), "");
+    EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
+    const fs::path file = home_.home() / "-old run.scn";  // the tool starts in the home folder
+    ASSERT_TRUE(WriteScenarioFile(file, ScenarioModel{}));
+    const pid_t tool = StartTool({"-old", "run.scn"});
+    ASSERT_TRUE(Ready(tool));
+    EXPECT_TRUE(ErrHas(starts_, "Scenario opened: " + file.string()));
+    EXPECT_TRUE(WIFEXITED(CloseTool(tool)));
 }
 
 TEST_F(ToolProcess, StopWithNothingRunningTracesAndSaysSo) {

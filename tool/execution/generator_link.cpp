@@ -66,6 +66,18 @@ std::string UserName(uid_t uid) {
     return "user id " + std::to_string(uid);
 }
 
+// Where the listener is, and how it comes to hold 127.0.0.1.
+std::string ListenerText(const rpc::LoopbackListener& l, int32_t port) {
+    const std::string at = l.address.find(':') == std::string::npos
+                               ? l.address + ":" + std::to_string(port)
+                               : "[" + l.address + "]:" + std::to_string(port);
+    if (l.address == "0.0.0.0") return at + " (every IPv4 address)";
+    if (l.address == "::") return at + " (every IPv6 and IPv4 address)";
+    if (l.address == "::ffff:0.0.0.0") return at + " (every IPv4 address, through IPv6)";
+    if (l.address == "::ffff:127.0.0.1") return at + " (127.0.0.1, through IPv6)";
+    return at;
+}
+
 }  // namespace
 
 std::string UnreachableText(int32_t port) {
@@ -80,17 +92,17 @@ std::string UnreachableText(int32_t port) {
             "start Netvolley V2 again.",
             port);
     if (port < 1 || port > 65535) return {};
-    const std::optional<uid_t> owner = rpc::LoopbackListenerOwner(static_cast<uint16_t>(port));
-    if (!owner || *owner == geteuid()) return {};
+    const std::optional<rpc::LoopbackListener> owner = rpc::LoopbackListenerOf(static_cast<uint16_t>(port));
+    if (!owner || owner->uid == geteuid()) return {};
     return Format(
-        "Can't connect to Netvolley V2 RPC Server on port %d: the program listening on this port belongs to "
+        "Can't connect to Netvolley V2 RPC Server on port %d: the program listening on %s belongs to "
         "another "
         "user (%s), so it is not your Netvolley V2 Zentrel, and yours cannot serve the Automation Tool on "
         "it. Close "
         "Netvolley V2 Zentrel, set \"RPCPort\" in the [Settings] of %s to a free port above 1023 that the "
         "other "
         "user does not use (both programs read it), then run the scenario again.",
-        port, UserName(*owner).c_str(), SettingsFileName().c_str());
+        port, ListenerText(*owner, port).c_str(), UserName(owner->uid).c_str(), SettingsFileName().c_str());
 }
 
 std::string MultipleInstanceText() {

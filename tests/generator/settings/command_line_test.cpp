@@ -112,6 +112,7 @@ TEST(CommandLine, AnUnknownOptionOrRowIsRefusedAndTheWindowSystemsOptionsPass) {
         {{"\xE2\x80\x93STOP"}, ""},  // an en dash
         {{"my", "context.ctx"}, ""},
         {{"-platform", "offscreen", "-style=fusion", "--display", ":1", "-reverse", "-R"}, ""},
+        {{"-R", "-platform", "offscreen"}, ""},
         {{dashFile}, ""},  // a file of that name
         {{"-S00"}, "sender row number out of range in \"-S00\""},
         {{"-R", "-S17"}, "sender row number out of range in \"-S17\""},
@@ -121,6 +122,11 @@ TEST(CommandLine, AnUnknownOptionOrRowIsRefusedAndTheWindowSystemsOptionsPass) {
         {{"--FOO"}, "unknown option \"--FOO\""},
         {{"-platform"}, ""},  // its value missing: the window system says so
         {{"-CONTEXT"}, "unknown option \"-CONTEXT\""},
+        // Beside options, only options: a context path goes with -CONTEXT:.
+        {{"foo.ctx", "-R"}, "unexpected argument \"foo.ctx\""},
+        {{"-R", dashFile}, "unexpected argument \"" + dashFile + "\""},
+        {{"-CONTEXT:/my", "file.ctx", "-S01"}, "unexpected argument \"file.ctx\" after \"-CONTEXT:/my\""},
+        {{"-STOP", ""}, "unexpected argument \"\""},
     };
     for (const Case& c : cases) {
         const std::string fault = CommandLineFault(c.args);

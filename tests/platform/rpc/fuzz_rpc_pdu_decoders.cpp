@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     a.sin_port = htons(0xD431);
     b.sin_port = htons(1003);
     a.sin_addr.s_addr = b.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    FindTcpSocketOwner(std::string_view(reinterpret_cast<const char*>(data), size), a, b);
+    const std::string_view table(reinterpret_cast<const char*>(data), size);
+    FindTcpSocketOwner(table, a, b);
+    FindLoopbackListener(table, 1003, false);
+    FindLoopbackListener(table, 1003, true);
     return 0;
 }

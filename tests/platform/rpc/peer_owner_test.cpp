@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
 using nv::rpc::FindTcpSocketOwner;
 
 namespace {
@@ -50,26 +52,118 @@ TEST(RpcPeerOwner, FindsADualStackPeerAmongTheIpv6Sockets) {
     EXPECT_FALSE(FindTcpSocketOwner(table6, Addr("127.0.0.1", 0xD431), Addr("127.0.0.1", 1003), false));
 }
 
-// Only a listening socket that serves 127.0.0.1 on the port counts: on that
-// address, on any address, or dual-stack; not a connection, another address
-// or another port.
-TEST(RpcPeerOwner, FindsTheListenerOfTheLoopbackPort) {
-    using nv::rpc::FindLoopbackListenerOwner;
-    EXPECT_EQ(FindLoopbackListenerOwner(kTable, 1003), 1000u);
-    EXPECT_FALSE(FindLoopbackListenerOwner(kTable, 0xD431));  // connected, not listening
-    const char* any =
-        "title\n"
-        "   0: 0200007F:2AFB 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1005        0 1 1 0\n"
-        "   1: 00000000:2AFB 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1006        0 1 1 0\n";
-    EXPECT_EQ(FindLoopbackListenerOwner(any, 11003), 1006u);
-    const char* six =
-        "title\n"
-        "   0: 00000000000000000000000001000000:2AFB 00000000000000000000000000000000:0000 0A 0:0 0:0 0  "
-        "1007 0\n"
-        "   1: 00000000000000000000000000000000:2AFB 00000000000000000000000000000000:0000 0A 0:0 0:0 0  "
-        "1008 0\n";
-    EXPECT_EQ(FindLoopbackListenerOwner(six, 11003, true), 1008u);  // not ::1, but [::]
-    EXPECT_FALSE(FindLoopbackListenerOwner(six, 11004, true));
+// Only a listening socket that takes 127.0.0.1 on the port counts, named by
+// the address it holds: on that address, on any address, IPv4-mapped, or on
+// "::"; not ::1, a connection, another address or another port.
+TEST(RpcPeerOwner, FindsTheListenerOfTheLoopbackPortAndItsAddress) {
+    using nv::rpc::FindLoopbackListener;
+    const auto v4 = [](const char* local, const char* st, int uid) {
+        return std::string("   0: ") + local + " 00000000:0000 " + st +
+               " 00000000:00000000 00:00000000 00000000  " + std::to_string(uid) + "        0 1 1 0\n";
+    };
+    const auto v6 = [](const char* local, const char* st, int uid) {
+        return std::string("   0: ") + local + " 00000000000000000000000000000000:0000 " + st +
+               " 00000000:00000000 00:00000000 00000000  " + std::to_string(uid) + "        0 1 1 0\n";
+    };
+    struct Case {
+        std::string rows;
+        bool six;
+        const char* address;  // null: none
+        uid_t uid;
+    };
+    const Case cases[] = {
+        {v4("0100007F:2AFB", "0A", 1000), false, "127.0.0.1", 1000},
+        {v4("0100007f:2afb", "0A", 1001), false, "127.0.0.1", 1001},  // lower-case hex
+        {v4("00000000:2AFB", "0A", 1002), false, "0.0.0.0", 1002},
+        {v4("0200007F:2AFB", "0A", 1003) + v4("00000000:2AFB", "0A", 1004), false, "0.0.0.0", 1004},
+        {v4("0100007F:2AFB", "01", 1005), false, nullptr, 0},  // connected, not listening
+        {v4("0100007F:2AFC", "0A", 1006), false, nullptr, 0},  // another port
+        {v6("0000000000000000FFFF00000100007F:2AFB", "0A", 1007), true, "::ffff:127.0.0.1", 1007},
+        {v6("0000000000000000FFFF000000000000:2AFB", "0A", 1008), true, "::ffff:0.0.0.0", 1008},
+        {v6("00000000000000000000000000000000:2AFB", "0A", 1009), true, "::", 1009},
+        {v6("00000000000000000000000001000000:2AFB", "0A", 1010), true, nullptr, 0},  // ::1
+        {v6("00000000000000000000000001000000:2AFB", "0A", 1011) +
+             v6("00000000000000000000000000000000:2AFB", "0A", 1012),
+         true, "::", 1012},
+        {v6("0000000000000000FFFF00000100007F:2AFB", "0A", 1013), false, nullptr, 0},  // not an IPv4 row
+        {"   0: 0100007F:2AFB 00000000:0000 0A 00000000:00000000 00:00000000 00000000  x 0\n", false, nullptr,
+         0},
+        {"   0: 0100007F:2AFB 00000000:0000 0A\n", false, nullptr, 0},
+        {"", false, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const auto found =
+            FindLoopbackListener("  sl  local_address rem_address   st ...\n" + c.rows, 11003, c.six);
+        if (!c.address) {
+            EXPECT_FALSE(found) << c.rows << found->address;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.rows;
+        EXPECT_EQ(found->address, c.address) << c.rows;
+        EXPECT_EQ(found->uid, c.uid) << c.rows;
+    }
+}
+
+// Real sockets of this user: an IPv6-only socket on "::" and one on ::1
+// are listed but take no connection on 127.0.0.1, so they hold nothing
+// there; 127.0.0.1:port is kept bound (not listening) meanwhile, so that no
+// other program's listener can answer in their place.
+TEST(RpcPeerOwner, TheListenerOfARealPortIsTheOneThatTakes127001) {
+    struct Case {
+        int family;
+        const char* ip;
+        int v6only;
+        const char* held;  // null: none
+    };
+    const Case cases[] = {
+        {AF_INET, "127.0.0.1", 0, "127.0.0.1"},
+        {AF_INET, "0.0.0.0", 0, "0.0.0.0"},
+        {AF_INET6, "::", 0, "::"},     // dual-stack
+        {AF_INET6, "::", 1, nullptr},  // IPv6 only
+        {AF_INET6, "::1", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const int l = socket(c.family, SOCK_STREAM, 0);
+        ASSERT_GE(l, 0);
+        sockaddr_storage a{};
+        socklen_t n = 0;
+        if (c.family == AF_INET) {
+            auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
+            a4->sin_family = AF_INET;
+            inet_pton(AF_INET, c.ip, &a4->sin_addr);
+            n = sizeof *a4;
+        } else {
+            auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
+            a6->sin6_family = AF_INET6;
+            inet_pton(AF_INET6, c.ip, &a6->sin6_addr);
+            setsockopt(l, IPPROTO_IPV6, IPV6_V6ONLY, &c.v6only, sizeof c.v6only);
+            n = sizeof *a6;
+        }
+        if (bind(l, reinterpret_cast<sockaddr*>(&a), n) != 0) {
+            close(l);
+            GTEST_SKIP() << c.ip << ": no such address here";
+        }
+        ASSERT_EQ(listen(l, 4), 0);
+        ASSERT_EQ(getsockname(l, reinterpret_cast<sockaddr*>(&a), &n), 0);
+        const uint16_t port = ntohs(c.family == AF_INET ? reinterpret_cast<sockaddr_in*>(&a)->sin_port
+                                                        : reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+        int guard = -1;
+        if (!c.held) {
+            guard = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in g = Addr("127.0.0.1", port);
+            ASSERT_EQ(bind(guard, reinterpret_cast<sockaddr*>(&g), sizeof g), 0) << c.ip;
+        }
+        const auto found = nv::rpc::LoopbackListenerOf(port);
+        if (c.held) {
+            ASSERT_TRUE(found) << c.ip;
+            EXPECT_EQ(found->address, c.held);
+            EXPECT_EQ(found->uid, geteuid());
+        } else {
+            EXPECT_FALSE(found) << c.ip << " v6only " << c.v6only << ": " << found->address;
+        }
+        if (guard >= 0) close(guard);
+        close(l);
+    }
 }
 
 TEST(RpcPeerOwner, RealLoopbackPeerIsOurselves) {

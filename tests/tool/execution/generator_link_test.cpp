@@ -153,46 +153,87 @@ TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy
         EXPECT_EQ(link.CheckGeneratorReady(client), nv::READY_NOT_YET);
         return link.WaitGeneratorReady(client, run, [] { return true; });
     };
-    if (geteuid() == 0) {
+    // Another user's program listening on the address: it is named with what
+    // it holds. An IPv6-only socket on "::" and one on ::1 do not hold
+    // 127.0.0.1 (a generator of ours could serve there), so nothing is said.
+    struct Listener {
+        int family;
+        const char* ip;
+        int v6only;
+        const char* named;  // null: no reason
+    };
+    const Listener listeners[] = {
+        {AF_INET, "127.0.0.1", 0, "127.0.0.1:"},
+        {AF_INET6, "::", 0, "[::]:"},
+        {AF_INET6, "::", 1, nullptr},
+        {AF_INET6, "::1", 1, nullptr},
+    };
+    for (const Listener& l : listeners) {
+        if (geteuid() != 0) break;
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t other = fork();
         ASSERT_GE(other, 0);
         if (other == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-            const int l = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const int s = socket(l.family, SOCK_STREAM, 0);
+            sockaddr_in6 a{};  // large enough for both
             socklen_t n = sizeof a;
-            if (bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(l, 8) != 0 ||
-                getsockname(l, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            a.sin6_family = static_cast<sa_family_t>(l.family);
+            if (l.family == AF_INET) {
+                auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
+                inet_pton(AF_INET, l.ip, &a4->sin_addr);
+                n = sizeof *a4;
+            } else {
+                inet_pton(AF_INET6, l.ip, &a.sin6_addr);
+                setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &l.v6only, sizeof l.v6only);
+            }
+            if (bind(s, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(s, 8) != 0 ||
+                getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0)
                 _exit(3);
-            const int32_t port = ntohs(a.sin_port);
+            const int32_t port = ntohs(a.sin6_port);  // the same place in both
             if (write(ready[1], &port, sizeof port) != sizeof port) _exit(4);
             for (;;) {
-                const int c = accept(l, nullptr, nullptr);
+                const int c = accept(s, nullptr, nullptr);
                 if (c >= 0) close(c);
             }
         }
         close(ready[1]);
         int32_t port = 0;
-        ASSERT_EQ(read(ready[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+        const bool listening = read(ready[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
         close(ready[0]);
+        int guard = -1;
+        if (listening && !l.named) {
+            // 127.0.0.1:port kept from other programs' listeners meanwhile.
+            guard = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in g{};
+            g.sin_family = AF_INET;
+            g.sin_port = htons(static_cast<uint16_t>(port));
+            g.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            EXPECT_EQ(bind(guard, reinterpret_cast<sockaddr*>(&g), sizeof g), 0) << l.ip;
+        }
         port_ = port;
         nv::GeneratorLink link(port_, generatorWindow_);
-        const nv::GeneratorLink::WaitOutcome out = wait(link);
+        nv::GeneratorLink::WaitOutcome out;
+        if (listening && l.named) out = wait(link);
+        const std::string said = listening && !l.named ? nv::UnreachableText(port) : out.Unreachable;
+        if (guard >= 0) close(guard);
         kill(other, SIGKILL);
         waitpid(other, nullptr, 0);
+        if (!listening) continue;  // no such address here
+        if (!l.named) {
+            EXPECT_EQ(said, "") << l.ip << " v6only " << l.v6only;
+            continue;
+        }
         EXPECT_FALSE(out.Ready);
         EXPECT_EQ(out.ElapsedMs, 0);
         EXPECT_EQ(out.LastException, nv::rpc::RPC_S_SERVER_UNAVAILABLE);
-        EXPECT_NE(
-            out.Unreachable.find("Can't connect to Netvolley V2 RPC Server on port " + std::to_string(port) +
-                                 ": the program listening on this port belongs to another user ("),
-            std::string::npos)
-            << out.Unreachable;
-        EXPECT_NE(out.Unreachable.find("set \"RPCPort\""), std::string::npos) << out.Unreachable;
+        EXPECT_NE(said.find("Can't connect to Netvolley V2 RPC Server on port " + std::to_string(port) +
+                            ": the program listening on " + l.named + std::to_string(port)),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find(" belongs to another user ("), std::string::npos) << said;
+        EXPECT_NE(said.find("set \"RPCPort\""), std::string::npos) << said;
     }
     nvtest::PrivateNetwork net(false);
     if (!net.why().empty()) GTEST_SKIP() << net.why();

@@ -439,7 +439,8 @@ TEST_F(ToolRunE2E, AnotherUsersGeneratorOnThePortIsToldWithinSecondsAndNothingIs
     nvtest::HandOver(home_.home(), *user);
 
     const pid_t tool = StartTool(scenario.string(), user->prefix);
-    const std::string told = "the program listening on this port belongs to another user (root)";
+    const std::string told =
+        "the program listening on 127.0.0.1:" + std::to_string(port) + " belongs to another user (root)";
     const bool saidSo = nvtest::WaitUntil(
         [&] { return nvtest::ReadFileBytes(home_.home() / "events.log").find(told) != std::string::npos; },
         10s);
