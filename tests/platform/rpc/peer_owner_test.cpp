@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 using nv::rpc::FindTcpSocketOwner;
@@ -106,7 +107,7 @@ TEST(RpcPeerOwner, FindsTheListenerOfTheLoopbackPortAndItsAddress) {
 
 // Real sockets of this user: an IPv6-only socket on "::" and one on ::1
 // are listed but take no connection on 127.0.0.1, so they hold nothing
-// there; 127.0.0.1:port is kept bound (not listening) meanwhile, so that no
+// there. For them 127.0.0.1:port is bound first (not listening), so that no
 // other program's listener can answer in their place.
 TEST(RpcPeerOwner, TheListenerOfARealPortIsTheOneThatTakes127001) {
     struct Case {
@@ -123,36 +124,43 @@ TEST(RpcPeerOwner, TheListenerOfARealPortIsTheOneThatTakes127001) {
         {AF_INET6, "::1", 1, nullptr},
     };
     for (const Case& c : cases) {
-        const int l = socket(c.family, SOCK_STREAM, 0);
-        ASSERT_GE(l, 0);
-        sockaddr_storage a{};
-        socklen_t n = 0;
-        if (c.family == AF_INET) {
-            auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
-            a4->sin_family = AF_INET;
-            inet_pton(AF_INET, c.ip, &a4->sin_addr);
-            n = sizeof *a4;
-        } else {
-            auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
-            a6->sin6_family = AF_INET6;
-            inet_pton(AF_INET6, c.ip, &a6->sin6_addr);
-            setsockopt(l, IPPROTO_IPV6, IPV6_V6ONLY, &c.v6only, sizeof c.v6only);
-            n = sizeof *a6;
+        int l = -1, guard = -1;
+        uint16_t port = 0;
+        for (int attempt = 0; attempt < 20 && l < 0; ++attempt) {
+            if (!c.held) {
+                guard = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in g = Addr("127.0.0.1", 0);
+                socklen_t gn = sizeof g;
+                ASSERT_EQ(bind(guard, reinterpret_cast<sockaddr*>(&g), sizeof g), 0);
+                ASSERT_EQ(getsockname(guard, reinterpret_cast<sockaddr*>(&g), &gn), 0);
+                port = ntohs(g.sin_port);
+            }
+            l = socket(c.family, SOCK_STREAM, 0);
+            ASSERT_GE(l, 0);
+            sockaddr_in6 a{};  // large enough for both
+            socklen_t n = sizeof a;
+            a.sin6_family = static_cast<sa_family_t>(c.family);
+            a.sin6_port = htons(port);  // the same place in both
+            if (c.family == AF_INET) {
+                inet_pton(AF_INET, c.ip, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr);
+                n = sizeof(sockaddr_in);
+            } else {
+                inet_pton(AF_INET6, c.ip, &a.sin6_addr);
+                setsockopt(l, IPPROTO_IPV6, IPV6_V6ONLY, &c.v6only, sizeof c.v6only);
+            }
+            if (bind(l, reinterpret_cast<sockaddr*>(&a), n) != 0) {
+                const int error = errno;
+                close(l);
+                l = -1;
+                if (guard >= 0) close(guard);
+                if (error != EADDRINUSE) GTEST_SKIP() << c.ip << ": no such address here";
+                continue;  // another program has the port on that address
+            }
+            ASSERT_EQ(listen(l, 4), 0);
+            ASSERT_EQ(getsockname(l, reinterpret_cast<sockaddr*>(&a), &n), 0);
+            port = ntohs(a.sin6_port);
         }
-        if (bind(l, reinterpret_cast<sockaddr*>(&a), n) != 0) {
-            close(l);
-            GTEST_SKIP() << c.ip << ": no such address here";
-        }
-        ASSERT_EQ(listen(l, 4), 0);
-        ASSERT_EQ(getsockname(l, reinterpret_cast<sockaddr*>(&a), &n), 0);
-        const uint16_t port = ntohs(c.family == AF_INET ? reinterpret_cast<sockaddr_in*>(&a)->sin_port
-                                                        : reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
-        int guard = -1;
-        if (!c.held) {
-            guard = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in g = Addr("127.0.0.1", port);
-            ASSERT_EQ(bind(guard, reinterpret_cast<sockaddr*>(&g), sizeof g), 0) << c.ip;
-        }
+        ASSERT_GE(l, 0) << c.ip;
         const auto found = nv::rpc::LoopbackListenerOf(port);
         if (c.held) {
             ASSERT_TRUE(found) << c.ip;

@@ -170,6 +170,20 @@ TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy
     };
     for (const Listener& l : listeners) {
         if (geteuid() != 0) break;
+        // Where nothing is to be said, 127.0.0.1:port is bound first (not
+        // listening), so that no other program's listener answers there.
+        int guard = -1;
+        uint16_t reserved = 0;
+        if (!l.named) {
+            guard = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in g{};
+            g.sin_family = AF_INET;
+            g.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t gn = sizeof g;
+            ASSERT_EQ(bind(guard, reinterpret_cast<sockaddr*>(&g), sizeof g), 0);
+            ASSERT_EQ(getsockname(guard, reinterpret_cast<sockaddr*>(&g), &gn), 0);
+            reserved = g.sin_port;
+        }
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t other = fork();
@@ -180,6 +194,7 @@ TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy
             sockaddr_in6 a{};  // large enough for both
             socklen_t n = sizeof a;
             a.sin6_family = static_cast<sa_family_t>(l.family);
+            a.sin6_port = reserved;  // the same place in both
             if (l.family == AF_INET) {
                 auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
                 inet_pton(AF_INET, l.ip, &a4->sin_addr);
@@ -191,7 +206,7 @@ TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy
             if (bind(s, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(s, 8) != 0 ||
                 getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0)
                 _exit(3);
-            const int32_t port = ntohs(a.sin6_port);  // the same place in both
+            const int32_t port = ntohs(a.sin6_port);
             if (write(ready[1], &port, sizeof port) != sizeof port) _exit(4);
             for (;;) {
                 const int c = accept(s, nullptr, nullptr);
@@ -202,16 +217,6 @@ TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy
         int32_t port = 0;
         const bool listening = read(ready[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
         close(ready[0]);
-        int guard = -1;
-        if (listening && !l.named) {
-            // 127.0.0.1:port kept from other programs' listeners meanwhile.
-            guard = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in g{};
-            g.sin_family = AF_INET;
-            g.sin_port = htons(static_cast<uint16_t>(port));
-            g.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            EXPECT_EQ(bind(guard, reinterpret_cast<sockaddr*>(&g), sizeof g), 0) << l.ip;
-        }
         port_ = port;
         nv::GeneratorLink link(port_, generatorWindow_);
         nv::GeneratorLink::WaitOutcome out;
@@ -220,7 +225,7 @@ TEST_F(GeneratorLinkTest, AWaitOnAGeneratorThatCanNeverAnswerEndsAtOnceSayingWhy
         if (guard >= 0) close(guard);
         kill(other, SIGKILL);
         waitpid(other, nullptr, 0);
-        if (!listening) continue;  // no such address here
+        if (!listening) continue;  // no such address here, or the port taken on it
         if (!l.named) {
             EXPECT_EQ(said, "") << l.ip << " v6only " << l.v6only;
             continue;
