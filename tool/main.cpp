@@ -1,12 +1,15 @@
 // The automation tool's program entry.
 #include <QApplication>
 #include <QCoreApplication>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/log/report_event.h"
 #include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
+#include "platform/ui/window_system_guard.h"
 #include "tool/automaton_app.h"
 #include "tool/command_line.h"
 
@@ -31,7 +34,10 @@ int main(int argc, char** argv) {
         CAutomatonApp theApp;
         return theApp.InitInstance(args);
     }
+    std::optional<nv::WindowSystemGuard> noWindows(std::in_place, "Aut_NVV2", argc, argv, 1,
+                                                   [](const std::string& line) { MyReportEvent(line.c_str()); });
     QApplication qapp(argc, argv);
+    noWindows.reset();
     nv::UseWindowLook();
     nv::KeepWindowsOnScreen();
     QApplication::setApplicationName("Automaton");
