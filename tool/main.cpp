@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
+#include "platform/ui/window_system_guard.h"
 #include "tool/automaton_app.h"
 #include "tool/command_line.h"
 
@@ -29,12 +31,12 @@ bool EndsWithoutWindow(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     nv::CatchEndSignals();  // before any thread exists
+    nv::SetEventSourceName("Aut_NVV2");  // what ends before the app names itself so
     const std::vector<std::string> args(argv + 1, argv + argc);
     // An argument that is no option and names no file ends here, without a window.
     char cwd[4096] = {};
     if (const std::string fault = ToolCommandLineFault(args, ::getcwd(cwd, sizeof cwd) ? cwd : "");
         !fault.empty()) {
-        nv::SetEventSourceName("Aut_NVV2");
         return nv::RefuseCommandLine("Aut_NVV2", fault);
     }
     if (EndsWithoutWindow(args)) {
@@ -42,7 +44,10 @@ int main(int argc, char** argv) {
         CAutomatonApp theApp;
         return theApp.InitInstance(args);
     }
+    std::optional<nv::WindowSystemGuard> noWindows(std::in_place, "Aut_NVV2", argc, argv, 1,
+                                                   [](const std::string& line) { MyReportEvent(line.c_str()); });
     QApplication qapp(argc, argv);
+    noWindows.reset();
     nv::UseWindowLook();
     nv::KeepWindowsOnScreen();
     QApplication::setApplicationName("Automaton");

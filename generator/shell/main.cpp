@@ -25,16 +25,21 @@
 #include "generator/shell/shell_automation_host.h"
 #include "generator/shell/shell_file_host.h"
 #include "generator/shell/shell_pages.h"
+#include "platform/log/report_event.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/window_look.h"
+#include "platform/ui/window_system_guard.h"
 
 int main(int argc, char** argv) {
     nv::CatchEndSignals();  // before any thread exists
     // A bad option, "-STOP" and "-UNLOAD" end here, without any window.
     if (const std::optional<int> rc = RunWithoutWindow({argv + 1, argv + argc})) return *rc;
+    std::optional<nv::WindowSystemGuard> noWindows(std::in_place, "NetvolleyV2Zentrel", argc, argv, kExitNoInstance,
+                                                   [](const std::string& line) { MyReportEvent(line.c_str()); });
     QApplication qapp(argc, argv);
+    noWindows.reset();
     nv::UseWindowLook();
     nv::KeepWindowsOnScreen();
     QApplication::setApplicationName("NetvolleyV2Zentrel");

@@ -176,6 +176,48 @@ TEST_F(StopAndSignals, AnUnknownOptionRowOrStrayArgumentIsNamedWithTheOptionsAnd
     EXPECT_TRUE(Markers().empty());  // no instance started
 }
 
+// A display name that no X server answers on this machine.
+std::string DeadDisplay() {
+    for (int n = 4049;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            nvtest::ReadFileBytes("/proc/net/unix").find("X11-unix/X" + std::to_string(n)) == std::string::npos)
+            return ":" + std::to_string(n);
+}
+
+// A start without a display it can reach (cron, an ssh session, a stale
+// DISPLAY) ends with one line that says why and what to do, exit code 1 and
+// the line in the event log, not with the window system's abort.
+TEST_F(StopAndSignals, AStartWithoutAReachableDisplaySaysWhyAndEndsWithAnExitCode) {
+    const std::string dead = DeadDisplay();
+    struct Case {
+        std::string display;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"", {}, "no display to open its windows on (DISPLAY is not set)."},
+        {"", {"-SALL"}, "no display to open its windows on (DISPLAY is not set)."},
+        {dead, {}, "cannot open its windows on display \"" + dead + "\" (could not connect to display " + dead + ")."},
+        {dead, {"-platform", "nosuch"}, "cannot open its windows with the window system \"nosuch\" (Could not find"},
+    };
+    for (const Case& c : cases) {
+        NoDisplay none;
+        nvtest::ScopedEnv display("DISPLAY", c.display);
+        const fs::path file = home_.home() / ("err" + std::to_string(++runs_) + ".txt");
+        const int rc = children_.Run(NV_EXE_NetvolleyV2Zentrel, c.args, std::chrono::seconds(30), file);
+        const std::string err = nvtest::ReadFileBytes(file);
+        EXPECT_EQ(rc, 1) << c.display << ": " << err;
+        EXPECT_EQ(Lines(err), 1u) << err;
+        EXPECT_EQ(err.rfind("NetvolleyV2Zentrel: " + c.said, 0), 0u) << err;
+        EXPECT_NE(err.find(" Run it in a desktop session, under xvfb-run, or with QT_QPA_PLATFORM=offscreen.\n"),
+                  std::string::npos)
+            << err;
+    }
+    EXPECT_NE(nvtest::ReadFileBytes(home_.home() / "events.log").find("no display to open its windows on"),
+              std::string::npos);
+    EXPECT_TRUE(Markers().empty());
+}
+
 // kill (SIGTERM) ends the instance as its window's close does: the row
 // stops with its END line, the markers go; the next instance, stopped right
 // after its start, is the one that takes the stop.

@@ -297,6 +297,24 @@ TEST_F(ToolProcess, StopWithNothingRunningTracesAndSaysSo) {
     EXPECT_EQ(Boxes(), "");
 }
 
+// Opened without a display (cron, an ssh session): one line that says why
+// and what to do, exit code 1, the line in the event log; no abort.
+TEST_F(ToolProcess, AStartWithoutADisplaySaysWhyAndEndsWithAnExitCode) {
+    {
+        nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
+        nvtest::ScopedEnv noX("DISPLAY", "");
+        nvtest::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
+        EXPECT_EQ(Run({}), 1);
+    }
+    const std::string line =
+        "Aut_NVV2: no display to open its windows on (DISPLAY is not set). Run it in a desktop session, under "
+        "xvfb-run, or with QT_QPA_PLATFORM=offscreen.";
+    EXPECT_EQ(Err(1), line + "\n");
+    const auto events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, line);
+}
+
 // kill (SIGTERM), a logout or a service manager: the tool closes as its
 // window's close does, asks nothing, and leaves no marker behind.
 TEST_F(ToolProcess, ASignalClosesTheToolWithoutAQuestionAndLeavesNoMarker) {
