@@ -39,10 +39,11 @@ int main(int argc, char** argv) {
         !fault.empty()) {
         return nv::RefuseCommandLine("Aut_NVV2", fault);
     }
-    if (EndsWithoutWindow(args)) {
+    // Decided without the window system's options, which need no window.
+    if (const std::vector<std::string> own = nv::WithoutWindowSystemOptions(args); EndsWithoutWindow(own)) {
         QCoreApplication core(argc, argv);
         CAutomatonApp theApp;
-        return theApp.InitInstance(args);
+        return theApp.InitInstance(own);
     }
     std::optional<nv::WindowSystemGuard> noWindows(std::in_place, "Aut_NVV2", argc, argv, 1,
                                                    [](const std::string& line) { MyReportEvent(line.c_str()); });

@@ -280,6 +280,11 @@ TEST_F(ToolProcess, StopWithNothingRunningTracesAndSaysSo) {
         nvtest::ScopedEnv noX("DISPLAY", "");
         nvtest::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
         EXPECT_EQ(Run({"-STOP"}), 1);
+        // The window system's options do not ask for a window.
+        EXPECT_EQ(Run({"-platform", "xcb", "-STOP"}), 1);
+        EXPECT_NE(Err(2).find("\nAut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs"),
+                  std::string::npos)
+            << Err(2);
     }
     const std::string err = Err(1);
     EXPECT_NE(err.find("\nAut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user uid " +
