@@ -132,7 +132,9 @@ void ExportNotice::Deliver() const {
     if (message.empty()) return;
     if (ownProblem)
         ev->ReportExportProblem(message);
-    else if (!ev->IsScenarioMode())
+    else if (ev->IsScenarioMode())
+        ev->RecordUnshownMessage(message);
+    else
         ev->ShowExportMessage(message);
 }
 
@@ -294,7 +296,12 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
         ExportParameters& block = SideBlock(isReceiver);
         std::atomic<uint8_t>& shown = SideErrorShown(isReceiver);
         if (block.Armed == 1) shown.store(0);
-        if (ev && !ev->IsScenarioMode() && shown.load() == 0) ev->ShowExportMessage(text);
+        if (ev && shown.load() == 0) {
+            if (ev->IsScenarioMode())
+                ev->RecordUnshownMessage(text);
+            else
+                ev->ShowExportMessage(text);
+        }
         shown.store(1);
         block.Armed = 0;
         return 0;

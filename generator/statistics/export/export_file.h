@@ -61,6 +61,10 @@ public:
     virtual void ShowExportMessage(const std::string& text) = 0;
     // While a scenario runs no message is shown.
     virtual bool IsScenarioMode() const = 0;
+    // A message that no box shows while a scenario runs (the file reached
+    // its maximum size, or cannot be opened): kept where a scenario's
+    // messages are kept, so that the run still tells why its export stopped.
+    virtual void RecordUnshownMessage(const std::string& text) { (void)text; }
     // A problem the export reports on its own (a failed write): a box when
     // somebody watches; in a command-line start and while a scenario runs,
     // the trace and the event log instead.

@@ -26,6 +26,7 @@
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
+#include "platform/eventlog/event_log.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/generator/shell/row_run_fixture.h"
 #include "tests/support/armed_export.h"
@@ -184,6 +185,55 @@ TEST_F(ExportFull, EveryExportStoppedAtItsSizeSaysSoInOneBox) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{FullText(rxFile)});
     EXPECT_FALSE(nv::ReceiverExportFile().IsOpen());
     EXPECT_EQ(page->m_bExportOpen, 0);
+}
+
+// While a scenario runs nobody answers a box: an export stopped at its
+// maximum size shows none, and the run's record (the event log, as for every
+// message of such a run) still says which file and why.
+TEST_F(ExportFull, WhileAScenarioRunsAnExportStoppedAtItsSizeIsRecordedWithoutABox) {
+    CnxParameters& row = g_Context.ReceiverCnx[0];
+    row.Protocol = nv::kProtocolUdp;
+    row.Port = nvtest::FreeUdpLoopbackPort();
+    row.WorkingMode = nv::kModeAbsorber;
+    const fs::path rxFile = home_.home() / "receiver.txt";
+    ArmAllRows(g_ReceiverExport, rxFile, true);
+    nv::RecordingEventLog events;
+    nv::SetEventLogSink(&events);
+
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    ASSERT_NE(page, nullptr);
+    dlg_->findChild<QTimer*>("TIMER_MAIN_TICK")->stop();
+    uint32_t now = 1000;
+    dlg_->SetTickSource([&now] { return now; });
+    g_Context.RefreshTime = 1;
+    g_LastRefreshTick = g_LastGraphTick = 0;
+    dlg_->OnTimer();
+    QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+    ASSERT_EQ(page->m_bExportOpen, 1);
+    app_.m_bScenarioMode.store(1);
+    GrowTo(rxFile, kLimit + 1);
+    nvtest::UdpSender sender(row.Port);
+    for (int k = 0; k < 200 && page->ExportStatusField()->text() != "Export is stopped"; ++k) {
+        const char datagram[64] = {};
+        sender.Send(datagram, sizeof datagram);
+        now += 1000;
+        dlg_->OnTimer();
+        Spin(2);
+    }
+    Spin();
+    EXPECT_EQ(page->ExportStatusField()->text(), "Export is stopped");
+    EXPECT_TRUE(Boxes().empty());
+    std::vector<std::string> recorded;
+    for (const nv::EventEntry& e : events.entries()) recorded.push_back(e.text);
+    EXPECT_EQ(recorded, std::vector<std::string>{FullText(rxFile)});
+    app_.m_bScenarioMode.store(0);
+    QTest::mouseClick(page->StopButton(), Qt::LeftButton);
+    nv::StopReceiving();
+    Spin();
+    nv::SetEventLogSink(nullptr);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(ExportFileTest, GrowingPastTheLimitBetweenWritesStopsThatSideOnly) {
 }
 
 TEST_F(ExportFileTest, ASampleBlockWithNothingToWriteStillChecksTheSize) {
-    events_.SetScenarioMode(true);  // no message while a scenario runs
+    events_.SetScenarioMode(true);  // no box while a scenario runs: the message is kept unshown
     const fs::path p = dir_ / "empty_block.txt";
     SetExportName(g_ReceiverExport, p.string());
     nv::ExportFile& file = nv::ReceiverExportFile();
@@ -119,7 +119,9 @@ TEST_F(ExportFileTest, ASampleBlockWithNothingToWriteStillChecksTheSize) {
     fs::resize_file(p, 1'000'001);
     WriteExportLines(g_RuntimeSnapshot, nullptr, true, file, false, -1, 1, false, "");
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(events_.Take(), (Calls{"stop receiver", "status receiver 3"}));
+    EXPECT_EQ(events_.Take(), (Calls{"stop receiver", "status receiver 3",
+                                     "unshown The export stats file " + p.string() +
+                                         " has reached the maximum size defined."}));
 }
 
 TEST_F(ExportFileTest, FilesThatCannotBeOpened) {
@@ -161,13 +163,13 @@ TEST_F(ExportFileTest, OpenFailureMessageOncePerArming) {
     struct Step {
         uint8_t armed;
         bool scenario;
-        bool shown;
+        const char* said;  // how the message is given, or nullptr
     } steps[] = {
-        {1, false, true},   // first failure of the run
-        {0, false, false},  // again without re-arming: silent
-        {1, true, false},   // re-armed, but a scenario runs: silent, still remembered
-        {0, false, false},
-        {1, false, true},  // re-armed
+        {1, false, "message "},  // first failure of the run: a box
+        {0, false, nullptr},     // again without re-arming: silent
+        {1, true, "unshown "},   // re-armed, but a scenario runs: no box, kept unshown
+        {0, false, nullptr},
+        {1, false, "message "},  // re-armed
     };
     for (const Step& s : steps) {
         g_ReceiverExport.Armed = s.armed;
@@ -177,7 +179,13 @@ TEST_F(ExportFileTest, OpenFailureMessageOncePerArming) {
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls[0], "stop receiver");
         EXPECT_EQ(calls[1], "status receiver 3");
-        EXPECT_EQ(calls.size() == 3, s.shown);
+        if (s.said) {
+            ASSERT_EQ(calls.size(), 3u);
+            EXPECT_EQ(calls[2], s.said + ("Netvolley V2 can't open the export statistics file '" + bad +
+                                          "'. Export of Statistics has been aborted."));
+        } else {
+            EXPECT_EQ(calls.size(), 2u);
+        }
         EXPECT_EQ(nv::g_ReceiverExportErrorShown.load(), 1);
         EXPECT_EQ(g_ReceiverExport.Armed, 0);
     }

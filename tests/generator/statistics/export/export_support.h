@@ -32,6 +32,10 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         calls_.push_back("message " + text);
     }
+    void RecordUnshownMessage(const std::string& text) override {
+        std::lock_guard<std::mutex> g(lock_);
+        calls_.push_back("unshown " + text);
+    }
     bool IsScenarioMode() const override { return scenario_; }
 
     void SetScenarioMode(bool on) { scenario_ = on; }
