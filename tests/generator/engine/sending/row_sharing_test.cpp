@@ -1,21 +1,28 @@
-// Fast paced rows that share fewer cores than there are rows: twice as many
-// UDP rows at 10,000 packets per second as cores, the rows' threads held to
-// those cores, each row counted by a plain socket of its own. Every row must
-// get its share: none may send at a fraction of the others' rate because
-// another row holds the core while it waits.
+// Rows that share fewer cores than there are rows: twice as many UDP rows at
+// 10,000 packets per second as cores, the rows' threads held to those cores,
+// each row counted by a plain socket of its own. Every row must get its
+// share: none may send at a fraction of the others' rate because another row
+// holds the core while it waits. The same for rows whose core a busy loop
+// shares: a regulated row keeps its rate, and a row with no delay gets as
+// much of the core as the loop.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -91,6 +98,67 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// Takes one TCP connection on a loopback port and reads it to its end.
+class StreamDrain {
+public:
+    StreamDrain() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        port_ = nvtest::BindLoopback(fd_);
+        listen(fd_, 1);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~StreamDrain() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    void Run() {
+        int c = -1;
+        std::vector<char> buf(1 << 20);
+        while (!stop_) {
+            pollfd p{c < 0 ? fd_ : c, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            if (c < 0) {
+                c = accept(fd_, nullptr, nullptr);
+            } else if (read(c, buf.data(), buf.size()) <= 0) {
+                break;
+            }
+        }
+        if (c >= 0) close(c);
+    }
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The threads of this process now.
+std::set<long> ThreadIds() {
+    std::set<long> ids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ids.insert(std::atol(e->d_name));
+        closedir(d);
+    }
+    return ids;
+}
+
+// The CPU time (ns) that the threads of this process not in known have used,
+// as far as they still run.
+uint64_t CpuNsOfThreadsBut(const std::set<long>& known) {
+    uint64_t sum = 0;
+    for (long id : ThreadIds()) {
+        if (known.count(id)) continue;
+        std::ifstream f("/proc/self/task/" + std::to_string(id) + "/schedstat");
+        uint64_t ns = 0;
+        if (f >> ns) sum += ns;
+    }
+    return sum;
+}
 
 // The first n cores this process may run on.
 cpu_set_t FirstCores(int n, int* got) {
@@ -207,6 +275,83 @@ TEST_F(RowSharingTest, RegulatedRowsBesideABusyLoopOnTheirCoreHoldTheirAverage) 
     for (int i = 0; i < kRows; ++i) {
         EXPECT_EQ(rx.Counts()[static_cast<std::size_t>(i)], kPackets) << "row " << i + 1;
         EXPECT_NEAR(rx.Rate(i), kRate, 0.02 * kRate) << "row " << i + 1;
+    }
+}
+
+// A row with no delay whose core a busy loop shares: the scheduler shares
+// the core between the two, as long as the row does not give it away by
+// itself. A row that gave up its core after each packet (or each batch), or
+// whenever a paced row on another core is awake, would wait a whole time
+// slice for it back each time, and send a packet a time slice. What the
+// row's threads get of the core is measured against what the loop gets in
+// the same time, so a busy machine changes neither.
+TEST_F(RowSharingTest, UnpacedRowsBesideABusyLoopOnTheirCoreGetTheirShare) {
+    struct Case {
+        int protocol;
+        bool pacedRowElsewhere;  // a regulated row runs on a second core
+    } cases[] = {{nv::kProtocolUdp, false}, {nv::kProtocolTcp, false}, {nv::kProtocolTcp, true}};
+    for (const Case& k : cases) {
+        const bool udp = k.protocol == nv::kProtocolUdp;
+        SCOPED_TRACE(std::string(udp ? "UDP" : "TCP") + (k.pacedRowElsewhere ? ", a paced row elsewhere" : ""));
+        nvtest::ResetSenderContext();
+        int cores = 0;
+        const cpu_set_t two = FirstCores(2, &cores);
+        if (k.pacedRowElsewhere && cores < 2) continue;  // one core only: nowhere else to run
+        cpu_set_t held, elsewhere;
+        CPU_ZERO(&held);
+        CPU_ZERO(&elsewhere);
+        for (int c = 0, seen = 0; c < CPU_SETSIZE && seen < cores; ++c) {
+            if (!CPU_ISSET(c, &two)) continue;
+            CPU_SET(c, seen++ == 0 ? &held : &elsewhere);
+        }
+        Receivers datagrams(2);
+        StreamDrain stream;
+        nvtest::LoopbackUdpRow(0, udp ? datagrams.port(0) : stream.port(), 64, 'U');
+        g_Context.SenderCnx[0].Protocol = k.protocol;
+
+        cpu_set_t before;
+        ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+        if (k.pacedRowElsewhere) {
+            PacedRow(1, datagrams.port(1), 10'000);
+            pthread_setaffinity_np(pthread_self(), sizeof elsewhere, &elsewhere);
+            const int paced = nv::StartSendCnx(1);
+            pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+            ASSERT_EQ(paced, nv::kStartOk);
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<uint64_t> busyNs{0};
+        std::thread busy([&] {
+            pthread_setaffinity_np(pthread_self(), sizeof held, &held);
+            while (!stop.load(std::memory_order_relaxed)) {
+                timespec t{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                busyNs = static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
+            }
+        });
+        const std::set<long> known = ThreadIds();
+        pthread_setaffinity_np(pthread_self(), sizeof held, &held);
+        const int started = nv::StartSendCnx(0);
+        pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+
+        // From the row's first packet, until the loop has had 300 ms of the
+        // core (or a minute passed).
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        const auto& tx = g_RuntimeStatistics.Cnx[0].TxPackets;
+        while (started == nv::kStartOk && tx.load() == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const uint64_t busyFrom = busyNs, rowFrom = CpuNsOfThreadsBut(known), txFrom = tx.load();
+        while (started == nv::kStartOk && busyNs - busyFrom < 300'000'000 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const uint64_t busyUsed = busyNs - busyFrom, rowUsed = CpuNsOfThreadsBut(known) - rowFrom;
+        const uint64_t packets = tx.load() - txFrom;
+        nv::StopAllSendCnxAndWait(30'000);
+        stop = true;
+        busy.join();
+        ASSERT_EQ(started, nv::kStartOk);
+        ASSERT_GT(busyUsed, 0u);
+        EXPECT_GE(static_cast<double>(rowUsed) / static_cast<double>(busyUsed), 0.3)
+            << "the row's threads had " << rowUsed / 1'000'000 << " ms of the core and sent " << packets
+            << " packets while the busy loop had " << busyUsed / 1'000'000 << " ms";
     }
 }
 
