@@ -7,22 +7,18 @@
 // much of the core as the loop.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <set>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -32,6 +28,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/engine/sending/sender_fixture.h"
+#include "tests/support/busy_core.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -136,44 +133,6 @@ private:
     std::thread thread_;
 };
 
-// The threads of this process now.
-std::set<long> ThreadIds() {
-    std::set<long> ids;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ids.insert(std::atol(e->d_name));
-        closedir(d);
-    }
-    return ids;
-}
-
-// The CPU time (ns) that the threads of this process not in known have used,
-// as far as they still run.
-uint64_t CpuNsOfThreadsBut(const std::set<long>& known) {
-    uint64_t sum = 0;
-    for (long id : ThreadIds()) {
-        if (known.count(id)) continue;
-        std::ifstream f("/proc/self/task/" + std::to_string(id) + "/schedstat");
-        uint64_t ns = 0;
-        if (f >> ns) sum += ns;
-    }
-    return sum;
-}
-
-// The first n cores this process may run on.
-cpu_set_t FirstCores(int n, int* got) {
-    cpu_set_t allowed, chosen;
-    CPU_ZERO(&chosen);
-    *got = 0;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return chosen;
-    for (int c = 0; c < CPU_SETSIZE && *got < n; ++c) {
-        if (!CPU_ISSET(c, &allowed)) continue;
-        CPU_SET(c, &chosen);
-        ++*got;
-    }
-    return chosen;
-}
-
 class RowSharingTest : public ::testing::Test {
 protected:
     void SetUp() override { nvtest::ResetSenderContext(); }
@@ -188,7 +147,7 @@ protected:
 
 TEST_F(RowSharingTest, RowsOnFewerCoresThanRowsEachGetTheirRate) {
     int cores = 0;
-    const cpu_set_t held = FirstCores(2, &cores);
+    const cpu_set_t held = nvtest::FirstCores(2, &cores);
     ASSERT_GT(cores, 0);
     const int rows = 2 * cores;
     Receivers rx(rows);
@@ -244,7 +203,7 @@ TEST_F(RowSharingTest, RegulatedRowsBesideABusyLoopOnTheirCoreHoldTheirAverage) 
     constexpr int32_t kRate = 5'000;
     constexpr uint32_t kPackets = 5 * kRate;  // five seconds
     int cores = 0;
-    const cpu_set_t held = FirstCores(1, &cores);
+    const cpu_set_t held = nvtest::FirstCores(1, &cores);
     ASSERT_EQ(cores, 1);
     Receivers rx(kRows);
     for (int i = 0; i < kRows; ++i) {
@@ -282,9 +241,7 @@ TEST_F(RowSharingTest, RegulatedRowsBesideABusyLoopOnTheirCoreHoldTheirAverage) 
 // the core between the two, as long as the row does not give it away by
 // itself. A row that gave up its core after each packet (or each batch), or
 // whenever a paced row on another core is awake, would wait a whole time
-// slice for it back each time, and send a packet a time slice. What the
-// row's threads get of the core is measured against what the loop gets in
-// the same time, so a busy machine changes neither.
+// slice for it back each time, and send a packet a time slice.
 TEST_F(RowSharingTest, UnpacedRowsBesideABusyLoopOnTheirCoreGetTheirShare) {
     struct Case {
         int protocol;
@@ -295,63 +252,34 @@ TEST_F(RowSharingTest, UnpacedRowsBesideABusyLoopOnTheirCoreGetTheirShare) {
         SCOPED_TRACE(std::string(udp ? "UDP" : "TCP") + (k.pacedRowElsewhere ? ", a paced row elsewhere" : ""));
         nvtest::ResetSenderContext();
         int cores = 0;
-        const cpu_set_t two = FirstCores(2, &cores);
+        const cpu_set_t two = nvtest::FirstCores(2, &cores);
         if (k.pacedRowElsewhere && cores < 2) continue;  // one core only: nowhere else to run
         cpu_set_t held, elsewhere;
         CPU_ZERO(&held);
         CPU_ZERO(&elsewhere);
-        for (int c = 0, seen = 0; c < CPU_SETSIZE && seen < cores; ++c) {
-            if (!CPU_ISSET(c, &two)) continue;
-            CPU_SET(c, seen++ == 0 ? &held : &elsewhere);
-        }
+        for (int c = 0, seen = 0; c < CPU_SETSIZE && seen < cores; ++c)
+            if (CPU_ISSET(c, &two)) CPU_SET(c, seen++ == 0 ? &held : &elsewhere);
         Receivers datagrams(2);
         StreamDrain stream;
         nvtest::LoopbackUdpRow(0, udp ? datagrams.port(0) : stream.port(), 64, 'U');
         g_Context.SenderCnx[0].Protocol = k.protocol;
-
-        cpu_set_t before;
-        ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
         if (k.pacedRowElsewhere) {
             PacedRow(1, datagrams.port(1), 10'000);
-            pthread_setaffinity_np(pthread_self(), sizeof elsewhere, &elsewhere);
-            const int paced = nv::StartSendCnx(1);
-            pthread_setaffinity_np(pthread_self(), sizeof before, &before);
-            ASSERT_EQ(paced, nv::kStartOk);
+            ASSERT_EQ(nvtest::StartHeldTo(elsewhere, [] { return nv::StartSendCnx(1); }), nv::kStartOk);
         }
-        std::atomic<bool> stop{false};
-        std::atomic<uint64_t> busyNs{0};
-        std::thread busy([&] {
-            pthread_setaffinity_np(pthread_self(), sizeof held, &held);
-            while (!stop.load(std::memory_order_relaxed)) {
-                timespec t{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-                busyNs = static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
-            }
-        });
-        const std::set<long> known = ThreadIds();
-        pthread_setaffinity_np(pthread_self(), sizeof held, &held);
-        const int started = nv::StartSendCnx(0);
-        pthread_setaffinity_np(pthread_self(), sizeof before, &before);
-
-        // From the row's first packet, until the loop has had 300 ms of the
-        // core (or a minute passed).
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        nvtest::BusyLoop loop(held);
+        const std::set<long> known = nvtest::ThreadIds();
+        const int started = nvtest::StartHeldTo(held, [] { return nv::StartSendCnx(0); });
         const auto& tx = g_RuntimeStatistics.Cnx[0].TxPackets;
-        while (started == nv::kStartOk && tx.load() == 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const uint64_t busyFrom = busyNs, rowFrom = CpuNsOfThreadsBut(known), txFrom = tx.load();
-        while (started == nv::kStartOk && busyNs - busyFrom < 300'000'000 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const uint64_t busyUsed = busyNs - busyFrom, rowUsed = CpuNsOfThreadsBut(known) - rowFrom;
-        const uint64_t packets = tx.load() - txFrom;
+        const nvtest::CoreShare share =
+            nvtest::MeasureCoreShare(loop, known, [&] { return started != nv::kStartOk || tx.load() > 0; });
+        const uint64_t packets = tx.load();
         nv::StopAllSendCnxAndWait(30'000);
-        stop = true;
-        busy.join();
         ASSERT_EQ(started, nv::kStartOk);
-        ASSERT_GT(busyUsed, 0u);
-        EXPECT_GE(static_cast<double>(rowUsed) / static_cast<double>(busyUsed), 0.3)
-            << "the row's threads had " << rowUsed / 1'000'000 << " ms of the core and sent " << packets
-            << " packets while the busy loop had " << busyUsed / 1'000'000 << " ms";
+        ASSERT_TRUE(share.begun) << "the row sent nothing";
+        EXPECT_GE(share.ratio(), 0.3) << "the row's threads had " << share.threadsNs / 1'000'000
+                                      << " ms of the core (" << packets << " packets sent) while the busy loop had "
+                                      << share.loopNs / 1'000'000 << " ms";
     }
 }
 
