@@ -4,7 +4,10 @@
 // and the CPU of one row, against four iperf3 clients at the same rate held
 // to the same two cores. Then the same rows beside busy loops held to those
 // cores (two per core, spinning for the whole run): the rate of each row at
-// its receiver, against the iperf3 clients beside the same loops.
+// its receiver, against the iperf3 clients beside the same loops. Last, one
+// unpaced row (delay 0) held to one core, alone and beside a busy loop on
+// that core: the packets per second it sends beside the loop over those it
+// sends alone, against iperf3 -b 0 held and loaded the same way.
 #include <pthread.h>
 #include <sched.h>
 
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "bench/support/figures.h"
 #include "bench/support/gap_collector.h"
 #include "bench/support/iperf3.h"
+#include "bench/support/plain_receiver.h"
 
 namespace {
 
@@ -31,14 +36,14 @@ constexpr int kRate = 10'000;  // packets per second of each row
 constexpr int kSize = 64;      // datagram size, header included
 constexpr int kBusyPerCore = 1;  // busy loops beside the rows, per shared core
 
-// The first kCores cores this process may run on (fewer when it may not run
-// on that many).
-cpu_set_t SharedCores(int* count) {
+// The first `wanted` cores this process may run on (fewer when it may not
+// run on that many).
+cpu_set_t SharedCores(int* count, int wanted = kCores) {
     cpu_set_t allowed, chosen;
     CPU_ZERO(&chosen);
     *count = 0;
     sched_getaffinity(0, sizeof allowed, &allowed);
-    for (int c = 0; c < CPU_SETSIZE && *count < kCores; ++c)
+    for (int c = 0; c < CPU_SETSIZE && *count < wanted; ++c)
         if (CPU_ISSET(c, &allowed)) {
             CPU_SET(c, &chosen);
             ++*count;
@@ -46,14 +51,14 @@ cpu_set_t SharedCores(int* count) {
     return chosen;
 }
 
-// Holds the calling thread to the shared cores while it lives: the threads
-// and processes it starts meanwhile keep them.
+// Holds the calling thread to the shared cores (the first `wanted`) while it
+// lives: the threads and processes it starts meanwhile keep them.
 class HeldToCores {
 public:
-    HeldToCores() {
+    explicit HeldToCores(int wanted = kCores) {
         pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
         int n = 0;
-        const cpu_set_t cores = SharedCores(&n);
+        const cpu_set_t cores = SharedCores(&n, wanted);
         pthread_setaffinity_np(pthread_self(), sizeof cores, &cores);
     }
     ~HeldToCores() { pthread_setaffinity_np(pthread_self(), sizeof before_, &before_); }
@@ -68,10 +73,10 @@ private:
 // takes its part of the cores the rows share.
 class BusyLoops {
 public:
-    explicit BusyLoops(int count) {
+    explicit BusyLoops(int count, int cores = kCores) {
         for (int k = 0; k < count; ++k)
-            threads_.emplace_back([this] {
-                HeldToCores held;
+            threads_.emplace_back([this, cores] {
+                HeldToCores held(cores);
                 while (!stop_.load(std::memory_order_relaxed)) {
                 }
             });
@@ -249,6 +254,64 @@ std::string Rates(const Run& r) {
     return s.empty() ? "-" : s;
 }
 
+// Packets per second that one unpaced row (or iperf3 -b 0) held to one core
+// sends in `seconds`, beside `busy` busy loops on that core; 0 on a fault.
+double UnpacedEngineRate(double seconds, int busy, const std::string& run, nvbench::Faults& faults) {
+    nvbench::ResetEngine();
+    nvbench::PlainUdpReceiver sink;  // never read: only the sending counts
+    if (!sink.ok()) {
+        faults.Add(run + ": a receiving socket could not be opened");
+        return 0;
+    }
+    nvbench::SenderRow(0, sink.port(), nv::kProtocolUdp, kSize, true);
+    BusyLoops loops(busy, 1);
+    std::unique_ptr<nvbench::EngineSender> tx;
+    {
+        HeldToCores held(1);
+        tx = std::make_unique<nvbench::EngineSender>(0);
+    }
+    const uint64_t from = tx->packets();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const uint64_t sent = tx->packets() - from;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    tx->Stop();
+    if (!tx->fault().empty()) {
+        faults.Add(run + ": " + tx->fault());
+        return 0;
+    }
+    return static_cast<double>(sent) / elapsed;
+}
+
+double UnpacedIperfRate(double seconds, int busy, const std::string& run, nvbench::Faults& faults) {
+    nvbench::Iperf3Server server;
+    std::string error;
+    if (!server.Start(&error)) {
+        faults.Add(run + ": " + error);
+        return 0;
+    }
+    BusyLoops loops(busy, 1);
+    nvbench::IperfFigures f;
+    std::thread client([&] {
+        HeldToCores held(1);
+        f = nvbench::RunIperf3Client(server.port(), seconds, {"-u", "-l", std::to_string(kSize), "-b", "0"});
+    });
+    client.join();
+    if (!f.ok || f.packets <= 0) {
+        faults.Add(run + ": " + (f.ok ? "the client sent nothing" : f.error));
+        return 0;
+    }
+    return f.packets / f.seconds;
+}
+
+// The rate beside a busy loop over the rate alone, of each run that measured both.
+std::optional<double> MedianShare(const std::vector<double>& alone, const std::vector<double>& beside) {
+    std::vector<double> v;
+    for (std::size_t k = 0; k < alone.size() && k < beside.size(); ++k)
+        if (alone[k] > 0 && beside[k] > 0) v.push_back(beside[k] / alone[k]);
+    return nvbench::MedianOrNone(v);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,5 +356,30 @@ int main(int argc, char** argv) {
                               " clients beside the same loops)",
                           busyFigures);
     nvbench::CheckFigures(busyFigures, &faults);
+
+    // One unpaced row: a scheduler shares a core evenly between two threads
+    // that want all of it, so beside one busy loop a row that keeps its turn
+    // sends about half of what it sends alone.
+    const double unpacedSeconds = o.quick ? 1 : 2;
+    std::vector<double> ea, eb1, ia, ib1;
+    for (int k = 0; k < o.runs; ++k) {
+        const std::string run = "run " + std::to_string(k + 1) + ", unpaced row";
+        ea.push_back(UnpacedEngineRate(unpacedSeconds, 0, run + " alone, engine", faults));
+        eb1.push_back(UnpacedEngineRate(unpacedSeconds, 1, run + " beside a busy loop, engine", faults));
+        ia.push_back(UnpacedIperfRate(unpacedSeconds, 0, run + " alone, iperf3", faults));
+        ib1.push_back(UnpacedIperfRate(unpacedSeconds, 1, run + " beside a busy loop, iperf3", faults));
+        std::printf("  %s: engine %.0f pkt/s alone, %.0f beside a busy loop | iperf3 %.0f alone, %.0f beside\n",
+                    run.c_str(), ea.back(), eb1.back(), ia.back(), ib1.back());
+        std::fflush(stdout);
+    }
+    nvbench::Figure unpaced{"sent beside a busy loop / sent alone", "", MedianShare(ea, eb1), MedianShare(ia, ib1),
+                            ">= 0.35",                              std::nullopt};
+    if (unpaced.engine) unpaced.met = *unpaced.engine >= 0.35;
+    const std::vector<nvbench::Figure> unpacedFigures{unpaced};
+    nvbench::PrintFigures("One unpaced UDP row (" + std::to_string(kSize) +
+                              "-byte datagrams with headers, delay 0) held to one core, alone and beside a busy "
+                              "loop on that core (iperf3 column: iperf3 -u -b 0 held and loaded the same way)",
+                          unpacedFigures);
+    nvbench::CheckFigures(unpacedFigures, &faults);
     return faults.Finish("bench_sharing");
 }

@@ -32,12 +32,25 @@ thread_local bool t_slackSet = false;
 // the next one (sending, catching up, or spinning the end of a wait). While
 // another one is awake, a spinning thread gives up the core between two
 // clock readings, so that no paced thread holds a core that another needs.
+// Each is also counted on the core it woke on: a thread that sends without
+// waiting gives up its core only to one of them there (on another core it
+// needs nothing from this one).
 std::atomic<int> g_awakeWaiters{0};
+constexpr int kCoreSlots = 256;
+std::atomic<int> g_awakeOnCore[kCoreSlots];
+
+int CoreSlot() {
+    const int core = sched_getcpu();
+    return core < 0 ? 0 : core % kCoreSlots;
+}
 
 struct AwakeMark {
     bool awake = false;
+    int core = 0;  // the slot it is counted on
     ~AwakeMark() {
-        if (awake) g_awakeWaiters.fetch_sub(1, std::memory_order_relaxed);
+        if (!awake) return;
+        g_awakeWaiters.fetch_sub(1, std::memory_order_relaxed);
+        g_awakeOnCore[core].fetch_sub(1, std::memory_order_relaxed);
     }
 };
 thread_local AwakeMark t_mark;
@@ -46,12 +59,23 @@ void MarkAsleep() {
     if (!t_mark.awake) return;
     t_mark.awake = false;
     g_awakeWaiters.fetch_sub(1, std::memory_order_relaxed);
+    g_awakeOnCore[t_mark.core].fetch_sub(1, std::memory_order_relaxed);
 }
 
 void MarkAwake() {
     if (t_mark.awake) return;
     t_mark.awake = true;
+    t_mark.core = CoreSlot();
     g_awakeWaiters.fetch_add(1, std::memory_order_relaxed);
+    g_awakeOnCore[t_mark.core].fetch_add(1, std::memory_order_relaxed);
+}
+
+// Whether another such thread is awake and was on this thread's core when
+// it woke (so it runs here, or waits here for the core).
+bool PacedPeersAwakeHere() {
+    const int core = CoreSlot();
+    const int own = t_mark.awake && t_mark.core == core ? 1 : 0;
+    return g_awakeOnCore[core].load(std::memory_order_relaxed) > own;
 }
 
 // Notes how late a sleep that was to end at targetNs ended.
@@ -105,16 +129,18 @@ void SleepMs(uint32_t ms) {
     SleepNs(static_cast<uint64_t>(ms) * 1'000'000u);
 }
 
-void YieldThread() {
-    sched_yield();
-}
-
 bool PacedPeersAwake() {
     return g_awakeWaiters.load(std::memory_order_relaxed) > (t_mark.awake ? 1 : 0);
 }
 
 void YieldToPacedPeers() {
-    if (PacedPeersAwake()) sched_yield();
+    if (PacedPeersAwakeHere()) sched_yield();
+}
+
+void OfferCoreToPacedPeers(uint32_t* unwaited) {
+    if (++*unwaited < kUnwaitedBurst) return;
+    *unwaited = 0;
+    YieldToPacedPeers();
 }
 
 void WaitUntilNs(uint64_t deadlineNs) {

@@ -10,9 +10,6 @@ namespace nv {
 // Sleeps ms milliseconds (0: gives up the rest of the time slice).
 void SleepMs(uint32_t ms);
 
-// Gives up the rest of the thread's time slice.
-void YieldThread();
-
 // Monotonic nanoseconds of the system clock (the base of deadline waits).
 uint64_t SteadyNowNs();
 
@@ -27,10 +24,26 @@ void WaitUntilNs(uint64_t deadlineNs);
 // work to do, or spins the end of its wait) rather than asleep in its wait.
 bool PacedPeersAwake();
 
-// Gives up the rest of the time slice when another paced thread is awake: a
-// thread that sends without waiting (behind its schedule) calls it now and
-// then, so that it does not hold a core that another paced thread needs.
+// Gives up the rest of the time slice when another paced thread is awake on
+// this core: a thread that sends without waiting (no delay, or behind its
+// schedule) calls it now and then, so that it does not hold a core that
+// another paced thread needs. A paced thread on another core needs nothing
+// from this one, and giving the core up would only hand it to other work.
 void YieldToPacedPeers();
+
+// How many packets a thread that sends without waiting sends between two
+// offers of its core to the paced threads.
+inline constexpr uint32_t kUnwaitedBurst = 16;
+
+// Called after each packet that no wait follows (a row with no delay, or one
+// behind its schedule), with the thread's own count of such packets: every
+// kUnwaitedBurst packets it offers the core to the other paced threads
+// on its core (YieldToPacedPeers), and to nothing else. A core given up
+// while another program shares it comes back only a time slice later: giving
+// it up after each packet would leave such a row one packet a time slice. The
+// scheduler shares a core between threads that do not give it up by
+// themselves.
+void OfferCoreToPacedPeers(uint32_t* unwaited);
 
 // What a wait on an event or a timer ended with.
 enum class WaitResult { Signalled, Timeout, Other, Failed };

@@ -144,6 +144,7 @@ void ClaimRecvContext(RecvContext& x, int row) {
     std::memset(&x.Membership6, 0, sizeof x.Membership6);
     x.MulticastJoined = 0;
     x.DelayCredit = 0;
+    x.UnwaitedPackets = 0;
     x.FdWriteSeen = 0;
     x.ListenerBound = 0;
     x.ResolvedSource = RxSource{};

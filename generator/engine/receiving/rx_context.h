@@ -111,6 +111,7 @@ struct RecvContext {
     ipv6_mreq Membership6{};
     uint8_t MulticastJoined = 0;
     int32_t DelayCredit = 0;
+    uint32_t UnwaitedPackets = 0;  // packets generated without a wait since the core was last offered
     uint8_t FdWriteSeen = 0;
     uint8_t ListenerBound = 0;
     nv::RxSource ResolvedSource;

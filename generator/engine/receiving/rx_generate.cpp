@@ -405,7 +405,8 @@ int RecvBis(int i, int32_t d, uint32_t e) {
     if (nv::SpendDelayCredit(&x.DelayCredit, &d, (e & nv::kFdRead) != 0)) return 1;
     const int32_t saved = x.DelayCredit;
     if (d <= 0 && !(e & nv::kFdRead)) {
-        nv::YieldThread();
+        // No delay: the next packet follows at once (see OfferCoreToPacedPeers).
+        nv::OfferCoreToPacedPeers(&x.UnwaitedPackets);
         return 1;
     }
     GeneratorWait w(i, d);

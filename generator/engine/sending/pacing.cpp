@@ -8,7 +8,7 @@
 
 bool PacedWait(int32_t delayMs, nv::DeadlineTimer& timer, int socketFd, int stopFd) {
     if (delayMs <= 10) {
-        nv::YieldThread();
+        nv::YieldToPacedPeers();
         return false;
     }
     timer.Arm(delayMs);
@@ -59,10 +59,7 @@ CreditStep BeginDelay(CreditState& c, int32_t delayMs, uint64_t nowNs) {
         reduced = delay - c.creditNs;
         c.creditNs = 0;
     }
-    if (reduced <= 0) {
-        s.yield = true;
-        return s;
-    }
+    if (reduced <= 0) return s;
     // The delay counts from the end of the previous wait, so that the time
     // spent sending in between is part of it, not added to it.
     s.wait = true;

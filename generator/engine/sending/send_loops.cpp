@@ -226,19 +226,6 @@ bool HandleWaitEvents(int i, SendContext& c, uint32_t ev) {
     return (ev & kFdClose) != 0;
 }
 
-// A packet behind its schedule is followed by the next one at once: a late
-// connection catches up in bursts. Only every kCatchUpBurst such packets is
-// the core offered to the other paced connections, so that a late one
-// neither holds a core that another needs nor gives it away after each
-// packet (and waits a whole time slice for it back).
-constexpr uint32_t kCatchUpBurst = 16;
-
-void CatchUp(SendContext& c) {
-    if (++c.UnwaitedPackets < kCatchUpBurst) return;
-    c.UnwaitedPackets = 0;
-    YieldToPacedPeers();
-}
-
 // Waits until deadlineNs of the pacing time line. False when a stop request
 // or, with watchSocket, the peer's close ended the wait.
 bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket) {
@@ -267,10 +254,10 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
     };
     keep();
     if (!step.wait) {
-        if (step.yield)
-            YieldThread();
-        else
-            CatchUp(c);
+        // No delay, or a packet behind its schedule: the next one follows at
+        // once (a late connection catches up in bursts), and the core is
+        // offered to the other paced connections now and then.
+        OfferCoreToPacedPeers(&c.UnwaitedPackets);
         return;
     }
     c.UnwaitedPackets = 0;

@@ -19,6 +19,7 @@
 #include "generator/engine/sending/send_thread.h"
 #include "platform/time/clock.h"
 #include "tests/generator/engine/receiving/rx_test_support.h"
+#include "tests/support/busy_core.h"
 #include "tests/support/exact_law.h"
 #include "tests/support/temp_env.h"
 
@@ -181,6 +182,32 @@ TEST_F(RxGenerateTest, EachDatagramStartsAGenerationWhoseSequenceContinues) {
         rx.reset();  // the row's thread is joined: its context can be read
         EXPECT_EQ(g_RecvContexts[0].GenerationEnded, 0) << ip;
     }
+}
+
+// A generation with no delay whose core a busy loop shares keeps its share
+// of the core: giving the core up after each packet would leave it a packet
+// a time slice (see the sender rows' test of the same).
+TEST_F(RxGenerateTest, AGenerationWithNoDelayBesideABusyLoopOnItsCoreGetsItsShare) {
+    int cores = 0;
+    const cpu_set_t held = nvtest::FirstCores(1, &cores);
+    ASSERT_EQ(cores, 1);
+    g_UdpInactivityMs = 120'000;
+    const char* ip = "127.0.0.1";
+    const uint16_t port = FreePort(SOCK_DGRAM, ip);
+    UdpPeer peer(ip);  // never read: only the sending counts
+    nvtest::CoreShare share;
+    {
+        Receiver rx;
+        nvtest::BusyLoop loop(held);
+        const std::set<long> known = nvtest::ThreadIds();
+        const CnxParameters row = GeneratorRow(0, ip, port, nv::kProtocolUdp, 0, 0, 64);
+        ASSERT_TRUE(nvtest::StartHeldTo(held, [&] { return rx.StartUdp(0, row); }));
+        peer.SendTo(ip, port, Headed(0, nv::TickMs32(), 50));
+        share = nvtest::MeasureCoreShare(loop, known, [] { return Rt(0).TxPackets.load() > 0; });
+    }
+    ASSERT_TRUE(share.begun) << "no generation";
+    EXPECT_GE(share.ratio(), 0.3) << "the row's threads had " << share.threadsNs / 1'000'000
+                                  << " ms of the core while the busy loop had " << share.loopNs / 1'000'000 << " ms";
 }
 
 TEST_F(RxGenerateTest, AnotherSourceNeitherRedirectsNorRestartsAGeneration) {

@@ -1,10 +1,13 @@
-// Fast paced rows that share fewer cores than there are rows: twice as many
-// UDP rows at 10,000 packets per second as cores, the rows' threads held to
-// those cores, each row counted by a plain socket of its own. Every row must
-// get its share: none may send at a fraction of the others' rate because
-// another row holds the core while it waits.
+// Rows that share fewer cores than there are rows: twice as many UDP rows at
+// 10,000 packets per second as cores, the rows' threads held to those cores,
+// each row counted by a plain socket of its own. Every row must get its
+// share: none may send at a fraction of the others' rate because another row
+// holds the core while it waits. The same for rows whose core a busy loop
+// shares: a regulated row keeps its rate, and a row with no delay gets as
+// much of the core as the loop.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -25,6 +28,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/engine/sending/sender_fixture.h"
+#include "tests/support/busy_core.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -92,19 +96,42 @@ private:
     std::thread thread_;
 };
 
-// The first n cores this process may run on.
-cpu_set_t FirstCores(int n, int* got) {
-    cpu_set_t allowed, chosen;
-    CPU_ZERO(&chosen);
-    *got = 0;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return chosen;
-    for (int c = 0; c < CPU_SETSIZE && *got < n; ++c) {
-        if (!CPU_ISSET(c, &allowed)) continue;
-        CPU_SET(c, &chosen);
-        ++*got;
+// Takes one TCP connection on a loopback port and reads it to its end.
+class StreamDrain {
+public:
+    StreamDrain() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        port_ = nvtest::BindLoopback(fd_);
+        listen(fd_, 1);
+        thread_ = std::thread([this] { Run(); });
     }
-    return chosen;
-}
+    ~StreamDrain() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    void Run() {
+        int c = -1;
+        std::vector<char> buf(1 << 20);
+        while (!stop_) {
+            pollfd p{c < 0 ? fd_ : c, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            if (c < 0) {
+                c = accept(fd_, nullptr, nullptr);
+            } else if (read(c, buf.data(), buf.size()) <= 0) {
+                break;
+            }
+        }
+        if (c >= 0) close(c);
+    }
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class RowSharingTest : public ::testing::Test {
 protected:
@@ -120,7 +147,7 @@ protected:
 
 TEST_F(RowSharingTest, RowsOnFewerCoresThanRowsEachGetTheirRate) {
     int cores = 0;
-    const cpu_set_t held = FirstCores(2, &cores);
+    const cpu_set_t held = nvtest::FirstCores(2, &cores);
     ASSERT_GT(cores, 0);
     const int rows = 2 * cores;
     Receivers rx(rows);
@@ -176,7 +203,7 @@ TEST_F(RowSharingTest, RegulatedRowsBesideABusyLoopOnTheirCoreHoldTheirAverage) 
     constexpr int32_t kRate = 5'000;
     constexpr uint32_t kPackets = 5 * kRate;  // five seconds
     int cores = 0;
-    const cpu_set_t held = FirstCores(1, &cores);
+    const cpu_set_t held = nvtest::FirstCores(1, &cores);
     ASSERT_EQ(cores, 1);
     Receivers rx(kRows);
     for (int i = 0; i < kRows; ++i) {
@@ -207,6 +234,52 @@ TEST_F(RowSharingTest, RegulatedRowsBesideABusyLoopOnTheirCoreHoldTheirAverage) 
     for (int i = 0; i < kRows; ++i) {
         EXPECT_EQ(rx.Counts()[static_cast<std::size_t>(i)], kPackets) << "row " << i + 1;
         EXPECT_NEAR(rx.Rate(i), kRate, 0.02 * kRate) << "row " << i + 1;
+    }
+}
+
+// A row with no delay whose core a busy loop shares: the scheduler shares
+// the core between the two, as long as the row does not give it away by
+// itself. A row that gave up its core after each packet (or each batch), or
+// whenever a paced row on another core is awake, would wait a whole time
+// slice for it back each time, and send a packet a time slice.
+TEST_F(RowSharingTest, UnpacedRowsBesideABusyLoopOnTheirCoreGetTheirShare) {
+    struct Case {
+        int protocol;
+        bool pacedRowElsewhere;  // a regulated row runs on a second core
+    } cases[] = {{nv::kProtocolUdp, false}, {nv::kProtocolTcp, false}, {nv::kProtocolTcp, true}};
+    for (const Case& k : cases) {
+        const bool udp = k.protocol == nv::kProtocolUdp;
+        SCOPED_TRACE(std::string(udp ? "UDP" : "TCP") + (k.pacedRowElsewhere ? ", a paced row elsewhere" : ""));
+        nvtest::ResetSenderContext();
+        int cores = 0;
+        const cpu_set_t two = nvtest::FirstCores(2, &cores);
+        if (k.pacedRowElsewhere && cores < 2) continue;  // one core only: nowhere else to run
+        cpu_set_t held, elsewhere;
+        CPU_ZERO(&held);
+        CPU_ZERO(&elsewhere);
+        for (int c = 0, seen = 0; c < CPU_SETSIZE && seen < cores; ++c)
+            if (CPU_ISSET(c, &two)) CPU_SET(c, seen++ == 0 ? &held : &elsewhere);
+        Receivers datagrams(2);
+        StreamDrain stream;
+        nvtest::LoopbackUdpRow(0, udp ? datagrams.port(0) : stream.port(), 64, 'U');
+        g_Context.SenderCnx[0].Protocol = k.protocol;
+        if (k.pacedRowElsewhere) {
+            PacedRow(1, datagrams.port(1), 10'000);
+            ASSERT_EQ(nvtest::StartHeldTo(elsewhere, [] { return nv::StartSendCnx(1); }), nv::kStartOk);
+        }
+        nvtest::BusyLoop loop(held);
+        const std::set<long> known = nvtest::ThreadIds();
+        const int started = nvtest::StartHeldTo(held, [] { return nv::StartSendCnx(0); });
+        const auto& tx = g_RuntimeStatistics.Cnx[0].TxPackets;
+        const nvtest::CoreShare share =
+            nvtest::MeasureCoreShare(loop, known, [&] { return started != nv::kStartOk || tx.load() > 0; });
+        const uint64_t packets = tx.load();
+        nv::StopAllSendCnxAndWait(30'000);
+        ASSERT_EQ(started, nv::kStartOk);
+        ASSERT_TRUE(share.begun) << "the row sent nothing";
+        EXPECT_GE(share.ratio(), 0.3) << "the row's threads had " << share.threadsNs / 1'000'000
+                                      << " ms of the core (" << packets << " packets sent) while the busy loop had "
+                                      << share.loopNs / 1'000'000 << " ms";
     }
 }
 
