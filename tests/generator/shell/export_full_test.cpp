@@ -41,18 +41,6 @@ namespace fs = std::filesystem;
 
 constexpr off_t kLimit = 1'000'000;  // 1 MB
 
-// Grows a file (appended, as the export writes) to size bytes.
-void GrowTo(const fs::path& file, off_t size) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    struct stat st {};
-    ASSERT_EQ(::fstat(fd, &st), 0);
-    ASSERT_LE(st.st_size, size);
-    const std::string fill(static_cast<std::size_t>(size - st.st_size), 'x');
-    ASSERT_EQ(::write(fd, fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
-    ::close(fd);
-}
-
 void ArmAllRows(ExportParameters& e, const fs::path& file, bool receiver) {
     nvtest::ArmExport(e, file);
     e.IsReceiver = receiver ? 1 : 0;
@@ -73,7 +61,24 @@ protected:
         for (const auto& b : boxes_.shown()) out.push_back(b.text.toStdString());
         return out;
     }
+    // Shows the dialog with its refresh held still: it runs when the test
+    // turns the clock (now_), once a second; the receiver page.
+    CReceiver* ShowWithTheTickHeld() {
+        ShowDialog();
+        if (HasFatalFailure()) return nullptr;
+        dlg_->findChild<QTimer*>("TIMER_MAIN_TICK")->stop();
+        dlg_->SetTickSource([this] { return now_; });
+        g_Context.RefreshTime = 1;
+        g_LastRefreshTick = g_LastGraphTick = 0;
+        dlg_->OnTimer();
+        return qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    }
+    void Tick() {
+        now_ += 1000;
+        dlg_->OnTimer();
+    }
     nvtest::PrivateHome home_;
+    uint32_t now_ = 1000;
 };
 
 TEST_F(ExportFull, EveryExportStoppedAtItsSizeSaysSoInOneBox) {
@@ -95,19 +100,10 @@ TEST_F(ExportFull, EveryExportStoppedAtItsSizeSaysSoInOneBox) {
     CloseExportFile(nv::ReceiverExportFile());
     const off_t headers = static_cast<off_t>(fs::file_size(rxFile));
 
-    ShowDialog();
-    ASSERT_FALSE(HasFatalFailure());
-    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
-    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
+    CReceiver* page = ShowWithTheTickHeld();
     ASSERT_NE(page, nullptr);
+    auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
     ASSERT_NE(stats, nullptr);
-    // The refresh runs when this test turns the clock, once a second.
-    dlg_->findChild<QTimer*>("TIMER_MAIN_TICK")->stop();
-    uint32_t now = 1000;
-    dlg_->SetTickSource([&now] { return now; });
-    g_Context.RefreshTime = 1;
-    g_LastRefreshTick = g_LastGraphTick = 0;
-    dlg_->OnTimer();
 
     std::vector<std::unique_ptr<nvtest::UdpSender>> senders;
     for (int port : ports) senders.push_back(std::make_unique<nvtest::UdpSender>(port));
@@ -120,12 +116,12 @@ TEST_F(ExportFull, EveryExportStoppedAtItsSizeSaysSoInOneBox) {
         boxes_.clear();
         fs::remove(rxFile);
         fs::remove(txFile);
-        GrowTo(rxFile, kLimit - headers - rooms[static_cast<std::size_t>(round)]);
+        nvtest::GrowFileTo(rxFile, kLimit - headers - rooms[static_cast<std::size_t>(round)]);
         // The sender export runs too, already past its maximum: its next
         // sample block stops it.
         ASSERT_EQ(stats->StartExport(), 0);
         stats->SetExportStatus(1);
-        GrowTo(txFile, kLimit + 1);
+        nvtest::GrowFileTo(txFile, kLimit + 1);
         dlg_->tabControl()->setCurrentIndex(round % 2 == 0 ? 2 : 1);
         Spin(2);
         ASSERT_TRUE(WaitFor([&] { return page->StartButton()->isEnabled(); }));
@@ -135,8 +131,7 @@ TEST_F(ExportFull, EveryExportStoppedAtItsSizeSaysSoInOneBox) {
         for (int k = 0; k < 200 && !(stopped(page->ExportStatusField()) && stopped(stats->ExportStatusField())); ++k) {
             const char datagram[64] = {};
             for (auto& s : senders) s->Send(datagram, sizeof datagram);
-            now += 1000;
-            dlg_->OnTimer();
+            Tick();
             dlg_->tabControl()->setCurrentIndex(k % 4);
             Spin(2);
         }
@@ -171,12 +166,11 @@ TEST_F(ExportFull, EveryExportStoppedAtItsSizeSaysSoInOneBox) {
     // maximum: the stop's END lines find it there.
     boxes_.clear();
     fs::remove(rxFile);
-    GrowTo(rxFile, kLimit - headers - 1500);
+    nvtest::GrowFileTo(rxFile, kLimit - headers - 1500);
     QTest::mouseClick(page->StartButton(), Qt::LeftButton);
     ASSERT_EQ(page->m_bExportOpen, 1);
     for (int k = 0; k < 200 && fs::file_size(rxFile) <= static_cast<uintmax_t>(kLimit); ++k) {
-        now += 1000;
-        dlg_->OnTimer();
+        Tick();
     }
     ASSERT_TRUE(nv::ReceiverExportFile().IsOpen());
     QTest::mouseClick(page->StopButton(), Qt::LeftButton);
@@ -200,26 +194,17 @@ TEST_F(ExportFull, WhileAScenarioRunsAnExportStoppedAtItsSizeIsRecordedWithoutAB
     nv::RecordingEventLog events;
     nv::SetEventLogSink(&events);
 
-    ShowDialog();
-    ASSERT_FALSE(HasFatalFailure());
-    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    CReceiver* page = ShowWithTheTickHeld();
     ASSERT_NE(page, nullptr);
-    dlg_->findChild<QTimer*>("TIMER_MAIN_TICK")->stop();
-    uint32_t now = 1000;
-    dlg_->SetTickSource([&now] { return now; });
-    g_Context.RefreshTime = 1;
-    g_LastRefreshTick = g_LastGraphTick = 0;
-    dlg_->OnTimer();
     QTest::mouseClick(page->StartButton(), Qt::LeftButton);
     ASSERT_EQ(page->m_bExportOpen, 1);
     app_.m_bScenarioMode.store(1);
-    GrowTo(rxFile, kLimit + 1);
+    nvtest::GrowFileTo(rxFile, kLimit + 1);
     nvtest::UdpSender sender(row.Port);
     for (int k = 0; k < 200 && page->ExportStatusField()->text() != "Export is stopped"; ++k) {
         const char datagram[64] = {};
         sender.Send(datagram, sizeof datagram);
-        now += 1000;
-        dlg_->OnTimer();
+        Tick();
         Spin(2);
     }
     Spin();

@@ -21,6 +21,7 @@
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/export/export_lines.h"
 #include "tests/generator/engine/receiving/rx_test_support.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -87,18 +88,6 @@ struct ExportingRows : nv::ExportingReceiverEvents {
         if (row >= 0 && row < 16) ++refreshes[row];
     }
 };
-
-// Grows an open export file (appended, as the export writes) to size bytes.
-void GrowTo(const std::filesystem::path& file, off_t size) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    struct stat st {};
-    ASSERT_EQ(::fstat(fd, &st), 0);
-    ASSERT_LE(st.st_size, size);
-    const std::string fill(static_cast<std::size_t>(size - st.st_size), 'x');
-    ASSERT_EQ(::write(fd, fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
-    ::close(fd);
-}
 
 void ArmAllOf(ExportParameters& block, const std::filesystem::path& file, bool receiver) {
     std::memset(&block, 0, sizeof block);
@@ -171,8 +160,8 @@ TEST_F(RxExportFull, RowsThatFillTheFileTogetherStopTheExportOnceWithOneMessage)
         // it past its maximum, and the write after that finds it there. Which
         // thread that is changes from round to round. The sender file is past
         // its maximum already: the refresh's first sample block finds it.
-        GrowTo(rxFile, kLimit - 40 * round);
-        GrowTo(txFile, kLimit + 1);
+        nvtest::GrowFileTo(rxFile, kLimit - 40 * round);
+        nvtest::GrowFileTo(txFile, kLimit + 1);
 
         nv::BeginReceiving();
         std::vector<uint16_t> ports;
