@@ -89,16 +89,20 @@ const Row* Find(int32_t value) {
     return nullptr;
 }
 
-// After the list, " #01: why." for each listed connection that has a reason.
+// After the list, " #01: why." for each listed connection that has a reason
+// (listMark 0: the receiver's listed connections).
 void AppendReasons(std::string& text, int listMark, const ResultMarks& marks) {
-    const std::size_t n = std::min(marks.sender.size(), marks.senderReasons.size());
+    const bool sender = listMark != 0;
+    const auto reasons = sender ? marks.senderReasons : marks.receiverReasons;
+    const std::size_t n = std::min(sender ? marks.sender.size() : marks.receiver.size(), reasons.size());
     for (std::size_t i = 0; i < n; ++i) {
-        if (marks.sender[i] != listMark || marks.senderReasons[i].empty()) continue;
+        const bool listed = sender ? marks.sender[i] == listMark : marks.receiver[i] != 0;
+        if (!listed || reasons[i].empty()) continue;
         if (text.back() != '.') text += '.';
         char item[16];
         std::snprintf(item, sizeof item, " #%02d: ", static_cast<int>(i) + 1);
         text += item;
-        text += marks.senderReasons[i];
+        text += reasons[i];
     }
 }
 
@@ -141,7 +145,7 @@ void BuildCommandResultText(CommandResult& result, int32_t value, const ResultMa
             else
                 text += r->tail;
             // The refused and failed connections say why.
-            if (r->listMark == 1 || r->listMark == 2) AppendReasons(text, r->listMark, marks);
+            if (r->listMark == 0 || r->listMark == 1 || r->listMark == 2) AppendReasons(text, r->listMark, marks);
         }
     }
     result.Status[0] = r->status;

@@ -61,9 +61,10 @@ struct ResultMarks {
     std::span<const int32_t> sender;    // g_SenderCnxStatus: 1 invalid/not running, 2 not started, 3 active,
                                         // 4 volume held
     std::span<const uint8_t> receiver;  // g_ReceiverCnxStatus: 1 = listed
-    // Why each sender connection was listed, in words (may be empty): the
-    // text names each listed connection that has one after the list.
+    // Why each connection was listed, in words (may be empty): the text
+    // names each listed connection that has one after the list.
     std::span<const std::string> senderReasons = {};
+    std::span<const std::string> receiverReasons = {};
 };
 
 // Writes Status and Message of result for a non-zero value. loadError is the

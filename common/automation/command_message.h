@@ -110,8 +110,8 @@ struct StartCnxParameters {
     char Address[255];  // destination address or host name; "" = unchanged
     char Pad319;
     int32_t Port;              // 0 or less = unchanged
-    char Protocol[3];          // "TCP", "UDP", "ICMP", "SCTP"; four letters run into
-    char ProtocolPad;          // this pad byte, their terminator is Volume's first byte
+    char Protocol[3];          // "TCP", "UDP", "ICMP", "SCTP"; a four-letter name fills
+    char ProtocolPad;          // this pad byte too, without a terminator
     int32_t Volume;            // in VolumeUnit; 0 or less = unchanged
     int32_t Duration;          // seconds; 0 or less = none
     int32_t DataSize;          // bytes; 0 or less = unchanged
@@ -372,16 +372,21 @@ constexpr bool IsConnectionSelected(int32_t flag) {
     return flag == 1;
 }
 
-// The protocol text of a line, read up to its first zero byte: a four-letter
-// name fills the three text bytes and the pad byte, and the first byte of the
-// next field ends it. The read never goes past the end of the arm.
+// The protocol field: the three text bytes and the pad byte after them.
+inline constexpr std::size_t kProtocolFieldSize = 4;
+static_assert(offsetof(StartCnxParameters, Volume) - offsetof(StartCnxParameters, Protocol) == kProtocolFieldSize);
+static_assert(offsetof(SetCnxParameters, DataSize) - offsetof(SetCnxParameters, Protocol) == kProtocolFieldSize);
+
+// The protocol text of a line: its four bytes, up to the first zero among
+// them. A four-letter name fills all four; whatever the next field holds
+// (a volume, a data size) is never part of it.
 inline std::string_view ProtocolText(const StartCnxParameters& p) {
     const char* s = reinterpret_cast<const char*>(&p) + offsetof(StartCnxParameters, Protocol);
-    return {s, strnlen(s, sizeof p - offsetof(StartCnxParameters, Protocol))};
+    return {s, strnlen(s, kProtocolFieldSize)};
 }
 inline std::string_view ProtocolText(const SetCnxParameters& p) {
     const char* s = reinterpret_cast<const char*>(&p) + offsetof(SetCnxParameters, Protocol);
-    return {s, strnlen(s, sizeof p - offsetof(SetCnxParameters, Protocol))};
+    return {s, strnlen(s, kProtocolFieldSize)};
 }
 
 }  // namespace nv

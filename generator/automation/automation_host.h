@@ -61,6 +61,8 @@ public:
     virtual void ReloadReceiverPage() {}
     virtual void ValidateReceiverRow(int /*i*/) {}
     virtual bool ReceiverAddressInvalid(int /*i*/) { return false; }
+    // Why row i's address was refused, in words; empty when unknown.
+    virtual std::string ReceiverAddressRefusal(int /*i*/) { return {}; }
     // Starts every ready row and waits for each acknowledge.
     virtual void StartReceiving() {}
     virtual void StopReceiving() {}

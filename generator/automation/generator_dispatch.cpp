@@ -292,11 +292,8 @@ int32_t GeneratorDispatch::SetAndStartCnx(const StartCnxValues& v) {
 int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid) {
     const std::string earlier(FieldText(g_Context.SenderCnx[i].Address));
     const bool volumeHeld = SetSenderCnx(i, v) == RES_VOLUME_HELD;
-    if (v.addressTooLong || host_.SenderAddressInvalid(i)) {
-        g_SenderCnxStatus[i] = 1;
+    if (RefuseAddress(true, i, v.address, v.addressTooLong, earlier)) {
         addressInvalid = true;
-        reasons_[i] = v.addressTooLong ? std::string("The address is too long.") : host_.SenderAddressRefusal(i);
-        if (!v.address.empty()) KeepEarlierAddress(i, earlier);
         return RES_OK;
     }
     // A row whose port or DSCP was out of range cannot start: it is reported
@@ -333,11 +330,6 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
     g_SenderCnxStatus[i] = 2;
     if (reasons_[i].empty()) reasons_[i] = host_.SenderRefusal(i);
     return RES_CNX_CANNOT_START;
-}
-
-void GeneratorDispatch::KeepEarlierAddress(int i, const std::string& earlier) {
-    CopyToField(g_Context.SenderCnx[i].Address, earlier);
-    host_.SenderRowChanged(i, true);
 }
 
 // A row that failed its start shows why for a moment; the next line finds
@@ -438,6 +430,7 @@ int32_t GeneratorDispatch::ExecuteReceiverCommand(const CommandMessage& message,
     WriteTrace(TRACE_ERROR, "From Automation:ExecuteReceiverCommand");
     std::memcpy(result.Status, STATUS_OK, sizeof STATUS_OK);
     if (IsUnknownCode(message.Code)) return RefuseUnknownCode(message.Code, result);
+    Gui([&] { receiverReasons_.fill(std::string()); });
     const CommandValues values = DecodeCommand(message);
     int32_t outcome = RES_OK;
     if (message.Code == R_STOP_RECEIVER) {
@@ -492,11 +485,9 @@ int32_t GeneratorDispatch::SetCnxCommand(const SetCnxValues& v) {
     int32_t outcome = RES_OK;
     for (int i = 0; i < kCnx; ++i) {
         if (!v.cnx[i]) continue;
+        const std::string earlier(FieldText(g_Context.ReceiverCnx[i].Address));
         SetCnx(i, v);
-        if (v.addressTooLong || host_.ReceiverAddressInvalid(i)) {
-            outcome = RES_RECEIVER_INVALID_ADDRESS;
-            g_ReceiverCnxStatus[i] = 1;
-        }
+        if (RefuseAddress(false, i, v.address, v.addressTooLong, earlier)) outcome = RES_RECEIVER_INVALID_ADDRESS;
     }
     host_.ReloadReceiverPage();
     host_.FillReceiverPage();
@@ -506,11 +497,13 @@ int32_t GeneratorDispatch::SetCnxCommand(const SetCnxValues& v) {
 int32_t GeneratorDispatch::SetCnx(int i, const SetCnxValues& v) {
     WriteTrace(TRACE_ERROR, "From Automation:SetCnx");
     ApplyReceiverCnx(g_Context.ReceiverCnx[i], v);
-    if (!v.address.empty()) {
-        host_.ReloadReceiverPage();
-        host_.ValidateReceiverRow(i);
-    }
+    if (!v.address.empty()) ReceiverRowChanged(i);
     return RES_OK;
+}
+
+void GeneratorDispatch::ReceiverRowChanged(int i) {
+    host_.ReloadReceiverPage();
+    host_.ValidateReceiverRow(i);
 }
 
 int32_t GeneratorDispatch::StartReceiver() {
@@ -644,6 +637,27 @@ int32_t GeneratorDispatch::SelectColumns(bool sender, const SelectColumnsValues&
     return RES_OK;
 }
 
+bool GeneratorDispatch::RefuseAddress(bool sender, int i, const std::string& lineAddress, bool tooLong,
+                                      const std::string& earlier) {
+    if (!tooLong && !(sender ? host_.SenderAddressInvalid(i) : host_.ReceiverAddressInvalid(i))) return false;
+    const auto at = static_cast<std::size_t>(i);
+    (sender ? reasons_ : receiverReasons_)[at] =
+        tooLong ? std::string("The address is too long.")
+                : (sender ? host_.SenderAddressRefusal(i) : host_.ReceiverAddressRefusal(i));
+    if (sender)
+        g_SenderCnxStatus[at] = 1;
+    else
+        g_ReceiverCnxStatus[at] = 1;
+    if (lineAddress.empty()) return true;
+    CnxParameters& row = sender ? g_Context.SenderCnx[i] : g_Context.ReceiverCnx[i];
+    CopyToField(row.Address, earlier);
+    if (sender)
+        host_.SenderRowChanged(i, true);
+    else
+        ReceiverRowChanged(i);
+    return true;
+}
+
 int32_t GeneratorDispatch::SetDelayRS(const SetDelayValues& v) {
     WriteTrace(TRACE_ERROR, "From Automation:SetDelayRS");
     if (v.refreshTime > 0) g_Context.RefreshTime = static_cast<uint32_t>(v.refreshTime);
@@ -679,7 +693,7 @@ void GeneratorDispatch::BuildCommandResult(CommandResult& result, int32_t value,
     char* loadError = nullptr;
     if (app && value == RES_SENDER_CONTEXT_ERROR) loadError = app->m_szSenderLoadError;
     if (app && value == RES_RECEIVER_CONTEXT_ERROR) loadError = app->m_szReceiverLoadError;
-    const ResultMarks marks{g_SenderCnxStatus, g_ReceiverCnxStatus, reasons_};
+    const ResultMarks marks{g_SenderCnxStatus, g_ReceiverCnxStatus, reasons_, receiverReasons_};
     BuildCommandResultText(
         result, value, marks,
         loadError ? std::string_view(loadError, strnlen(loadError, 255)) : std::string_view(), maxFileSize);

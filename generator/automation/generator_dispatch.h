@@ -68,8 +68,6 @@ private:
     // RES_OK, or RES_VOLUME_HELD when the volume was held to the largest count.
     int32_t SetSenderCnx(int i, const StartCnxValues& v);
     int32_t StartOneCnx(int i, const StartCnxValues& v, bool& addressInvalid);
-    // A refused address leaves the row with the address it had before.
-    void KeepEarlierAddress(int i, const std::string& earlier);
     void WaitForFailedStarts();
     int32_t WaitForFirstPackets();
     int32_t EnableSenderExport();
@@ -82,6 +80,8 @@ private:
     int32_t ReceiverSelectInterface(const SelectInterfaceValues& v);
     int32_t SetCnxCommand(const SetCnxValues& v);
     int32_t SetCnx(int i, const SetCnxValues& v);
+    // The receiver page takes row i from the context and judges its address.
+    void ReceiverRowChanged(int i);
     int32_t StartReceiver();
     int32_t EnableReceiverExport();
     int32_t StopReceiver();
@@ -92,6 +92,12 @@ private:
     int32_t SelectInterfaceOnCnx(int i, const SelectInterfaceValues& v, bool sender);
     int32_t SelectColumns(bool sender, const SelectColumnsValues& v);
     int32_t SetDelayRS(const SetDelayValues& v);
+    // Row i of a part after its line was applied: when its address is too
+    // long or the page refuses it, the row is marked with the reason in words
+    // and, when the line gave that address, takes back the one it had before
+    // (earlier) with the line's other values. True when refused.
+    bool RefuseAddress(bool sender, int i, const std::string& lineAddress, bool tooLong,
+                       const std::string& earlier);
     int32_t SetStatsParam(bool sender, const RegisterStatisticsValues& v);
     // maxFileSize: the size a refused REGISTER STATISTICS gave.
     void BuildCommandResult(CommandResult& result, int32_t value, int32_t maxFileSize = 0);
@@ -111,9 +117,11 @@ private:
     // failure (a name that does not resolve, a destination the system cannot
     // reach, a protocol this build cannot carry).
     std::array<bool, 16> startedNow_{};
-    // Why each row listed in the current sender answer was refused or
-    // failed, in words; the answer names them.
+    // Why each row listed in the current answer of a part was refused or
+    // failed, in words; the answer names them. One array per part: a sender
+    // and a receiver command may run at the same time.
     std::array<std::string, 16> reasons_{};
+    std::array<std::string, 16> receiverReasons_{};
     std::array<int32_t, 16> g_SenderCnxStatus{};
     std::array<uint8_t, 16> g_ReceiverCnxStatus{};
     std::unique_ptr<InterfaceSelection[]> receiverSelections_;

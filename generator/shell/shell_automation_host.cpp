@@ -128,6 +128,11 @@ void ShellAutomationHost::ReloadReceiverPage() {
 
 bool ShellAutomationHost::ReceiverAddressInvalid(int i) { return pages_.Readiness().IsReceiverAddressInvalid(i); }
 
+std::string ShellAutomationHost::ReceiverAddressRefusal(int i) {
+    CReceiver* page = pages_.Receiver();
+    return page ? page->AddressRefusal(i) : std::string();
+}
+
 void ShellAutomationHost::StartReceiving() {
     if (dlg_) dlg_->Links().ReceiverStartReceiving();
 }

@@ -50,6 +50,7 @@ public:
     bool Receiving() override;
     void ReloadReceiverPage() override;
     bool ReceiverAddressInvalid(int i) override;
+    std::string ReceiverAddressRefusal(int i) override;
     void StartReceiving() override;
     void StopReceiving() override;
     void ValidateReceiverRow(int i) override;

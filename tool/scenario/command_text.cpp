@@ -29,10 +29,10 @@ std::string Text(const char (&field)[N]) {
     return std::string(nv::FieldText(field));
 }
 
-// The four protocol bytes of an arm, read from the arm's own bytes.
+// The protocol text of an arm: at most its four bytes.
 template <typename Arm>
 std::string Protocol(const Arm& arm) {
-    return nv::ProtocolText(reinterpret_cast<const char*>(&arm) + offsetof(Arm, Protocol));
+    return std::string(nv::ProtocolText(arm));
 }
 
 // Both forms of a description are built by the same steps: each step adds
@@ -252,8 +252,6 @@ std::string ConnectionListText(const int32_t (&flags)[kCommandConnectionCount]) 
 }
 
 std::string ThroughputText(int32_t value, bool usedUnit) { return Format(usedUnit ? "%d Kib/s" : "%d kb/s", value); }
-
-std::string ProtocolText(const char* protocolField) { return std::string(protocolField, strnlen(protocolField, 4)); }
 
 std::string DurationText(int32_t seconds) {
     const int32_t inDay = seconds % 86400;

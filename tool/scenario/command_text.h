@@ -59,9 +59,6 @@ namespace nv {
 std::string ConnectionListText(const int32_t (&flags)[kCommandConnectionCount]);
 // "%d Kib/s" with binary units, else "%d kb/s".
 std::string ThroughputText(int32_t value, bool usedUnit);
-// The protocol text, at most its four bytes (a four-letter name runs into
-// the pad byte without a terminator).
-std::string ProtocolText(const char* protocolField);
 // "hh:mm:ss" of a duration in seconds; whole days are not shown.
 std::string DurationText(int32_t seconds);
 // Two upper-case hexadecimal digits of the low byte.

@@ -78,6 +78,9 @@ public:
     // --- Rows (receiver_rows.cpp) --------------------------------------------
     void LoadFromContext();
     void ValidateRow(int row, bool force);
+    // Why the row's last judgement refused its address, in words ("Name or
+    // service not known."); empty when it was not refused.
+    std::string AddressRefusal(int row) const;
     void UpdateRowTooltip(int row);
     // The row names an interface: it is looked up again and the row judged
     // again (forced).
@@ -271,6 +274,8 @@ private:
     bool SharesPort(int i, int j, int protocol) const;
 
     std::array<Row, kRows> rows_{};
+    // The resolver's words for each row's last refused address.
+    std::array<std::string, kRows> addressFailures_{};
     CMyEdit* headers_[3] = {};  // 1230, 1231, 1232
     CArrow* arrows_[3] = {};    // 1868, 1869, 1870
     QLabel* titles_[4] = {};    // 1995, 1994, 1396, 1397

@@ -160,6 +160,7 @@ std::string CReceiver::DescribeAddress(int row, int version, std::string* separa
     nv::ACEditRowData& d = m_RowData[row];
     const std::string text = nv::ToCp1252(rows_[row].address->text());
     *separator = " \nSelected Interface: ";
+    addressFailures_[static_cast<std::size_t>(row)].clear();
     if (text.empty()) {
         *separator = "\nSelected Interface: ";
         WriteAddress(row, kAnyAddress);
@@ -187,11 +188,12 @@ std::string CReceiver::DescribeAddress(int row, int version, std::string* separa
     ResolvedAddress resolved;
     char resolution[kAddressDescriptionSize] = {};
     bool found = false;
+    std::string failure;
     // A name is looked up away from the GUI thread: the window goes on while
     // a late name server answers.
     auto lookUp = [&] {
         found = ResolveAddress(text.c_str(), static_cast<unsigned>(std::atoi(port.c_str())), 1, &resolved,
-                               resolution, version);
+                               resolution, version, &failure);
     };
     if (nv::IsAddressLiteral(text))
         lookUp();
@@ -218,6 +220,7 @@ std::string CReceiver::DescribeAddress(int row, int version, std::string* separa
         if (row == 0) m_bFirstRowAddressValid = 1;
         return "IP Address or Host Name: " + text + "\n" + std::string(nv::FieldText(resolution));
     }
+    addressFailures_[static_cast<std::size_t>(row)] = failure;
     SetAddressInvalid(row, true);
     d.m_bInvalidDisplay = 1;
     nv::CopyToField(rec.Address, text);
@@ -225,6 +228,12 @@ std::string CReceiver::DescribeAddress(int row, int version, std::string* separa
     return std::string("IP Address or Host Name: Invalid Source IP Address or Host Name\nIP Address after "
                        "resolution: Undefined\nIP Version: ") +
            VersionWord(version);
+}
+
+std::string CReceiver::AddressRefusal(int row) const {
+    if (!Valid(row) || !m_RowData[row].m_bAddressInvalid || !m_RowData[row].m_bInvalidDisplay) return {};
+    const std::string& failure = addressFailures_[static_cast<std::size_t>(row)];
+    return (failure.empty() ? std::string("Invalid Source IP Address or Host Name") : failure) + ".";
 }
 
 std::string CReceiver::InterfacePart(int row, const std::string& separator) const {

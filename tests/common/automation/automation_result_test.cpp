@@ -89,6 +89,7 @@ TEST(AutomationResultText, ListedConnectionsGiveTheirReasons) {
     std::vector<int32_t> marks(16, 0);
     std::vector<uint8_t> rx(16, 0);
     std::vector<std::string> reasons(16);
+    std::vector<std::string> rxReasons(16);
     marks[0] = 2;
     reasons[0] = "Connection failed: Network is unreachable.";
     marks[2] = 2;  // listed, no reason known
@@ -99,7 +100,7 @@ TEST(AutomationResultText, ListedConnectionsGiveTheirReasons) {
     auto build = [&](int32_t value) {
         CommandResult r;
         std::memset(&r, 0, sizeof r);
-        BuildCommandResultText(r, value, {marks, rx, reasons}, {});
+        BuildCommandResultText(r, value, {marks, rx, reasons, rxReasons}, {});
         return std::string(r.Message);
     };
     EXPECT_EQ(build(RES_CNX_CANNOT_START),
@@ -107,6 +108,12 @@ TEST(AutomationResultText, ListedConnectionsGiveTheirReasons) {
     EXPECT_EQ(build(RES_SENDER_INVALID_ADDRESS),
               "Warning: Connection(s) #04: invalid IP Address. #04: Name or service not known.");
     EXPECT_EQ(build(RES_CNX_ALREADY_ACTIVE), "Warning on the connection(s) #06: (connection(s) already active).");
+    // The receiver's list says why from its own marks and reasons.
+    rx[3] = 1;
+    rx[6] = 1;
+    rxReasons[6] = "Name or service not known.";
+    EXPECT_EQ(build(RES_RECEIVER_INVALID_ADDRESS),
+              "Warning: Connection(s) #04 #07: invalid IP Address. #07: Name or service not known.");
     // Sixteen long reasons stay within the field, terminated.
     marks.assign(16, 2);
     reasons.assign(16, std::string(60, 'r'));

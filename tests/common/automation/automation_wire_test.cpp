@@ -57,16 +57,15 @@ TEST(AutomationRecords, EveryCodeSelectsItsArm) {
     EXPECT_TRUE(IsConnectionSelected(1));
 }
 
-TEST(AutomationRecords, ProtocolTextRunsIntoTheNextFieldUpToItsZero) {
+TEST(AutomationRecords, ProtocolTextIsItsFourBytesWhateverTheNextFieldHolds) {
     struct Case {
         const char* bytes;  // the four bytes at offset 324
         int32_t next;       // Volume (sender) or DataSize (receiver)
         std::string_view want;
     };
     const Case cases[] = {
-        {"TCP", 0, "TCP"},   {"UDP", 7, "UDP"},       {"ICMP", 0, "ICMP"},
-        {"SCTP", 0, "SCTP"}, {"ICMP", 0x41, "ICMPA"},  // not "ICMP": counts as SCTP
-        {"", 5, ""},
+        {"TCP", 0, "TCP"},     {"UDP", 7, "UDP"},       {"ICMP", 0, "ICMP"}, {"ICMP", 0x41, "ICMP"},
+        {"SCTP", 0, "SCTP"},   {"SCTP", -1, "SCTP"},    {"", 5, ""},
     };
     for (const auto& c : cases) {
         CommandMessage m;
@@ -77,11 +76,11 @@ TEST(AutomationRecords, ProtocolTextRunsIntoTheNextFieldUpToItsZero) {
         // The receiver arm has the same place for it, DataSize next.
         EXPECT_EQ(ProtocolText(m.Parameters.SetCnx), c.want) << c.bytes;
     }
-    // A field without any zero up to the end of the arm is still bounded.
+    // Bytes without any zero: the field's four.
     CommandMessage full;
     std::memset(&full, 'x', sizeof full);
-    EXPECT_EQ(ProtocolText(full.Parameters.StartCnx).size(), 356u - 324u);
-    EXPECT_EQ(ProtocolText(full.Parameters.SetCnx).size(), 600u - 324u);
+    EXPECT_EQ(ProtocolText(full.Parameters.StartCnx), "xxxx");
+    EXPECT_EQ(ProtocolText(full.Parameters.SetCnx), "xxxx");
 }
 
 TEST(AutomationWire, RequestOfAnIcmpSetAndStartLineHasTheKnownBytes) {
@@ -91,8 +90,8 @@ TEST(AutomationWire, RequestOfAnIcmpSetAndStartLineHasTheKnownBytes) {
     p.ConnectionFlags[2] = 1;
     std::memcpy(p.Address, "127.0.0.1", 10);
     p.Port = 5001;
-    std::memcpy(p.Protocol, "ICMP", 4);  // runs into the pad byte
-    p.Volume = 0;                        // its terminator
+    std::memcpy(p.Protocol, "ICMP", 4);  // fills the pad byte too
+    p.Volume = 0;
     p.Duration = 10;
     p.DataSize = 64;
     p.InterPacketDelay = 100;
@@ -135,7 +134,7 @@ TEST(AutomationWire, RequestOfAnIcmpSetAndStartLineHasTheKnownBytes) {
 }
 
 TEST(AutomationWire, ArmsTravelAsTheirImagesAndLoadContextMemberByMember) {
-    // "SCTP" on a receiver line fills the pad byte; its terminator is DataSize's first byte.
+    // "SCTP" on a receiver line fills the pad byte, without a terminator.
     CommandMessage set = Zeroed(R_SET_CNX);
     std::memcpy(set.Parameters.SetCnx.Protocol, "SCTP", 4);
     set.Parameters.SetCnx.DataSize = 0;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "common/automation/automation_wire.h"
+
 using namespace nv;
 
 namespace {
@@ -87,6 +89,47 @@ TEST(CommandDecode, VolumeBecomesPacketCountAndSize) {
         EXPECT_EQ(row.Generator.SizeFixed, c.sizeAfter);
         EXPECT_EQ(row.Generator.GeneratorType, GENERATOR_PACKETS);
         EXPECT_EQ(row.Generator.AdjustDelay, c.mean > 0 ? c.adjustDelay : 1);
+    }
+}
+
+// A protocol as the tool writes it (its four bytes; "ICMP" and "SCTP" fill
+// them without a terminator) crosses the wire and selects its protocol on the
+// row, whatever the field after it holds: a volume or a data size whose low
+// byte is 0 or not.
+TEST(CommandDecode, EveryProtocolSelectsItsOwnRowProtocolWhateverFollowsIt) {
+    struct Case {
+        const char* name;
+        int32_t sender;
+        int32_t receiver;  // a receiver row has no ICMP
+    };
+    const Case protocols[] = {{"TCP", 0, 0}, {"UDP", 1, 1}, {"ICMP", 2, 3}, {"SCTP", 3, 3}};
+    for (const Case& c : protocols) {
+        for (int32_t next : {0x100, 0x200, 1, 10, 0x105}) {
+            SCOPED_TRACE(std::string(c.name) + " then " + std::to_string(next));
+            CommandMessage start = StartLine(next, "Pkt");
+            std::memcpy(start.Parameters.StartCnx.Protocol, c.name, std::strlen(c.name));
+            const auto startBack = DecodeCommandMessage(EncodeCommandMessage(start));
+            ASSERT_TRUE(startBack);
+            const auto sender = std::get<StartCnxValues>(DecodeCommand(*startBack));
+            EXPECT_EQ(sender.protocol, c.name);
+            CnxParameters row = RowWithSize(100);
+            EXPECT_TRUE(ApplySenderCnx(row, sender, false));
+            EXPECT_EQ(row.Protocol, c.sender);
+            EXPECT_EQ(row.Generator.PacketsNumber, static_cast<uint32_t>(next));
+
+            CommandMessage set = Zeroed(R_SET_CNX);
+            set.Parameters.SetCnx.ConnectionFlags[0] = 1;
+            std::memcpy(set.Parameters.SetCnx.Protocol, c.name, std::strlen(c.name));
+            set.Parameters.SetCnx.DataSize = next;
+            set.Parameters.SetCnx.InterPacketDelay = -1;
+            set.Parameters.SetCnx.WorkingMode = 4;
+            const auto setBack = DecodeCommandMessage(EncodeCommandMessage(set));
+            ASSERT_TRUE(setBack);
+            CnxParameters rx = RowWithSize(100);
+            ApplyReceiverCnx(rx, std::get<SetCnxValues>(DecodeCommand(*setBack)));
+            EXPECT_EQ(rx.Protocol, c.receiver);
+            EXPECT_EQ(rx.Generator.SizeFixed, next);
+        }
     }
 }
 

@@ -18,11 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(&row, 0, sizeof row);
     if (size > sizeof m) std::memcpy(&row.Generator.SizeFixed, data + sizeof m, size - sizeof m < 4 ? size - sizeof m : 4);
     if (const auto* s = std::get_if<nv::StartCnxValues>(&values)) {
+        if (s->protocol.size() > nv::kProtocolFieldSize) __builtin_trap();  // read past its field
         (void)nv::ApplySenderCnx(row, *s, true);
         (void)nv::ApplySenderCnx(row, *s, false);
         if (row.Generator.PacketsNumber > 99999999u) __builtin_trap();  // beyond what a row sends
     }
-    if (const auto* r = std::get_if<nv::SetCnxValues>(&values)) nv::ApplyReceiverCnx(row, *r);
+    if (const auto* r = std::get_if<nv::SetCnxValues>(&values)) {
+        if (r->protocol.size() > nv::kProtocolFieldSize) __builtin_trap();
+        nv::ApplyReceiverCnx(row, *r);
+    }
     if (strnlen(row.Address, sizeof row.Address) == sizeof row.Address) __builtin_trap();
     if (strnlen(row.DataFileName, sizeof row.DataFileName) == sizeof row.DataFileName) __builtin_trap();
     return 0;

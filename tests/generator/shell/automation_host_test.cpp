@@ -117,6 +117,7 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
     g_Context.SenderCnx[2].Protocol = nv::kProtocolIcmp;
     g_Context.ReceiverCnx[4].Protocol = nv::kProtocolSctp;
     MakeSenderRowReady(1);  // row #02 holds an address that resolves
+    nv::CopyToField(g_Context.ReceiverCnx[1].Address, "127.0.0.1");
     Served s(app);
     EXPECT_EQ(s.dlg.windowTitle(), "Netvolley V2 Zentrel");
     int32_t v = -1;
@@ -172,6 +173,28 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
               QString::fromLatin1(g_ReceiverColumnNames[12]));
     EXPECT_EQ(receiver->findChild<QLabel*>("IDC_AR_HEADING_03")->text(), "");
 
+    // The receiver's SET CONNECTION(S) with a source that does not resolve:
+    // the same answer, and the row keeps its address with the line's other
+    // values.
+    std::memset(&m, 0, sizeof m);
+    m.Code = R_SET_CNX;
+    SetCnxParameters& set = m.Parameters.SetCnx;
+    set.ConnectionFlags[1] = 1;
+    std::strcpy(set.Address, "no-such-host.invalid");
+    set.Port = 4322;
+    std::memcpy(set.Protocol, "UDP", 3);
+    set.WorkingMode = 2;
+    set.InterPacketDelay = -1;
+    r = RunLine(s, m, false, v);
+    EXPECT_EQ(v, RES_RECEIVER_INVALID_ADDRESS);
+    ASSERT_FALSE(ResolveAddress("no-such-host.invalid", 4322, 1, nullptr, nullptr, 0, &why));
+    EXPECT_EQ(std::string(r.Message), "Warning: Connection(s) #02: invalid IP Address. #02: " + why + ".");
+    EXPECT_EQ(receiver->Address(1)->text(), "127.0.0.1");
+    EXPECT_EQ(receiver->Port(1)->text(), "4322");
+    EXPECT_EQ(receiver->Protocol(1)->text(), "UDP");
+    EXPECT_EQ(receiver->WorkingMode(1)->text(), "Echoer");
+    EXPECT_EQ(nv::FieldText(g_Context.ReceiverCnx[1].Address), "127.0.0.1");
+
     // Tab 2 shows the read-only receiver page; the menu stays grey but for
     // the tool's item.
     s.dlg.tabControl()->setCurrentIndex(2);
@@ -193,6 +216,8 @@ TEST(AutomationHost, ScenarioModeShowsTheReadOnlyPagesWithTheRowsTheLinesSet) {
     // Once the session has ended, the row still holds its address.
     EXPECT_EQ(s.pages.SenderParameters()->Destination(1)->text(), "127.0.0.1");
     EXPECT_EQ(nv::FieldText(g_Context.SenderCnx[1].Address), "127.0.0.1");
+    EXPECT_EQ(s.pages.Receiver()->Address(1)->text(), "127.0.0.1");
+    EXPECT_EQ(nv::FieldText(g_Context.ReceiverCnx[1].Address), "127.0.0.1");
 }
 
 // Rows that send nothing are answered as rows that cannot start, with their

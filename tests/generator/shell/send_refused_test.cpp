@@ -224,9 +224,6 @@ TEST_F(SendRefused, SetAndStartToADestinationWithoutARouteAnswersThatItCannotSta
         CommandMessage m = SetAndStartUdpRow("10.1.2.3", 9, 10, 100);
         std::memset(m.Parameters.StartCnx.Protocol, 0, sizeof m.Parameters.StartCnx.Protocol);
         std::memcpy(m.Parameters.StartCnx.Protocol, protocol, std::strlen(protocol));
-        // A four-letter protocol ends at the volume's first byte: the row's
-        // own volume then.
-        if (std::strlen(protocol) == 4) m.Parameters.StartCnx.Volume = 0;
         CommandResult r;
         int32_t v = -1;
         OnClientThread([&] { EXPECT_EQ(wire.client.ExecuteSenderCommand(m, r, v), 0); }, 60'000);
@@ -237,6 +234,28 @@ TEST_F(SendRefused, SetAndStartToADestinationWithoutARouteAnswersThatItCannotSta
         ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
         ASSERT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].State.load() == CNX_IDLE; }));
     }
+}
+
+// An ICMP line with a volume (its low byte not 0) starts an echo row that
+// sends that many requests and gets its replies.
+TEST_F(SendRefused, SetAndStartOfAnIcmpLineWithAVolumeSendsThatManyRequests) {
+    ShowDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    AutomationWire wire(*pages_, *dlg_);
+    ASSERT_TRUE(wire.Listen());
+    CommandMessage m = SetAndStartUdpRow("127.0.0.1", 9, 3, 64);
+    std::memcpy(m.Parameters.StartCnx.Protocol, "ICMP", 4);
+    m.Parameters.StartCnx.InterPacketDelay = 10'000;  // the reply time-out
+    CommandResult r;
+    int32_t v = -1;
+    OnClientThread([&] { EXPECT_EQ(wire.client.ExecuteSenderCommand(m, r, v), 0); }, 60'000);
+    EXPECT_EQ(v, RES_OK) << r.Message;
+    EXPECT_EQ(std::string(r.Message), "");
+    EXPECT_EQ(g_Context.SenderCnx[0].Protocol, nv::kProtocolIcmp);
+    ASSERT_TRUE(nv::WaitSendThreadEnd(0, 30'000));
+    const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+    EXPECT_EQ(rec.TxPackets.load(), 3u);
+    EXPECT_EQ(rec.RxPackets.load(), 3u);
 }
 
 }  // namespace

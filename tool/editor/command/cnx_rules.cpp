@@ -15,14 +15,10 @@ void WriteProtocol(char* protocol4, const QString& name) {
     std::memcpy(protocol4, bytes.constData(), static_cast<std::size_t>(std::min<qsizetype>(bytes.size(), 4)));
 }
 
-QString StoredProtocol(const char* bytes, int count, bool icmpKnown) {
-    if (bytes[0] == '\0') return {};
-    int n = 0;
-    while (n < count && bytes[n] != '\0') ++n;
-    if (n == count) return QStringLiteral("SCTP");  // no terminator among the bytes read
-    const QString text = QString::fromLatin1(bytes, n);
-    if (text == QLatin1String("TCP") || text == QLatin1String("UDP")) return text;
-    if (icmpKnown && text == QLatin1String("ICMP")) return text;
+QString StoredProtocol(std::string_view text, bool icmpKnown) {
+    if (text.empty()) return {};
+    if (text == "TCP" || text == "UDP" || (icmpKnown && text == "ICMP"))
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     return QStringLiteral("SCTP");
 }
 

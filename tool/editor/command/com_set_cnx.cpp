@@ -216,8 +216,7 @@ void CComSetCnx::LoadCommand(const ScenarioCommand& record) {
     const SetCnxParameters& p = record.Message.Parameters.SetCnx;
     nv::editor::LoadFlags(m_Boxes, p.ConnectionFlags);
     {
-        const char* bytes = reinterpret_cast<const char*>(&p) + offsetof(SetCnxParameters, Protocol);
-        const QString name = nv::editor::StoredProtocol(bytes, 4, false);
+        const QString name = nv::editor::StoredProtocol(nv::ProtocolText(p), false);
         const QSignalBlocker block(m_Protocol);
         if (!name.isEmpty()) m_Protocol->setCurrentIndex(m_Protocol->findText(name));
     }

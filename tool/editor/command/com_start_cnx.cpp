@@ -209,11 +209,7 @@ void CComStartCnx::LoadCommand(const ScenarioCommand& record) {
     const StartCnxParameters& p = record.Message.Parameters.StartCnx;
     nv::editor::LoadFlags(m_Boxes, p.ConnectionFlags);
     {
-        // The protocol is read on its four bytes and the first byte of Volume.
-        char bytes[5];
-        std::memcpy(bytes, reinterpret_cast<const char*>(&p) + offsetof(StartCnxParameters, Protocol), 4);
-        std::memcpy(bytes + 4, &p.Volume, 1);
-        const QString name = nv::editor::StoredProtocol(bytes, 5, true);
+        const QString name = nv::editor::StoredProtocol(nv::ProtocolText(p), true);
         const QSignalBlocker block(m_Protocol);
         if (!name.isEmpty()) m_Protocol->setCurrentIndex(m_Protocol->findText(name));
     }

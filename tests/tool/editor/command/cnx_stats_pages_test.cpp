@@ -939,6 +939,24 @@ TEST_F(ToolPagesTest, WaitWritesTheShownWallClockWhateverTheZone) {
     }
 }
 
+// A line's protocol is its four bytes, whatever its volume holds (a line of
+// a file may carry a volume on an ICMP line, where the page writes none).
+TEST_F(ToolPagesTest, StartPageShowsTheProtocolOfTheFourBytesWhateverTheVolume) {
+    for (const char* name : {"TCP", "UDP", "ICMP", "SCTP"}) {
+        for (int32_t volume : {0x100, 0x105}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(volume));
+            ScenarioCommand line = edtest::Cmd(S_SET_AND_START_CNX, kSenderPart);
+            StartCnxParameters& p = line.Message.Parameters.StartCnx;
+            p.ConnectionFlags[0] = 1;
+            std::memcpy(p.Protocol, name, std::strlen(name));
+            p.Volume = volume;
+            std::memcpy(p.VolumeUnit, "Pkt", 3);
+            PageHost h(kSenderPart, kStart, &line);
+            EXPECT_EQ(h.page<CComStartCnx>()->m_Protocol->currentText(), name);
+        }
+    }
+}
+
 TEST_F(ToolPagesTest, HostileRecordsLoadAndSave) {
     GuardedRecord in, out;
     app.CommandLineMode = 1;
