@@ -100,7 +100,12 @@ protected:
         EXPECT_TRUE(
             nvtest::WaitUntil([&] { return controller_->Link().CheckGeneratorReady(client) == 0; }, 90s));
         const auto pids = nvtest::RunningGenerators();
-        return pids.empty() ? 0 : pids.front();
+        if (pids.empty()) return 0;
+        // The generator's window shows, and takes the keyboard, at its own
+        // pace: once it has, it cannot come over the tool's window later.
+        nvtest::XInput x;
+        EXPECT_TRUE(x.Ok() && x.Activate(pids.front(), 30000)) << "the generator's window did not show";
+        return pids.front();
     }
     bool Until(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
         return nvtest::WaitUntil(pred, limit, true);
@@ -156,11 +161,27 @@ TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAtt
     QWidget* runButton = bar->widgetForAction(frame_->Action(ID_RUN));
     ASSERT_NE(runButton, nullptr);
     const QPoint runAtPoint = runButton->mapToGlobal(runButton->rect().center());
+    // Another window (the generator's, shown at its own pace) may still come
+    // over the tool's: the click goes to Run once the tool is on top there.
+    ASSERT_TRUE(Until(
+        [&] {
+            if (QApplication::widgetAt(runAtPoint) == runButton) return true;
+            Activate();
+            return false;
+        },
+        30s))
+        << "the tool's Run button stays covered";
     x.Click(runAtPoint.x(), runAtPoint.y());
     const auto runAt = Clock::now();
     ASSERT_TRUE(Until([&] { return app_.RunStateValue.load() == RUN_WAITING_TO_RUN; }, 3s))
         << "Run was not taken: state " << app_.RunStateValue.load() << ", boxes "
-        << (Boxes().empty() ? std::string("none") : Boxes().front().toStdString());
+        << (Boxes().empty() ? std::string("none") : Boxes().front().toStdString()) << ", run enabled "
+        << frame_->Action(ID_RUN)->isEnabled() << ", widget at point "
+        << (QApplication::widgetAt(runAtPoint) ? QApplication::widgetAt(runAtPoint)->metaObject()->className() : "none")
+        << ", button at " << runButton->mapToGlobal(runButton->rect().center()).x() << ","
+        << runButton->mapToGlobal(runButton->rect().center()).y() << " clicked at " << runAtPoint.x() << ","
+        << runAtPoint.y() << ", active " << frame_->isActiveWindow() << ", popup "
+        << (QApplication::activePopupWidget() != nullptr) << ", modal " << (QApplication::activeModalWidget() != nullptr);
     int opened = 0;
     while (Clock::now() - runAt < 15s) {
         EXPECT_LT(OpenMenu(x, 3s), 1000ms)
