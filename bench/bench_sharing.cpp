@@ -32,8 +32,8 @@ namespace {
 
 constexpr int kRows = 4;
 constexpr int kCores = 2;
-constexpr int kRate = 10'000;  // packets per second of each row
-constexpr int kSize = 64;      // datagram size, header included
+constexpr int kRate = 10'000;    // packets per second of each row
+constexpr int kSize = 64;        // datagram size, header included
 constexpr int kBusyPerCore = 1;  // busy loops beside the rows, per shared core
 
 // The first `wanted` cores this process may run on (fewer when it may not
@@ -189,23 +189,25 @@ double WorstErrorPercent(const Run& r) {
     return w;
 }
 
+// The median of one figure of the runs.
+auto MedianOf(const std::vector<Run>& runs, double (*f)(const Run&)) {
+    std::vector<double> v;
+    for (const Run& r : runs) v.push_back(f(r));
+    return nvbench::MedianOrNone(v);
+}
+
 std::vector<nvbench::Figure> SharingFigures(const std::vector<Run>& e, const std::vector<Run>& i) {
-    auto median = [](const std::vector<Run>& runs, double (*f)(const Run&)) {
-        std::vector<double> v;
-        for (const Run& r : runs) v.push_back(f(r));
-        return nvbench::MedianOrNone(v);
-    };
     auto cpu = [](const Run& r) { return r.cpuPerRow; };
-    nvbench::Figure share{"slowest row / fastest row", "",        median(e, Sharing),
-                          median(i, Sharing),          ">= 0.98", std::nullopt};
+    nvbench::Figure share{"slowest row / fastest row", "",        MedianOf(e, Sharing),
+                          MedianOf(i, Sharing),        ">= 0.98", std::nullopt};
     nvbench::Figure worst{"rate error of the worst row",
                           "%",
-                          median(e, WorstErrorPercent),
-                          median(i, WorstErrorPercent),
+                          MedianOf(e, WorstErrorPercent),
+                          MedianOf(i, WorstErrorPercent),
                           "<= 2",
                           std::nullopt,
                           true};
-    nvbench::Figure perRow{"CPU per row", "core", median(e, cpu), median(i, cpu), "<= 0.5", std::nullopt};
+    nvbench::Figure perRow{"CPU per row", "core", MedianOf(e, cpu), MedianOf(i, cpu), "<= 0.5", std::nullopt};
     if (share.engine) share.met = *share.engine >= 0.98;
     if (worst.engine) worst.met = *worst.engine <= 2;
     if (perRow.engine) perRow.met = *perRow.engine <= 0.5;
@@ -223,19 +225,14 @@ double SlowestShare(const Run& r) {
 }
 
 std::vector<nvbench::Figure> BusyFigures(const std::vector<Run>& e, const std::vector<Run>& i) {
-    auto median = [](const std::vector<Run>& runs, double (*f)(const Run&)) {
-        std::vector<double> v;
-        for (const Run& r : runs) v.push_back(f(r));
-        return nvbench::MedianOrNone(v);
-    };
-    nvbench::Figure mean{"mean row rate / asked rate", "", median(e, MeanShare), median(i, MeanShare),
-                         ">= 0.98",                    std::nullopt};
-    nvbench::Figure slowest{"slowest row rate / asked rate", "", median(e, SlowestShare), median(i, SlowestShare),
-                            ">= 0.98",                       std::nullopt};
+    nvbench::Figure mean{"mean row rate / asked rate", "",        MedianOf(e, MeanShare),
+                         MedianOf(i, MeanShare),       ">= 0.98", std::nullopt};
+    nvbench::Figure slowest{"slowest row rate / asked rate", "",        MedianOf(e, SlowestShare),
+                            MedianOf(i, SlowestShare),       ">= 0.98", std::nullopt};
     nvbench::Figure worst{"rate error of the worst row",
                           "%",
-                          median(e, WorstErrorPercent),
-                          median(i, WorstErrorPercent),
+                          MedianOf(e, WorstErrorPercent),
+                          MedianOf(i, WorstErrorPercent),
                           "<= 2",
                           std::nullopt,
                           true};
@@ -340,8 +337,8 @@ int main(int argc, char** argv) {
         std::printf(
             "  %s: engine rows %s pkt/s, cpu %.3f per row | iperf3 clients %s pkt/s, cpu %.3f per client\n",
             run.c_str(), Rates(a).c_str(), a.cpuPerRow, Rates(b).c_str(), b.cpuPerRow);
-        std::printf("  %s beside %d busy loops: engine rows %s pkt/s | iperf3 clients %s pkt/s\n", run.c_str(),
-                    busy, Rates(ab).c_str(), Rates(bb).c_str());
+        std::printf("  %s beside %d busy loops: engine rows %s pkt/s | iperf3 clients %s pkt/s\n",
+                    run.c_str(), busy, Rates(ab).c_str(), Rates(bb).c_str());
         std::fflush(stdout);
     }
     const std::vector<nvbench::Figure> figures = SharingFigures(e, i);
@@ -351,9 +348,9 @@ int main(int argc, char** argv) {
                           figures);
     nvbench::CheckFigures(figures, &faults);
     const std::vector<nvbench::Figure> busyFigures = BusyFigures(eb, ib);
-    nvbench::PrintFigures("Rows sharing " + std::to_string(cores) + " core(s) beside " + std::to_string(busy) +
-                              " busy loops held to the same cores (iperf3 column: " + std::to_string(kRows) +
-                              " clients beside the same loops)",
+    nvbench::PrintFigures("Rows sharing " + std::to_string(cores) + " core(s) beside " +
+                              std::to_string(busy) + " busy loops held to the same cores (iperf3 column: " +
+                              std::to_string(kRows) + " clients beside the same loops)",
                           busyFigures);
     nvbench::CheckFigures(busyFigures, &faults);
 
@@ -368,18 +365,24 @@ int main(int argc, char** argv) {
         eb1.push_back(UnpacedEngineRate(unpacedSeconds, 1, run + " beside a busy loop, engine", faults));
         ia.push_back(UnpacedIperfRate(unpacedSeconds, 0, run + " alone, iperf3", faults));
         ib1.push_back(UnpacedIperfRate(unpacedSeconds, 1, run + " beside a busy loop, iperf3", faults));
-        std::printf("  %s: engine %.0f pkt/s alone, %.0f beside a busy loop | iperf3 %.0f alone, %.0f beside\n",
-                    run.c_str(), ea.back(), eb1.back(), ia.back(), ib1.back());
+        std::printf(
+            "  %s: engine %.0f pkt/s alone, %.0f beside a busy loop | iperf3 %.0f alone, %.0f beside\n",
+            run.c_str(), ea.back(), eb1.back(), ia.back(), ib1.back());
         std::fflush(stdout);
     }
-    nvbench::Figure unpaced{"sent beside a busy loop / sent alone", "", MedianShare(ea, eb1), MedianShare(ia, ib1),
-                            ">= 0.35",                              std::nullopt};
+    nvbench::Figure unpaced{"sent beside a busy loop / sent alone",
+                            "",
+                            MedianShare(ea, eb1),
+                            MedianShare(ia, ib1),
+                            ">= 0.35",
+                            std::nullopt};
     if (unpaced.engine) unpaced.met = *unpaced.engine >= 0.35;
     const std::vector<nvbench::Figure> unpacedFigures{unpaced};
-    nvbench::PrintFigures("One unpaced UDP row (" + std::to_string(kSize) +
-                              "-byte datagrams with headers, delay 0) held to one core, alone and beside a busy "
-                              "loop on that core (iperf3 column: iperf3 -u -b 0 held and loaded the same way)",
-                          unpacedFigures);
+    nvbench::PrintFigures(
+        "One unpaced UDP row (" + std::to_string(kSize) +
+            "-byte datagrams with headers, delay 0) held to one core, alone and beside a busy "
+            "loop on that core (iperf3 column: iperf3 -u -b 0 held and loaded the same way)",
+        unpacedFigures);
     nvbench::CheckFigures(unpacedFigures, &faults);
     return faults.Finish("bench_sharing");
 }
