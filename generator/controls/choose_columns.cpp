@@ -44,6 +44,14 @@ int DescriptionString(bool sender, int index) {
     return sender ? kSender[index] : kReceiver[index];
 }
 
+// Red text, or the window's own colours again.
+void MarkRed(QWidget* w, bool red) {
+    if (red)
+        nv::controls::SetTextColour(w, kRed);
+    else
+        w->setPalette(QPalette());
+}
+
 QListWidgetItem* FindItem(QListWidget* list, const QString& text) {
     const auto found = list->findItems(text, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
@@ -181,6 +189,8 @@ void CChooseColumns::SetOk() {
     const bool ok = n >= 1 && n <= Limit();
     ok_->setEnabled(ok);
     nv::controls::SetTextColour(shown_, ok ? 0x000000 : kRed);
+    // The limit's note in red while the list holds more than it allows.
+    MarkRed(limitNote_, n > Limit());
 }
 
 void CChooseColumns::LoadSelection() {
@@ -202,11 +212,26 @@ void CChooseColumns::LoadSelection() {
     SetOk();
 }
 
+QString CChooseColumns::TooManyText() const {
+    const int n = shown_->count();
+    if (n <= Limit()) return QString();
+    const int extra = n - Limit();
+    return QStringLiteral("Up to %1 columns can be shown: %2 are chosen. Remove %3 to enable OK.")
+        .arg(Limit())
+        .arg(n)
+        .arg(extra == 1 ? QStringLiteral("1 column") : QStringLiteral("%1 columns").arg(extra));
+}
+
 void CChooseColumns::ShowColumnDescription(const QString& name) {
     if (name.isEmpty()) {
-        description_->setText(kNoColumn);
+        // With more columns than the tab shows, the reason OK is grey stands
+        // where the description goes, in red, until enough are removed.
+        const QString tooMany = TooManyText();
+        MarkRed(description_, !tooMany.isEmpty());
+        description_->setText(tooMany.isEmpty() ? QString(kNoColumn) : tooMany);
         return;
     }
+    MarkRed(description_, false);
     const int k = IndexOf(name);
     description_->setText(k < 0 ? QString() : nv::FromCp1252(LoadStringText(DescriptionString(m_bSender != 0, k))));
 }

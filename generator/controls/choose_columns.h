@@ -64,6 +64,7 @@ private:
     void BuildLayout();
     int IndexOf(const QString& flattenedName) const;
     void SetOk();
+    QString TooManyText() const;  // empty within the limit
     void ClearAvailableSelections(QListWidget* except);
     QListWidget* available_[3] = {};
     QListWidget* shown_ = nullptr;

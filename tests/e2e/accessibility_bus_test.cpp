@@ -408,8 +408,11 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
         first = ReadListRow(list.get(), 0);
         second = ReadListRow(list.get(), 1);
         const std::string received = first.CellText("Rx Volume, connection #01");
+        // The rate shows once the row's first measuring window has closed,
+        // which a loaded machine can put off past the first bytes.
         return second.text == "Problem: the requested port is already used." &&
-               std::regex_match(received, volume) && std::stod(received) > 0;
+               std::regex_match(received, volume) && std::stod(received) > 0 &&
+               std::regex_match(first.CellText("Rx Throughput, connection #01"), rate);
     });
     ASSERT_NE(list, nullptr) << "no shown statistics list";
     EXPECT_TRUE(read) << "row #01: " << first.CellText("Rx Volume, connection #01")

@@ -81,8 +81,12 @@ TEST_F(ChooseColumnsTest, TheSelectedColumnIsDescribedByItsSidesString) {
         Pick(c.group < 0 ? d.Shown() : d.Available(c.group), c.name);
         EXPECT_EQ(description->text(), nv::FromCp1252(LoadStringText(c.string)));
         if (c.group >= 0) {
+            // The defaults fill the tab: one more column is one too many.
             QTest::mouseClick(Button(d, "IDC_ADD"), Qt::LeftButton);
-            EXPECT_EQ(description->text(), "No column has been selected.");
+            const int limit = c.sender ? 7 : 5;
+            EXPECT_EQ(description->text(), QStringLiteral("Up to %1 columns can be shown: %2 are chosen. Remove 1 column to enable OK.")
+                                               .arg(limit)
+                                               .arg(limit + 1));
         }
     }
 }
@@ -96,12 +100,28 @@ TEST_F(ChooseColumnsTest, AnEighthColumnGreysOkAndTurnsTheListRed) {
     EXPECT_EQ(d.Shown()->count(), 8);
     EXPECT_FALSE(Button(d, "IDOK")->isEnabled());
     EXPECT_TRUE(nvtest::AnyPixel(nvtest::Grab(d.Shown()), d.Shown()->rect(), 0x0000FF));
+    // Why OK is grey is said in words, in red, not "No column has been selected.".
+    auto* description = d.findChild<QLabel*>("IDC_COLUMN_DESCRIPTION");
+    auto* note = d.findChild<QLabel*>("IDC_LIMIT_NOTE");
+    EXPECT_EQ(description->text(), "Up to 7 columns can be shown: 8 are chosen. Remove 1 column to enable OK.");
+    EXPECT_TRUE(nvtest::AnyPixel(nvtest::Grab(description), description->rect(), 0x0000FF));
+    EXPECT_TRUE(nvtest::AnyPixel(nvtest::Grab(note), note->rect(), 0x0000FF));
     nvtest::SaveScreenshot(d, "CChooseColumns-sender-too-many");
+    // A column picked meanwhile is described; the note stays red.
+    Pick(d.Available(2), "Volume To Send");
+    EXPECT_EQ(description->text(), nv::FromCp1252(LoadStringText(241)));
+    QTest::mouseClick(Button(d, "IDC_ADD"), Qt::LeftButton);
+    EXPECT_EQ(description->text(), "Up to 7 columns can be shown: 9 are chosen. Remove 2 columns to enable OK.");
+    Pick(d.Shown(), "Volume To Send");
+    QTest::mouseClick(Button(d, "IDC_REMOVE"), Qt::LeftButton);
 
     Pick(d.Shown(), "Tx Volume");
     QTest::mouseClick(Button(d, "IDC_REMOVE"), Qt::LeftButton);
     EXPECT_TRUE(Button(d, "IDOK")->isEnabled());
     EXPECT_FALSE(nvtest::AnyPixel(nvtest::Grab(d.Shown()), d.Shown()->rect(), 0x0000FF));
+    EXPECT_EQ(description->text(), "No column has been selected.");
+    EXPECT_FALSE(nvtest::AnyPixel(nvtest::Grab(description), description->rect(), 0x0000FF));
+    EXPECT_FALSE(nvtest::AnyPixel(nvtest::Grab(note), note->rect(), 0x0000FF));
     EXPECT_EQ(Texts(d.Available(0)), (QStringList{"Tx Pkts Throughput", "Tx Volume"}));
     QTest::mouseClick(Button(d, "IDOK"), Qt::LeftButton);
     const int32_t expected[7] = {0, 3, 4, 6, 7, 11, 10};
