@@ -103,10 +103,12 @@ TEST_F(ConnectionEnd, APeerResetShowsOnTheRowInDarkRedThenGreyAndLeavesTheTotals
         int32_t delayMs;
         ResetOn on;
         std::size_t bytes;
+        bool totals;  // the row sends long enough for the totals to count it
     } cases[] = {
-        {"while the row waits a minute between packets", 3, 60'000, ResetOn::FirstBytes, 1000},
-        {"while the row streams", 0, 0, ResetOn::FirstBytes, 2'000'000},
-        {"at the end of the row's stream", 20, 0, ResetOn::EndOfStream, 0},
+        {"while the row waits a minute between packets", 3, 60'000, ResetOn::FirstBytes, 1000, false},
+        {"while the row streams", 0, 0, ResetOn::FirstBytes, 2'000'000, false},
+        {"while the row sends 100 packets a second", 0, 10, ResetOn::FirstBytes, 600'000, true},
+        {"at the end of the row's stream", 20, 0, ResetOn::EndOfStream, 0, false},
     };
     const std::string reset = nv::SendStatusText(nv::kStrReset);
     int k = 0;
@@ -128,16 +130,25 @@ TEST_F(ConnectionEnd, APeerResetShowsOnTheRowInDarkRedThenGreyAndLeavesTheTotals
         QTest::mouseClick(stats->StartButton(1), Qt::LeftButton);
         QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
         const CnxRuntime& rec = g_RuntimeStatistics.Cnx[0];
+        QLabel* total = Label("IDC_SENDER_TOTAL_TX");
+        if (c.totals) {
+            // Running, the row counts in the totals (as the main timer's
+            // refresh writes them).
+            ASSERT_TRUE(WaitFor([&] { return rec.TxBytes.load() >= 200'000; }, 60'000));
+            dlg_->RefreshStatsGroups();
+            EXPECT_GT(BitsPerSecond(total->text()), 100e3) << total->text().toStdString();
+        }
         ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_RESET; }, 60'000));
         Spin();
+        dlg_->RefreshStatsGroups();
         CMyListCtrl* list = stats->StatsList();
         QImage shown = nvtest::Grab(list);
         EXPECT_EQ(list->ReadableRow(0).whole.toStdString(), reset);
         EXPECT_TRUE(nvtest::AnyPixel(shown, list->RowBand(0), nv::kListDarkRed));
         // The reset row no longer counts in the totals: row #02 alone sends
         // a few kb/s, row #01 had sent far more within the sampling period.
-        EXPECT_LT(BitsPerSecond(Label("IDC_SENDER_TOTAL_TX")->text()), 50e3)
-            << Label("IDC_SENDER_TOTAL_TX")->text().toStdString();
+        EXPECT_TRUE(total->isEnabled());
+        EXPECT_LT(BitsPerSecond(total->text()), 50e3) << total->text().toStdString();
         if (k == 1) SaveShot(stats, "CSenderStatistics-peer-reset");
         ASSERT_TRUE(WaitFor([&] { return rec.State.load() == CNX_IDLE && rec.ThreadAlive.load() == 0; }, 20'000));
         Spin();

@@ -154,9 +154,11 @@ TEST_F(PeerResetTest, EachPartThatLearnsOfTheResetShowsItTheSameWay) {
         EXPECT_EQ(rec.State.load(), CNX_IDLE);
         EXPECT_EQ(rec.StatusShown.load(), 1);
         EXPECT_EQ(rec.StatusText(), nv::SendStatusText(nv::kStrReset));
-        ASSERT_NE(peer.resetAt(), 0u);
-        ASSERT_NE(events.idleAt(), 0u);
-        EXPECT_GE(events.idleAt() - peer.resetAt(), 2000u);
+        EXPECT_NE(peer.resetAt(), 0u);
+        EXPECT_NE(events.idleAt(), 0u) << "no idle state after a shown reset";
+        if (peer.resetAt() != 0 && events.idleAt() != 0) {
+            EXPECT_GE(events.idleAt() - peer.resetAt(), 2000u);
+        }
         EXPECT_EQ(g_SendContexts[i].InUse.load(), 0);
         ++i;
     }
