@@ -119,19 +119,31 @@ void AddReceiverSeqErrorAt(int cnx, uint64_t nowMs) {
 
 namespace nv {
 
-double GlobalBitRate(const RuntimeStatistics& st, StatSide side, StatDirection dir) {
+namespace {
+double SideBitRate(const RuntimeStatistics& st, StatSide side, StatDirection dir, bool runningOnly) {
     const CnxHistory* h = side == StatSide::Sender ? st.SenderCnxHistory : st.ReceiverCnxHistory;
     uint64_t s = CurrentSecond();
     int n = SamplingPeriodSeconds();
     uint64_t bytes = 0;
-    for (int i = 0; i < kStatCnxCount; ++i)
+    for (int i = 0; i < kStatCnxCount; ++i) {
+        if (runningOnly && st.Cnx[i].Running.load(kRelaxed) == 0) continue;
         bytes += SumTraffic(dir == StatDirection::Tx ? h[i].Tx : h[i].Rx, s, n).a;
+    }
     return BitRateOf(bytes, n);
+}
+}  // namespace
+
+double GlobalBitRate(const RuntimeStatistics& st, StatSide side, StatDirection dir) {
+    return SideBitRate(st, side, dir, false);
+}
+
+double RunningSenderBitRate(const RuntimeStatistics& st, StatDirection dir) {
+    return SideBitRate(st, StatSide::Sender, dir, true);
 }
 
 void RefreshGlobalRates(RuntimeStatistics& st) {
-    st.SenderTxRate.store(GlobalBitRate(st, StatSide::Sender, StatDirection::Tx), kRelaxed);
-    st.SenderRxRate.store(GlobalBitRate(st, StatSide::Sender, StatDirection::Rx), kRelaxed);
+    st.SenderTxRate.store(RunningSenderBitRate(st, StatDirection::Tx), kRelaxed);
+    st.SenderRxRate.store(RunningSenderBitRate(st, StatDirection::Rx), kRelaxed);
     st.ReceiverTxRate.store(GlobalBitRate(st, StatSide::Receiver, StatDirection::Tx), kRelaxed);
     st.ReceiverRxRate.store(GlobalBitRate(st, StatSide::Receiver, StatDirection::Rx), kRelaxed);
 }

@@ -87,7 +87,13 @@ enum class StatDirection { Tx, Rx };
 // period (-1.0 when nothing was counted): the all-connection window.
 double GlobalBitRate(const RuntimeStatistics& st, StatSide side, StatDirection dir);
 
-// Writes the four all-connection rates of the area (the status refresh).
+// The same for the sender connections that run (CnxRuntime::Running): a
+// connection that has stopped, for whatever reason, counts no more at once,
+// as its row no longer shows running figures.
+double RunningSenderBitRate(const RuntimeStatistics& st, StatDirection dir);
+
+// Writes the four all-connection rates of the area (the status refresh); the
+// sender's two count the running connections only.
 void RefreshGlobalRates(RuntimeStatistics& st);
 
 // Recomputes the four rates of a sender record over the sampling period

@@ -1,8 +1,10 @@
 #include "platform/net/socket.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -80,6 +82,12 @@ int PendingSocketError(int fd) {
     socklen_t len = sizeof err;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return LastSocketError();
     return WsaFromErrno(err);
+}
+
+int UnsentBytes(int fd) {
+    int n = 0;
+    if (ioctl(fd, SIOCOUTQNSD, &n) != 0) return 0;
+    return n;
 }
 
 int ConnectWithTimeout(int fd, const sockaddr* to, socklen_t tolen, int timeoutMs) {

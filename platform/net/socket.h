@@ -50,4 +50,8 @@ int SendAll(int fd, const void* data, std::size_t len, int timeoutMs, std::size_
 // Pending socket error (SO_ERROR) as an error number, 0 when none.
 int PendingSocketError(int fd);
 
+// Bytes of a stream socket's send queue that have not left yet (the peer's
+// window holds them back); 0 when none or unknown.
+int UnsentBytes(int fd);
+
 }  // namespace nv

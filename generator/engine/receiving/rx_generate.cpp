@@ -305,6 +305,7 @@ struct GeneratorWait {
     nv::RxGeneratorState& st;
     int sock;
     int32_t d;
+    int closeError = 0;  // the error the socket reported with the peer's close
     int64_t start = static_cast<int64_t>(nv::MonotonicMs());
     int64_t Left() const {
         return static_cast<int64_t>(d) - (static_cast<int64_t>(nv::MonotonicMs()) - start);
@@ -354,7 +355,10 @@ int WaitCycleEvents(GeneratorWait& w, uint32_t* events) {
         if (rev & (POLLIN | POLLERR)) ev.events |= nv::kFdRead;
         if (w.tcp && (rev & (POLLRDHUP | POLLHUP))) ev.events |= nv::kFdClose;
         if (rev & POLLERR) ev.readError = nv::PendingSocketError(w.sock);
-        if (ev.readError) LogNetworkEventErrors(ev);
+        if (ev.readError) {
+            LogNetworkEventErrors(ev);
+            w.closeError = ev.readError;
+        }
         *events = ev.events;
     }
     return kGoOn;
@@ -422,6 +426,15 @@ int RecvBis(int i, int32_t d, uint32_t e) {
             if ((events & nv::kFdClose) && !(events & nv::kFdWrite)) return 0;
         }
         if (events & nv::kFdClose) {
+            if (w.tcp && w.closeError == 0) {
+                // The sender ended its stream in order, a normal end: the
+                // generation ends with it, and the connection's thread reads
+                // what is left to the sender's end before it closes in turn,
+                // so that neither side is reset.
+                WriteTrace(TRACE_ERROR, "NetVo:ReceiveBis FD_CLOSE received for cnx %d, generation ended", w.n);
+                w.rt.Active.store(0, std::memory_order_relaxed);
+                return 1;
+            }
             nv::EndTcpRow(i);
             nv::RxReportError(i, "NetVo:ReceiveBis FD_CLOSE received");
             return 1;

@@ -59,6 +59,7 @@ void ClearSendContext(SendContext& c) {
     c.StopEvent.Reset();
     c.CloseSeen = 0;
     c.SendRefused = 0;
+    c.StoppedAwaitingRoom = 0;
 }
 
 }  // namespace nv

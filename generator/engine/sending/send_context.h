@@ -76,6 +76,9 @@ struct SendContext {
     // The error (Windows Sockets number) of a send that the system refused
     // for good and that ended the loop; 0: none.
     int32_t SendRefused = 0;
+    // A stop came while a send waited for room: the peer takes nothing, so
+    // the stream is not ended in order (its end would never reach the peer).
+    uint8_t StoppedAwaitingRoom = 0;
 };
 
 // One context per sender connection, indexed like the rows.

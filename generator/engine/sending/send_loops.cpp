@@ -16,6 +16,7 @@
 #include "generator/engine/sending/datagram_batch.h"
 #include "generator/engine/laws/value_generators.h"
 #include "generator/engine/sending/pacing.h"
+#include "generator/engine/sending/peer_reset.h"
 #include "generator/engine/packet_header.h"
 #include "generator/engine/sending/regulator.h"
 #include "generator/engine/sending/send_context.h"
@@ -99,9 +100,11 @@ int SendFailure(int i, SendContext& c, Loop loop, int err, bool tcp) {
                 i + 1);
             break;
         case WSAECONNRESET:
-            ReportSendError(
-                i, "NetVo: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)",
-                i + 1);
+            // A stream's reset shows as every part of the row shows it.
+            if (c.Protocol == kProtocolTcp)
+                ShowPeerReset(i, PeerResetLine(i));
+            else
+                ReportSendError(i, "%s", PeerResetLine(i).c_str());
             break;
         case WSAENOTCONN:
             ReportSendError(
@@ -196,6 +199,7 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
         if (err == kSendStopped) {
             WriteTrace(TRACE_DETAIL, "NetVo:%s stopped while waiting to send for cnx %d", LoopName(loop),
                        i + 1);
+            if (tcp) c.StoppedAwaitingRoom = 1;
             StopAsked(i);
             return 2;
         }
@@ -451,6 +455,12 @@ uint32_t CollectNetworkEvents(int i) {
         if (ev.writeError) ev.events |= kFdWrite;
     }
     if (ev.events) LogNetworkEventErrors(ev);
+    // The error is read (and so cleared) here: a reset is shown now, as the
+    // send that would have met it shows it, and the wait it ends is over.
+    if (c.Protocol == kProtocolTcp && (ev.closeError == WSAECONNRESET || ev.writeError == WSAECONNRESET)) {
+        ShowPeerReset(i, PeerResetLine(i));
+        ev.events |= kFdClose;
+    }
     return ev.events;
 }
 
@@ -478,6 +488,11 @@ int WaitForStateSend(int i, uint32_t* events) {
     }
     if (r < 0 || !(rev & POLLOUT)) {
         int err = r < 0 ? -r : nv::PendingSocketError(c.Socket);
+        if (err == 0 && nv::IsPeerResetShown(i)) return 0;  // its events said so already
+        if (err == nv::WSAECONNRESET && c.Protocol == nv::kProtocolTcp) {
+            nv::ShowPeerReset(i, nv::PeerResetLine(i));
+            return 0;
+        }
         nv::ReportSendError(i, "NetVo:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d", err,
                             i + 1);
         g_SenderErrorCount.fetch_add(1, std::memory_order_relaxed);

@@ -28,9 +28,11 @@
 #include "generator/engine/sending/send_events.h"
 #include "generator/engine/sending/law_choice_rule.h"
 #include "generator/engine/sending/packet_size_rule.h"
+#include "generator/engine/sending/peer_reset.h"
 #include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/snd_recv_thread.h"
+#include "generator/engine/sending/stream_end.h"
 #include "generator/config/context_record.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -164,9 +166,42 @@ bool ExportSelected(int i) {
     return g_SenderExport.AutoExport && g_SenderExport.CnxSelected[i];
 }
 
-// Everything the thread opened, released in the order of the clean-up.
+// The end of a datagram socket: the group left, an echo reader woken and
+// joined.
+void EndDatagrams(int i, SendContext& c) {
+    if (c.Socket >= 0) {
+        if (Row(i).MulticastDestination && c.MulticastJoined == 1) {
+            bool v6 = c.ResolvedDest.family == AF_INET6;
+            int rc = v6 ? setsockopt(c.Socket, IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP, &c.Membership6,
+                                     sizeof c.Membership6)
+                        : setsockopt(c.Socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &c.Membership4,
+                                     sizeof c.Membership4);
+            if (rc != 0) {
+                WriteTrace(TRACE_ERROR,
+                           v6 ? "NetVo:setsockopt IPV6_DROP_MEMBERSHIP failed (%d)"
+                              : "NetVo:setsockopt IP_DROP_MEMBERSHIP failed (%d)",
+                           nv::LastSocketError());
+            } else {
+                WriteTrace(TRACE_SOCKOPT,
+                           v6 ? "NetVo:setsockopt IPV6_DROP_MEMBERSHIP" : "NetVo:setsockopt IP_DROP_MEMBERSHIP");
+            }
+        }
+        // Wakes an echo reader blocked on the socket.
+        shutdown(c.Socket, SHUT_RDWR);
+    }
+    nv::JoinEchoReader(i);
+}
+
+// Everything the thread opened, released in the order of the clean-up. A
+// stream is ended in order first (stream_end.h); a reset's state is held
+// for its time (peer_reset.h) before the row is idle.
 void CleanUp(int i, SendContext& c, bool isTcp) {
     CnxRuntime& r = Rec(i);
+    if (isTcp)
+        nv::EndTcpStream(i, c);
+    else
+        EndDatagrams(i, c);
+    nv::ClosePeerReset(i);
     SetState(i, CNX_IDLE);
     if (g_SenderExport.AutoExport) {
         bool any = false;
@@ -176,35 +211,10 @@ void CleanUp(int i, SendContext& c, bool isTcp) {
         if (!any) nv::SendEvents().SetExportStatus(1);
     }
     if (Row(i).Generator.Dscp != 0) RemoveDSCPValue(&c.DscpHandles);
-    if (c.Socket >= 0) {
-        if (isTcp) {
-            if (shutdown(c.Socket, SHUT_RDWR) != 0) {
-                int e = nv::LastSocketError();
-                if (e != nv::WSAENOTCONN)
-                    WriteTrace(TRACE_ERROR, "NetVo:shutdown error %d on sock %d", e, c.Socket);
-            }
-        } else {
-            if (Row(i).MulticastDestination && c.MulticastJoined == 1) {
-                bool v6 = c.ResolvedDest.family == AF_INET6;
-                int rc = v6 ? setsockopt(c.Socket, IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP, &c.Membership6,
-                                         sizeof c.Membership6)
-                            : setsockopt(c.Socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &c.Membership4,
-                                         sizeof c.Membership4);
-                if (rc != 0) {
-                    WriteTrace(TRACE_ERROR,
-                               v6 ? "NetVo:setsockopt IPV6_DROP_MEMBERSHIP failed (%d)"
-                                  : "NetVo:setsockopt IP_DROP_MEMBERSHIP failed (%d)",
-                               nv::LastSocketError());
-                } else {
-                    WriteTrace(TRACE_SOCKOPT, v6 ? "NetVo:setsockopt IPV6_DROP_MEMBERSHIP"
-                                                 : "NetVo:setsockopt IP_DROP_MEMBERSHIP");
-                }
-            }
-            // Wakes an echo reader blocked on the socket.
-            shutdown(c.Socket, SHUT_RDWR);
-        }
+    if (c.Socket >= 0 && isTcp && shutdown(c.Socket, SHUT_RDWR) != 0) {
+        int e = nv::LastSocketError();
+        if (e != nv::WSAENOTCONN) WriteTrace(TRACE_ERROR, "NetVo:shutdown error %d on sock %d", e, c.Socket);
     }
-    nv::JoinEchoReader(i);
     if (c.Socket >= 0) {
         WriteTrace(TRACE_DETAIL, "NetVo:socket %d has been closed", c.Socket);
         nv::CloseSocket(c.Socket);
@@ -722,6 +732,7 @@ int RunSendLoop(Connection& k) {
 
 // After a loop that sent its volume: the last echoes are waited for.
 void WaitLastEchoes(Connection& k, int result) {
+    if (nv::IsPeerResetShown(k.i)) return;  // nothing more comes
     const bool udp = k.protocol == nv::kProtocolUdp;
     if (!((result == 1 && k.r.RxBytes.load(kRelaxed) != 0) || (udp && k.r.State.load(kRelaxed) != CNX_RESET)))
         return;
@@ -864,6 +875,7 @@ void SendThread(int i) {
     CnxRuntime& r = Rec(i);
     nv::ClearCnxRuntime(r);
     nv::SetCnxNoValues(r);
+    nv::ArmPeerReset(i);
     r.State.store(CNX_PENDING, kRelaxed);
     // A name to look up shows that the row waits for it.
     const std::string host(nv::FieldText(row.Address));
@@ -925,7 +937,9 @@ bool IsSendThreadActive(int i) {
 
 int StartSendCnx(int i) {
     if (i < 0 || i >= kSendCnxCount) return kStartNoThread;
-    // A restart waits for the previous thread of the connection.
+    // A restart waits for the previous thread of the connection, whose
+    // reset shows no longer.
+    EndPeerResetHold(i);
     if (!WaitSendThreadEnd(i, 5000)) return kStartNoThread;
     SendThreadSlot& s = g_slots[i];
     {
@@ -962,6 +976,7 @@ void StopSendCnx(int i) {
     // The event first: a thread that has just raised Running looks at it next.
     g_SendContexts[i].StopEvent.Set();
     Rec(i).Running.store(0, std::memory_order_seq_cst);
+    EndPeerResetHold(i);
 }
 
 void StopAllSendCnxAndWait(int timeoutMs) {

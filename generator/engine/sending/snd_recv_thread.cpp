@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -18,7 +19,9 @@
 #include "generator/engine/receiving/rx_record_parser.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_events.h"
+#include "generator/engine/sending/peer_reset.h"
 #include "generator/engine/sending/send_status_texts.h"
+#include "generator/engine/sending/stream_end.h"
 #include "generator/config/context_record.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket_error.h"
@@ -34,6 +37,9 @@ struct Reader {
     std::mutex lock;  // start and join of the thread
     std::thread thread;
     std::atomic<bool> stop{false};
+    // The send thread has ended the stream: read to the peer's end.
+    std::atomic<bool> drain{false};
+    nv::Event wake{true, false};  // a stop or a drain asked for
 };
 Reader g_Readers[kSendCnxCount];
 
@@ -110,28 +116,61 @@ private:
     int i_;
 };
 
-bool Stopping(int i) {
-    return !g_RuntimeStatistics.Cnx[i].Running.load(kRelaxed) || g_Readers[i].stop.load(kRelaxed);
-}
-
-// The remote reset the connection: shown for two seconds, then the connection stops.
-void OnReset(int i) {
-    CnxRuntime& rt = g_RuntimeStatistics.Cnx[i];
-    // The text first: whoever sees the state finds the text that goes with it.
-    rt.SetStatusText(nv::SendStatusText(nv::kStrReset));
-    // The mark after the state: a list that read the connected state just
-    // before and clears the mark finds this state when it looks again.
-    rt.State.store(CNX_RESET, std::memory_order_seq_cst);
-    rt.StatusShown.store(1, std::memory_order_seq_cst);
-    nv::SendEvents().RefreshCnx(i);
-    const uint64_t start = nv::SystemMonotonicMs();
-    while (nv::SystemMonotonicMs() - start < 2000 && !g_Readers[i].stop.load(kRelaxed)) nv::SleepMs(100);
-}
-
 void Stop(int i) {
     g_SendContexts[i].InUse.store(0, kRelaxed);
     g_RuntimeStatistics.Cnx[i].Running.store(0, kRelaxed);
     g_SendContexts[i].StopEvent.Set();
+}
+
+// A receive that failed with err (a Windows Sockets number): reported, and
+// the four errors that end a connection stop it. False when the reader ends.
+bool OnReceiveError(int i, int err) {
+    WriteTrace(TRACE_ERROR, "NetVo:SndRecvTh Rcv() failed cause %d on cnx %d ", err, i + 1);
+    switch (err) {
+        case nv::WSAENETDOWN:
+            ReportError(i, Fmt("NetVo:SndRecvTh A socket operation encountered a dead network (Cnx #%2.2d)", i + 1));
+            break;
+        case nv::WSAECONNABORTED:
+            ReportError(i, Fmt("NetVo:SndRecvTh An established connection was aborted by the software in your "
+                               "host machine (Cnx #%2.2d)",
+                               i + 1));
+            break;
+        case nv::WSAECONNRESET:
+            // Shown as every part of the row shows it; the send thread holds
+            // the reset state once its loop has ended.
+            nv::ShowPeerReset(
+                i, Fmt("NetVo:SndRecvTh An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)",
+                       i + 1));
+            break;
+        case nv::WSAENOTCONN:
+            ReportError(i, Fmt("NetVo:SndRecvTh A request to send or receive data was disallowed because the "
+                               "socket is not connected and (when sending on a datagram socket using a sendto "
+                               "call) no address was supplied (Cnx #%2.2d)",
+                               i + 1));
+            break;
+        default: {
+            char t[120];
+            std::snprintf(t, sizeof t, "NetVo:SndRecvTh Recv WaitForSingleOject err is %d for Cnx %d", err, i + 1);
+            ReportError(i, t);
+            g_SenderErrorCount.fetch_add(1, kRelaxed);
+            nv::SleepMs(10);  // an error that repeats must not spin
+            return true;
+        }
+    }
+    Stop(i);
+    return false;
+}
+
+// What one receive brought (n > 0 bytes in the context's buffer).
+void Deliver(int i, bool tcp, ssize_t n) {
+    // The count stays local: SendContext::BytesReceived belongs to the send
+    // thread's waits, which would otherwise account this receive again.
+    if (tcp)
+        ParseTcpEchoes(i, static_cast<uint32_t>(n));
+    else
+        CheckUdpSequence(i, static_cast<uint32_t>(n));
+    AddSenderRx(i, static_cast<int32_t>(n));
+    g_SendContexts[i].TotalReceived.fetch_add(static_cast<uint64_t>(n), kRelaxed);
 }
 
 }  // namespace
@@ -144,6 +183,8 @@ bool StartEchoReader(int i) {
     std::lock_guard<std::mutex> g(r.lock);
     if (r.thread.joinable()) return false;
     r.stop.store(false, kRelaxed);
+    r.drain.store(false, kRelaxed);
+    r.wake.Reset();
     try {
         r.thread = std::thread(SndRecvTh, i);
     } catch (const std::system_error&) {
@@ -163,7 +204,19 @@ void JoinEchoReader(int i) {
     Reader& r = g_Readers[i];
     std::lock_guard<std::mutex> g(r.lock);
     r.stop.store(true, kRelaxed);
+    r.wake.Set();
     if (r.thread.joinable()) r.thread.join();
+}
+
+bool DrainEchoReader(int i) {
+    if (i < 0 || i >= kSendCnxCount) return false;
+    Reader& r = g_Readers[i];
+    std::lock_guard<std::mutex> g(r.lock);
+    if (!r.thread.joinable()) return false;
+    r.drain.store(true, std::memory_order_release);
+    r.wake.Set();
+    r.thread.join();
+    return true;
 }
 
 }  // namespace nv
@@ -174,80 +227,37 @@ void SndRecvTh(int i) {
         return;
     }
     SendContext& x = g_SendContexts[i];
+    Reader& rd = g_Readers[i];
     const bool tcp = x.Protocol == nv::kProtocolTcp;
     nv::ResetEchoReception(i);
     bool ended = false;  // the remote closed the TCP stream
-    while (!Stopping(i)) {
+    std::unique_ptr<nv::StreamEndWait> draining;  // once the send thread has ended the stream
+    bool came = false;
+    // The reader lives until the send thread ends it: a loop that stopped
+    // still has its echoes and the peer's last bytes to read.
+    while (!rd.stop.load(kRelaxed)) {
+        if (!draining && rd.drain.load(std::memory_order_acquire)) draining = std::make_unique<nv::StreamEndWait>(x.Socket);
+        if (draining && (ended || draining->Over(came))) break;
+        came = false;
         const int sock = x.Socket;
-        pollfd fds[2] = {{ended ? -1 : sock, POLLIN, 0}, {x.StopEvent.fd(), POLLIN, 0}};
+        pollfd fds[2] = {{ended ? -1 : sock, POLLIN, 0}, {draining ? -1 : rd.wake.fd(), POLLIN, 0}};
         const int r = poll(fds, 2, kEchoWaitMs);
         if (r <= 0 || !(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) continue;
-        WriteTrace(TRACE_DETAIL, "NetVo:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d", sock,
-                   i + 1);
+        WriteTrace(TRACE_DETAIL, "NetVo:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d", sock, i + 1);
         x.RecvFlags = 0;
         const ssize_t n = recv(sock, x.RecvBuffer, sizeof x.RecvBuffer, MSG_DONTWAIT);
         if (n < 0) {
             const int e = errno;
             if (e == EAGAIN || e == EWOULDBLOCK || e == EINTR) continue;
-            const int err = nv::WsaFromErrno(e);
-            WriteTrace(TRACE_ERROR, "NetVo:SndRecvTh Rcv() failed cause %d on cnx %d ", err, i + 1);
-            switch (err) {
-                case nv::WSAENETDOWN:
-                    ReportError(
-                        i, Fmt("NetVo:SndRecvTh A socket operation encountered a dead network (Cnx #%2.2d)",
-                               i + 1));
-                    Stop(i);
-                    break;
-                case nv::WSAECONNABORTED:
-                    ReportError(
-                        i,
-                        Fmt("NetVo:SndRecvTh An established connection was aborted by the software in your "
-                            "host machine (Cnx #%2.2d)",
-                            i + 1));
-                    Stop(i);
-                    break;
-                case nv::WSAECONNRESET:
-                    ReportError(
-                        i, Fmt("NetVo:SndRecvTh An existing connection was forcibly closed by the remote "
-                               "host.(Cnx #%2.2d)",
-                               i + 1));
-                    OnReset(i);
-                    Stop(i);
-                    break;
-                case nv::WSAENOTCONN:
-                    ReportError(
-                        i,
-                        Fmt("NetVo:SndRecvTh A request to send or receive data was disallowed because the "
-                            "socket is not connected and (when sending on a datagram socket using a sendto "
-                            "call) no address was supplied (Cnx #%2.2d)",
-                            i + 1));
-                    Stop(i);
-                    break;
-                default: {
-                    char t[120];
-                    std::snprintf(t, sizeof t, "NetVo:SndRecvTh Recv WaitForSingleOject err is %d for Cnx %d",
-                                  err, i + 1);
-                    ReportError(i, t);
-                    g_SenderErrorCount.fetch_add(1, kRelaxed);
-                    nv::SleepMs(10);  // an error that repeats must not spin
-                }
-            }
+            if (!OnReceiveError(i, nv::WsaFromErrno(e))) break;
             continue;
         }
-        // The count stays local: SendContext::BytesReceived belongs to the send
-        // thread's waits, which would otherwise account this receive again.
-        if (tcp) {
-            if (n == 0) {
-                ended = true;  // nothing is delivered; wait until the connection stops
-                continue;
-            }
-            ParseTcpEchoes(i, static_cast<uint32_t>(n));
-            AddSenderRx(i, static_cast<int32_t>(n));
-        } else {
-            CheckUdpSequence(i, static_cast<uint32_t>(n));
-            AddSenderRx(i, static_cast<int32_t>(n));
+        if (tcp && n == 0) {
+            ended = true;  // nothing is delivered; wait until the connection ends
+            continue;
         }
-        x.TotalReceived.fetch_add(static_cast<uint64_t>(n), kRelaxed);
+        came = true;
+        Deliver(i, tcp, n);
     }
     if (tcp) {
         EchoStreamSink sink(i);

@@ -4,9 +4,10 @@
 // measures round trip and jitter, rebuilds headed records from a TCP stream
 // and writes the received-data file.
 //
-// The packet-generator loop starts it with StartEchoReader(i) and the send
-// thread calls JoinEchoReader(i) before it closes the socket (the reader ends
-// by itself when CnxRuntime::Running is cleared, within 100 ms).
+// The packet-generator loop starts it with StartEchoReader(i); it reads until
+// the send thread ends it, with JoinEchoReader(i) (at once) or, once the row
+// has sent the end of its TCP stream, DrainEchoReader(i) (at the peer's end),
+// before the socket is closed. An error that ends the connection ends it too.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,10 @@ void ResetEchoReception(int i);
 // Asks the echo reader of connection i to end and waits for it (no effect
 // when none runs).
 void JoinEchoReader(int i);
+// Asks the echo reader of connection i to read on until the peer ends the
+// stream (or stops sending for a while, see stream_end.h) and waits for it.
+// False when no reader runs.
+bool DrainEchoReader(int i);
 
 }  // namespace nv
 

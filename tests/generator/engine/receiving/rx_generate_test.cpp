@@ -344,37 +344,55 @@ struct SenderErrors : nv::EngineEvents {
     }
 };
 
-// A Generator row done before its sender keeps receiving until the sender
-// closes: neither side is reset and every byte sent is received.
-TEST_F(RxGenerateTest, TcpGenerationDoneFirstReceivesTheSenderToItsEnd) {
-    for (const char* ip : {"127.0.0.1", "::1"}) {
-        SCOPED_TRACE(ip);
-        nv::ResetRuntimeStatistics(g_RuntimeStatistics);
-        SenderErrors sent;
-        nv::SetEngineEvents(&sent);
-        {
-            Receiver rx;
-            const uint16_t port = FreePort(SOCK_STREAM, ip);
-            ASSERT_TRUE(rx.StartTcp(5, GeneratorRow(5, ip, port, nv::kProtocolTcp, 100, 1)));
-            SenderRow(6, ip, port, nv::kProtocolTcp, 200, 5);
-            ASSERT_EQ(nv::StartSendCnx(6), nv::kStartOk);
-            ASSERT_TRUE(nv::WaitSendThreadEnd(6, 60'000));
-            ASSERT_TRUE(WaitFor([&] { return Rt(5).Receiving.load() == 0; }, 20'000));
-            EXPECT_EQ(Rt(5).TxPackets.load(), 100u);
-            EXPECT_EQ(Tx(6).TxPackets.load(), 200u);
-            EXPECT_EQ(Rt(5).RxBytes.load(), Tx(6).TxBytes.load());
-            EXPECT_EQ(Rt(5).RxBytes.load(), 200u * 300);
-            EXPECT_EQ(Tx(6).RxBytes.load(), Rt(5).TxBytes.load());
-            EXPECT_EQ(Tx(6).RxBytes.load(), 100u * 200);
-            std::lock_guard<std::mutex> g(rx.events.m);
-            EXPECT_EQ(rx.events.errors, std::vector<std::string>{});
+// A Generator row and its sender end normally whichever ends first: a
+// generation done first receives the sender to its end; a sender done first
+// ends its stream in order, which ends the generation, and reads what the
+// row still sent to the row's own end. Neither side is reset or writes an
+// ERROR line, and what one side sent the other received.
+TEST_F(RxGenerateTest, TcpGenerationAndSenderEndNormallyWhicheverEndsFirst) {
+    struct Case {
+        const char* first;
+        uint32_t generated;  // packets the row generates, of `size` bytes, `gap` ms apart
+        int32_t gap;
+        int32_t size;
+        uint32_t sent;  // packets the sender sends, of 1,000 bytes, `delay` ms apart
+        int32_t delay;
+    } cases[] = {
+        {"the generation", 100, 1, 200, 200, 5},
+        {"the sender", 1000, 5, 700, 200, 1},
+    };
+    for (const Case& c : cases) {
+        for (const char* ip : {"127.0.0.1", "::1"}) {
+            SCOPED_TRACE(std::string(c.first) + " ends first, " + ip);
+            nv::ResetRuntimeStatistics(g_RuntimeStatistics);
+            SenderErrors sent;
+            nv::SetEngineEvents(&sent);
+            {
+                Receiver rx;
+                const uint16_t port = FreePort(SOCK_STREAM, ip);
+                ASSERT_TRUE(rx.StartTcp(5, GeneratorRow(5, ip, port, nv::kProtocolTcp, c.generated, c.gap, c.size)));
+                SenderRow(6, ip, port, nv::kProtocolTcp, c.sent, c.delay);
+                g_Context.SenderCnx[6].Generator.SizeFixed = 1000;
+                ASSERT_EQ(nv::StartSendCnx(6), nv::kStartOk);
+                ASSERT_TRUE(nv::WaitSendThreadEnd(6, 60'000));
+                ASSERT_TRUE(WaitFor([&] { return Rt(5).Receiving.load() == 0; }, 20'000));
+                if (c.generated == 100) EXPECT_EQ(Rt(5).TxPackets.load(), 100u);
+                else EXPECT_LT(Rt(5).TxPackets.load(), c.generated) << "the sender's end ends the generation";
+                EXPECT_EQ(Tx(6).TxPackets.load(), c.sent);
+                EXPECT_EQ(Rt(5).RxBytes.load(), Tx(6).TxBytes.load());
+                EXPECT_EQ(Rt(5).RxBytes.load(), uint64_t{c.sent} * 1000);
+                EXPECT_EQ(Tx(6).RxBytes.load(), Rt(5).TxBytes.load());
+                EXPECT_NE(Tx(6).StatusText(), "Connection reset: the Remote has reset this connection.");
+                std::lock_guard<std::mutex> g(rx.events.m);
+                EXPECT_EQ(rx.events.errors, std::vector<std::string>{});
+            }
+            nv::SetEngineEvents(nullptr);
+            EXPECT_EQ(sent.lines, std::vector<std::string>{});
         }
-        nv::SetEngineEvents(nullptr);
-        EXPECT_EQ(sent.lines, std::vector<std::string>{});
     }
 }
 
-TEST_F(RxGenerateTest, TcpPeerCloseWhileWaitingIsReported) {
+TEST_F(RxGenerateTest, TcpPeerEndWhileWaitingEndsTheGenerationWithoutAnError) {
     const char* ip = "::1";
     Receiver rx;
     const uint16_t port = FreePort(SOCK_STREAM, ip);
@@ -389,16 +407,24 @@ TEST_F(RxGenerateTest, TcpPeerCloseWhileWaitingIsReported) {
     ASSERT_TRUE(nv::ReadPacketHeader(two.data() + 100, 14, &h));
     EXPECT_EQ(h.Magic, RECEIVER_MAGIC);
     EXPECT_EQ(h.Sequence, 1u);
-    // The sender closes its side while the generator waits between packets.
+    // The sender ends its stream while the generator waits between packets:
+    // a normal end, after which the row reads to the sender's end and ends
+    // its side in turn (no reset).
     shutdown(s, SHUT_WR);
-    EXPECT_TRUE(PeerEnded(s, 10'000));
+    ssize_t last = 1;
+    for (uint64_t t = nv::SystemMonotonicMs(); last > 0 && nv::SystemMonotonicMs() - t < 10'000;) {
+        short rev = 0;
+        if (nv::PollOne(s, POLLIN, 50, &rev) <= 0) continue;
+        uint8_t b[4096];
+        last = recv(s, b, sizeof b, 0);
+    }
+    EXPECT_EQ(last, 0) << "the row's end: " << (last < 0 ? std::strerror(errno) : "none");
     close(s);
     ASSERT_TRUE(WaitFor([&] { return Rt(7).Receiving.load() == 0; }, 10'000));
     EXPECT_EQ(Rt(7).Active.load(), 0);
     EXPECT_EQ(Rt(7).Generating.load(), 0);
     std::lock_guard<std::mutex> g(rx.events.m);
-    EXPECT_NE(std::find(rx.events.errors.begin(), rx.events.errors.end(), "NetVo:ReceiveBis FD_CLOSE received"),
-              rx.events.errors.end());
+    EXPECT_EQ(rx.events.errors, std::vector<std::string>{});
 }
 
 TEST_F(RxGenerateTest, FileAndLawTypesAndAFileThatCannotBeOpened) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "generator/engine/sending/peer_reset.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/engine/sending/snd_recv_thread.h"
@@ -36,6 +37,7 @@ public:
         nv::SetCnxNoValues(Tx(i));
         Tx(i).State = CNX_CONNECTED;
         Tx(i).Running = 1;
+        nv::ArmPeerReset(i);  // a start, as the send thread makes it
         EXPECT_TRUE(nv::StartEchoReader(i));
     }
     ~EchoReader() { Stop(); }
@@ -165,8 +167,7 @@ TEST(SndRecv, ResetByTheRemoteShowsStateFiveAndItsText) {
     ASSERT_TRUE(WaitFor([] { return Tx(3).State.load() == CNX_RESET; }));
     EXPECT_EQ(Tx(3).StatusText(), nv::SendStatusText(nv::kStrReset));
     EXPECT_EQ(Tx(3).StatusShown.load(), 1);
-    EXPECT_TRUE(WaitFor([] { return Tx(3).Running.load() == 0; }, 4000))
-        << "the connection stops after the pause";
+    EXPECT_EQ(Tx(3).Running.load(), 0) << "the connection stops; its send thread holds the reset's state";
 }
 
 TEST(SndRecv, TcpEchoSequenceGapsFromThePeerAddUpWithoutWrapping) {
