@@ -90,12 +90,13 @@ void NoteWake(uint64_t targetNs) {
     }
 }
 
-// Timer slack of 1 us for the threads that wait for deadlines (the default
-// 50 us would be spun away).
+// The least timer slack (1 ns) for the threads that wait for deadlines: the
+// default 50 us would be spun away, or, in a wait that does not spin, end
+// every sleep that much late.
 void TightenSlack() {
     if (t_slackSet) return;
     t_slackSet = true;
-    prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 }
 
 // One turn of a spin: gives up the core when another paced thread is awake.
@@ -281,6 +282,25 @@ WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
         nextLook = now + kSpinPollNs;
         timespec zero{0, 0};
         const int r = ppoll(fds, static_cast<nfds_t>(count), &zero, nullptr);
+        if (r < 0 && errno != EINTR) return WaitResult::Failed;
+        if (r > 0) return WaitResult::Other;
+    }
+}
+
+WaitResult DeadlineTimer::SleepWithFds(pollfd* fds, int count) {
+    for (int i = 0; i < count; ++i) fds[i].revents = 0;
+    if (!armed_) return WaitResult::Failed;
+    TightenSlack();
+    for (;;) {
+        const uint64_t now = SteadyNowNs();
+        if (now >= deadlineNs_) {
+            MarkAwake();
+            return WaitResult::Signalled;
+        }
+        const timespec ts = Timespec(deadlineNs_ - now);
+        MarkAsleep();
+        const int r = ppoll(fds, static_cast<nfds_t>(count), &ts, nullptr);
+        MarkAwake();
         if (r < 0 && errno != EINTR) return WaitResult::Failed;
         if (r > 0) return WaitResult::Other;
     }

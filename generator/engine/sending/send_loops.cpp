@@ -226,16 +226,17 @@ bool HandleWaitEvents(int i, SendContext& c, uint32_t ev) {
     return (ev & kFdClose) != 0;
 }
 
-// Waits until deadlineNs of the pacing time line. False when a stop request
-// or, with watchSocket, the peer's close ended the wait.
-bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket) {
+// Waits until deadlineNs of the pacing time line (how: see PaceWaitUntil).
+// False when a stop request or, with watchSocket, the peer's close ended the
+// wait.
+bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket, PaceWay way = PaceWay::Exact) {
     for (;;) {
         if (StopAsked(i)) return false;
         if (PaceNowNs() >= deadlineNs) return true;
         pollfd fds[2] = {{watchSocket && !c.CloseSeen ? c.Socket : -1, POLLRDHUP, 0},
                          {c.StopEvent.fd(), POLLIN, 0}};
         const bool socketEvent =
-            PaceWaitUntil(c.Timer, deadlineNs, fds, 2) == WaitResult::Other && fds[0].revents != 0;
+            PaceWaitUntil(c.Timer, deadlineNs, fds, 2, way) == WaitResult::Other && fds[0].revents != 0;
         if (!watchSocket) continue;
         const uint32_t ev = socketEvent || !c.CloseSeen ? CollectNetworkEvents(i) : 0;
         if (HandleWaitEvents(i, c, ev)) return false;
@@ -244,19 +245,29 @@ bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket) 
 
 // The wait between packets of a delay of delayMs, with the connection's
 // delay credit (see CreditState). events were collected with the packet.
-void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool watchSocket) {
-    CreditState credit{static_cast<int64_t>(c.DelayCredit) * 1'000'000 + c.DelayCreditRestNs, c.PaceMarkNs};
+// Without makeUp the credit stays empty: a regulator that sizes the packets
+// makes up what a late wait cost with larger ones (at most the largest size
+// a delay), and a credit would make it up once more with more packets.
+void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool watchSocket, bool makeUp = true) {
+    if (!makeUp) {
+        c.DelayCredit = 0;
+        c.DelayCreditRestNs = 0;
+    }
+    CreditState credit{static_cast<int64_t>(c.DelayCredit) * 1'000'000 + c.DelayCreditRestNs, c.PaceMarkNs,
+                       c.PaceMakeUpNs};
     const CreditStep step = BeginDelay(credit, delayMs, PaceNowNs());
     auto keep = [&c, &credit] {
         c.DelayCredit = static_cast<int32_t>(credit.creditNs / 1'000'000);
         c.DelayCreditRestNs = static_cast<int32_t>(credit.creditNs % 1'000'000);
         c.PaceMarkNs = credit.markNs;
+        c.PaceMakeUpNs = credit.makeUpNs;
     };
     keep();
     if (!step.wait) {
-        // No delay, or a packet behind its schedule: the next one follows at
-        // once (a late connection catches up in bursts), and the core is
-        // offered to the other paced connections now and then.
+        // No delay, or a packet behind its schedule within the make-up
+        // bound: the next one follows at once (a late connection catches
+        // up in small batches), and the core is offered to the other paced
+        // connections now and then.
         OfferCoreToPacedPeers(&c.UnwaitedPackets);
         return;
     }
@@ -269,20 +280,23 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
 
 // With the regulator pacing by delay the next packet is due when the
 // regulator's schedule reaches what was sent, to the fraction of a
-// millisecond. The regulator makes good a late packet itself: no credit.
-// A connection behind its schedule sends on without giving its core away:
-// the regulator bounds that burst (kRegulatorCatchUpMs), and a core given up
-// to other work comes back only a time slice later, too late to make up.
+// millisecond. The regulator makes good a late packet itself (no credit),
+// at a bounded pace (GetNextSendMs). Its due times are absolute, so the wait
+// only sleeps: a wake-up a few microseconds late delays that packet, not the
+// ones after it, and a thread woken later than that sends what it owes in a
+// small batch. A connection behind its schedule sends that batch without
+// giving its core away: a core given up to other work comes back only a
+// time slice later, too late to make up.
 void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, bool watchSocket,
                       uint32_t events) {
     c.DelayCredit = 0;
     c.DelayCreditRestNs = 0;
     c.PaceMarkNs = 0;
     if (HandleWaitEvents(i, c, events)) return;
-    const uint64_t due = static_cast<uint64_t>(GetDueMs(reg) * 1e6);
-    if (due <= PaceNowNs()) return;
+    const uint64_t next = static_cast<uint64_t>(GetNextSendMs(reg) * 1e6);
+    if (next <= PaceNowNs()) return;
     c.UnwaitedPackets = 0;
-    WaitDeadline(i, c, due, watchSocket);
+    WaitDeadline(i, c, next, watchSocket, PaceWay::Sleep);
 }
 
 // A sender connection as the shared loops see it.
@@ -394,10 +408,11 @@ struct SenderSide {
         // The law and file loops watch the socket for the peer's close while
         // they wait; the packet generator's echo reader does that beside it.
         const bool watch = loop != Loop::Generator;
-        if (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg))
+        const bool regulated = reg && IsRegulatorActive(*reg, 1);
+        if (regulated && IsPacedByDelay(*reg))
             WaitRegulatorDue(i, c, *reg, watch, events);
         else
-            PaceDelay(i, c, delay, events, watch);
+            PaceDelay(i, c, delay, events, watch, !regulated);
         return true;
     }
     bool BeginGeneratorLoop() {
