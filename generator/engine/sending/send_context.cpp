@@ -52,6 +52,7 @@ void ClearSendContext(SendContext& c) {
     c.DelayCreditRestNs = 0;
     c.PaceMarkNs = 0;
     c.PaceMakeUpNs = 0;
+    c.PaceWakeNs = 0;
     c.UnwaitedPackets = 0;
     c.Timer = DeadlineTimer{};
     c.IcmpSequence = 0;

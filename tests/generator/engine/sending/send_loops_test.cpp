@@ -105,6 +105,7 @@ TEST_F(SendLoopsTest, InterPacketDelays) {
 
 TEST_F(SendLoopsTest, DelayCreditSkipsWholeDelaysOnly) {
     SendContext& c = g_SendContexts[kCnx];
+    g_RuntimeStatistics.Cnx[kCnx].Running.store(1);  // a running row waits
     c.DelayCredit = 25;
     uint64_t start = nv::SteadyNowNs();
     RecvCb(kCnx, 20, 0);
