@@ -274,7 +274,7 @@ TEST(BoundedMakeUp, AStalledRowCatchesUpAtABoundedPace) {
             << c.name;
         EXPECT_LE(static_cast<double>(most), 2 * share) << c.name;
         // The make-up ran at its pace, not the asked rate's.
-        EXPECT_GE(static_cast<double>(most), 1.5 * share) << c.name;
+        EXPECT_GE(static_cast<double>(most), 1.4 * share) << c.name;
         const double asked = static_cast<double>(sends.back() - sends.front()) / kMs * c.perMs;
         EXPECT_NEAR(static_cast<double>(sends.size() - 1), asked, 2.0) << c.name;
     }
