@@ -37,7 +37,8 @@ namespace {
 constexpr int kCnx = 4;
 constexpr uint64_t kMs = 1'000'000;
 
-// A played clock: each reading costs 2 us, every wait ends 0 to 0.6 ms late,
+// A played clock that notes what the connection has sent where each wait
+// begins and ends: each reading costs 2 us, every wait ends 0 to 0.6 ms late,
 // every 250th wait ends 30 ms late and every 6,000th reading (wherever the
 // thread is: sending, drawing, waiting) jumps 40 ms. A regulated connection
 // is also held up for 500 ms between its set-up and its first packet. The
@@ -67,6 +68,10 @@ public:
         uint64_t t = now_.load();
         if (deadlineNs > t) t = deadlineNs;
         now_.store(t + late);
+        // And where the wait ended: what follows until the next wait was
+        // sent after it.
+        std::lock_guard<std::mutex> g(lock_);
+        samples_.push_back({t + late, r.TxPackets.load(), r.TxBytes.load()});
         return nv::WaitResult::Signalled;
     }
     std::vector<Sample> Samples() {
