@@ -433,6 +433,35 @@ std::optional<double> MedianShare(const std::vector<double>& alone, const std::v
     return nvbench::MedianOrNone(v);
 }
 
+// Runs the crowded case o.runs times and prints its figures.
+std::vector<nvbench::Figure> CrowdCase(const nvbench::Options& o, nvbench::Faults& faults) {
+    int crowdCores = 0;
+    SharedCores(&crowdCores, kCrowdCores);
+    std::vector<Run> ec, ic;
+    for (int k = 0; k < o.runs; ++k) {
+        const std::string run = "run " + std::to_string(k + 1) + ", crowded";
+        const CrowdRun c = CrowdedRun(o.seconds, run, faults);
+        if (c.engine.ok) ec.push_back(c.engine);
+        if (c.iperf.ok) ic.push_back(c.iperf);
+        Run sent;
+        sent.rates = c.engine.sent;
+        std::printf(
+            "  %s: engine rows %s pkt/s (sent %s), cpu %.3f per row | iperf3 clients %s "
+            "pkt/s, cpu %.3f per client\n",
+            run.c_str(), Rates(c.engine).c_str(), Rates(sent).c_str(), c.engine.cpuPerRow,
+            Rates(c.iperf).c_str(), c.iperf.cpuPerRow);
+        std::fflush(stdout);
+    }
+    const std::vector<nvbench::Figure> crowdFigures = CrowdFigures(ec, ic);
+    nvbench::PrintFigures(std::to_string(kCrowdRows) + " rows of " + std::to_string(kRate) +
+                              " packets/s held to " + std::to_string(crowdCores) + " core(s) beside " +
+                              std::to_string(kCrowdBusyPerCore * crowdCores) +
+                              " busy loops on them (iperf3 column: " + std::to_string(kCrowdRows) +
+                              " clients at the same rate held to the same cores at the same moment)",
+                          crowdFigures);
+    return crowdFigures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -479,28 +508,7 @@ int main(int argc, char** argv) {
     nvbench::CheckFigures(busyFigures, &faults);
 
     // The crowded case: rows and iperf3 clients at the same moment.
-    int crowdCores = 0;
-    SharedCores(&crowdCores, kCrowdCores);
-    std::vector<Run> ec, ic;
-    for (int k = 0; k < o.runs; ++k) {
-        const std::string run = "run " + std::to_string(k + 1) + ", crowded";
-        const CrowdRun c = CrowdedRun(o.seconds, run, faults);
-        if (c.engine.ok) ec.push_back(c.engine);
-        if (c.iperf.ok) ic.push_back(c.iperf);
-        std::printf(
-            "  %s: engine rows %s pkt/s (sent %s), cpu %.3f per row | iperf3 clients %s "
-            "pkt/s, cpu %.3f per client\n",
-            run.c_str(), Rates(c.engine).c_str(), Rates(Run{true, c.engine.sent}).c_str(), c.engine.cpuPerRow,
-            Rates(c.iperf).c_str(), c.iperf.cpuPerRow);
-        std::fflush(stdout);
-    }
-    const std::vector<nvbench::Figure> crowdFigures = CrowdFigures(ec, ic);
-    nvbench::PrintFigures(std::to_string(kCrowdRows) + " rows of " + std::to_string(kRate) +
-                              " packets/s held to " + std::to_string(crowdCores) + " core(s) beside " +
-                              std::to_string(kCrowdBusyPerCore * crowdCores) +
-                              " busy loops on them (iperf3 column: " + std::to_string(kCrowdRows) +
-                              " clients at the same rate held to the same cores at the same moment)",
-                          crowdFigures);
+    const std::vector<nvbench::Figure> crowdFigures = CrowdCase(o, faults);
     nvbench::CheckFigures(crowdFigures, &faults);
 
     // One unpaced row: a scheduler shares a core evenly between two threads
