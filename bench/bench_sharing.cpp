@@ -228,12 +228,17 @@ bool StartCrowdRows(double seconds, std::vector<std::unique_ptr<nvbench::GapColl
 }
 
 // Each row's rate at its receiver and the mean CPU of a row.
-bool CrowdRowFigures(double elapsed, std::vector<std::unique_ptr<nvbench::GapCollector>>& rx,
+// from: what each row had sent when the clients started (elapsed ago).
+bool CrowdRowFigures(double elapsed, const std::vector<uint64_t>& from,
+                     std::vector<std::unique_ptr<nvbench::GapCollector>>& rx,
                      std::vector<std::unique_ptr<nvbench::EngineSender>>& tx, Run* r, const std::string& run,
                      nvbench::Faults& faults) {
     for (auto& t : tx) r->cpuPerRow += static_cast<double>(t->SendThreadCpuNs()) / 1e9 / elapsed / kCrowdRows;
-    for (auto& t : tx) r->sentShare += static_cast<double>(t->packets()) / elapsed / kRate / kCrowdRows;
-    for (auto& t : tx) r->sent.push_back(static_cast<double>(t->packets()) / elapsed);
+    for (std::size_t k = 0; k < tx.size() && k < from.size(); ++k) {
+        const double sent = static_cast<double>(tx[k]->packets() - from[k]) / elapsed;
+        r->sent.push_back(sent);
+        r->sentShare += sent / kRate / kCrowdRows;
+    }
     for (auto& t : tx) t->Stop();
     for (std::size_t i = 0; i < rx.size(); ++i) {
         const nvbench::GapFigures g = nvbench::AnalyseGaps(rx[i]->Stop(), kSize, 1e9 / kRate);
@@ -267,6 +272,8 @@ CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& fau
     std::vector<std::unique_ptr<nvbench::EngineSender>> tx;
     BusyLoops loops(kCrowdBusyPerCore * kCrowdCores, kCrowdCores);
     if (!StartCrowdRows(seconds, rx, tx, run + ", engine", faults)) return {};
+    std::vector<uint64_t> from;
+    for (auto& t : tx) from.push_back(t->packets());
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<nvbench::IperfFigures> f(kCrowdRows);
     std::vector<std::thread> clients;
@@ -279,7 +286,7 @@ CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& fau
         });
     for (auto& t : clients) t.join();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    CrowdRowFigures(elapsed, rx, tx, &c.engine, run + ", engine", faults);
+    CrowdRowFigures(elapsed, from, rx, tx, &c.engine, run + ", engine", faults);
     for (const nvbench::IperfFigures& x : f) {
         if (!x.ok || x.ReceivedPackets() <= 0) {
             faults.Add(run + ", iperf3: " + (x.ok ? "a client's receiver got nothing" : x.error));
