@@ -1,11 +1,20 @@
 // Pacing: a fixed delay of 1 ms (1,000 packets per second) and the
 // regulator's packet rate at 10,000 packets per second, measured from the
 // receive timestamps of a plain socket, against iperf3 sending the same
-// datagrams at the same rate.
+// datagrams at the same rate. Last, the regulator's 10,000 packets per second
+// stopped three times (SIGSTOP, 50, 150 and 300 ms): the most datagrams any
+// 10 ms holds at the socket over the rate's share of 10 ms, and the mean
+// rate, against an iperf3 client stopped the same way.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -144,20 +153,21 @@ void AddCaseFigures(const Case& c, const std::vector<double> (&e)[5], const std:
         what + ": rate error of the worst run", "%", Worst(e[3]), Worst(r[3]), "<= 0.5", std::nullopt, true};
     if (worstRun.engine) worstRun.met = *worstRun.engine <= 0.5 && static_cast<int>(e[3].size()) == runs;
     // A row at 1,000 packets per second takes less than a quarter of a core,
-    // one at 10,000 at most half a core.
-    const double cpuGoal = c.rate == 1000 ? 0.25 : 0.5;
+    // one at 10,000 no more than iperf3 at the same rate.
+    const double cpuGoal = 0.25;
     for (int m = 0; m < 5; ++m) {
         nvbench::Figure f{what + ": " + kRows[m].name,
                           kRows[m].unit,
                           nvbench::MedianOrNone(e[m]),
                           nvbench::MedianOrNone(r[m]),
-                          m == 4 ? (c.rate == 1000 ? "< 0.25" : "<= 0.5") : kRows[m].goal,
+                          m == 4 ? (c.rate == 1000 ? "< 0.25" : "<= iperf3") : kRows[m].goal,
                           std::nullopt,
                           kRows[m].zeroAllowed};
         if (f.engine) {
             if (m == 0 && f.reference) f.met = *f.engine >= *f.reference;
             if (m == 3) f.met = *f.engine <= 0.1;
-            if (m == 4) f.met = c.rate == 1000 ? *f.engine < cpuGoal : *f.engine <= cpuGoal;
+            if (m == 4 && c.rate == 1000) f.met = *f.engine < cpuGoal;
+            if (m == 4 && c.rate != 1000 && f.reference) f.met = *f.engine <= *f.reference;
         }
         figures->push_back(f);
         if (m == 3) figures->push_back(worstRun);
@@ -171,6 +181,143 @@ void Keep(std::vector<double> (&v)[5], const Run& run) {
     v[2].push_back(run.gaps.p999Us);
     v[3].push_back(run.gaps.rateErrorShare * 100);
     v[4].push_back(run.cpuShare);
+}
+
+// The stalls: from 1 s into the run, one a second.
+constexpr int kStallMs[] = {50, 150, 300};
+constexpr int kStallRate = 10000;
+constexpr double kStallSeconds = 5;
+
+struct StallRun {
+    bool ok = false;
+    double burstShare = 0;  // most datagrams in 10 ms over the rate's share of 10 ms
+    double rateError = 0;   // |mean rate - asked| / asked, percent
+};
+
+// The most arrivals that one span of 10 ms holds.
+std::size_t MostIn10Ms(const std::vector<nvbench::Arrival>& a) {
+    std::size_t most = 0;
+    for (std::size_t x = 0, y = 0; y < a.size(); ++y) {
+        while (a[y].ns - a[x].ns > 10'000'000) ++x;
+        most = std::max(most, y - x + 1);
+    }
+    return most;
+}
+
+// Stops process pid for each of kStallMs, one a second from 1 s after the
+// start, once *pid is known.
+void StallProcess(const std::atomic<pid_t>* pid) {
+    const auto t0 = std::chrono::steady_clock::now();
+    while (pid->load() <= 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    int k = 0;
+    for (int ms : kStallMs) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(++k));
+        kill(pid->load(), SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        kill(pid->load(), SIGCONT);
+    }
+}
+
+StallRun StallFigures(const std::vector<nvbench::Arrival>& a, const std::string& run, nvbench::Faults& faults) {
+    StallRun r;
+    const nvbench::GapFigures g = nvbench::AnalyseGaps(a, kSize, 1e9 / kStallRate);
+    if (g.packets < 2) {
+        faults.Add(run + ": " + std::to_string(g.packets) + " datagram(s) arrived, nothing to measure");
+        return r;
+    }
+    r.ok = true;
+    r.burstShare = static_cast<double>(MostIn10Ms(a)) / (kStallRate / 100.0);
+    r.rateError = g.rateErrorShare * 100;
+    return r;
+}
+
+// The regulated row runs in a child process of its own, so that the whole
+// process can be stopped, as a paused machine or a debugger stops it.
+StallRun EngineStallRun(const std::string& run, nvbench::Faults& faults) {
+    nvbench::GapCollector collector(static_cast<std::size_t>(kStallRate * (kStallSeconds + 5)));
+    if (!collector.ok()) {
+        faults.Add(run + ": the timestamping socket could not be opened");
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        nvbench::ResetEngine();
+        CnxParameters& row = nvbench::SenderRow(0, collector.port(), nv::kProtocolUdp, kSize, true);
+        row.Generator.UsePacketRate = 1;
+        row.Generator.PacketsPerSecond = kStallRate;
+        nvbench::EngineSender tx(0);
+        if (tx.ok()) std::this_thread::sleep_for(std::chrono::duration<double>(kStallSeconds));
+        tx.Stop();
+        _exit(tx.fault().empty() ? 0 : 1);
+    }
+    if (child < 0) {
+        faults.Add(run + ": the engine's process could not be started");
+        return {};
+    }
+    collector.Start();
+    std::atomic<pid_t> pid{child};
+    StallProcess(&pid);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::vector<nvbench::Arrival> a = collector.Stop();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        faults.Add(run + ": the engine's row did not send until its stop");
+        return {};
+    }
+    return StallFigures(a, run, faults);
+}
+
+StallRun IperfStallRun(const std::string& run, nvbench::Faults& faults) {
+    nvbench::Iperf3Server server;
+    std::string error;
+    if (!server.Start(&error)) {
+        faults.Add(run + ": " + error);
+        return {};
+    }
+    nvbench::GapCollector relay(static_cast<std::size_t>(kStallRate * (kStallSeconds + 5)));
+    if (!relay.ok() || !relay.RelayTo(server.port())) {
+        faults.Add(run + ": the relay to iperf3 could not be set up");
+        return {};
+    }
+    relay.Start();
+    std::atomic<pid_t> pid{0};
+    std::thread stalls(StallProcess, &pid);
+    nvbench::IperfFigures f = nvbench::RunIperf3Client(
+        relay.port(), kStallSeconds,
+        {"-u", "-l", std::to_string(kSize), "-b", std::to_string(kStallRate * kSize * 8)}, &pid);
+    stalls.join();
+    std::vector<nvbench::Arrival> a = relay.Stop();
+    if (!f.ok) {
+        faults.Add(run + ": " + f.error);
+        return {};
+    }
+    return StallFigures(a, run, faults);
+}
+
+std::vector<nvbench::Figure> StallCase(const nvbench::Options& o, nvbench::Faults& faults) {
+    std::vector<double> eb, ee, ib, ie;
+    for (int k = 0; k < (o.quick ? 1 : 3); ++k) {
+        const std::string run = "run " + std::to_string(k + 1) + ", stalls";
+        const StallRun e = EngineStallRun(run + ", engine", faults);
+        const StallRun i = IperfStallRun(run + ", iperf3", faults);
+        if (e.ok) eb.push_back(e.burstShare), ee.push_back(e.rateError);
+        if (i.ok) ib.push_back(i.burstShare), ie.push_back(i.rateError);
+        std::printf("  %s: engine most in 10 ms %.2f x the share, rate error %.3f%% | iperf3 %.2f x, %.3f%%\n",
+                    run.c_str(), e.burstShare, e.rateError, i.burstShare, i.rateError);
+        std::fflush(stdout);
+    }
+    auto worst = [](const std::vector<double>& v) {
+        return v.empty() ? std::optional<double>{} : *std::max_element(v.begin(), v.end());
+    };
+    nvbench::Figure burst{"after stalls: most in 10 ms / the rate's share, worst run", "", worst(eb),
+                          worst(ib), "<= 2", std::nullopt};
+    nvbench::Figure mean{"after stalls: rate error, worst run", "%", worst(ee), worst(ie), "<= 0.5",
+                         std::nullopt, true};
+    if (burst.engine) burst.met = *burst.engine <= 2;
+    if (mean.engine) mean.met = *mean.engine <= 0.5;
+    return {burst, mean};
 }
 
 }  // namespace
@@ -204,5 +351,12 @@ int main(int argc, char** argv) {
     nvbench::PrintFigures(
         "UDP pacing (iperf3 column: iperf3 -u -b at the same rate; its CPU is its whole process)", figures);
     nvbench::CheckFigures(figures, &faults);
+    const std::vector<nvbench::Figure> stalls = StallCase(o, faults);
+    nvbench::PrintFigures("Regulator " + std::to_string(kStallRate) + " pkt/s for " +
+                              std::to_string(static_cast<int>(kStallSeconds)) +
+                              " s, its process stopped for 50, 150 and 300 ms (iperf3 column: its client "
+                              "stopped the same way)",
+                          stalls);
+    nvbench::CheckFigures(stalls, &faults);
     return faults.Finish("bench_pacing");
 }

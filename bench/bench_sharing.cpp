@@ -3,8 +3,11 @@
 // own: the slowest row's rate over the fastest's, the worst row's rate error
 // and the CPU of one row, against four iperf3 clients at the same rate held
 // to the same two cores. Then the same rows beside busy loops held to those
-// cores (two per core, spinning for the whole run): the rate of each row at
-// its receiver, against the iperf3 clients beside the same loops. Last, one
+// cores (one per core, spinning for the whole run): the rate of each row at
+// its receiver, against the iperf3 clients beside the same loops. Then the
+// crowded case: eight such rows held to four cores beside two busy loops per
+// core, and eight iperf3 clients at the same rate held to the same cores at
+// the same moment: each row's rate and CPU beside each client's. Last, one
 // unpaced row (delay 0) held to one core, alone and beside a busy loop on
 // that core: the packets per second it sends beside the loop over those it
 // sends alone, against iperf3 -b 0 held and loaded the same way.
@@ -97,6 +100,8 @@ struct Run {
     bool ok = false;
     std::vector<double> rates;  // packets per second of each row at its receiver
     double cpuPerRow = 0;       // mean CPU of one row, in cores
+    double sentShare = 0;       // what the rows sent over what they were asked (0: not counted)
+    std::vector<double> sent;   // packets per second each row sent, where counted
 };
 
 Run EngineRun(double seconds, int busy, const std::string& run, nvbench::Faults& faults) {
@@ -189,6 +194,112 @@ double WorstErrorPercent(const Run& r) {
     return w;
 }
 
+// The crowded case: rows and iperf3 clients on the same cores at the same
+// moment, beside two busy loops per core.
+constexpr int kCrowdRows = 8;
+constexpr int kCrowdCores = 4;
+constexpr int kCrowdBusyPerCore = 2;
+
+struct CrowdRun {
+    Run engine;
+    Run iperf;
+};
+
+// Starts the engine's rows towards their own sockets, held to the crowded cores.
+bool StartCrowdRows(double seconds, std::vector<std::unique_ptr<nvbench::GapCollector>>& rx,
+                    std::vector<std::unique_ptr<nvbench::EngineSender>>& tx, const std::string& run,
+                    nvbench::Faults& faults) {
+    nvbench::ResetEngine();
+    for (int i = 0; i < kCrowdRows; ++i) {
+        rx.push_back(
+            std::make_unique<nvbench::GapCollector>(static_cast<std::size_t>(kRate * (seconds + 5))));
+        if (!rx.back()->ok()) {
+            faults.Add(run + ": a receiving socket could not be opened");
+            return false;
+        }
+        rx.back()->Start();
+        CnxParameters& row = nvbench::SenderRow(i, rx.back()->port(), nv::kProtocolUdp, kSize, true);
+        row.Generator.UsePacketRate = 1;
+        row.Generator.PacketsPerSecond = kRate;
+    }
+    HeldToCores held(kCrowdCores);
+    for (int i = 0; i < kCrowdRows; ++i) tx.push_back(std::make_unique<nvbench::EngineSender>(i));
+    return true;
+}
+
+// Each row's rate at its receiver and the mean CPU of a row.
+// from: what each row had sent when the clients started (elapsed ago).
+bool CrowdRowFigures(double elapsed, const std::vector<uint64_t>& from,
+                     std::vector<std::unique_ptr<nvbench::GapCollector>>& rx,
+                     std::vector<std::unique_ptr<nvbench::EngineSender>>& tx, Run* r, const std::string& run,
+                     nvbench::Faults& faults) {
+    for (auto& t : tx) r->cpuPerRow += static_cast<double>(t->SendThreadCpuNs()) / 1e9 / elapsed / kCrowdRows;
+    for (std::size_t k = 0; k < tx.size() && k < from.size(); ++k) {
+        const double sent = static_cast<double>(tx[k]->packets() - from[k]) / elapsed;
+        r->sent.push_back(sent);
+        r->sentShare += sent / kRate / kCrowdRows;
+    }
+    for (auto& t : tx) t->Stop();
+    for (std::size_t i = 0; i < rx.size(); ++i) {
+        const nvbench::GapFigures g = nvbench::AnalyseGaps(rx[i]->Stop(), kSize, 1e9 / kRate);
+        if (i < tx.size() && !tx[i]->fault().empty()) {
+            faults.Add(run + ": " + tx[i]->fault());
+            return false;
+        }
+        if (g.packets < 2) {
+            faults.Add(run + ": row " + std::to_string(i + 1) + " got " + std::to_string(g.packets) +
+                       " datagram(s) through, no rate to measure");
+            return false;
+        }
+        r->rates.push_back(g.meanRate);
+    }
+    r->ok = true;
+    return true;
+}
+
+CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& faults) {
+    std::vector<std::unique_ptr<nvbench::Iperf3Server>> servers;
+    for (int i = 0; i < kCrowdRows; ++i) {
+        servers.push_back(std::make_unique<nvbench::Iperf3Server>());
+        std::string error;
+        if (!servers.back()->Start(&error)) {
+            faults.Add(run + ", iperf3: " + error);
+            return {};
+        }
+    }
+    CrowdRun c;
+    std::vector<std::unique_ptr<nvbench::GapCollector>> rx;
+    std::vector<std::unique_ptr<nvbench::EngineSender>> tx;
+    BusyLoops loops(kCrowdBusyPerCore * kCrowdCores, kCrowdCores);
+    if (!StartCrowdRows(seconds, rx, tx, run + ", engine", faults)) return {};
+    std::vector<uint64_t> from;
+    for (auto& t : tx) from.push_back(t->packets());
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<nvbench::IperfFigures> f(kCrowdRows);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kCrowdRows; ++i)
+        clients.emplace_back([&, i] {
+            HeldToCores held(kCrowdCores);
+            f[static_cast<std::size_t>(i)] = nvbench::RunIperf3Client(
+                servers[static_cast<std::size_t>(i)]->port(), seconds,
+                {"-u", "-l", std::to_string(kSize), "-b", std::to_string(kRate * kSize * 8)});
+        });
+    for (auto& t : clients) t.join();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    CrowdRowFigures(elapsed, from, rx, tx, &c.engine, run + ", engine", faults);
+    for (const nvbench::IperfFigures& x : f) {
+        if (!x.ok || x.ReceivedPackets() <= 0) {
+            faults.Add(run + ", iperf3: " + (x.ok ? "a client's receiver got nothing" : x.error));
+            c.iperf = {};
+            return c;
+        }
+        c.iperf.rates.push_back(x.ReceivedPackets() / x.seconds);
+        c.iperf.cpuPerRow += x.senderCpuPercent / 100 / kCrowdRows;
+    }
+    c.iperf.ok = true;
+    return c;
+}
+
 // The median of one figure of the runs.
 auto MedianOf(const std::vector<Run>& runs, double (*f)(const Run&)) {
     std::vector<double> v;
@@ -207,10 +318,10 @@ std::vector<nvbench::Figure> SharingFigures(const std::vector<Run>& e, const std
                           "<= 2",
                           std::nullopt,
                           true};
-    nvbench::Figure perRow{"CPU per row", "core", MedianOf(e, cpu), MedianOf(i, cpu), "<= 0.5", std::nullopt};
+    nvbench::Figure perRow{"CPU per row", "core", MedianOf(e, cpu), MedianOf(i, cpu), "<= iperf3", std::nullopt};
     if (share.engine) share.met = *share.engine >= 0.98;
     if (worst.engine) worst.met = *worst.engine <= 2;
-    if (perRow.engine) perRow.met = *perRow.engine <= 0.5;
+    if (perRow.engine && perRow.reference) perRow.met = *perRow.engine <= *perRow.reference;
     return {share, worst, perRow};
 }
 
@@ -240,6 +351,26 @@ std::vector<nvbench::Figure> BusyFigures(const std::vector<Run>& e, const std::v
     if (slowest.engine) slowest.met = *slowest.engine >= 0.98;
     if (worst.engine) worst.met = *worst.engine <= 2;
     return {mean, slowest, worst};
+}
+
+// The crowded case's figures: each beside iperf3's at the same moment. The
+// rows hold their rate within 2 % and no worse than the clients. The CPU has
+// no goal here: a client that falls behind sends, and costs, less.
+std::vector<nvbench::Figure> CrowdFigures(const std::vector<Run>& e, const std::vector<Run>& i) {
+    auto cpu = [](const Run& r) { return r.cpuPerRow; };
+    std::vector<nvbench::Figure> f = BusyFigures(e, i);
+    for (nvbench::Figure& x : f) {
+        if (!x.engine || !x.reference) continue;
+        if (x.unit == "%") {
+            x.goal = "<= 2 and <= iperf3";
+            x.met = *x.engine <= 2 && *x.engine <= *x.reference;
+        } else {
+            x.goal = ">= 0.98 and >= iperf3";
+            x.met = *x.engine >= 0.98 && *x.engine >= *x.reference;
+        }
+    }
+    f.push_back({"CPU per row", "core", MedianOf(e, cpu), MedianOf(i, cpu), "", std::nullopt});
+    return f;
 }
 
 std::string Rates(const Run& r) {
@@ -309,6 +440,35 @@ std::optional<double> MedianShare(const std::vector<double>& alone, const std::v
     return nvbench::MedianOrNone(v);
 }
 
+// Runs the crowded case o.runs times and prints its figures.
+std::vector<nvbench::Figure> CrowdCase(const nvbench::Options& o, nvbench::Faults& faults) {
+    int crowdCores = 0;
+    SharedCores(&crowdCores, kCrowdCores);
+    std::vector<Run> ec, ic;
+    for (int k = 0; k < o.runs; ++k) {
+        const std::string run = "run " + std::to_string(k + 1) + ", crowded";
+        const CrowdRun c = CrowdedRun(o.seconds, run, faults);
+        if (c.engine.ok) ec.push_back(c.engine);
+        if (c.iperf.ok) ic.push_back(c.iperf);
+        Run sent;
+        sent.rates = c.engine.sent;
+        std::printf(
+            "  %s: engine rows %s pkt/s (sent %s), cpu %.3f per row | iperf3 clients %s "
+            "pkt/s, cpu %.3f per client\n",
+            run.c_str(), Rates(c.engine).c_str(), Rates(sent).c_str(), c.engine.cpuPerRow,
+            Rates(c.iperf).c_str(), c.iperf.cpuPerRow);
+        std::fflush(stdout);
+    }
+    const std::vector<nvbench::Figure> crowdFigures = CrowdFigures(ec, ic);
+    nvbench::PrintFigures(std::to_string(kCrowdRows) + " rows of " + std::to_string(kRate) +
+                              " packets/s held to " + std::to_string(crowdCores) + " core(s) beside " +
+                              std::to_string(kCrowdBusyPerCore * crowdCores) +
+                              " busy loops on them (iperf3 column: " + std::to_string(kCrowdRows) +
+                              " clients at the same rate held to the same cores at the same moment)",
+                          crowdFigures);
+    return crowdFigures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,6 +513,10 @@ int main(int argc, char** argv) {
                               std::to_string(kRows) + " clients beside the same loops)",
                           busyFigures);
     nvbench::CheckFigures(busyFigures, &faults);
+
+    // The crowded case: rows and iperf3 clients at the same moment.
+    const std::vector<nvbench::Figure> crowdFigures = CrowdCase(o, faults);
+    nvbench::CheckFigures(crowdFigures, &faults);
 
     // One unpaced row: a scheduler shares a core evenly between two threads
     // that want all of it, so beside one busy loop a row that keeps its turn

@@ -176,7 +176,8 @@ bool Iperf3Server::Start(std::string* error) {
     return false;
 }
 
-IperfFigures RunIperf3Client(uint16_t port, double seconds, const std::vector<std::string>& args) {
+IperfFigures RunIperf3Client(uint16_t port, double seconds, const std::vector<std::string>& args,
+                             std::atomic<pid_t>* started) {
     std::vector<std::string> argv = {"iperf3", "-c", "127.0.0.1", "-p", std::to_string(port), "-J",
                                      "-t", std::to_string(seconds < 1 ? 1 : static_cast<int>(seconds + 0.5))};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -187,6 +188,7 @@ IperfFigures RunIperf3Client(uint16_t port, double seconds, const std::vector<st
         f.error = "iperf3 cannot be started (is it installed?)";
         return f;
     }
+    if (started) started->store(pid);
     std::string text;
     bool done = ReadUntilEnd(out, &text, Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 30'000));
     close(out);

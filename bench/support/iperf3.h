@@ -2,6 +2,7 @@
 // The reference of the benchmarks: iperf3 on the loopback, started here on a
 // free port, its client's JSON report read back.
 #include <sys/types.h>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,7 +50,10 @@ private:
 };
 
 // Runs "iperf3 -c 127.0.0.1 -p port -J -t seconds <args>" and reads its report.
-IperfFigures RunIperf3Client(uint16_t port, double seconds, const std::vector<std::string>& args);
+// started (when given) receives the client's process id once it runs, so
+// that another thread can stop and continue it.
+IperfFigures RunIperf3Client(uint16_t port, double seconds, const std::vector<std::string>& args,
+                             std::atomic<pid_t>* started = nullptr);
 
 // A port of 127.0.0.1 (TCP or, with SOCK_DGRAM, UDP) that nothing uses right now.
 uint16_t FreeLoopbackPort(int type);

@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 #include <atomic>
@@ -90,12 +92,47 @@ void NoteWake(uint64_t targetNs) {
     }
 }
 
-// Timer slack of 1 us for the threads that wait for deadlines (the default
-// 50 us would be spun away).
+// Asks the scheduler for a short time slice (the least it grants, 0.1 ms)
+// for the calling thread, keeping its policy and nice value. A thread that
+// sleeps between short bursts of work then runs soon after its wake-up even
+// on a core that other work keeps busy, instead of after that work's
+// slice; its share of the core does not grow. Systems whose scheduler has
+// no such request take it as a no-op.
+// The system's scheduling attributes (sched_setattr), its first version.
+struct SchedAttr {
+    uint32_t size;
+    uint32_t sched_policy;
+    uint64_t sched_flags;
+    int32_t sched_nice;
+    uint32_t sched_priority;
+    uint64_t sched_runtime;
+    uint64_t sched_deadline;
+    uint64_t sched_period;
+};
+static_assert(sizeof(SchedAttr) == 48);
+
+void RequestShortSlice() {
+    SchedAttr a{};
+    a.size = sizeof a;
+    const int policy = sched_getscheduler(0);
+    if (policy != SCHED_OTHER) return;
+    a.sched_policy = static_cast<uint32_t>(policy);
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno != 0) return;
+    a.sched_nice = nice;
+    a.sched_runtime = 100'000;
+    syscall(SYS_sched_setattr, 0, &a, 0u);
+}
+
+// The least timer slack (1 ns) for the threads that wait for deadlines: the
+// default 50 us would be spun away, or, in a wait that does not spin, end
+// every sleep that much late. Such threads also ask for a short slice.
 void TightenSlack() {
     if (t_slackSet) return;
     t_slackSet = true;
-    prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    RequestShortSlice();
 }
 
 // One turn of a spin: gives up the core when another paced thread is awake.
@@ -281,6 +318,25 @@ WaitResult DeadlineTimer::WaitWithFds(pollfd* fds, int count) {
         nextLook = now + kSpinPollNs;
         timespec zero{0, 0};
         const int r = ppoll(fds, static_cast<nfds_t>(count), &zero, nullptr);
+        if (r < 0 && errno != EINTR) return WaitResult::Failed;
+        if (r > 0) return WaitResult::Other;
+    }
+}
+
+WaitResult DeadlineTimer::SleepWithFds(pollfd* fds, int count) {
+    for (int i = 0; i < count; ++i) fds[i].revents = 0;
+    if (!armed_) return WaitResult::Failed;
+    TightenSlack();
+    for (;;) {
+        const uint64_t now = SteadyNowNs();
+        if (now >= deadlineNs_) {
+            MarkAwake();
+            return WaitResult::Signalled;
+        }
+        const timespec ts = Timespec(deadlineNs_ - now);
+        MarkAsleep();
+        const int r = ppoll(fds, static_cast<nfds_t>(count), &ts, nullptr);
+        MarkAwake();
         if (r < 0 && errno != EINTR) return WaitResult::Failed;
         if (r > 0) return WaitResult::Other;
     }

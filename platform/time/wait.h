@@ -98,6 +98,12 @@ public:
     // The same for several descriptors; their revents tell
     // which ended the wait. Descriptors below 0 are ignored.
     WaitResult WaitWithFds(pollfd* fds, int count);
+    // Sleeps until the deadline or until one of fds reports, and never
+    // spins: the wait ends as late as the system wakes the thread (some
+    // microseconds on a core it has to itself). For schedules whose due
+    // times stay absolute, where a late wake-up delays one packet but never
+    // the rate: it costs one sleep, where WaitWithFds spins the last stretch.
+    WaitResult SleepWithFds(pollfd* fds, int count);
 
 private:
     uint64_t deadlineNs_ = 0;

@@ -1,6 +1,7 @@
 #include "generator/engine/sending/pacing.h"
 
 #include <poll.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -30,16 +31,26 @@ void InstallPaceClock(PaceClock* c) {
     g_PaceClock.store(c, std::memory_order_release);
 }
 
+bool PaceClockInstalled() {
+    return g_PaceClock.load(std::memory_order_acquire) != nullptr;
+}
+
 uint64_t PaceNowNs() {
     PaceClock* c = g_PaceClock.load(std::memory_order_acquire);
     return c ? c->NowNs() : SteadyNowNs();
 }
 
-WaitResult PaceWaitUntil(DeadlineTimer& timer, uint64_t deadlineNs, pollfd* fds, int count) {
+WaitResult PaceWaitUntil(DeadlineTimer& timer, uint64_t deadlineNs, pollfd* fds, int count, PaceWay way) {
     if (PaceClock* c = g_PaceClock.load(std::memory_order_acquire))
         return c->WaitUntil(timer, deadlineNs, fds, count);
     timer.ArmAtNs(deadlineNs);
-    return timer.WaitWithFds(fds, count);
+    return way == PaceWay::Sleep ? timer.SleepWithFds(fds, count) : timer.WaitWithFds(fds, count);
+}
+
+uint64_t NextMakeUpNs(uint64_t boundNs, uint64_t nowNs, uint64_t paceNs) {
+    const uint64_t batch = static_cast<uint64_t>(kMakeUpBatchMs * 1e6);
+    const uint64_t floor = nowNs > batch ? nowNs - batch : 0;
+    return std::max(boundNs, floor) + paceNs;
 }
 
 CreditStep BeginDelay(CreditState& c, int32_t delayMs, uint64_t nowNs) {
@@ -47,26 +58,32 @@ CreditStep BeginDelay(CreditState& c, int32_t delayMs, uint64_t nowNs) {
     const uint64_t mark = c.markNs;
     c.markNs = 0;
     const int64_t delay = static_cast<int64_t>(delayMs) * 1'000'000;
-    int64_t reduced = delay;
-    if (c.creditNs > 0 && delay > 0) {
-        if (c.creditNs >= delay) {
-            // A whole delay is covered: not waited. The time since the mark
-            // is still to be counted by the next wait.
-            c.creditNs -= delay;
-            c.markNs = mark;
-            return s;
-        }
-        reduced = delay - c.creditNs;
-        c.creditNs = 0;
-    }
-    if (reduced <= 0) return s;
+    if (delay <= 0) return s;
+    // The packet just sent moves the bound that the next one keeps to.
+    c.makeUpNs = NextMakeUpNs(c.makeUpNs, nowNs, static_cast<uint64_t>(static_cast<double>(delay) / kMakeUpRate));
+    const uint64_t bound = c.makeUpNs;
     // The delay counts from the end of the previous wait, so that the time
     // spent sending in between is part of it, not added to it.
-    s.wait = true;
     s.startNs = mark != 0 && mark <= nowNs ? mark : nowNs;
+    if (c.creditNs >= delay) {
+        // A whole delay is covered: not waited, unless the make-up bound lies
+        // ahead. That wait is no part of the schedule: the credit gains it.
+        c.creditNs -= delay;
+        if (bound <= nowNs) {
+            c.markNs = mark;  // the time since the mark is still to be counted
+            return s;
+        }
+        s.wait = true;
+        s.deadlineNs = bound;
+        s.savedNs = c.creditNs;
+        s.reducedNs = 0;
+        return s;
+    }
+    // The credit is kept whole over the wait: it is spent in whole delays.
+    s.wait = true;
     s.deadlineNs = s.startNs + static_cast<uint64_t>(delay);
     s.savedNs = c.creditNs;
-    s.reducedNs = reduced;
+    s.reducedNs = delay;
     return s;
 }
 

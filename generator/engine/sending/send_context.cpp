@@ -51,6 +51,8 @@ void ClearSendContext(SendContext& c) {
     c.DelayCredit = 0;
     c.DelayCreditRestNs = 0;
     c.PaceMarkNs = 0;
+    c.PaceMakeUpNs = 0;
+    c.PaceWakeNs = 0;
     c.UnwaitedPackets = 0;
     c.Timer = DeadlineTimer{};
     c.IcmpSequence = 0;

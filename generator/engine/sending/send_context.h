@@ -63,6 +63,8 @@ struct SendContext {
     int32_t DelayCredit = 0;        // whole ms the packets are behind their schedule
     int32_t DelayCreditRestNs = 0;  // and the part of a millisecond beyond them
     uint64_t PaceMarkNs = 0;        // where the next delay counts from; 0 from its call
+    uint64_t PaceMakeUpNs = 0;      // the bound of a late schedule's make-up (CreditState)
+    uint64_t PaceWakeNs = 0;        // when a regulated row's last wait ended
     uint32_t UnwaitedPackets = 0;   // packets sent without a wait since the core was last offered
     nv::DeadlineTimer Timer;  // this thread's own pacing timer
     uint32_t IcmpSequence = 0;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -230,16 +231,21 @@ bool HandleWaitEvents(int i, SendContext& c, uint32_t ev) {
     return (ev & kFdClose) != 0;
 }
 
-// Waits until deadlineNs of the pacing time line. False when a stop request
-// or, with watchSocket, the peer's close ended the wait.
-bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket) {
+// Waits until deadlineNs of the pacing time line (how: see PaceWaitUntil).
+// False when a stop request or, with watchSocket, the peer's close ended the
+// wait.
+// Every stop lowers the running flag with its event, so the flag is read
+// between waits (a load, where the event would cost a call to the system
+// for each packet) and the event only when it ended a wait.
+bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket, PaceWay way = PaceWay::Exact) {
     for (;;) {
-        if (StopAsked(i)) return false;
+        if (!Running(i)) return false;
         if (PaceNowNs() >= deadlineNs) return true;
         pollfd fds[2] = {{watchSocket && !c.CloseSeen ? c.Socket : -1, POLLRDHUP, 0},
                          {c.StopEvent.fd(), POLLIN, 0}};
-        const bool socketEvent =
-            PaceWaitUntil(c.Timer, deadlineNs, fds, 2) == WaitResult::Other && fds[0].revents != 0;
+        const WaitResult r = PaceWaitUntil(c.Timer, deadlineNs, fds, 2, way);
+        if (r == WaitResult::Other && fds[1].revents != 0 && StopAsked(i)) return false;
+        const bool socketEvent = r == WaitResult::Other && fds[0].revents != 0;
         if (!watchSocket) continue;
         const uint32_t ev = socketEvent || !c.CloseSeen ? CollectNetworkEvents(i) : 0;
         if (HandleWaitEvents(i, c, ev)) return false;
@@ -248,19 +254,29 @@ bool WaitDeadline(int i, SendContext& c, uint64_t deadlineNs, bool watchSocket) 
 
 // The wait between packets of a delay of delayMs, with the connection's
 // delay credit (see CreditState). events were collected with the packet.
-void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool watchSocket) {
-    CreditState credit{static_cast<int64_t>(c.DelayCredit) * 1'000'000 + c.DelayCreditRestNs, c.PaceMarkNs};
+// Without makeUp the credit stays empty: a regulator that sizes the packets
+// makes up what a late wait cost with larger ones (at most the largest size
+// a delay), and a credit would make it up once more with more packets.
+void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool watchSocket, bool makeUp = true) {
+    if (!makeUp) {
+        c.DelayCredit = 0;
+        c.DelayCreditRestNs = 0;
+    }
+    CreditState credit{static_cast<int64_t>(c.DelayCredit) * 1'000'000 + c.DelayCreditRestNs, c.PaceMarkNs,
+                       c.PaceMakeUpNs};
     const CreditStep step = BeginDelay(credit, delayMs, PaceNowNs());
     auto keep = [&c, &credit] {
         c.DelayCredit = static_cast<int32_t>(credit.creditNs / 1'000'000);
         c.DelayCreditRestNs = static_cast<int32_t>(credit.creditNs % 1'000'000);
         c.PaceMarkNs = credit.markNs;
+        c.PaceMakeUpNs = credit.makeUpNs;
     };
     keep();
     if (!step.wait) {
-        // No delay, or a packet behind its schedule: the next one follows at
-        // once (a late connection catches up in bursts), and the core is
-        // offered to the other paced connections now and then.
+        // No delay, or a packet behind its schedule within the make-up
+        // bound: the next one follows at once (a late connection catches
+        // up in small batches), and the core is offered to the other paced
+        // connections now and then.
         OfferCoreToPacedPeers(&c.UnwaitedPackets);
         return;
     }
@@ -271,22 +287,34 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
     keep();
 }
 
+// A regulated row wakes at most once in this period (2,000 times a second):
+// a wake-up costs more than a send (on a virtual machine several times
+// more), so at rates above one packet a period the packets due by then go
+// in one small batch, at most this late. Slower rows wake for each packet.
+constexpr uint64_t kLeastWakePeriodNs = 500'000;
+
 // With the regulator pacing by delay the next packet is due when the
 // regulator's schedule reaches what was sent, to the fraction of a
-// millisecond. The regulator makes good a late packet itself: no credit.
-// A connection behind its schedule sends on without giving its core away:
-// the regulator bounds that burst (kRegulatorCatchUpMs), and a core given up
-// to other work comes back only a time slice later, too late to make up.
+// millisecond. The regulator makes good a late packet itself (no credit),
+// at a bounded pace (GetNextSendMs). Its due times are absolute, so the wait
+// only sleeps: a wake-up a few microseconds late delays that packet, not the
+// ones after it, and a thread woken later than that (or after
+// kLeastWakePeriodNs) sends what is due in a small batch. A connection
+// behind its schedule sends that batch without giving its core away: a core
+// given up to other work comes back only a time slice later, too late to
+// make up.
 void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, bool watchSocket,
                       uint32_t events) {
     c.DelayCredit = 0;
     c.DelayCreditRestNs = 0;
     c.PaceMarkNs = 0;
     if (HandleWaitEvents(i, c, events)) return;
-    const uint64_t due = static_cast<uint64_t>(GetDueMs(reg) * 1e6);
-    if (due <= PaceNowNs()) return;
+    const uint64_t next = static_cast<uint64_t>(GetNextSendMs(reg) * 1e6);
+    if (next <= PaceNowNs()) return;
     c.UnwaitedPackets = 0;
-    WaitDeadline(i, c, due, watchSocket);
+    const uint64_t wake = std::max(next, c.PaceWakeNs + kLeastWakePeriodNs);
+    WaitDeadline(i, c, wake, watchSocket, PaceWay::Sleep);
+    c.PaceWakeNs = PaceNowNs();
 }
 
 // A sender connection as the shared loops see it.
@@ -398,10 +426,11 @@ struct SenderSide {
         // The law and file loops watch the socket for the peer's close while
         // they wait; the packet generator's echo reader does that beside it.
         const bool watch = loop != Loop::Generator;
-        if (reg && IsRegulatorActive(*reg, 1) && IsPacedByDelay(*reg))
+        const bool regulated = reg && IsRegulatorActive(*reg, 1);
+        if (regulated && IsPacedByDelay(*reg))
             WaitRegulatorDue(i, c, *reg, watch, events);
         else
-            PaceDelay(i, c, delay, events, watch);
+            PaceDelay(i, c, delay, events, watch, !regulated);
         return true;
     }
     bool BeginGeneratorLoop() {

@@ -35,6 +35,19 @@ TEST(Wait, DeadlineWaitNeverEndsEarly) {
     t.ArmAtNs(due - 1'000'000);  // already past
     EXPECT_TRUE(t.Fired());
     EXPECT_EQ(t.Wait(), nv::WaitResult::Signalled);
+    // The wait that only sleeps ends at or after its due time too, and a
+    // descriptor that reports ends it before.
+    for (int k = 0; k < 5; ++k) {
+        due += 300'000;
+        t.ArmAtNs(due);
+        EXPECT_EQ(t.SleepWithFds(nullptr, 0), nv::WaitResult::Signalled);
+        EXPECT_GE(nv::SteadyNowNs(), due);
+    }
+    nv::Event stop(true, true);
+    pollfd fd{stop.fd(), POLLIN, 0};
+    t.Arm(60'000);
+    EXPECT_EQ(t.SleepWithFds(&fd, 1), nv::WaitResult::Other);
+    EXPECT_TRUE(fd.revents & POLLIN);
 }
 
 TEST(Wait, ManualEventStaysSetAutoEventReleasesOneWait) {

@@ -2,7 +2,9 @@
 // end late, a thread that stalls for tens of milliseconds while it waits and
 // while it sends. The real send thread sends real datagrams to a loopback
 // sink; only the clock is played. Each wait notes what the connection has
-// sent so far, and the run must hold the asked rate and never run ahead of it.
+// sent so far, and the run must hold the asked rate, never run ahead of it,
+// and make up what a stall cost at a bounded pace: no 10 ms of the time line
+// holds more than twice the asked share.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -35,10 +37,13 @@ namespace {
 constexpr int kCnx = 4;
 constexpr uint64_t kMs = 1'000'000;
 
-// A played clock: each reading costs 2 us, every wait ends 0 to 0.6 ms late,
-// every 250th wait ends 30 ms late and every 1,500th reading (wherever the
+// A played clock that notes what the connection has sent where each wait
+// begins and ends: each reading costs 2 us, every wait ends 0 to 0.6 ms late,
+// every 250th wait ends 30 ms late and every 6,000th reading (wherever the
 // thread is: sending, drawing, waiting) jumps 40 ms. A regulated connection
-// is also held up for 500 ms between its set-up and its first packet.
+// is also held up for 500 ms between its set-up and its first packet. The
+// stalls take up to a quarter of the time line: what a make-up at a bounded
+// pace gives back.
 class StallingClock : public nv::Clock, public nv::PaceClock {
 public:
     struct Sample {
@@ -63,6 +68,10 @@ public:
         uint64_t t = now_.load();
         if (deadlineNs > t) t = deadlineNs;
         now_.store(t + late);
+        // And where the wait ended: what follows until the next wait was
+        // sent after it.
+        std::lock_guard<std::mutex> g(lock_);
+        samples_.push_back({t + late, r.TxPackets.load(), r.TxBytes.load()});
         return nv::WaitResult::Signalled;
     }
     std::vector<Sample> Samples() {
@@ -73,7 +82,7 @@ public:
 private:
     uint64_t Read() const {
         uint64_t step = 2'000;
-        if (reads_++ % 1500 == 1499) step += 40 * kMs;
+        if (reads_++ % 6000 == 5999) step += 40 * kMs;
         const CnxRuntime& r = g_RuntimeStatistics.Cnx[kCnx];
         if (!startStalled_.load() && r.TxPackets.load() == 0 && r.Regulator().Active == 1 &&
             !startStalled_.exchange(true))
@@ -130,7 +139,9 @@ protected:
 
 TEST_P(PacingRateTest, HoldsTheAskedRateThroughStallsAndLateWaits) {
     const PacedCase& k = GetParam();
-    const double seconds = 4.0;
+    // Long enough that what a stall left owed at either end of the measure
+    // (made up within some tens of ms) weighs little in the mean.
+    const double seconds = 16.0;
     CnxParameters& row = g_Context.SenderCnx[kCnx];
     nv::CopyToField(row.Address, "127.0.0.1");
     nv::CopyToField(row.Interface, "Undefined");
@@ -190,6 +201,14 @@ TEST_P(PacingRateTest, HoldsTheAskedRateThroughStallsAndLateWaits) {
     for (std::size_t n = 0; n < s.size(); ++n) {
         const double allowed = double(s[n].ns + kMs - firstNs) / 1e9 * k.perSecond + slack;
         ASSERT_LE(amount(s[n]), allowed) << k.name << ": ahead at " << (s[n].ns - firstNs) / kMs << " ms";
+    }
+    // What went out between two waits at most 10 ms apart: at most twice the
+    // asked share of 10 ms, and a packet.
+    const double most = 2 * k.perSecond / 100 + (k.byBytes ? k.size : 1);
+    for (std::size_t a = 0, b = 0; b < s.size(); ++b) {
+        while (s[b].ns - s[a].ns > 10 * kMs) ++a;
+        ASSERT_LE(amount(s[b]) - amount(s[a]), most)
+            << k.name << ": a burst at " << (s[b].ns - firstNs) / kMs << " ms";
     }
 }
 

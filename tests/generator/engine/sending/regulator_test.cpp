@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include "generator/engine/sending/pacing.h"
 #include "generator/config/context_record.h"
@@ -170,6 +175,109 @@ TEST_F(RegulatorTest, SendAcrossTheEndOfASecondIsSpread) {
     AddVolume(packets, p0, 1460);
     EXPECT_EQ(packets.Volume[0], 1u);
     EXPECT_EQ(packets.Volume[1], 0u);
+}
+
+constexpr uint64_t kMs = 1'000'000;
+
+// One played time line for the millisecond clock and the pacing clock, as a
+// run has it: waits end where the test says.
+class PlayedClock : public nv::Clock, public nv::PaceClock {
+public:
+    PlayedClock() {
+        nv::InstallClock(this);
+        nv::InstallPaceClock(this);
+    }
+    ~PlayedClock() override {
+        nv::InstallPaceClock(nullptr);
+        nv::InstallClock(nullptr);
+    }
+    PlayedClock(const PlayedClock&) = delete;
+    PlayedClock& operator=(const PlayedClock&) = delete;
+    uint64_t NowMs() const override { return ns_.load() / kMs; }
+    uint64_t NowNs() override { return ns_.load(); }
+    nv::WaitResult WaitUntil(nv::DeadlineTimer&, uint64_t deadlineNs, pollfd*, int) override {
+        if (deadlineNs > ns_.load()) ns_.store(deadlineNs);
+        return nv::WaitResult::Signalled;
+    }
+    void Set(uint64_t ns) { ns_.store(ns); }
+
+private:
+    std::atomic<uint64_t> ns_{1'000'000 * kMs};
+};
+
+// The most send times (sorted) that one span of spanNs holds.
+std::size_t MostInSpan(const std::vector<uint64_t>& times, uint64_t spanNs) {
+    std::size_t most = 0;
+    for (std::size_t a = 0, b = 0; b < times.size(); ++b) {
+        while (times[b] - times[a] > spanNs) ++a;
+        most = std::max(most, b - a + 1);
+    }
+    return most;
+}
+
+// How late the played thread wakes: 0 to 90 us, and 0.4 ms every 50th time.
+uint64_t Lateness(int k) {
+    return static_cast<uint64_t>(k * 37'000 % 90'000) + (k % 50 == 49 ? 400'000u : 0u);
+}
+
+// A row stalled for 300 ms makes up what it owes at a bounded pace: no 10 ms
+// holds more than kMakeUpRate times the asked share (and its batch), never
+// twice, and the mean over the run is still the asked rate. Played for the
+// regulator's packet rate and its throughput, and for a fixed delay's credit.
+TEST(BoundedMakeUp, AStalledRowCatchesUpAtABoundedPace) {
+    struct Case {
+        const char* name;
+        uint32_t rate;  // regulator: packets/s, or kb/s; 0: a fixed delay of 1 ms
+        uint8_t packetMode;
+        int32_t size;
+        double perMs;  // packets per ms asked
+    } cases[] = {
+        {"10,000 packets/s", 10000, 1, 64, 10.0},
+        {"8,000 kb/s of 1,000 bytes", 8000, 0, 1000, 1.0},
+        {"fixed delay 1 ms", 0, 0, 64, 1.0},
+    };
+    g_Context.MaxPacketSize = 1460;
+    g_GeneratorUsedUnit = 0;
+    for (const Case& c : cases) {
+        PlayedClock clock;
+        ThroughputRegulator r;
+        if (c.rate) InitRegulator(r, c.rate, 2, 1, c.packetMode);
+        nv::CreditState credit;
+        const uint64_t start = clock.NowNs();
+        const uint64_t stallAt = start + 500 * kMs, end = start + 1500 * kMs;
+        bool stalled = false;
+        std::vector<uint64_t> sends;
+        for (int k = 0; clock.NowNs() < end; ++k) {
+            // The packet goes now; the loop then waits for the next one.
+            uint64_t now = clock.NowNs();
+            sends.push_back(now);
+            uint64_t wake = now;
+            nv::CreditStep step;
+            if (c.rate) {
+                AddVolume(r, static_cast<int64_t>(clock.NowMs()), c.size);
+                wake = std::max(now, static_cast<uint64_t>(GetNextSendMs(r) * 1e6));
+            } else {
+                step = nv::BeginDelay(credit, 1, now);
+                wake = std::max(now, step.deadlineNs);
+            }
+            if (wake > now) wake += Lateness(k);
+            if (!stalled && wake >= stallAt) {
+                wake += 300 * kMs;
+                stalled = true;
+            }
+            clock.Set(wake + 2'000);  // a send takes 2 us
+            if (!c.rate && step.wait) nv::EndDelay(credit, step, wake);
+        }
+        const double share = c.perMs * 10;
+        const std::size_t most = MostInSpan(sends, 10 * kMs);
+        EXPECT_LE(most, static_cast<std::size_t>(nv::kMakeUpRate * (10 + nv::kMakeUpBatchMs) * c.perMs) + 1)
+            << c.name;
+        EXPECT_LE(static_cast<double>(most), 2 * share) << c.name;
+        // The make-up ran at its pace, not the asked rate's.
+        EXPECT_GE(static_cast<double>(most), 1.4 * share) << c.name;
+        const double asked = static_cast<double>(sends.back() - sends.front()) / kMs * c.perMs;
+        EXPECT_NEAR(static_cast<double>(sends.size() - 1), asked, 2.0) << c.name;
+    }
 }
 
 TEST(PacedWait, ShortDelaysYieldAndEventsEndTheWait) {

@@ -13,6 +13,7 @@
 #include "generator/config/context_record.h"
 #include "generator/engine/dscp_marking.h"
 #include "generator/engine/laws/law_draws.h"
+#include "generator/engine/sending/pacing.h"
 #include "generator/engine/sending/send_context.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -104,11 +105,20 @@ TEST_F(SendLoopsTest, InterPacketDelays) {
 
 TEST_F(SendLoopsTest, DelayCreditSkipsWholeDelaysOnly) {
     SendContext& c = g_SendContexts[kCnx];
+    g_RuntimeStatistics.Cnx[kCnx].Running.store(1);  // a running row waits
     c.DelayCredit = 25;
-    RecvCb(kCnx, 20, 0);
-    EXPECT_EQ(c.DelayCredit, 5);  // skipped, no wait
-
     uint64_t start = nv::SteadyNowNs();
+    RecvCb(kCnx, 20, 0);
+    // The delay is skipped, but the packet behind its schedule still keeps
+    // to the make-up pace (kMakeUpRate times the rate, less its batch): what
+    // it waits for that is time the schedule moved on, added to the credit.
+    const uint64_t paceNs = static_cast<uint64_t>(20e6 / nv::kMakeUpRate - nv::kMakeUpBatchMs * 1e6);
+    const uint64_t waited = nv::SteadyNowNs() - start;
+    EXPECT_GE(waited, paceNs);
+    EXPECT_LT(waited, 19'000'000u);
+    EXPECT_GE(c.DelayCredit, 5 + static_cast<int32_t>(paceNs / 1'000'000));
+
+    start = nv::SteadyNowNs();
     RecvCb(kCnx, 20, 0);
     // The full delay despite the credit (the wait counts whole milliseconds).
     EXPECT_GE(nv::SteadyNowNs() - start, 19'000'000u);
@@ -118,7 +128,7 @@ TEST_F(SendLoopsTest, DelayCreditSkipsWholeDelaysOnly) {
     c.DelayCredit = 3;
     start = nv::SteadyNowNs();
     RecvCb(kCnx, 60'000, nv::kFdClose);
-    EXPECT_EQ(c.DelayCredit, 0);  // the credit was spent on the reduced delay
+    EXPECT_EQ(c.DelayCredit, 3);
     EXPECT_LT(nv::SteadyNowNs() - start, 30'000'000'000u);
 
     // A stop request wakes a long wait.
