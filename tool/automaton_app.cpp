@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/shared/process_table.h"
@@ -73,23 +74,28 @@ std::string GeneratorProgramPath() {
 }
 
 // Ends the generators of this user that run exactly the generator's program
-// and answer on their own marker in this session's instance folder.
+// and answer on their own marker in this session's instance folder. Where
+// the program's place was never recorded (settings that cannot be written),
+// every generator of this user that answers on its own marker is ended, by
+// the program it runs.
 void StopGenerators(const std::string& generatorPath, StopCount& count) {
     static uint32_t ids[kProcessTableSize];
     const int n = FindProcessesByName(ids, "NetvolleyV2Zentrel");
-    std::vector<uint32_t> found;
-    for (int i = 0; i < n && !generatorPath.empty(); ++i) {
+    std::vector<std::pair<uint32_t, std::string>> found;
+    for (int i = 0; i < n; ++i) {
         nv::ProcessInfo info;
-        if (nv::ReadProcessInfo(ids[i], info) && info.uid == ::getuid() && info.exePath == generatorPath &&
-            nv::IsInstanceRunning(MarkerOf("NetvolleyV2Zentrel", ids[i])))
-            found.push_back(ids[i]);
+        if (!nv::ReadProcessInfo(ids[i], info) || info.uid != ::getuid() || info.exePath.empty()) continue;
+        const bool program =
+            generatorPath.empty() ? info.imageName == "NetvolleyV2Zentrel" : info.exePath == generatorPath;
+        if (program && nv::IsInstanceRunning(MarkerOf("NetvolleyV2Zentrel", ids[i])))
+            found.emplace_back(ids[i], info.exePath);
     }
     if (found.empty()) {
         WriteTrace(TRACE_ERROR, "Process Netvolley V2 not found");
         return;
     }
-    for (uint32_t pid : found) {
-        count.End(pid, generatorPath.c_str());
+    for (const auto& [pid, exe] : found) {
+        count.End(pid, exe.c_str());
         WriteTrace(TRACE_ERROR, "ProcessNetvolley V2 killed");
     }
 }

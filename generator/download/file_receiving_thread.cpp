@@ -44,13 +44,18 @@ int WaitSocket(int fd, short events, int timeoutMs) {
     return rc > 0 ? (revents ? revents : events) : rc;
 }
 
-void ShowListenerError(int id, bool topmost) {
+void ShowListenerError(int id, bool topmost, bool unattended = false) {
     nv::MessageRequest r;
     r.title = nv::ProgramTitle();
     r.text = nv::FromCp1252(LoadStringText(id));
     r.icon = nv::MessageIcon::Error;
     r.topmost = topmost;
-    nv::Messages().Show(r);
+    // A start with options shows no box: the text goes to the event log
+    // and the trace, as the other problems of such a start do.
+    if (unattended)
+        nv::UnattendedMessageSink().Show(r);
+    else
+        nv::Messages().Show(r);
 }
 
 std::string PeerText(const sockaddr_storage& peer) {
@@ -146,11 +151,14 @@ bool FileReceivingThread::OpenListeners(Listener& v4, Listener& v6, bool ipv6, u
         if (::bind(l.fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(l.fd, 1) != 0) {
             err = nv::LastSocketError();
             CNetvolleyAppData* app = TheAppData();
-            bool quiet = app && (app->m_bStartedWithOptions || app->m_nEnableMultipleInstance);
+            // Instances of the multiple-instance mode share the port: only
+            // the first one listens, and the others say nothing of it.
+            const bool options = app && app->m_bStartedWithOptions;
+            const bool shared = app && app->m_nEnableMultipleInstance;
             if (err == nv::WSAEADDRINUSE) {
-                if (!quiet) ShowListenerError(IDS_FT_PORT_IN_USE, true);
+                if (!shared) ShowListenerError(IDS_FT_PORT_IN_USE, true, options);
             } else {
-                ShowListenerError(IDS_FT_INTERNAL_ERROR, false);
+                ShowListenerError(IDS_FT_INTERNAL_ERROR, false, options);
             }
             WriteTrace(TRACE_ERROR, "NetVo:IN FT Can't bind on port %d cause %d ", static_cast<int>(port), err);
             return false;  // a failure of either socket ends both listeners

@@ -141,13 +141,19 @@ bool IsIPv6Available() {
     int fd = nv::OpenSocket(AF_INET6, SOCK_STREAM, 0, &err);
     if (fd >= 0) {
         nv::CloseSocket(fd);
-        return true;
-    }
-    if (err == nv::WSAEAFNOSUPPORT) {
+    } else if (err == nv::WSAEAFNOSUPPORT) {
         WriteTrace(TRACE_ERROR, "IPv6 is not supported by this environment");
         return false;
     }
-    return true;
+    // A system whose IPv6 is switched off (net.ipv6.conf.all.disable_ipv6)
+    // still creates the socket, but no interface holds an IPv6 address, not
+    // even the loopback's ::1: nothing could be sent or received over it. A
+    // listing that fails decides nothing.
+    std::vector<nv::LocalInterface> list;
+    if (!nv::ListInterfaces(&list, &err)) return true;
+    for (const nv::LocalInterface& li : list)
+        if (!li.ipv6.empty()) return true;
+    return false;
 }
 
 const char* SystemChoiceFamilies() {
@@ -163,6 +169,8 @@ const char* SystemChoiceFamilies() {
     }
     return !v4 && v6 ? "IPv6" : "IPv4 and IPv6 available";
 }
+
+std::string SystemChoiceText() { return std::string("Interface chosen by the system (") + SystemChoiceFamilies() + ")"; }
 
 int EnumerateInterfaces(CnxParameters& row, InterfaceSelection& sel, InterfaceTable* table) {
     bool v6 = IsIPv6Available();

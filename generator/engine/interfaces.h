@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "generator/config/context_record.h"
@@ -50,8 +51,10 @@ struct InterfaceSelection {
 // The result of the last IPv6 probe.
 extern std::atomic<uint8_t> g_IPv6Available;
 
-// Whether an IPv6 stream socket can be created (false only when the system
-// does not support the family).
+// Whether this computer has IPv6: an IPv6 stream socket can be created (the
+// system supports the family) and some interface holds an IPv6 address (a
+// system with IPv6 switched off has none, not even ::1). A listing that
+// fails counts as IPv6.
 bool IsIPv6Available();
 
 // The families of the system's own choice of interface, for the texts that
@@ -59,6 +62,9 @@ bool IsIPv6Available();
 // "IPv6" (only IPv6 addresses on the interfaces other than loopback that are
 // up). A listing that fails names both.
 const char* SystemChoiceFamilies();
+// "Interface chosen by the system (...)" with those families: the text that
+// stands for the "Undefined" interface in the rows' descriptions.
+std::string SystemChoiceText();
 
 // Lists the interfaces into a fresh table and matches the row's interface
 // text: 1..299 the row's entry, 0 none (or gone: the row becomes "Undefined",

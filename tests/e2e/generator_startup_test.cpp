@@ -295,4 +295,47 @@ TEST_F(GeneratorStartup, SecondProcessStopEndsAnAutomaticRunOfShortTcpConnection
     }
 }
 
+// "-CONTEXT:" whose file-downloading port is held already (another program
+// listens on it): the instance shows no box, and the event log says that the
+// port is used, as the problems of a start with options are told. Without
+// options the same text is a box.
+TEST_F(GeneratorStartup, ADownloadPortTakenAtAStartWithOptionsIsToldInTheEventLog) {
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t len = sizeof any;
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&any), &len), 0);
+    g_Context.FileTransferPort = ntohs(any.sin_port);
+    const std::string told =
+        "The port number defined for the \"File Downloading\" function is already used. Please, click on \"File "
+        "Downloading\" in the menu to change this port number in order to enable this option.";
+    auto logged = [&] {
+        for (const auto& e : Events())
+            if (e.text == told) return true;
+        return false;
+    };
+    const pid_t pid = Start({"-CONTEXT:" + WriteContext()});
+    ASSERT_TRUE(Ready(pid));
+    for (int i = 0; i < 1000 && !logged(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(logged()) << nvtest::ReadFileBytes(home_.home() / "events.log");
+    EXPECT_EQ(Boxes(), "");
+    EXPECT_TRUE(Alive(pid));
+    kill(pid, SIGKILL);
+    children_.WaitEnd(pid);
+
+    // Without options: a box, as before.
+    nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteString("LastSession", "Context", WriteContext());
+    const pid_t plain = Start({});
+    ASSERT_TRUE(Ready(plain));
+    for (int i = 0; i < 1000 && Boxes().find(told) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(Boxes().find(told), std::string::npos) << Boxes();
+    close(holder);
+}
+
 }  // namespace
+

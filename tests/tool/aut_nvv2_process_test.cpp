@@ -34,6 +34,11 @@ protected:
           qpa_("QT_QPA_PLATFORM", "offscreen") {
         // Generators of parallel tests must not meet on the default automation port.
         Shared().WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+        // The tool runs from a folder of its own: a tool that finds no place
+        // of the generator in the settings takes the program beside it, and
+        // these tests start the generator only where they say so.
+        fs::create_directories(tool_.parent_path());
+        fs::copy_file(NV_EXE_Aut_NVV2, tool_);
     }
 
     ~ToolProcess() override {
@@ -67,7 +72,7 @@ protected:
         running_.push_back(pid);
         return pid;
     }
-    pid_t StartTool(const std::vector<std::string>& args) { return Start(NV_EXE_Aut_NVV2, args); }
+    pid_t StartTool(const std::vector<std::string>& args) { return Start(tool_.string(), args); }
     std::string Out(int n) const { return nvtest::ReadFileBytes(home_.home() / ("out" + std::to_string(n) + ".log")); }
     std::string Err(int n) const { return nvtest::ReadFileBytes(home_.home() / ("err" + std::to_string(n) + ".log")); }
 
@@ -123,6 +128,7 @@ protected:
     nv::Profile Shared() const { return nv::Profile("Korvex", "NetvolleyV2Zentrel"); }
 
     nvtest::PrivateHome home_;
+    const fs::path tool_ = home_.home() / "bin" / "Aut_NVV2";
     nvtest::ScopedEnv events_;
     nvtest::ScopedEnv boxes_;
     nvtest::ScopedEnv qpa_;
@@ -138,7 +144,7 @@ TEST_F(ToolProcess, SecondInstanceIsRefusedAndTheSettingsAreWritten) {
     // The path is written once the main window shows.
     for (int i = 0; i < 3000 && Shared().GetString("Settings", "AutomatonPath", "").empty(); ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(Shared().GetString("Settings", "AutomatonPath", ""), fs::canonical(NV_EXE_Aut_NVV2).string());
+    EXPECT_EQ(Shared().GetString("Settings", "AutomatonPath", ""), fs::canonical(tool_).string());
     auto data = home_.dataHome() / "Korvex" / "Netvolley V2";
     EXPECT_TRUE(fs::is_directory(data / "Automation Tool Files"));
     EXPECT_TRUE(fs::is_directory(data / "Netvolley V2 Files"));

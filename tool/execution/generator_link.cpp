@@ -1,5 +1,6 @@
 #include "tool/execution/generator_link.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -48,6 +49,23 @@ std::string Format(const char* format, Args... args) {
     std::vector<char> out(static_cast<std::size_t>(n) + 1);
     std::snprintf(out.data(), out.size(), format, args...);
     return std::string(out.data(), static_cast<std::size_t>(n));
+}
+
+constexpr const char* kGeneratorProgram = "NetvolleyV2Zentrel";
+constexpr const char* kToolProgram = "Aut_NVV2";
+
+// Whether a change of the settings file could be saved: a change is written
+// beside the file and renamed over it, so its folder must take files, and an
+// existing file must be writable itself. A missing file is judged by the
+// nearest folder on its way that exists.
+bool SettingsFileWritable(const fs::path& file) {
+    std::error_code ec;
+    if (fs::exists(file, ec))
+        return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
+               ::faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    fs::path folder = file.parent_path();
+    while (!folder.empty() && !fs::exists(folder, ec) && folder != folder.parent_path()) folder = folder.parent_path();
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // The settings file both programs read, for the texts that tell what to change in it.
@@ -129,6 +147,41 @@ std::string ReadGeneratorPath() {
     return path;
 }
 
+std::vector<RunningGenerator> RunningGenerators() {
+    std::vector<RunningGenerator> out;
+    if (!IsInstanceRunning(kGeneratorRunningMarker)) return out;
+    std::vector<ProcessInfo> processes;
+    if (ListProcesses(processes) < 0) return out;
+    for (const ProcessInfo& p : processes)
+        if (p.uid == ::getuid() && p.imageName == kGeneratorProgram && !p.exePath.empty() &&
+            IsInstanceRunning(GeneratorProcessMarker(p.pid)))
+            out.push_back({p.pid, p.exePath});
+    return out;
+}
+
+std::string LocateGeneratorProgram() {
+    if (std::string path = ReadGeneratorPath(); !path.empty()) return path;
+    // Beside the tool's own program (not beside another program that runs
+    // this code, such as a test).
+    if (const fs::path own = OwnExecutablePath(); own.filename() == kToolProgram) {
+        const fs::path beside = own.parent_path() / kGeneratorProgram;
+        if (IsExecutableFile(beside.string())) return beside.string();
+    }
+    const std::vector<RunningGenerator> running = RunningGenerators();
+    return running.empty() ? std::string() : running.front().program;
+}
+
+std::string CantFindGeneratorText() {
+    const std::optional<KeyLocation> at = LocateKey(RegRoot::CurrentUser, kUserSettingsKey);
+    if (!ReadGeneratorPath().empty() || !at || SettingsFileWritable(at->file)) return kCantFindGeneratorText;
+    return std::string(kCantFindGeneratorText) +
+           Format(" Its place (\"NVV2Path\") was never recorded: Netvolley V2 Zentrel records it in %s at each of "
+                  "its starts, and the settings are read-only (that file cannot be written). Start Netvolley V2 "
+                  "Zentrel before the run, or put Aut_NVV2 in the folder of NetvolleyV2Zentrel, or make the "
+                  "settings writable and start Netvolley V2 Zentrel once.",
+                  at->file.string().c_str());
+}
+
 std::string RpcErrorText(int32_t code, std::time_t now) {
     std::tm t{};
     const bool known = localtime_r(&now, &t) != nullptr;
@@ -152,7 +205,7 @@ std::string GeneratorLink::GeneratorPath() const {
 }
 
 bool GeneratorLink::FindOrStartGenerator(bool start, bool checkPathOnly) {
-    const std::string path = ReadGeneratorPath();
+    const std::string path = LocateGeneratorProgram();
     if (path.empty()) return false;
     {
         std::lock_guard lock(pathMutex_);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace nv {
 
@@ -40,6 +41,27 @@ std::string GeneratorProcessMarker(uint32_t pid);
 // "NVV2Path": the user's Settings key first, then the machine's product
 // key; empty when neither holds a non-empty value.
 std::string ReadGeneratorPath();
+
+// Where the generator's program is: "NVV2Path"; where it was never recorded
+// (settings that the generator could not write), the program beside this
+// tool's own (when this program is Aut_NVV2), else the program of the generator of this user that runs now
+// (its instance marker answers). Empty when none is found.
+std::string LocateGeneratorProgram();
+// The generator of this user that runs now: the process id and program of
+// each process of the generator's name whose instance marker answers.
+struct RunningGenerator {
+    uint32_t pid = 0;
+    std::string program;
+};
+std::vector<RunningGenerator> RunningGenerators();
+
+// The refusal of a run that finds no generator.
+inline constexpr const char* kCantFindGeneratorText =
+    "Automation can't find The NetvolleyV2 Zentrel software on your computer. Please verify that this software is "
+    "installed.";
+// That refusal, and, when the generator's place was never recorded because
+// the settings file cannot be written, that cause and what to do.
+std::string CantFindGeneratorText();
 
 // The text of message 61246 for an RPC error code at a local time (fields
 // that cannot be had are -1).

@@ -180,7 +180,7 @@ bool RunController::PrepareStart(bool stepMode, CSplitterFrame*& sender, CSplitt
     }
     link_.TakeStartedGenerator();  // one started earlier (the menu) is not this run's
     if (!link_.FindOrStartGenerator(true, false)) {
-        ShowError(kCantFindGeneratorText);
+        ShowError(nv::CantFindGeneratorText());
         Refuse();
         return false;
     }

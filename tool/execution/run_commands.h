@@ -123,7 +123,6 @@ RunController* TheRunController();
 inline constexpr const char* kScenarioModeNotLeftText =
     "-- Netvolley V2 did not leave scenario mode. Return code %d";
 
-// Refusal texts of Run and Step by step.
-inline constexpr const char* kCantFindGeneratorText =
-    "Automation can't find The NetvolleyV2 Zentrel software on your computer. Please verify that this software is "
-    "installed.";
+// Refusal texts of Run and Step by step: nv::CantFindGeneratorText
+// (generator_link.h).
+using nv::kCantFindGeneratorText;

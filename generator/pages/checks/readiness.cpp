@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "generator/config/context_record.h"
+#include "generator/engine/interfaces.h"
 #include "generator/engine/sending/law_choice_rule.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
@@ -42,6 +43,10 @@ void NoteRefusal(int i, const std::string& text) {
     g_LastRefusal[i] = text;
 }
 
+// An IPv6 row on a computer without IPv6: no interface choice could help.
+constexpr const char* kNoIpv6Text =
+    "This computer has no IPv6: an IPv6 connection can't be used. Please, use an IPv4 address.";
+
 // Writes a refusal into the main dialog's status string and the record.
 bool RefuseWith(int i, const std::string& text) {
     NoteRefusal(i, text);
@@ -62,13 +67,13 @@ void ForgetRefusal(int i) {
     CnxRuntime& r = SenderRecord(i);
     if (r.StatusShown.load(kRelaxed) == 0 || r.State.load(kRelaxed) != CNX_IDLE) return;
     const std::string shown = r.StatusText();
+    bool refusal = shown == kNoIpv6Text;
     for (int id : {IDS_IPV6_NEEDS_INTERFACE, IDS_MULTICAST_NEEDS_UDP, IDS_BROADCAST_NEEDS_UDP, IDS_SCTP_ON_BOTH_PARTS,
-                   IDS_SCTP_IN_AUTOMATIC_MODE, IDS_ICMP_IN_AUTOMATIC_MODE}) {
-        if (shown != SenderRefusalText(id)) continue;
-        r.SetStatusText("");
-        r.StatusShown.store(0, kRelaxed);
-        return;
-    }
+                   IDS_SCTP_IN_AUTOMATIC_MODE, IDS_ICMP_IN_AUTOMATIC_MODE})
+        refusal = refusal || shown == SenderRefusalText(id);
+    if (!refusal) return;
+    r.SetStatusText("");
+    r.StatusShown.store(0, kRelaxed);
 }
 
 }  // namespace
@@ -115,6 +120,7 @@ bool IsSenderCnxReady(int i) {
     if (address.empty() || address == "NO_ADDRESS") return false;
     if (row.IsMulticast && row.Protocol != nv::kProtocolUdp) return Refuse(i, IDS_MULTICAST_NEEDS_UDP);
     if (row.IsBroadcast && row.Protocol != nv::kProtocolUdp) return Refuse(i, IDS_BROADCAST_NEEDS_UDP);
+    if (row.IsIPv6 && !IsIPv6Available()) return RefuseWith(i, kNoIpv6Text);
     if (row.IsIPv6 && !row.IsMulticast && nv::FieldText(row.Interface) == "Undefined")
         return Refuse(i, IDS_IPV6_NEEDS_INTERFACE);
     // The automatic mode starts its rows at times drawn from its start time

@@ -163,8 +163,8 @@ void CConfigCnx::BuildControls() {
                        IDC_CC_LIST_GROUP, du.Rect(7, 4, 346, 42));
     interfaces_ = Place(new QComboBox(this), "IDC_CC_INTERFACES", IDC_CC_INTERFACES, du.Rect(14, 16, 332, 14));
     interfaces_->setAccessibleName(QStringLiteral("Interface"));  // the group's title asks for it
-    auto* note = Place(new QLabel("Note: IPv6 is only available with Windows XP and later.", this), "IDC_CC_NOTE",
-                       IDC_CC_NOTE, du.Rect(14, 32, 332, 10));
+    note_ = Place(new QLabel("Note: IPv6 is only available with Windows XP and later.", this), "IDC_CC_NOTE",
+                  IDC_CC_NOTE, du.Rect(14, 32, 332, 10));
 
     versionGroup_ = Place(new QGroupBox("Select an IP Version", this), "IDC_CC_VERSION_GROUP", IDC_CC_VERSION_GROUP,
                           du.Rect(7, 50, 346, 76));
@@ -245,7 +245,7 @@ void CConfigCnx::BuildControls() {
                          findChild<QGroupBox*>("IDC_CC_CURRENT_GROUP")})
         SetTextColor(g, kGroupTitle);
     for (QWidget* w : std::initializer_list<QWidget*>{hostValue_, resolvedValue_, interfaceValue_, versionValue_,
-                                                      addressValue_, portValue_, note})
+                                                      addressValue_, portValue_, note_})
         SetTextColor(w, kNavy);
     QFont bold = font();
     bold.setPixelSize(14);
@@ -313,8 +313,8 @@ void CConfigCnx::OnInitDialog() {
     const int found = EnumerateInterfaces(*m_pRow, *m_pRowState, m_Interfaces.get());
     // Named by what the computer has: "(IPv4)" without IPv6, "(IPv6)" on a
     // network without IPv4.
-    g_DefaultInterfaceText = QStringLiteral("Default: Interface chosen by the system (%1)")
-                                 .arg(QLatin1String(SystemChoiceFamilies()));
+    g_DefaultInterfaceText = QStringLiteral("Default: ") + QString::fromStdString(SystemChoiceText());
+    ShowIpv6Presence(g_IPv6Available.load(std::memory_order_relaxed) != 0);
     FillList(found);
     setWindowTitle(QString::asprintf(IsReceiverRow() ? "Netvolley V2 Zentrel - Local IP Address and IP Version "
                                                        "selection for connection #%2.2d"
@@ -327,6 +327,15 @@ void CConfigCnx::OnInitDialog() {
     ShowCurrentParameters();
     RefreshChoices();
     ShowSourcePort();
+}
+
+void CConfigCnx::ShowIpv6Presence(bool present) {
+    hasIpv6_ = present;
+    // A computer without IPv6 is offered IPv4 only, and told why.
+    radios_[1]->setVisible(present);
+    note_->setText(present ? QStringLiteral("Note: IPv6 is only available with Windows XP and later.")
+                           : QStringLiteral("Note: this computer has no IPv6 (no interface has an IPv6 address): "
+                                            "IPv4 only."));
 }
 
 void CConfigCnx::FillList(int found) {
@@ -347,7 +356,7 @@ void CConfigCnx::FillList(int found) {
         listDisabled_ = true;
         interfaces_->setEnabled(false);
         listGroup_->setEnabled(false);
-        EnableVersionChoice(false, 2);
+        EnableVersionChoice(false, hasIpv6_ ? 2 : 0);
     } else {
         interfaces_->setCurrentIndex(found);
     }
@@ -404,6 +413,9 @@ void CConfigCnx::ShowCurrentParameters() {
         resolved = v == 1 ? "::0 (IPv6)" : "255.255.255.255 (IPv4)";
         version = v == 1 ? "IPv6" : (v == 0 ? "IPv4" : "IPv4 automatically selected");
     } else {
+        // A version checked since the address was resolved asks for an
+        // address of its own family ("::1" has none in IPv4).
+        if (m_Resolved && v != 2 && m_Resolved->family != (v == 1 ? AF_INET6 : AF_INET)) m_Resolved.reset();
         if (!m_Resolved) {
             const std::string host(address);
             ResolvedAddress r;
@@ -444,9 +456,19 @@ void CConfigCnx::ShowCurrentParameters() {
 }
 
 void CConfigCnx::RefreshChoices() {
+    const InterfaceEntry* e = Entry(SelectedEntry());
+    // The version the interface allows comes first, so that what the lower
+    // part and the address choice show follows the version checked.
+    if (e && !listDisabled_) {
+        if (e->HasIpv6 && e->HasIpv4) {
+            EnableVersionChoice(true, CheckedVersion());
+        } else if (e->HasIpv6) {
+            EnableVersionChoice(false, 1);
+        } else {
+            EnableVersionChoice(false, 0);
+        }
+    }
     ShowCurrentParameters();
-    const int sel = SelectedEntry();
-    const InterfaceEntry* e = Entry(sel);
     if (!e) {
         ShowSelectedAddress(false, -1);
         return;
@@ -460,15 +482,7 @@ void CConfigCnx::RefreshChoices() {
         addressLabel_->setText("IPv4 Address selected:");
         offered = family == AF_INET ? e->SeveralIpv4 != 0 : e->SeveralIpv6 != 0;
     }
-    ShowSelectedAddress(offered, sel);
-    if (listDisabled_) return;  // the version choice stays on "Automatically selected"
-    if (e->HasIpv6 && e->HasIpv4) {
-        EnableVersionChoice(true, CheckedVersion());
-    } else if (e->HasIpv6) {
-        EnableVersionChoice(false, 1);
-    } else {
-        EnableVersionChoice(false, 0);
-    }
+    ShowSelectedAddress(offered, SelectedEntry());
 }
 
 void CConfigCnx::ShowSelectedAddress(bool enable, int entry) {

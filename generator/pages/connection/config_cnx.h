@@ -92,6 +92,7 @@ public:
     QGroupBox* SourcePortGroup() const { return portGroup_; }
     QLabel* Value(int id) const;
     QLineEdit* InterfaceValue() const { return interfaceValue_; }
+    QLabel* Note() const { return note_; }
     QPushButton* OkButton() const { return ok_; }
 
 protected:
@@ -102,6 +103,9 @@ private:
     void BuildControls();
     void FillList(int found);
     void EnableVersionChoice(bool enable, int version);
+    // Without IPv6 on this computer the note says so and "Use IPv6 only"
+    // is not offered.
+    void ShowIpv6Presence(bool present);
     void EnableSourcePortGroup(bool enable);
     void SetVersion(int version);
     void ShowSourcePort();
@@ -115,6 +119,8 @@ private:
 
     bool initialised_ = false;
     bool listDisabled_ = false;
+    bool hasIpv6_ = true;
+    QLabel* note_ = nullptr;
     QGroupBox* listGroup_ = nullptr;
     QComboBox* interfaces_ = nullptr;
     QGroupBox* versionGroup_ = nullptr;

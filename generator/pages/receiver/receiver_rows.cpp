@@ -19,6 +19,7 @@
 #include "generator/controls/my_list_ctrl.h"
 #include "generator/controls/skin_button.h"
 #include "generator/engine/address.h"
+#include "generator/engine/interfaces.h"
 #include "generator/format/value_text.h"
 #include "generator/pages/connection/config_cnx.h"
 #include "generator/pages/connection/connection_page_rows.h"
@@ -40,7 +41,6 @@ namespace {
 
 constexpr const char* kAnyAddress = "ANY_ADDRESS";
 constexpr const char* kUndefined = "Undefined";
-constexpr const char* kSystemInterface = "Interface chosen by the system (IPv4 and IPv6 available)";
 constexpr int kPortLimit = 5;
 constexpr std::uint32_t kRed = 0x0000FF;
 constexpr int kStringInterfaceTip = 213;
@@ -238,7 +238,7 @@ std::string CReceiver::AddressRefusal(int row) const {
 
 std::string CReceiver::InterfacePart(int row, const std::string& separator) const {
     const std::string_view itf = nv::FieldText(RowRecord(row).Interface);
-    return separator + (itf == kUndefined ? std::string(kSystemInterface) : std::string(itf));
+    return separator + (itf == kUndefined ? SystemChoiceText() : std::string(itf));
 }
 
 void CReceiver::ValidateRow(int row, bool force) {
@@ -414,7 +414,7 @@ std::string CReceiver::InterfaceSummary(int row) {
     if (rec.IpVersion == 0) s += "\nIP Version: IPv4";
     if (rec.IpVersion == 1) s += " \nIP Version: IPv6";
     const std::string_view itf = nv::FieldText(rec.Interface);
-    s += "\nSelected Interface: " + (itf == kUndefined ? std::string(kSystemInterface) : std::string(itf));
+    s += "\nSelected Interface: " + (itf == kUndefined ? SystemChoiceText() : std::string(itf));
     return s;
 }
 

@@ -30,7 +30,6 @@
 namespace {
 
 constexpr const char* kNoAddress = "NO_ADDRESS";
-constexpr const char* kSystemInterface = "Interface chosen by the system (IPv4 and IPv6 available)";
 constexpr int kPortLimit = 5;
 constexpr int kFileLimit = 259;
 constexpr std::uint32_t kRed = 0x0000FF;
@@ -250,7 +249,7 @@ void CSenderParameters::ValidateRow(int row, bool force) {
     std::string separator;
     d += DescribeDestination(row, version, &separator);
     const std::string_view iface = nv::FieldText(rec.Interface);
-    d += separator + (iface == "Undefined" ? std::string(kSystemInterface) : std::string(iface));
+    d += separator + (iface == "Undefined" ? SystemChoiceText() : std::string(iface));
     // The description field keeps 499 bytes and its terminator.
     nv::CopyToField(m_RowData[row].m_szDescription, d);
     const QString description = nv::FromCp1252(RowDescription(row));

@@ -343,6 +343,70 @@ TEST_F(ConfigCnxDialog, AFailedListingGivesAnEmptyDisabledListAndOkStoresOnlyVer
     EXPECT_EQ(Field(row_->Interface), "Undefined");
 }
 
+// A computer without IPv6 (the listing holds no IPv6 address, as with
+// net.ipv6.conf.all.disable_ipv6=1): the dialog says so and offers IPv4 only,
+// also for a ::1 row saved on a computer that had IPv6.
+TEST_F(ConfigCnxDialog, AComputerWithoutIPv6IsToldSoAndOfferedIPv4Only) {
+    nv::SetInterfaceLister([](std::vector<nv::LocalInterface>* out, int*) {
+        nv::LocalInterface lo;
+        lo.name = "lo";
+        lo.index = 1;
+        lo.up = lo.loopback = true;
+        lo.ipv4 = {V4("127.0.0.1")};
+        nv::LocalInterface eth;
+        eth.name = "eth0";
+        eth.index = 2;
+        eth.up = true;
+        eth.ipv4 = {V4("10.0.0.5")};
+        *out = {lo, eth};
+        return true;
+    });
+    nv::CopyToField(row_->Address, "::1");
+    row_->IsIPv6 = 1;
+    nv::CopyToField(row_->Interface, "lo (IPv4 Address: 127.0.0.1 - IPv6 Address: ::1)");
+    row_->IpVersion = 2;
+    auto dlg = Open();
+    const std::string systems = "Default: Interface chosen by the system (IPv4)";
+    EXPECT_EQ(Items(dlg->InterfaceList()),
+              (std::vector<std::string>{systems, "lo (IPv4 Address: 127.0.0.1)", "eth0 (IPv4 Address: 10.0.0.5)"}));
+    EXPECT_NE(dlg->Note()->text().toStdString().find("this computer has no IPv6"), std::string::npos)
+        << dlg->Note()->text().toStdString();
+    EXPECT_FALSE(dlg->VersionRadio(1)->isVisibleTo(dlg.get()));
+    ASSERT_TRUE(nvtest::SaveScreenshot(*dlg, "CConfigCnx-no-ipv6"));
+    // On every entry: IPv4 only, and the lower part reads what will be used.
+    for (int entry : {1, 0, 2}) {
+        SCOPED_TRACE(entry);
+        Choose(*dlg, entry);
+        EXPECT_TRUE(dlg->VersionRadio(0)->isChecked());
+        for (int v = 0; v < 3; ++v) EXPECT_FALSE(dlg->VersionRadio(v)->isEnabled());
+        EXPECT_EQ(dlg->Value(IDC_CC_IPVERSION_VALUE)->text().toStdString(), "IPv4");
+        EXPECT_EQ(dlg->Value(IDC_CC_RESOLVED_VALUE)->text().toStdString(), "Unspecified");
+        EXPECT_EQ(dlg->AddressLabel()->text().toStdString(), "IPv4 Address selected:");
+        EXPECT_EQ(dlg->AddressValue()->text().toStdString(),
+                  entry == 1 ? "127.0.0.1" : (entry == 2 ? "10.0.0.5" : " "));
+    }
+    EXPECT_EQ(dlg->InterfaceValue()->text().toStdString(), "eth0 (IPv4 Address: 10.0.0.5)");
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(row_->IpVersion, 0);
+}
+
+// On a computer with IPv6, a ::1 row that chooses an interface without IPv6
+// is locked to IPv4, and the lower part follows at once: no "IPv6
+// automatically selected", no "::" as the interface's address.
+TEST_F(ConfigCnxDialog, AnIPv6RowThatChoosesAnIPv4OnlyInterfaceShowsIPv4Below) {
+    nv::CopyToField(row_->Address, "::1");
+    row_->IsIPv6 = 1;
+    auto dlg = Open();
+    ASSERT_TRUE(dlg->VersionRadio(1)->isVisibleTo(dlg.get()));
+    ASSERT_EQ(dlg->Value(IDC_CC_IPVERSION_VALUE)->text().toStdString(), "IPv6 automatically selected");
+    Choose(*dlg, 2);  // eth1, IPv4 only
+    EXPECT_TRUE(dlg->VersionRadio(0)->isChecked());
+    EXPECT_EQ(dlg->Value(IDC_CC_IPVERSION_VALUE)->text().toStdString(), "IPv4");
+    EXPECT_EQ(dlg->Value(IDC_CC_RESOLVED_VALUE)->text().toStdString(), "Unspecified");
+    EXPECT_EQ(dlg->AddressLabel()->text().toStdString(), "IPv4 Address selected:");
+    EXPECT_EQ(dlg->AddressValue()->text().toStdString(), "192.168.1.20");
+}
+
 TEST_F(ConfigCnxDialog, HelpShowsTheTopicOfTheRowsSide) {
     std::vector<std::string> topics;
     nv::controls::SetHelpPageShower([&](const char* topic) {

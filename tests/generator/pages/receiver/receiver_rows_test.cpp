@@ -93,6 +93,28 @@ TEST_F(ReceiverRows, AddressesAreJudgedAndDescribed) {
     EXPECT_EQ(Field(g_Context.ReceiverCnx[0].Address, 90), "no-such-host.invalid");
 }
 
+// A computer without IPv6 (no interface holds an IPv6 address): the row's
+// tooltip names the system's choice by what the computer has.
+TEST_F(ReceiverRows, OnAComputerWithoutIPv6TheTooltipNamesIPv4Only) {
+    nv::SetInterfaceLister([](std::vector<nv::LocalInterface>* out, int*) {
+        nv::LocalInterface lo;
+        lo.name = "lo";
+        lo.index = 1;
+        lo.up = lo.loopback = true;
+        in_addr a{};
+        a.s_addr = htonl(INADDR_LOOPBACK);
+        lo.ipv4 = {a};
+        *out = {lo};
+        return true;
+    });
+    SetRow(0, "127.0.0.1", 5000, nv::kProtocolUdp);
+    MakePage();
+    page_->ValidateRow(0, true);
+    nv::SetInterfaceLister({});
+    EXPECT_TRUE(page_->ToolText(1).endsWith("Selected Interface: Interface chosen by the system (IPv4)"))
+        << page_->ToolText(1).toStdString();
+}
+
 TEST_F(ReceiverRows, PortTextsOutsideOneTo65535AreMarkedInvalidButStored) {
     SetRow(0, "ANY_ADDRESS", 5000, nv::kProtocolUdp);
     MakePage();

@@ -254,6 +254,20 @@ TEST_F(SenderParametersPage, ARowEditedAfterAFailingInterfaceListingIsStillShown
     EXPECT_EQ(page_->Destination(0)->text(), "NO_ADDRESS");
 }
 
+// A computer without IPv6 (no interface holds an IPv6 address): the row's
+// tooltip names the system's choice by what the computer has.
+TEST_F(SenderParametersPage, OnAComputerWithoutIPv6TheTooltipNamesIPv4Only) {
+    nv::SetInterfaceLister([](std::vector<nv::LocalInterface>* out, int*) {
+        std::vector<nv::LocalInterface> list = sptest::FixedInterfaces();
+        for (nv::LocalInterface& i : list) i.ipv6.clear();
+        *out = list;
+        return true;
+    });
+    TypeDestination(1, "127.0.0.1");
+    EXPECT_TRUE(page_->ToolText(2).endsWith(" \nSelected Interface: Interface chosen by the system (IPv4)"))
+        << page_->ToolText(2).toStdString();
+}
+
 TEST_F(SenderParametersPage, TheModeRadiosSetTheModeAndWhatEachRowOffers) {
     QTest::mouseClick(page_->AutomaticRadio(), Qt::LeftButton);
     Spin();
