@@ -162,6 +162,10 @@ int32_t GeneratorDispatch::PrepareNVV2ForExecution(int32_t start, int32_t stoppe
         Gui([&] {
             DisableMenu(true);
             host_.LeaveScenarioMode(stopped);
+            // The readiness check ended the file-download listener; out of
+            // scenario mode the generator serves downloads again.
+            if (CNetvolleyAppData* app = TheAppData(); app && app->m_bStartupFinished.load())
+                app->StartFileReceiver();
         });
     }
     WriteTrace(TRACE_ERROR, "From Automation:Out PrepareNVV2ForExecution");
