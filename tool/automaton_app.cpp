@@ -106,11 +106,10 @@ int ReportStop(const StopCount& count) {
         return 3;
     }
     if (!count.ended.empty()) return 0;
-    std::fprintf(
-        stderr,
-        "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user %s; nothing was "
-        "ended.\n",
-        nv::UserText(::getuid()).c_str());
+    std::fprintf(stderr,
+                 "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user %s; nothing was "
+                 "ended.\n",
+                 nv::UserText(::getuid()).c_str());
     return 1;
 }
 
@@ -158,7 +157,8 @@ void ReadRpcPort(CAutomatonAppData& app, const nv::RegValue& v, const fs::path& 
 void LoadSettings(CAutomatonAppData& app, bool writeMissing) {
     nv::SetSettingsSaveFailureReport(
         [](const std::string& text) { ReportSettingsFault(std::string(kToolProgram) + ": " + text); });
-    std::optional<nv::RegKey> key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, writeMissing);
+    std::optional<nv::RegKey> key =
+        nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, writeMissing);
     if (!key) {
         // A file without a section that can be read says why.
         const std::optional<nv::KeyLocation> at = nv::LocateKey(nv::RegRoot::CurrentUser, kSharedSettingsKey);

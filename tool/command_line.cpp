@@ -181,13 +181,16 @@ std::string NamedScenario(const std::vector<std::string>& args, std::size_t coun
 // joined them was no part of a path. The first argument that follows a
 // complete path (or an empty "-START:") is named.
 std::string StrayScenarioArgument(const std::vector<std::string>& own, const std::string& cwd) {
-    const bool start = SameIgnoringCase(nv::PlainToolPunctuation(own.front()), kStartOption, kStartOption.size());
-    const char* how = start ? "the scenario file follows the colon at once, in quotes when its path holds blanks "
-                              "(-START:\"<scenario file>\"); "
-                            : "a scenario file is named by one argument, in quotes when its path holds blanks; ";
+    const bool start =
+        SameIgnoringCase(nv::PlainToolPunctuation(own.front()), kStartOption, kStartOption.size());
+    const char* how =
+        start ? "the scenario file follows the colon at once, in quotes when its path holds blanks "
+                "(-START:\"<scenario file>\"); "
+              : "a scenario file is named by one argument, in quotes when its path holds blanks; ";
     for (std::size_t k = 1; k < own.size(); ++k) {
         const std::string named = NamedScenario(own, k, cwd);
-        const bool emptyStart = start && k == 1 && WithoutQuotes(nv::PlainToolPunctuation(own[0]).substr(7)).empty();
+        const bool emptyStart =
+            start && k == 1 && WithoutQuotes(nv::PlainToolPunctuation(own[0]).substr(7)).empty();
         if (emptyStart || IsExistingPath(named))
             return nv::ArgumentFault("unexpected argument \"" + own[k] + "\" after", own[k - 1],
                                      std::string(how) + kToolOptions);
@@ -208,9 +211,9 @@ std::string ToolCommandLineFault(const std::vector<std::string>& args, const std
     if (own.size() > 1)
         if (std::string fault = StrayScenarioArgument(own, cwd); !fault.empty()) return fault;
     if (o.StartRun && WithoutQuotes(text.substr(kStartOption.size())).empty())
-        return nv::ArgumentFault("no scenario file in", own.front(),
-                                 std::string("give its path after the colon (-START:\"<scenario file>\"); ") +
-                                     kToolOptions);
+        return nv::ArgumentFault(
+            "no scenario file in", own.front(),
+            std::string("give its path after the colon (-START:\"<scenario file>\"); ") + kToolOptions);
     if (text[0] != '-' || o.StartRun) return {};
     return nv::UnknownOptionFault(own.front(), kToolOptions);
 }

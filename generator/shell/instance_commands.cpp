@@ -43,7 +43,9 @@ void Say(const char* option, const std::string& text) {
     std::fflush(stderr);
 }
 
-std::string UserText() { return nv::UserText(::getuid()); }
+std::string UserText() {
+    return nv::UserText(::getuid());
+}
 
 // Whether the process is itself a "-STOP" or "-UNLOAD" of this program,
 // which never answers on a marker.

@@ -1,10 +1,10 @@
 // The automation tool started as real processes with a private home.
-#include <gtest/gtest.h>
-#include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -238,7 +238,8 @@ TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
     nvtest::ScopedEnv noX("DISPLAY", "");
     nvtest::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
     const std::string hint =
-        ". The command line is -START:<scenario file> or -STOP (in any case), or the path of a scenario file of 5 "
+        ". The command line is -START:<scenario file> or -STOP (in any case), or the path of a scenario file "
+        "of 5 "
         "characters or more.";
     const std::vector<std::string> lines = {"ab", "-STO", "-st"};
     for (const std::string& arg : lines) {
@@ -261,8 +262,9 @@ TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
 TEST_F(ToolProcess, ALeftOverArgumentOrAnEmptyStartIsNamedWithoutAWindow) {
     const fs::path file = home_.home() / "in.scn";  // the tool starts in the home folder
     ASSERT_TRUE(WriteScenarioFile(file, ScenarioModel{}));
-    const std::string takes = "the options are -START:<scenario file> and -STOP (in any case), or the path of a "
-                              "scenario file alone.\n";
+    const std::string takes =
+        "the options are -START:<scenario file> and -STOP (in any case), or the path of a "
+        "scenario file alone.\n";
     const std::string afterColon =
         "the scenario file follows the colon at once, in quotes when its path holds blanks "
         "(-START:\"<scenario file>\"); ";
@@ -271,12 +273,15 @@ TEST_F(ToolProcess, ALeftOverArgumentOrAnEmptyStartIsNamedWithoutAWindow) {
         std::string said;
     } cases[] = {
         {{"in.scn", "in.scn"},
-         "unexpected argument \"in.scn\" after \"in.scn\": a scenario file is named by one argument, in quotes "
+         "unexpected argument \"in.scn\" after \"in.scn\": a scenario file is named by one argument, in "
+         "quotes "
          "when its path holds blanks; "},
         {{"-START:in.scn", "extra"}, "unexpected argument \"extra\" after \"-START:in.scn\": " + afterColon},
         {{"-START:", "in.scn"}, "unexpected argument \"in.scn\" after \"-START:\": " + afterColon},
-        {{"-START:"}, "no scenario file in \"-START:\": give its path after the colon (-START:\"<scenario file>\"); "},
-        {{"-start:\"\""}, "no scenario file in \"-start:\"\"\": give its path after the colon (-START:\"<scenario file>\"); "},
+        {{"-START:"},
+         "no scenario file in \"-START:\": give its path after the colon (-START:\"<scenario file>\"); "},
+        {{"-start:\"\""},
+         "no scenario file in \"-start:\"\"\": give its path after the colon (-START:\"<scenario file>\"); "},
     };
     for (const auto& c : cases) {
         nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
@@ -503,10 +508,11 @@ TEST_F(ToolProcess, AScenarioWithADamagedBlockIsRefusedAndNothingOpens) {
     std::string bytes = nvtest::ReadFileBytes(file);
     bytes.replace(792, 4, std::string("\xff\xff\xff\x7f", 4));
     nvtest::WriteFileBytes(file, bytes);
-    const std::string text = "The file '" + file.string() +
-                             "' is not a valid scenario file usable by the Automation Tool for Netvolley V2.\n"
-                             "Its sender part block (bytes 792 to 803) holds the version 0x7fffffff, which no "
-                             "scenario file has.";
+    const std::string text =
+        "The file '" + file.string() +
+        "' is not a valid scenario file usable by the Automation Tool for Netvolley V2.\n"
+        "Its sender part block (bytes 792 to 803) holds the version 0x7fffffff, which no "
+        "scenario file has.";
 
     for (const std::string& arg : {file.string(), "-START:" + file.string()}) {
         SCOPED_TRACE(arg);

@@ -179,8 +179,8 @@ std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
     ScenarioPartBlock block{};
     const std::size_t at = in.pos;
     const char* name = tag == kSenderPartTag ? "sender" : "receiver";
-    const std::string where = std::string("Its ") + name + " part block (bytes " + std::to_string(at) + " to " +
-                              std::to_string(at + sizeof block - 1) + ") ";
+    const std::string where = std::string("Its ") + name + " part block (bytes " + std::to_string(at) +
+                              " to " + std::to_string(at + sizeof block - 1) + ") ";
     if (in.Left() == 0) return {};
     if (in.Left() < sizeof block) {
         const std::size_t left = in.Left();
@@ -285,7 +285,8 @@ bool WriteScenarioFile(const fs::path& path, const ScenarioModel& model, std::st
     return ReplaceFile(path, BuildScenarioImage(model), error);
 }
 
-ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model, std::string* fault) {
+ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model,
+                                    std::string* fault) {
     ClearParts(model);
 
     Reader in{image};

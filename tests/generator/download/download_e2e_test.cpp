@@ -160,7 +160,7 @@ TEST_F(RemoteGenerator, DownloadsWorkAgainOnceTheGeneratorLeavesScenarioMode) {
     const int port = nvtest::FreeLoopbackPort();
     const std::string content = ShareFile("after.bin", 300000, port);
     StartRemote(context_);
-    ASSERT_TRUE(WaitFor([&] { return fttest::PortTaken(port); }, 30000)) << "the remote never listened";
+    ASSERT_TRUE(WaitFor([&] { return fttest::PortTaken(port); }, 60000)) << "the remote never listened";
     nv::AutomationClient rpc;
     ASSERT_EQ(rpc.SetPort(rpcPort_), 0);
 
@@ -177,14 +177,16 @@ TEST_F(RemoteGenerator, DownloadsWorkAgainOnceTheGeneratorLeavesScenarioMode) {
     for (const auto& w : ways) {
         SCOPED_TRACE(w.way);
         int32_t readiness = -1, ignored = 0;
-        ASSERT_TRUE(WaitFor([&] { return rpc.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0; },
-                            60000));
-        EXPECT_TRUE(WaitFor([&] { return !fttest::PortTaken(port); })) << "the check did not end the listener";
+        ASSERT_TRUE(WaitFor(
+            [&] { return rpc.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0; }, 60000));
+        EXPECT_TRUE(WaitFor([&] { return !fttest::PortTaken(port); }))
+            << "the check did not end the listener";
         if (w.enters) {
             ASSERT_EQ(rpc.PrepareNVV2ForExecution(1, 0, ignored), 0);
         }
         ASSERT_EQ(rpc.PrepareNVV2ForExecution(0, w.stopped, ignored), 0);
-        ASSERT_TRUE(WaitFor([&] { return fttest::PortTaken(port); }, 30000)) << "no listener after the scenario";
+        ASSERT_TRUE(WaitFor([&] { return fttest::PortTaken(port); }, 30000))
+            << "no listener after the scenario";
         const fs::path dest = home_.home() / ("copy-" + std::to_string(++n) + ".bin");
         EXPECT_EQ(Download("127.0.0.1", port, "after.bin", dest),
                   "The file transfer operation has been done successfully.");

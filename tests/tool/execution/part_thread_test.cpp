@@ -1,10 +1,10 @@
 #include "tool/execution/part_thread.h"
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
-#include <gtest/gtest.h>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -348,7 +348,8 @@ TEST(PartThread, AWaitInTheRepeatedHourWaitsForItsSecondPass) {
         const std::vector<std::string> texts = p.views.Texts();
         ASSERT_EQ(texts.size(), 5u);
         // Each WAIT waited (its closing keep-alive finds no generator).
-        for (int i : {1, 2}) EXPECT_EQ(texts[i].rfind("WAIT: RPC connection with NVV2 failed", 0), 0u) << texts[i];
+        for (int i : {1, 2})
+            EXPECT_EQ(texts[i].rfind("WAIT: RPC connection with NVV2 failed", 0), 0u) << texts[i];
         // The first WAIT ended just after 02:59:30 of the first pass (00:59:30
         // UTC), the second just after 02:01:00 of the second pass (01:01:00
         // UTC); the clocks step a quarter of a second at a time, so "just" is

@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -508,12 +508,14 @@ TEST_F(ToolRunE2E, ALoopbackThatIsDownIsToldAtOnceAndTheStartedGeneratorEnds) {
 
     const pid_t tool = StartTool(scenario.string(), {unshare, "-rn"});
     const std::string told =
-        "a connection to 127.0.0.1 fails at once (Network is unreachable), so the loopback interface \"lo\" is "
+        "a connection to 127.0.0.1 fails at once (Network is unreachable), so the loopback interface \"lo\" "
+        "is "
         "down";
     const auto log = [&] { return nvtest::ReadFileBytes(home_.home() / "tool0.log"); };
     // Far below the 5 minutes it waited, yet generous on a loaded machine.
     const bool saidSo = nvtest::WaitUntil(
-        [&] { return nvtest::ReadFileBytes(home_.home() / "events.log").find(told) != std::string::npos; }, 120s);
+        [&] { return nvtest::ReadFileBytes(home_.home() / "events.log").find(told) != std::string::npos; },
+        120s);
     const bool started = log().find("AutoNVV2Zen is going to start") != std::string::npos;
     const bool nothingLeft = nvtest::WaitUntil(
         [&] {

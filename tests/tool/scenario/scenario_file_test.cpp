@@ -223,7 +223,8 @@ TEST(ScenarioFile, AnyDamagedBlockMakesTheWholeFileDamaged) {
         {"sender version unknown, no lines", 0x7fffffff, kSenderPartTag, 0, 0, true, 1, 1, 0, 0, kDamaged},
         {"sender count past the end", kScenarioVersion, kSenderPartTag, 3, 2, false, 0, 0, 0, 0, kDamaged},
         {"sender count huge", kScenarioVersion, kSenderPartTag, 0x7fffffff, 1, true, 1, 1, 0, 0, kDamaged},
-        {"old sender count past the end", kScenarioVersionV11, kSenderPartTag, 2, 1, false, 0, 0, 0, 0, kDamaged},
+        {"old sender count past the end", kScenarioVersionV11, kSenderPartTag, 2, 1, false, 0, 0, 0, 0,
+         kDamaged},
         {"receiver count past the end", kScenarioVersion, kSenderPartTag, 1, 1, true, 2, 1, 0, 0, kDamaged},
         {"receiver block cut short", kScenarioVersion, kSenderPartTag, 1, 1, false, 0, 0, 0, 0, kDamaged},
     };

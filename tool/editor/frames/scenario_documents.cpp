@@ -215,10 +215,10 @@ bool OpenScenarioFrom(const std::string& given, OpenFrom from) {
     if (status != ScenarioReadStatus::Ok) {
         // The file changed under us, or one of its blocks is damaged:
         // nothing is opened, and the message says which block.
-        const QString text = status == ScenarioReadStatus::FileError
-                                 ? OpenErrorText(errno ? errno : before, path)
-                                 : ToolTextWith(IDS_NOT_A_SCENARIO, path) + QLatin1Char('\n') +
-                                       QString::fromStdString(error);
+        const QString text =
+            status == ScenarioReadStatus::FileError
+                ? OpenErrorText(errno ? errno : before, path)
+                : ToolTextWith(IDS_NOT_A_SCENARIO, path) + QLatin1Char('\n') + QString::fromStdString(error);
         ToolMessage(text, nv::MessageIcon::Error);
         if (events || status != ScenarioReadStatus::FileError) Report(text);
         return false;

@@ -185,8 +185,9 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // 61230 with its cause, then the file.
     auto cantOpen = [](int code, const QString& why, const std::string& path) {
-        return QString("Error: can't open the scenario file. \nReturned error code: %1. \nReturned error text:%2"
-                       "\nFile: \"%3\"")
+        return QString(
+                   "Error: can't open the scenario file. \nReturned error code: %1. \nReturned error text:%2"
+                   "\nFile: \"%3\"")
             .arg(code)
             .arg(why, QString::fromStdString(path));
     };
@@ -195,8 +196,9 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
         {missing, cantOpen(2, QString::fromLocal8Bit(std::strerror(ENOENT)), missing)},
         {throughFile, cantOpen(3, QString::fromLocal8Bit(std::strerror(ENOTDIR)), throughFile)},
         {folder, cantOpen(5, QString::fromLocal8Bit(std::strerror(EISDIR)), folder.string())},
-        {plain, QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
-                    .arg(QString::fromStdString(plain.string()))},
+        {plain,
+         QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
+             .arg(QString::fromStdString(plain.string()))},
         {truncated,
          QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
              .arg(QString::fromStdString(truncated.string()))},
@@ -220,8 +222,8 @@ TEST_F(Documents, AScenarioWithAnyDamagedBlockIsRefusedWithTheBlockNamed) {
     ASSERT_TRUE(WriteScenarioFile(sample, model));
     const std::string whole = nvtest::ReadFileBytes(sample);
     const std::size_t receiverAt = 792 + 12 + 2 * sizeof(ScenarioCommand);
-    const std::string receiverBytes = "(bytes " + std::to_string(receiverAt) + " to " +
-                                      std::to_string(receiverAt + 11) + ")";
+    const std::string receiverBytes =
+        "(bytes " + std::to_string(receiverAt) + " to " + std::to_string(receiverAt + 11) + ")";
     auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
     struct Case {
         const char* name;
@@ -231,26 +233,32 @@ TEST_F(Documents, AScenarioWithAnyDamagedBlockIsRefusedWithTheBlockNamed) {
     };
     const Case cases[] = {
         {"sender version", 792, word(0x7fffffff),
-         "Its sender part block (bytes 792 to 803) holds the version 0x7fffffff, which no scenario file has."},
+         "Its sender part block (bytes 792 to 803) holds the version 0x7fffffff, which no scenario file "
+         "has."},
         {"sender count", 800, word(0xffffffff),
          "Its sender part block (bytes 792 to 803) holds a negative count of lines (-1)."},
         {"sender count past the end", 800, word(5),
-         "Its sender part block (bytes 792 to 803) promises 5 lines, more than the 3 the file holds after it."},
+         "Its sender part block (bytes 792 to 803) promises 5 lines, more than the 3 the file holds after "
+         "it."},
         {"receiver version", receiverAt, word(0x10000004),
-         "Its receiver part block " + receiverBytes + " holds the version 0x10000004, which no scenario file has."},
+         "Its receiver part block " + receiverBytes +
+             " holds the version 0x10000004, which no scenario file has."},
         {"receiver tag", receiverAt + 4, word(0x20031106),
-         "Its receiver part block " + receiverBytes + " holds the part tag 0x20031106 instead of 0x20031105."},
+         "Its receiver part block " + receiverBytes +
+             " holds the part tag 0x20031106 instead of 0x20031105."},
         {"receiver block cut short", receiverAt + 5, "",
          "Its receiver part block " + receiverBytes + " is cut short after 5 bytes."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = home_.home() / (std::string(c.name) + ".scn");
-        nvtest::WriteFileBytes(file, c.bytes.empty() ? whole.substr(0, c.at)
-                                                     : std::string(whole).replace(c.at, c.bytes.size(), c.bytes));
-        ExpectRefused(file, QString("The file '%1' is not a valid scenario file usable by the Automation Tool for "
-                                    "Netvolley V2.\n%2")
-                                .arg(QString::fromStdString(file.string()), QString::fromStdString(c.why)));
+        nvtest::WriteFileBytes(file, c.bytes.empty()
+                                         ? whole.substr(0, c.at)
+                                         : std::string(whole).replace(c.at, c.bytes.size(), c.bytes));
+        ExpectRefused(file,
+                      QString("The file '%1' is not a valid scenario file usable by the Automation Tool for "
+                              "Netvolley V2.\n%2")
+                          .arg(QString::fromStdString(file.string()), QString::fromStdString(c.why)));
     }
     EXPECT_TRUE(OpenScenarioPath(sample.string()));  // the sample itself opens
     EXPECT_EQ(Roots(), 1);
