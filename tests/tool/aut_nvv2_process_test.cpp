@@ -340,11 +340,11 @@ TEST_F(ToolProcess, AnUnknownOptionIsNamedWithoutAWindowAndAFileOfThatNameOpens)
 // the generator's own -STOP ("for user root (uid 0)"). Its trace lines come
 // only where the debug level asks for them.
 TEST_F(ToolProcess, StopWithNothingRunningSaysSoInOneLineAndTracesByTheDebugLevel) {
-    passwd* pw = getpwuid(getuid());
-    ASSERT_NE(pw, nullptr);
-    const std::string line = "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user " +
-                             std::string(pw->pw_name) + " (uid " + std::to_string(getuid()) +
-                             "); nothing was ended.\n";
+    const passwd* pw = getpwuid(getuid());
+    const std::string uid = "uid " + std::to_string(getuid());
+    const std::string user = pw && pw->pw_name ? std::string(pw->pw_name) + " (" + uid + ")" : uid;
+    const std::string line = "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user " + user +
+                             "; nothing was ended.\n";
     {
         // Without any display.
         nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
