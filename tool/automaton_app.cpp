@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/shared/command_line_refusal.h"
 #include "common/shared/process_table.h"
+#include "common/shared/stop_texts.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/log/report_event.h"
 #include "platform/log/trace.h"
@@ -105,18 +107,15 @@ void StopGenerators(const std::string& generatorPath, StopCount& count) {
 // be ended.
 int ReportStop(const StopCount& count) {
     if (!count.failed.empty()) {
-        std::string pids;
-        for (uint32_t pid : count.failed) pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
         std::fprintf(stderr, "Aut_NVV2 -STOP: process %s could not be ended (the system refused).\n",
-                     pids.c_str());
+                     nv::PidList(count.failed).c_str());
         return 3;
     }
     if (!count.ended.empty()) return 0;
-    std::fprintf(
-        stderr,
-        "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user uid %u; nothing was "
-        "ended.\n",
-        static_cast<unsigned>(::getuid()));
+    std::fprintf(stderr,
+                 "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user %s; nothing was "
+                 "ended.\n",
+                 nv::UserText(::getuid()).c_str());
     return 1;
 }
 
@@ -161,10 +160,11 @@ void ReadRpcPort(CAutomatonAppData& app, const nv::RegValue& v, const fs::path& 
 
 }  // namespace
 
-void LoadSettings(CAutomatonAppData& app) {
+void LoadSettings(CAutomatonAppData& app, bool writeMissing) {
     nv::SetSettingsSaveFailureReport(
         [](const std::string& text) { ReportSettingsFault(std::string(kToolProgram) + ": " + text); });
-    std::optional<nv::RegKey> key = nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, true);
+    std::optional<nv::RegKey> key =
+        nv::RegKey::Open(nv::RegRoot::CurrentUser, kSharedSettingsKey, writeMissing);
     if (!key) {
         // A file without a section that can be read says why.
         const std::optional<nv::KeyLocation> at = nv::LocateKey(nv::RegRoot::CurrentUser, kSharedSettingsKey);
@@ -196,7 +196,7 @@ void LoadSettings(CAutomatonAppData& app) {
     if (const nv::RegValue* v = value("UsedUnit")) g_UsedUnit.store(nv::SettingDword(*v) != 0 ? 1 : 0);
     if (!levelSeen) {
         level = 0;
-        key->SetDword("AutomatonDebugLevel", 0);
+        if (writeMissing) key->SetDword("AutomatonDebugLevel", 0);
     }
     g_DebugLevel.store(level);
     if (!debugFile.empty()) {
@@ -237,8 +237,10 @@ void CAutomatonApp::ApplyCommandLine(const CommandLineOptions& o) {
     StopRequested = o.StopRequested;
     ScenarioToOpen = o.ScenarioToOpen;
     if (!o.InvalidText.empty()) {
-        MyReportEvent(o.InvalidText.c_str());
-        std::printf("%s\n", o.InvalidText.c_str());
+        // The text of a refused short line, then what the tool takes.
+        const std::string text = o.InvalidText + ". " + kShortLineHint + ".";
+        MyReportEvent(text.c_str());
+        std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     }
 }
@@ -256,12 +258,17 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
         char cwd[4096] = {};
         const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : "";
         ApplyCommandLine(ParseCommandLine(text, folder));
-        if (!StartRun && !StopRequested && !OpenScenario) return 1;
+        if (!StartRun && !StopRequested && !OpenScenario) return nv::kExitBadCommandLine;
     }
-    if (StopRequested) return RunStopOfOthers();
+    if (StopRequested) {
+        // Its traces follow the user's debug level, as every other line's.
+        CreatePublicFolders(false);
+        LoadSettings(*this, false);
+        return RunStopOfOthers();
+    }
 
-    CreatePublicFolders();
-    LoadSettings(*this);
+    CreatePublicFolders(true);
+    LoadSettings(*this, true);
     // The system's version is traced once the user's debug level is known,
     // so that level 0 traces nothing.
     TraceSystemVersion();
@@ -360,7 +367,7 @@ void CAutomatonApp::EndOtherTools(StopCount& count) {
     }
 }
 
-void CAutomatonApp::CreatePublicFolders() {
+void CAutomatonApp::CreatePublicFolders(bool create) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty()) {
         WriteTrace(TRACE_ERROR, "No public data folder");
@@ -370,6 +377,7 @@ void CAutomatonApp::CreatePublicFolders() {
     g_PublicDataFolder = root.string();
     g_ContextFilesFolder = (root / "Netvolley V2 Files").string();
     g_AutomationFilesFolder = (root / "Automation Tool Files").string();
+    if (!create) return;
     for (const std::string& dir : {g_ContextFilesFolder, g_AutomationFilesFolder}) {
         std::error_code ec;
         fs::create_directories(dir, ec);

@@ -43,7 +43,8 @@ private:
     void EndOtherTools(StopCount& count);
     // SIGTERM, SIGINT, SIGHUP: on the GUI thread.
     void OnEndSignal(int signo);
-    void CreatePublicFolders();
+    // The public folders' paths; with create, the folders are made too.
+    void CreatePublicFolders(bool create);
     void OnInstanceMessage(int message);
     // GUI thread: a request of another program, once no command waits.
     void OnInstanceRequest(int message);
@@ -54,8 +55,9 @@ private:
 };
 
 // The settings the tool reads ("AutomatonDebugLevel" is written as 0 when
-// missing); defaults are kept when the key cannot be opened.
-void LoadSettings(CAutomatonAppData& app);
+// missing, with writeMissing); defaults are kept when the key cannot be
+// opened.
+void LoadSettings(CAutomatonAppData& app, bool writeMissing = true);
 // Writes "AutomatonPath" (the running program file) into the shared key.
 void WriteAutomatonPath();
 // Traces "OS Major ..." at level 1 (start-up, once the settings are read).

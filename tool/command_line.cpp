@@ -160,15 +160,60 @@ CommandLineOptions ParseCommandLine(std::string_view raw, const std::string& cwd
     return o;
 }
 
+namespace {
+
+constexpr const char* kToolOptions =
+    "the options are -START:<scenario file> and -STOP (in any case), or the path of a scenario file alone";
+
+bool IsExistingPath(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+// The scenario a command line of these arguments names ("" for -STOP).
+std::string NamedScenario(const std::vector<std::string>& args, std::size_t count, const std::string& cwd) {
+    const std::string text = JoinArguments(std::vector<std::string>(args.begin(), args.begin() + count));
+    if (text.empty()) return {};
+    return ParseCommandLine(text, cwd).ScenarioToOpen;
+}
+
+// Several arguments name a scenario that does not exist: the blank that
+// joined them was no part of a path. The first argument that follows a
+// complete path (or an empty "-START:") is named.
+std::string StrayScenarioArgument(const std::vector<std::string>& own, const std::string& cwd) {
+    const bool start =
+        SameIgnoringCase(nv::PlainToolPunctuation(own.front()), kStartOption, kStartOption.size());
+    const char* how =
+        start ? "the scenario file follows the colon at once, in quotes when its path holds blanks "
+                "(-START:\"<scenario file>\"); "
+              : "a scenario file is named by one argument, in quotes when its path holds blanks; ";
+    for (std::size_t k = 1; k < own.size(); ++k) {
+        const std::string named = NamedScenario(own, k, cwd);
+        const bool emptyStart =
+            start && k == 1 && WithoutQuotes(nv::PlainToolPunctuation(own[0]).substr(7)).empty();
+        if (emptyStart || IsExistingPath(named))
+            return nv::ArgumentFault("unexpected argument \"" + own[k] + "\" after", own[k - 1],
+                                     std::string(how) + kToolOptions);
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string ToolCommandLineFault(const std::vector<std::string>& args, const std::string& cwd) {
     const std::vector<std::string> own = nv::WithoutWindowSystemOptions(args);
     const std::string text = nv::PlainToolPunctuation(JoinArguments(own));
-    if (text.size() < 2 || text[0] != '-') return {};
-    if (SameIgnoringCase(text, kStartOption, kStartOption.size()) || SameIgnoringCase(text, "-STOP", 5))
-        return {};
-    std::error_code ec;
-    if (std::filesystem::exists(Absolute(WithoutQuotes(text), cwd), ec)) return {};  // a file named so
-    return nv::UnknownOptionFault(own.front(),
-                                  "the options are -START:<scenario file> and -STOP (in any case), "
-                                  "or the path of a scenario file alone");
+    // Under 5 characters the command line is refused with its own text.
+    if (CharCount(text) < 5) return {};
+    const CommandLineOptions o = ParseCommandLine(text, cwd);
+    if (o.StopRequested) return {};
+    if (IsExistingPath(o.ScenarioToOpen)) return {};  // a file named so, blanks and all
+    if (own.size() > 1)
+        if (std::string fault = StrayScenarioArgument(own, cwd); !fault.empty()) return fault;
+    if (o.StartRun && WithoutQuotes(text.substr(kStartOption.size())).empty())
+        return nv::ArgumentFault(
+            "no scenario file in", own.front(),
+            std::string("give its path after the colon (-START:\"<scenario file>\"); ") + kToolOptions);
+    if (text[0] != '-' || o.StartRun) return {};
+    return nv::UnknownOptionFault(own.front(), kToolOptions);
 }

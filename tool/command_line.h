@@ -20,6 +20,12 @@ struct CommandLineOptions {
     std::vector<std::pair<int32_t, std::string>> Traces;
 };
 
+// What follows "Parameter [...] is invalid (size < 5 bytes)" on standard
+// output and in the event log.
+inline constexpr const char* kShortLineHint =
+    "The command line is -START:<scenario file> or -STOP (in any case), or the path of a scenario file of "
+    "5 characters or more";
+
 // The arguments after the program name as the one text.
 std::string JoinArguments(const std::vector<std::string>& args);
 
@@ -27,9 +33,13 @@ std::string JoinArguments(const std::vector<std::string>& args);
 CommandLineOptions ParseCommandLine(std::string_view text, const std::string& cwd);
 
 // What is wrong with the arguments (the window system's options left out),
-// naming the first and saying what is taken; empty when nothing. A line that
-// begins with '-' is "-START:..." or "-STOP..." (in any case), or it names
-// an existing scenario file (a relative path from folder cwd).
+// naming the first and saying what is taken; empty when nothing (a line of
+// fewer than 5 characters is left to ParseCommandLine). A line that begins
+// with '-' is "-START:..." or "-STOP..." (in any case), or it names an
+// existing scenario file (a relative path from folder cwd). "-START:" names
+// a file. Several arguments that, joined by blanks, name no file are refused
+// where one of them ends a path that exists (or an empty "-START:"): the
+// argument after it is named.
 std::string ToolCommandLineFault(const std::vector<std::string>& args, const std::string& cwd);
 
 namespace nv {

@@ -163,9 +163,23 @@ int32_t GeneratorDispatch::PrepareNVV2ForExecution(int32_t start, int32_t stoppe
             DisableMenu(true);
             host_.LeaveScenarioMode(stopped);
         });
+        ResumeFileReceiving();
     }
     WriteTrace(TRACE_ERROR, "From Automation:Out PrepareNVV2ForExecution");
     return 0;
+}
+
+void GeneratorDispatch::ResumeFileReceiving() {
+    // The readiness check asked the listener to end; one that is still
+    // ending (it looks every 500 ms, later on a loaded machine) ends first,
+    // or the new start would find it running and leave it to end.
+    for (int waited = 0; waited < 10000 && g_bStopFileReceiver.load() && g_FileReceiverState.load() != FR_IDLE &&
+                         !shutdown_.load();
+         waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Gui([] {
+        if (CNetvolleyAppData* app = TheAppData(); app && app->m_bStartupFinished.load()) app->StartFileReceiver();
+    });
 }
 
 int32_t GeneratorDispatch::PoolServer() {

@@ -56,6 +56,9 @@ public:
 
 private:
     void DisableMenu(bool enable);
+    // Out of scenario mode the generator serves downloads again: starts the
+    // file-download listener that the readiness check ended.
+    void ResumeFileReceiving();
     bool Gui(const std::function<void()>& job);
     // Polls done() through the invoker every poll period until it is true or
     // the dispatch shuts down.

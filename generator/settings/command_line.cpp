@@ -172,5 +172,16 @@ std::string CommandLineFault(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < own.size(); ++i)
         if (!IsOption(nv::PlainPunctuation(own[i])))
             return StrayArgumentFault(own[i], i ? &own[i - 1] : nullptr);
+    // "-CONTEXT:" that names no file would load the last session's context.
+    for (const std::string& arg : own) {
+        const std::string plain = nv::PlainPunctuation(arg);
+        if (plain.compare(0, 9, kCommandLineOptions[kOptionContext]) == 0 &&
+            WithoutQuotes(plain.substr(9)).empty())
+            return nv::ArgumentFault(
+                "no context file in", arg,
+                std::string("give its path after the colon, in quotes when it holds blanks "
+                            "(-CONTEXT:\"<file>\"); ") +
+                    kOptionList);
+    }
     return {};
 }

@@ -19,7 +19,8 @@ void ParseCommandLine(CNetvolleyAppData& app, const std::vector<std::string>& ar
 // options; empty when nothing. An argument that begins with '-' is an
 // option unless a file of that name exists; "-S" followed by digits names a
 // sender row, which must be 01 to 16. A line that holds options holds
-// nothing else: a context file then comes with "-CONTEXT:". The options of
+// nothing else: a context file then comes with "-CONTEXT:", which names one
+// (an empty path is refused). The options of
 // the window system (-platform, -display, -style, ...) and their values pass.
 std::string CommandLineFault(const std::vector<std::string>& args);
 

@@ -1,6 +1,5 @@
 #include "generator/shell/instance_commands.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 
 #include "common/shared/command_line_refusal.h"
 #include "common/shared/process_table.h"
+#include "common/shared/stop_texts.h"
 #include "generator/settings/app_data.h"
 #include "generator/settings/command_line.h"
 #include "generator/shell/netvolley_app.h"
@@ -44,10 +44,7 @@ void Say(const char* option, const std::string& text) {
 }
 
 std::string UserText() {
-    const uid_t uid = ::getuid();
-    const passwd* pw = ::getpwuid(uid);
-    const std::string id = "uid " + std::to_string(uid);
-    return pw && pw->pw_name ? std::string(pw->pw_name) + " (" + id + ")" : id;
+    return nv::UserText(::getuid());
 }
 
 // Whether the process is itself a "-STOP" or "-UNLOAD" of this program,
@@ -134,29 +131,20 @@ std::vector<Instance> SettledInstances() {
     }
 }
 
-std::string PidList(const std::vector<uint32_t>& pids) {
-    std::string text;
-    for (std::size_t i = 0; i < pids.size(); ++i) {
-        if (i) text += i + 1 == pids.size() ? " and " : ", ";
-        text += std::to_string(pids[i]);
-    }
-    return text;
-}
-
 // Nobody holds the single-instance marker: says why nothing was reached.
 int NoInstance(const char* option, const std::vector<Instance>& instances) {
     WriteTrace(TRACE_ERROR, "Stop/Unload without running instance of Netvolley V2");
     std::vector<uint32_t> multiple, starting;
     for (const Instance& i : instances) (i.answers ? multiple : starting).push_back(i.pid);
     if (!starting.empty()) {
-        Say(option, "the instance of process " + PidList(starting) + " did not answer within " +
+        Say(option, "the instance of process " + nv::PidList(starting) + " did not answer within " +
                         std::to_string(kStartWait.count()) + " s (still starting, or stopped); " +
                         Nothing(option));
         return kExitUnreached;
     }
     if (!multiple.empty()) {
         Say(option, "no instance of the normal mode runs for user " + UserText() +
-                        "; the instances of the multiple-instance mode (process " + PidList(multiple) +
+                        "; the instances of the multiple-instance mode (process " + nv::PidList(multiple) +
                         ") are not reached by -STOP and -UNLOAD; " + Nothing(option));
         return kExitNoInstance;
     }

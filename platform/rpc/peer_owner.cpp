@@ -184,6 +184,20 @@ bool LoopbackAddressMissing() {
     return missing;
 }
 
+int LoopbackConnectFault(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    // The route is looked up at once: a connect that cannot leave fails
+    // here, without waiting for any answer.
+    const int err = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? 0 : errno;
+    close(fd);
+    return err == ENETUNREACH || err == EHOSTUNREACH || err == EADDRNOTAVAIL ? err : 0;
+}
+
 std::optional<uid_t> PeerOwnerOfSocket(int fd) {
     sockaddr_in mine{}, peer{};
     socklen_t n = sizeof mine;

@@ -47,4 +47,10 @@ std::optional<LoopbackListener> LoopbackListenerOf(uint16_t port);
 // loopback interface without its IPv4 address): nothing can be served on it.
 bool LoopbackAddressMissing();
 
+// Why no connection can reach 127.0.0.1:port at all: the errno of a connect
+// that the network refuses before any program could answer (ENETUNREACH,
+// EHOSTUNREACH or EADDRNOTAVAIL, as when the loopback interface is down);
+// 0 when the connect gets through, or is refused by nobody listening.
+int LoopbackConnectFault(uint16_t port);
+
 }  // namespace nv::rpc

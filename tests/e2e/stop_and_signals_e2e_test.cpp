@@ -160,6 +160,11 @@ TEST_F(StopAndSignals, AnUnknownOptionRowOrStrayArgumentIsNamedWithTheOptionsAnd
          "unexpected argument \"context.ctx\" after \"-CONTEXT:/tmp/my\": "
          "the path follows the colon at once, in quotes when it holds blanks (-CONTEXT:\"<file>\"); "},
         {{"-STOP", "now"}, "unexpected argument \"now\": "},
+        // "-CONTEXT:" that names no file (it loaded the last session's context without a word).
+        {{"-CONTEXT:"},
+         "no context file in \"-CONTEXT:\": give its path after the colon, in quotes when it "
+         "holds blanks (-CONTEXT:\"<file>\"); "},
+        {{"-CONTEXT:\"\"", "-SALL"}, "no context file in \"-CONTEXT:\"\"\": "},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -172,6 +177,9 @@ TEST_F(StopAndSignals, AnUnknownOptionRowOrStrayArgumentIsNamedWithTheOptionsAnd
                 "-FROMAUTOMATION"),
             std::string::npos)
             << err;
+        // The event log has it too.
+        EXPECT_NE(nvtest::ReadFileBytes(home_.home() / "events.log").find(c.said), std::string::npos)
+            << c.said;
     }
     EXPECT_TRUE(Markers().empty());  // no instance started
 }

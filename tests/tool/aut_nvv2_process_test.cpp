@@ -1,9 +1,10 @@
 // The automation tool started as real processes with a private home.
-#include <gtest/gtest.h>
-#include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -235,15 +236,77 @@ TEST_F(ToolProcess, StartUpTracesOnlyWhatTheDebugLevelAsksFor) {
     }
 }
 
+// 1 to 4 characters: the line "Parameter [...] is invalid (size < 5
+// bytes)" on standard output and in the event log, then what is taken;
+// exit code 2, no window, no display needed.
 TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
-    EXPECT_EQ(Run({"ab"}), 1);
-    EXPECT_EQ(Out(1), "Parameter [ab] is invalid (size < 5 bytes)\n");
-    EXPECT_NE(Err(1).find("Parameter [ab] is invalid (size < 5 bytes)"), std::string::npos);
-    auto events = Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].text, "Parameter [ab] is invalid (size < 5 bytes)");
+    nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
+    nvtest::ScopedEnv noX("DISPLAY", "");
+    nvtest::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
+    const std::string hint =
+        ". The command line is -START:<scenario file> or -STOP (in any case), or the path of a scenario file "
+        "of 5 "
+        "characters or more.";
+    const std::vector<std::string> lines = {"ab", "-STO", "-st"};
+    for (const std::string& arg : lines) {
+        const std::string text = "Parameter [" + arg + "] is invalid (size < 5 bytes)";
+        EXPECT_EQ(Run({arg}), 2) << arg;
+        EXPECT_EQ(Out(starts_), text + hint + "\n");
+        EXPECT_NE(Err(starts_).find(text), std::string::npos) << Err(starts_);
+        const auto events = Events();
+        ASSERT_EQ(events.size(), static_cast<std::size_t>(starts_));
+        EXPECT_EQ(events.back().text, text + hint);
+    }
     EXPECT_EQ(Boxes(), "");
     EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+}
+
+// Several arguments that, joined by blanks, name no scenario file, and a
+// "-START:" without one: the argument that is left over, or the empty
+// option, is named in one line with what is taken (exit code 2, no window).
+// Joined, they still name a file whose path holds blanks.
+TEST_F(ToolProcess, ALeftOverArgumentOrAnEmptyStartIsNamedWithoutAWindow) {
+    const fs::path file = home_.home() / "in.scn";  // the tool starts in the home folder
+    ASSERT_TRUE(WriteScenarioFile(file, ScenarioModel{}));
+    const std::string takes =
+        "the options are -START:<scenario file> and -STOP (in any case), or the path of a "
+        "scenario file alone.\n";
+    const std::string afterColon =
+        "the scenario file follows the colon at once, in quotes when its path holds blanks "
+        "(-START:\"<scenario file>\"); ";
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"in.scn", "in.scn"},
+         "unexpected argument \"in.scn\" after \"in.scn\": a scenario file is named by one argument, in "
+         "quotes "
+         "when its path holds blanks; "},
+        {{"-START:in.scn", "extra"}, "unexpected argument \"extra\" after \"-START:in.scn\": " + afterColon},
+        {{"-START:", "in.scn"}, "unexpected argument \"in.scn\" after \"-START:\": " + afterColon},
+        {{"-START:"},
+         "no scenario file in \"-START:\": give its path after the colon (-START:\"<scenario file>\"); "},
+        {{"-start:\"\""},
+         "no scenario file in \"-start:\"\"\": give its path after the colon (-START:\"<scenario file>\"); "},
+    };
+    for (const auto& c : cases) {
+        nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
+        nvtest::ScopedEnv noX("DISPLAY", "");
+        nvtest::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
+        EXPECT_EQ(Run(c.args), 2) << c.said;
+        EXPECT_EQ(Err(starts_), "Aut_NVV2: " + c.said + takes);
+        EXPECT_EQ(Events().back().text + "\n", c.said + takes);
+    }
+    EXPECT_EQ(Boxes(), "");
+    EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
+
+    // A path with a blank, not quoted, is still one scenario.
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
+    ASSERT_TRUE(WriteScenarioFile(home_.home() / "in.scn extra", ScenarioModel{}));
+    const pid_t tool = StartTool({"in.scn", "extra"});
+    ASSERT_TRUE(Ready(tool));
+    EXPECT_TRUE(ErrHas(starts_, "Scenario opened: " + (home_.home() / "in.scn extra").string()));
+    EXPECT_TRUE(WIFEXITED(CloseTool(tool)));
 }
 
 // An argument that looks like an option, is none and names no file: one
@@ -254,7 +317,7 @@ TEST_F(ToolProcess, AnUnknownOptionIsNamedWithoutAWindowAndAFileOfThatNameOpens)
         "\": the options are -START:<scenario file> and -STOP (in any case), or the path of a scenario file "
         "alone.\n";
     const std::vector<std::vector<std::string>> lines = {
-        {"-FOO"}, {"-STO"}, {"-start", "my.scn"}, {"-platform", "offscreen", "-OPEN", "my.scn"}};
+        {"-FOOBAR"}, {"-STAR"}, {"-start", "my.scn"}, {"-platform", "offscreen", "-OPEN", "my.scn"}};
     for (const auto& args : lines) {
         nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
         nvtest::ScopedEnv noX("DISPLAY", "");
@@ -266,7 +329,7 @@ TEST_F(ToolProcess, AnUnknownOptionIsNamedWithoutAWindowAndAFileOfThatNameOpens)
     }
     const auto events = Events();
     ASSERT_EQ(events.size(), lines.size());
-    EXPECT_EQ(events[0].text, "unknown option \"-FOO" + said.substr(0, said.size() - 1));
+    EXPECT_EQ(events[0].text, "unknown option \"-FOOBAR" + said.substr(0, said.size() - 1));
     EXPECT_EQ(Boxes(), "");
     EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
 
@@ -279,7 +342,15 @@ TEST_F(ToolProcess, AnUnknownOptionIsNamedWithoutAWindowAndAFileOfThatNameOpens)
     EXPECT_TRUE(WIFEXITED(CloseTool(tool)));
 }
 
-TEST_F(ToolProcess, StopWithNothingRunningTracesAndSaysSo) {
+// "-STOP" with nothing to end: one line on standard error, in the words of
+// the generator's own -STOP ("for user root (uid 0)"). Its trace lines come
+// only where the debug level asks for them.
+TEST_F(ToolProcess, StopWithNothingRunningSaysSoInOneLineAndTracesByTheDebugLevel) {
+    const passwd* pw = getpwuid(getuid());
+    const std::string uid = "uid " + std::to_string(getuid());
+    const std::string user = pw && pw->pw_name ? std::string(pw->pw_name) + " (" + uid + ")" : uid;
+    const std::string line = "Aut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user " + user +
+                             "; nothing was ended.\n";
     {
         // Without any display.
         nvtest::ScopedEnv noQpa("QT_QPA_PLATFORM", "");
@@ -288,15 +359,17 @@ TEST_F(ToolProcess, StopWithNothingRunningTracesAndSaysSo) {
         EXPECT_EQ(Run({"-STOP"}), 1);
         // The window system's options do not ask for a window.
         EXPECT_EQ(Run({"-platform", "xcb", "-STOP"}), 1);
-        EXPECT_NE(Err(2).find("\nAut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs"),
-                  std::string::npos)
-            << Err(2);
     }
-    const std::string err = Err(1);
-    EXPECT_NE(err.find("\nAut_NVV2 -STOP: no NetvolleyV2Zentrel and no other Aut_NVV2 runs for user uid " +
-                       std::to_string(getuid()) + "; nothing was ended.\n"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(Err(1), line);  // no value: level 0, as the tool writes it
+    EXPECT_EQ(Err(2), line);
+    EXPECT_FALSE(fs::exists(home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf") &&
+                 nvtest::ReadFileBytes(home_.configHome() / "Korvex" / "NetvolleyV2Zentrel.conf")
+                         .find("AutomatonDebugLevel") != std::string::npos)
+        << "-STOP writes no setting";
+
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 1));
+    EXPECT_EQ(Run({"-STOP"}), 1);
+    const std::string err = Err(3);
     const auto a = err.find("Stop without running instance of Netvolley V2");
     const auto b = err.find("Process Netvolley V2 not found");
     const auto c = err.find("Stop without running instance of Automation for Netvolley V2");
@@ -304,6 +377,7 @@ TEST_F(ToolProcess, StopWithNothingRunningTracesAndSaysSo) {
     EXPECT_NE(b, std::string::npos) << err;
     EXPECT_NE(c, std::string::npos) << err;
     EXPECT_TRUE(a < b && b < c) << err;
+    EXPECT_EQ(err.substr(err.size() - line.size()), line);
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(Boxes(), "");
 }
@@ -342,6 +416,7 @@ TEST_F(ToolProcess, ASignalClosesTheToolWithoutAQuestionAndLeavesNoMarker) {
 }
 
 TEST_F(ToolProcess, StopEndsTheToolAndTheGeneratorButNotALikeNamedProgram) {
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 1));  // the stop's traces
     pid_t generator = Start(NV_EXE_NetvolleyV2Zentrel, {});
     ASSERT_TRUE(Ready(generator, "NetvolleyV2Zentrel"));
     pid_t tool = StartTool({});
@@ -403,6 +478,8 @@ TEST_F(ToolProcess, AMissingScenarioOnTheCommandLineOpensNothing) {
     ASSERT_TRUE(Ready(edit));
     ASSERT_TRUE(eventsReach(1));
     EXPECT_EQ(Events()[0].text.rfind(text, 0), 0u) << Events()[0].text;
+    // The file it could not open is named after the text.
+    EXPECT_EQ(Events()[0].text.substr(Events()[0].text.find("\nFile: ")), "\nFile: \"" + missing + "\"");
     EXPECT_NE(Boxes().find("Returned error code: 2."), std::string::npos) << Boxes();
     EXPECT_TRUE(WIFEXITED(CloseTool(edit)));
 
@@ -419,6 +496,46 @@ TEST_F(ToolProcess, AMissingScenarioOnTheCommandLineOpensNothing) {
     EXPECT_EQ(err.find("Scenario opened"), std::string::npos) << err;
     EXPECT_EQ(err.find("Exec Mode"), std::string::npos) << err;
     EXPECT_EQ(err.find("Run requested"), std::string::npos) << err;
+}
+
+// A scenario file whose sender block is damaged (its version word, bytes
+// 792-795, holds 0x7fffffff) is refused as a damaged tag is, from a plain
+// path (a box and the event log) and from "-START:" (the event log only),
+// with the block that is wrong; nothing opens as two empty parts.
+TEST_F(ToolProcess, AScenarioWithADamagedBlockIsRefusedAndNothingOpens) {
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
+    const fs::path file = home_.home() / "damaged.scn";
+    ScenarioModel model;
+    auto line = std::make_unique<ScenarioCommand>();
+    line->Message.Code = S_DISABLE_EXPORT;
+    line->Part = kSenderPart;
+    model.Sender.Lines.push_back(std::move(line));
+    ASSERT_TRUE(WriteScenarioFile(file, model));
+    std::string bytes = nvtest::ReadFileBytes(file);
+    bytes.replace(792, 4, std::string("\xff\xff\xff\x7f", 4));
+    nvtest::WriteFileBytes(file, bytes);
+    const std::string text =
+        "The file '" + file.string() +
+        "' is not a valid scenario file usable by the Automation Tool for Netvolley V2.\n"
+        "Its sender part block (bytes 792 to 803) holds the version 0x7fffffff, which no "
+        "scenario file has.";
+
+    for (const std::string& arg : {file.string(), "-START:" + file.string()}) {
+        SCOPED_TRACE(arg);
+        const std::size_t before = Events().size();
+        const std::string boxesBefore = Boxes();
+        const pid_t tool = StartTool({arg});
+        ASSERT_TRUE(Ready(tool));
+        for (int i = 0; i < 3000 && Events().size() == before; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(Events().size(), before + 1);
+        EXPECT_EQ(Events().back().text, text);
+        const bool box = arg[0] != '-';
+        EXPECT_EQ(Boxes().size() > boxesBefore.size(), box) << Boxes();
+        EXPECT_TRUE(ErrHas(starts_, "Launch requested"));
+        EXPECT_TRUE(WIFEXITED(CloseTool(tool)));
+        EXPECT_EQ(Err(starts_).find("Scenario opened"), std::string::npos) << Err(starts_);
+    }
+    EXPECT_EQ(nvtest::ReadFileBytes(file), bytes);  // left as it was
 }
 
 // "-START:" in an account where the generator never ran (its place is not

@@ -110,6 +110,13 @@ std::string UnreachableText(int32_t port) {
             "start Netvolley V2 again.",
             port);
     if (port < 1 || port > 65535) return {};
+    if (const int err = rpc::LoopbackConnectFault(static_cast<uint16_t>(port)); err != 0)
+        return Format(
+            "Can't connect to Netvolley V2 RPC Server on port %d: a connection to 127.0.0.1 fails at once "
+            "(%s), so the loopback interface \"lo\" is down, as it is in a new network namespace, and "
+            "Netvolley V2 serves the Automation Tool on 127.0.0.1 only. Have it brought up (for example "
+            "\"ip link set lo up\", as administrator), then run the scenario again.",
+            port, std::strerror(err));
     const std::optional<rpc::LoopbackListener> owner = rpc::LoopbackListenerOf(static_cast<uint16_t>(port));
     if (!owner || owner->uid == geteuid()) return {};
     return Format(

@@ -70,8 +70,9 @@ std::string RpcErrorText(int32_t code, std::time_t now);
 std::string ReadinessTimeoutText(int32_t port, int32_t lastException);
 
 // Why no generator of this user can ever answer on 127.0.0.1:port, when that
-// can be told: this computer has no address 127.0.0.1, or the port is held by
-// a program of another user. Empty otherwise (nothing listens yet, or the
+// can be told: this computer has no address 127.0.0.1, a connection to it
+// cannot leave (the loopback interface is down), or the port is held by a
+// program of another user. Empty otherwise (nothing listens yet, or the
 // listener is ours).
 std::string UnreachableText(int32_t port);
 

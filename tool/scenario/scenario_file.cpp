@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -148,21 +149,47 @@ void TakeOptions(const ScenarioFileHeader& h, ScenarioResultsOptions& o) {
     o.ReceiverResultsFile = std::string(nv::FieldText(h.ReceiverResultsFile));
 }
 
-// False when the block promises more records than the file holds.
-bool ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
-    ScenarioPartBlock block{};
-    if (in.Left() < sizeof block) {
-        in.pos = in.bytes.size();
-        return true;
-    }
-    in.Read(&block, sizeof block);
-    const bool known = IsAcceptedVersion(block.Version);
-    if (!known || block.PartTag != tag || block.Count < 1) return true;
+std::string Hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08x", v);
+    return buf;
+}
 
+// What is wrong with a part block, "" when nothing: a block of the other
+// part, of a version no scenario file has, with a negative count or more
+// records than the file holds.
+std::string BlockFault(const ScenarioPartBlock& block, uint32_t tag, std::size_t left) {
+    if (block.PartTag != tag)
+        return "holds the part tag " + Hex(block.PartTag) + " instead of " + Hex(tag) + ".";
+    if (!IsAcceptedVersion(block.Version))
+        return "holds the version " + Hex(block.Version) + ", which no scenario file has.";
+    if (block.Count < 0) return "holds a negative count of lines (" + std::to_string(block.Count) + ").";
     const std::size_t recordSize =
         block.Version == kScenarioVersionV11 ? sizeof(ScenarioCommandV11) : sizeof(ScenarioCommand);
-    const uint64_t need = static_cast<uint64_t>(block.Count) * recordSize;
-    if (need > in.Left()) return false;
+    if (static_cast<uint64_t>(block.Count) * recordSize > left)
+        return "promises " + std::to_string(block.Count) + " lines, more than the " +
+               std::to_string(left / recordSize) + " the file holds after it.";
+    return {};
+}
+
+// Reads one part block and its records. A file that ends where the block
+// begins leaves the part empty; any other block that cannot be read as its
+// part's gives the reason (the file is damaged).
+std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
+    ScenarioPartBlock block{};
+    const std::size_t at = in.pos;
+    const char* name = tag == kSenderPartTag ? "sender" : "receiver";
+    const std::string where = std::string("Its ") + name + " part block (bytes " + std::to_string(at) +
+                              " to " + std::to_string(at + sizeof block - 1) + ") ";
+    if (in.Left() == 0) return {};
+    if (in.Left() < sizeof block) {
+        const std::size_t left = in.Left();
+        in.pos = in.bytes.size();
+        return where + "is cut short after " + std::to_string(left) + " bytes.";
+    }
+    in.Read(&block, sizeof block);
+    if (std::string fault = BlockFault(block, tag, in.Left()); !fault.empty()) return where + fault;
+    if (block.Count == 0) return {};
 
     part.Lines.reserve(static_cast<std::size_t>(block.Count));
     for (int32_t i = 0; i < block.Count; ++i) {
@@ -181,7 +208,7 @@ bool ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
         part.Lines.push_back(std::move(cmd));
     }
     nv::CopyToField(part.Placeholder.Comment, kPlaceholderTextLines);
-    return true;
+    return {};
 }
 
 void ClearParts(ScenarioModel& model) {
@@ -258,7 +285,8 @@ bool WriteScenarioFile(const fs::path& path, const ScenarioModel& model, std::st
     return ReplaceFile(path, BuildScenarioImage(model), error);
 }
 
-ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model) {
+ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model,
+                                    std::string* fault) {
     ClearParts(model);
 
     Reader in{image};
@@ -269,8 +297,11 @@ ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioMode
 
     TakeOptions(header, model.Sender.Results);
     TakeOptions(header, model.Receiver.Results);
-    if (!ReadPart(in, model.Sender, kSenderPartTag) || !ReadPart(in, model.Receiver, kReceiverPartTag)) {
+    std::string why = ReadPart(in, model.Sender, kSenderPartTag);
+    if (why.empty()) why = ReadPart(in, model.Receiver, kReceiverPartTag);
+    if (!why.empty()) {
         ClearParts(model);
+        SetError(fault, why);
         return ScenarioReadStatus::Damaged;
     }
     return ScenarioReadStatus::Ok;
@@ -279,7 +310,7 @@ ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioMode
 ScenarioReadStatus ReadScenarioFile(const fs::path& path, ScenarioModel& model, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes, error)) return ScenarioReadStatus::FileError;
-    return ReadScenarioFile(std::span<const uint8_t>(bytes), model);
+    return ReadScenarioFile(std::span<const uint8_t>(bytes), model, error);
 }
 
 bool IsScenarioImage(std::span<const uint8_t> image) {

@@ -81,7 +81,7 @@ struct ScenarioModel {
 enum class ScenarioReadStatus {
     Ok,
     NotAScenario,  // header version not accepted: the scenario gets no lines
-    Damaged,       // a part block promises more records than the file holds: no lines
+    Damaged,       // a part block cannot be read as its part's: no lines
     FileError,     // the file could not be opened or read
 };
 
@@ -93,12 +93,15 @@ std::vector<uint8_t> BuildScenarioImage(const ScenarioModel& model);
 // over path, so a failed save leaves the old file as it was.
 bool WriteScenarioFile(const std::filesystem::path& path, const ScenarioModel& model, std::string* error = nullptr);
 
-// Fills a new scenario model from a file image or a file. Each part block is
-// judged by its own version word; a block that is not recognised leaves its
-// part empty. A block whose records do not fit in what is left of the file
-// makes the whole file Damaged: both parts are left empty, so that nothing
-// of it is opened (and saved over it).
-ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model);
+// Fills a new scenario model from a file image or a file. Each part block's
+// records are read by its own version word. A block that is not its part's
+// (another tag, a version no scenario file has, a negative count, more
+// records than the file holds, cut short) makes the whole file Damaged: both
+// parts are left empty, so that nothing of it is opened (and saved over it),
+// and fault (error for a file) says which block and what is wrong. A file
+// that ends where a block would begin leaves that part empty.
+ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model,
+                                    std::string* fault = nullptr);
 ScenarioReadStatus ReadScenarioFile(const std::filesystem::path& path, ScenarioModel& model,
                                     std::string* error = nullptr);
 

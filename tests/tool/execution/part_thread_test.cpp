@@ -1,9 +1,12 @@
 #include "tool/execution/part_thread.h"
 
-#include <chrono>
-#include <cstring>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "common/automation/automation_client.h"
@@ -271,6 +274,91 @@ TEST(PartThread, EmptyAndCommentOnlyParts) {
     const std::vector<std::string> want = {"-- Starting scenario execution",
                                            "-- The scenario for the Receiver Part is stopped"};
     EXPECT_EQ(comments.views.Texts(), want);
+}
+
+// A time zone for one test, read by the C library's local-time functions.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        had_ = std::getenv("TZ") != nullptr;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedZone() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+// Clocks that run as fast as the part waits: each sleep of the wait moves
+// them on by what it asked for, so hours pass at once. Wall time starts at
+// start (seconds, UTC).
+struct FastClocks {
+    explicit FastClocks(PartRun& p, std::time_t start) : wallStart(start) {
+        p.run.SteadyMs = [this] { return steady.load(); };
+        p.run.WallNow = [this] { return wallStart + static_cast<std::time_t>(steady.load() / 1000); };
+        p.run.WallMs = [this] { return wallStart * 1000 + steady.load(); };
+    }
+    // Moves on while the part waits, until it has finished.
+    void Drive(PartRun& p) {
+        while (!p.views.partFinished.load() && !p.views.broke.load()) {
+            if (p.views.waiting.load()) {
+                steady += 250;
+                p.run.Wake();  // the sleep ends, the wait reads the clock again
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    const std::time_t wallStart;
+    std::atomic<int64_t> steady{0};
+};
+
+// TZ=Europe/Paris, local times, on 10/31/2027 (summer time ends at 03:00:
+// 02:00-02:59 comes twice, 00:00-00:59 and 01:00-01:59 UTC). A WAIT until
+// 02:59:30 begun in the first pass ends there; a WAIT until 02:01:00 begun
+// then has passed the first 02:01 but not the second: it waits for it.
+TEST(PartThread, AWaitInTheRepeatedHourWaitsForItsSecondPass) {
+    ScopedZone paris("Europe/Paris");
+    auto at = [](int32_t mode, int h, int m, int s) {
+        ScenarioCommand c = Wait(S_WAIT, mode, h, m, s);
+        c.Message.Parameters.Wait.Year = 2027;
+        c.Message.Parameters.Wait.Month = 10;
+        c.Message.Parameters.Wait.Day = 31;
+        return c;
+    };
+    for (const int32_t mode : {WAIT_DATE_TIME, WAIT_TIME_OF_DAY}) {
+        SCOPED_TRACE(mode);
+        PartRun p(true, {at(mode, 2, 59, 30), at(mode, 2, 1, 0), Line(S_STOP_SCENARIO)});
+        p.run.UseLocalTime = true;
+        // 02:58:00 in the first pass, 00:58:00 UTC.
+        std::tm utc{};
+        utc.tm_year = 2027 - 1900, utc.tm_mon = 9, utc.tm_mday = 31, utc.tm_hour = 0, utc.tm_min = 58;
+        FastClocks clocks(p, timegm(&utc));
+        p.Start(nv::PartMode::Run);
+        clocks.Drive(p);
+        p.Join();
+        const std::vector<std::string> texts = p.views.Texts();
+        ASSERT_EQ(texts.size(), 5u);
+        // Each WAIT waited (its closing keep-alive finds no generator).
+        for (int i : {1, 2})
+            EXPECT_EQ(texts[i].rfind("WAIT: RPC connection with NVV2 failed", 0), 0u) << texts[i];
+        // The first WAIT ended just after 02:59:30 of the first pass (00:59:30
+        // UTC), the second just after 02:01:00 of the second pass (01:01:00
+        // UTC); the clocks step a quarter of a second at a time, so "just" is
+        // a few seconds.
+        const int64_t first = p.views.lines[1].TimeMs / 1000 - clocks.wallStart;
+        const int64_t second = p.views.lines[2].TimeMs / 1000 - clocks.wallStart;
+        EXPECT_TRUE(first >= 91 && first < 100) << first;
+        EXPECT_TRUE(second >= 181 && second < 190) << second;
+    }
 }
 
 }  // namespace

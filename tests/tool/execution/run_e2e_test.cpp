@@ -15,10 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -490,6 +491,46 @@ TEST_F(ToolRunE2E, TheMultipleInstanceModeIsToldAtOnceAndNoGeneratorIsStarted) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+}
+
+// A network namespace whose loopback interface is down (what "unshare -rn"
+// gives): the generator the tool starts there can listen on 127.0.0.1, but
+// no connection reaches it. The run says why at once, instead of waiting
+// the 5 minutes of the readiness check, and ends the generator it started.
+TEST_F(ToolRunE2E, ALoopbackThatIsDownIsToldAtOnceAndTheStartedGeneratorEnds) {
+    const char* unshare = "/usr/bin/unshare";
+    if (::access(unshare, X_OK) != 0 || std::system("/usr/bin/unshare -rn true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no network namespace of one's own here (unshare -rn)";
+    nvtest::WriteGeneratorSettings();
+    nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteInt("Settings", "AutomatonDebugLevel", 1);
+    const fs::path scenario = home_.home() / "no loopback.scn";
+    WriteScenario(scenario, nvtest::FreeLoopbackPort());
+
+    const pid_t tool = StartTool(scenario.string(), {unshare, "-rn"});
+    const std::string told =
+        "a connection to 127.0.0.1 fails at once (Network is unreachable), so the loopback interface \"lo\" "
+        "is "
+        "down";
+    const auto log = [&] { return nvtest::ReadFileBytes(home_.home() / "tool0.log"); };
+    // Far below the 5 minutes it waited, yet generous on a loaded machine.
+    const bool saidSo = nvtest::WaitUntil(
+        [&] { return nvtest::ReadFileBytes(home_.home() / "events.log").find(told) != std::string::npos; },
+        120s);
+    const bool started = log().find("AutoNVV2Zen is going to start") != std::string::npos;
+    const bool nothingLeft = nvtest::WaitUntil(
+        [&] {
+            return log().find("AutoNVV2Zen ends the Netvolley V2 it started") != std::string::npos &&
+                   GeneratorsOf(geteuid(), home_.home()).empty();
+        },
+        60s);
+    kill(tool, SIGKILL);
+    waitpid(tool, nullptr, 0);
+    std::erase(tools_, tool);
+    for (pid_t pid : GeneratorsOf(geteuid(), home_.home())) kill(pid, SIGKILL);
+    EXPECT_TRUE(saidSo) << nvtest::ReadFileBytes(home_.home() / "events.log") << log();
+    EXPECT_TRUE(started) << log();
+    EXPECT_TRUE(nothingLeft) << log();
+    EXPECT_EQ(nvtest::ReadFileBytes(home_.home() / "boxes.log"), "");  // a command line shows no box
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Reads arbitrary bytes as a scenario file, describes and lays out every
 // line, then writes the result back and reads that again: the second read
-// must give the same lines. A file that is refused gives no lines.
+// must give the same lines. A file that is refused gives no lines; one
+// with a damaged block says which.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "tool/scenario/command_text.h"
 #include "tool/scenario/scenario_file.h"
@@ -15,10 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     (void)IsScenarioImage(bytes);
 
     ScenarioModel model;
-    const ScenarioReadStatus status = ReadScenarioFile(bytes, model);
-    // Nothing of a file that is refused is taken.
+    std::string fault;
+    const ScenarioReadStatus status = ReadScenarioFile(bytes, model, &fault);
+    // Nothing of a file that is refused is taken, and a damaged one says why.
     if (status != ScenarioReadStatus::Ok && (!model.Sender.Lines.empty() || !model.Receiver.Lines.empty()))
         std::abort();
+    if ((status == ScenarioReadStatus::Damaged) == fault.empty()) std::abort();
     if (status != ScenarioReadStatus::Ok) return 0;
 
     // Every line read must be describable.

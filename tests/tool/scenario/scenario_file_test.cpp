@@ -194,10 +194,11 @@ TEST(ScenarioFile, RefusesAHeaderWithAnUnknownVersion) {
     EXPECT_EQ(ReadScenarioFile(dir.path(), m, &error), ScenarioReadStatus::FileError);
 }
 
-// Each part block is judged on its own; a block that cannot be used leaves its
-// part empty without failing the read. A block that promises more records
-// than the file holds makes the file damaged: nothing of it is read.
-TEST(ScenarioFile, DamagedOrUnknownBlocksGiveEmptyParts) {
+// A block that is not its part's (another tag, an unknown version, a
+// negative count, more records than the file holds, cut short) makes the
+// file damaged: nothing of it is read, and the fault names the block. Only
+// a file that ends where a block begins leaves that part empty.
+TEST(ScenarioFile, AnyDamagedBlockMakesTheWholeFileDamaged) {
     const ScenarioCommand s = Line(S_STOP_ALL_CNX, kSenderPart);
     const ScenarioCommand r = Line(R_START_RECEIVER, kReceiverPart);
     struct Case {
@@ -216,14 +217,16 @@ TEST(ScenarioFile, DamagedOrUnknownBlocksGiveEmptyParts) {
         {"both fine", kScenarioVersion, kSenderPartTag, 2, 2, true, 1, 1, 2, 1},
         {"no receiver block", kScenarioVersion, kSenderPartTag, 2, 2, false, 0, 0, 2, 0},
         {"sender count 0", kScenarioVersion, kSenderPartTag, 0, 0, true, 1, 1, 0, 1},
-        {"sender count negative", kScenarioVersion, kSenderPartTag, -5, 0, true, 1, 1, 0, 1},
-        {"sender tag wrong", kScenarioVersion, kReceiverPartTag, 1, 0, true, 1, 1, 0, 1},
-        {"sender version unknown", 0x10000009, kSenderPartTag, 1, 0, true, 1, 1, 0, 1},
+        {"sender count negative", kScenarioVersion, kSenderPartTag, -5, 0, true, 1, 1, 0, 0, kDamaged},
+        {"sender tag wrong", kScenarioVersion, kReceiverPartTag, 1, 0, true, 1, 1, 0, 0, kDamaged},
+        {"sender version unknown", 0x10000009, kSenderPartTag, 1, 0, true, 1, 1, 0, 0, kDamaged},
+        {"sender version unknown, no lines", 0x7fffffff, kSenderPartTag, 0, 0, true, 1, 1, 0, 0, kDamaged},
         {"sender count past the end", kScenarioVersion, kSenderPartTag, 3, 2, false, 0, 0, 0, 0, kDamaged},
         {"sender count huge", kScenarioVersion, kSenderPartTag, 0x7fffffff, 1, true, 1, 1, 0, 0, kDamaged},
-        {"old sender count past the end", kScenarioVersionV11, kSenderPartTag, 2, 1, false, 0, 0, 0, 0, kDamaged},
+        {"old sender count past the end", kScenarioVersionV11, kSenderPartTag, 2, 1, false, 0, 0, 0, 0,
+         kDamaged},
         {"receiver count past the end", kScenarioVersion, kSenderPartTag, 1, 1, true, 2, 1, 0, 0, kDamaged},
-        {"receiver block cut short", kScenarioVersion, kSenderPartTag, 1, 1, false, 0, 0, 1, 0},
+        {"receiver block cut short", kScenarioVersion, kSenderPartTag, 1, 1, false, 0, 0, 0, 0, kDamaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,7 +241,9 @@ TEST(ScenarioFile, DamagedOrUnknownBlocksGiveEmptyParts) {
             image.insert(image.end(), {3, 0, 0, 16, 5});
         }
         ScenarioModel m;
-        ASSERT_EQ(ReadScenarioFile(std::span<const uint8_t>(image), m), c.want);
+        std::string fault;
+        ASSERT_EQ(ReadScenarioFile(std::span<const uint8_t>(image), m, &fault), c.want);
+        EXPECT_EQ(fault.empty(), c.want == ScenarioReadStatus::Ok) << fault;
         EXPECT_EQ(m.Sender.Lines.size(), c.wantSender);
         EXPECT_EQ(m.Receiver.Lines.size(), c.wantReceiver);
         EXPECT_EQ(nv::FieldText(m.Sender.Placeholder.Comment),

@@ -93,13 +93,14 @@ CSplitterFrame* MakePartFrame(bool sender, const std::string& name, QPoint at) {
 // Stands for a path that names a FIFO, a device or a socket.
 constexpr int kNotRegularFile = -1;
 
-// 61230 with the cause of the failed open.
-QString OpenErrorText(int err) {
+// 61230 with the cause of the failed open, then the file it names.
+QString OpenErrorText(int err, const std::string& path) {
     const std::string reason = err == kNotRegularFile ? "Not a regular file" : std::strerror(err);
     char buf[1400];
     std::snprintf(buf, sizeof buf, ToolString(IDS_CANT_OPEN_SCENARIO), FileErrorCause(err),
                   nv::ToCp1252(QString::fromLocal8Bit(reason.c_str())).substr(0, 1024).c_str());
-    return nv::FromCp1252(buf);
+    return nv::FromCp1252(buf) + QStringLiteral("\nFile: \"") + QString::fromStdString(path) +
+           QLatin1Char('"');
 }
 
 // Opens and closes the file for reading; 0 or the errno of the failure (a
@@ -190,7 +191,7 @@ bool OpenScenarioFrom(const std::string& given, OpenFrom from) {
     const bool events = from == OpenFrom::Path;
     const std::string path = given.empty() ? given : NormalPath(given);
     if (int err = ProbeReadable(path)) {
-        const QString text = OpenErrorText(err);
+        const QString text = OpenErrorText(err, path);
         ToolMessage(text, nv::MessageIcon::Error);
         if (events) Report(text);
         return false;
@@ -212,10 +213,12 @@ bool OpenScenarioFrom(const std::string& given, OpenFrom from) {
     const int before = errno;
     const ScenarioReadStatus status = ReadScenarioFile(fs::path(path), model, &error);
     if (status != ScenarioReadStatus::Ok) {
-        // The file changed under us, or promises lines it does not hold:
-        // nothing is opened.
-        const QString text = status == ScenarioReadStatus::FileError ? OpenErrorText(errno ? errno : before)
-                                                                      : ToolTextWith(IDS_NOT_A_SCENARIO, path);
+        // The file changed under us, or one of its blocks is damaged:
+        // nothing is opened, and the message says which block.
+        const QString text =
+            status == ScenarioReadStatus::FileError
+                ? OpenErrorText(errno ? errno : before, path)
+                : ToolTextWith(IDS_NOT_A_SCENARIO, path) + QLatin1Char('\n') + QString::fromStdString(error);
         ToolMessage(text, nv::MessageIcon::Error);
         if (events || status != ScenarioReadStatus::FileError) Report(text);
         return false;

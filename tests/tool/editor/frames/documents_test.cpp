@@ -45,6 +45,24 @@ protected:
 
     QString RootText(int i) const { return frame_->Tree()->topLevelItem(i)->text(0); }
     int Roots() const { return frame_->OpenScenarioCount(); }
+    // Opening the file opens nothing and says text in a box and the event log.
+    void ExpectRefused(const fs::path& path, const QString& text) {
+        boxes_.clear();
+        const std::size_t before = events_.entries().size();
+        const bool regular = fs::is_regular_file(path);
+        const std::string bytes = regular ? nvtest::ReadFileBytes(path) : std::string();
+        EXPECT_FALSE(OpenScenarioPath(path.string()));
+        if (regular) {
+            EXPECT_EQ(nvtest::ReadFileBytes(path), bytes) << "the file stays as it was";
+        }
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0], text);
+        EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
+        ASSERT_EQ(events_.entries().size(), before + 1);
+        EXPECT_EQ(QString::fromStdString(events_.entries().back().text), text);
+        EXPECT_EQ(Roots(), 0);
+        EXPECT_EQ(g_ScenarioCounter, 0);
+    }
     fs::path EmptyScenarioFile(const std::string& name) {
         fs::path p = home_.home() / name;
         EXPECT_TRUE(WriteScenarioFile(p, ScenarioModel{}));
@@ -155,17 +173,6 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
     nvtest::WriteFileBytes(plain, "not a scenario at all");
     const fs::path truncated = home_.home() / "truncated.scn";
     nvtest::WriteFileBytes(truncated, nvtest::ReadFileBytes(EmptyScenarioFile("whole.scn")).substr(0, 700));
-    // Its sender block counts two lines; the file ends after the first.
-    const fs::path promising = home_.home() / "promising.scn";
-    {
-        ScenarioModel model;
-        model.Sender.Lines.push_back(CommentLine(kSenderPart, "first"));
-        model.Sender.Lines.push_back(CommentLine(kSenderPart, "second"));
-        ASSERT_TRUE(WriteScenarioFile(promising, model));
-        const std::string whole = nvtest::ReadFileBytes(promising);
-        nvtest::WriteFileBytes(promising,
-                               whole.substr(0, whole.size() - sizeof(ScenarioPartBlock) - sizeof(ScenarioCommand)));
-    }
 
     struct Case {
         fs::path path;
@@ -176,42 +183,85 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
     // A FIFO without a writer would hold an ordinary open for ever.
     const fs::path fifo = home_.home() / "pipe.scn";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // 61230 with its cause, then the file.
+    auto cantOpen = [](int code, const QString& why, const std::string& path) {
+        return QString(
+                   "Error: can't open the scenario file. \nReturned error code: %1. \nReturned error text:%2"
+                   "\nFile: \"%3\"")
+            .arg(code)
+            .arg(why, QString::fromStdString(path));
+    };
     const Case cases[] = {
-        {fifo, "Error: can't open the scenario file. \nReturned error code: 1. \nReturned error text:Not a regular file"},
-        {missing, QString("Error: can't open the scenario file. \nReturned error code: 2. \nReturned error text:%1")
-                      .arg(QString::fromLocal8Bit(std::strerror(ENOENT)))},
-        {throughFile, QString("Error: can't open the scenario file. \nReturned error code: 3. \nReturned error "
-                              "text:%1")
-                          .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR)))},
-        {folder, QString("Error: can't open the scenario file. \nReturned error code: 5. \nReturned error text:%1")
-                     .arg(QString::fromLocal8Bit(std::strerror(EISDIR)))},
-        {plain, QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
-                    .arg(QString::fromStdString(plain.string()))},
+        {fifo, cantOpen(1, "Not a regular file", fifo.string())},
+        {missing, cantOpen(2, QString::fromLocal8Bit(std::strerror(ENOENT)), missing)},
+        {throughFile, cantOpen(3, QString::fromLocal8Bit(std::strerror(ENOTDIR)), throughFile)},
+        {folder, cantOpen(5, QString::fromLocal8Bit(std::strerror(EISDIR)), folder.string())},
+        {plain,
+         QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
+             .arg(QString::fromStdString(plain.string()))},
         {truncated,
          QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
              .arg(QString::fromStdString(truncated.string()))},
-        {promising,
-         QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
-             .arg(QString::fromStdString(promising.string()))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
-        boxes_.clear();
-        const std::size_t before = events_.entries().size();
-        const bool regular = fs::is_regular_file(c.path);
-        const std::string bytes = regular ? nvtest::ReadFileBytes(c.path) : std::string();
-        EXPECT_FALSE(OpenScenarioPath(c.path.string()));
-        if (regular) {
-            EXPECT_EQ(nvtest::ReadFileBytes(c.path), bytes) << "the file stays as it was";
-        }
-        ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0], c.text);
-        EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
-        ASSERT_EQ(events_.entries().size(), before + 1);
-        EXPECT_EQ(QString::fromStdString(events_.entries().back().text), c.text);
-        EXPECT_EQ(Roots(), 0);
-        EXPECT_EQ(g_ScenarioCounter, 0);
+        ExpectRefused(c.path, c.text);
     }
+}
+
+// A scenario with one damaged block, whichever it is, is refused as a file
+// with a damaged first tag is, and the message says which block and what is
+// wrong. It opened as two empty parts (which a save then wrote over it).
+TEST_F(Documents, AScenarioWithAnyDamagedBlockIsRefusedWithTheBlockNamed) {
+    // The sender block at 792 with two lines, the receiver block after them with one.
+    ScenarioModel model;
+    model.Sender.Lines.push_back(CommentLine(kSenderPart, "first"));
+    model.Sender.Lines.push_back(CommentLine(kSenderPart, "second"));
+    model.Receiver.Lines.push_back(CommentLine(kReceiverPart, "third"));
+    const fs::path sample = home_.home() / "sample.scn";
+    ASSERT_TRUE(WriteScenarioFile(sample, model));
+    const std::string whole = nvtest::ReadFileBytes(sample);
+    const std::size_t receiverAt = 792 + 12 + 2 * sizeof(ScenarioCommand);
+    const std::string receiverBytes =
+        "(bytes " + std::to_string(receiverAt) + " to " + std::to_string(receiverAt + 11) + ")";
+    auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    struct Case {
+        const char* name;
+        std::size_t at;  // bytes replaced there, or the file cut there when bytes is empty
+        std::string bytes;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"sender version", 792, word(0x7fffffff),
+         "Its sender part block (bytes 792 to 803) holds the version 0x7fffffff, which no scenario file "
+         "has."},
+        {"sender count", 800, word(0xffffffff),
+         "Its sender part block (bytes 792 to 803) holds a negative count of lines (-1)."},
+        {"sender count past the end", 800, word(5),
+         "Its sender part block (bytes 792 to 803) promises 5 lines, more than the 3 the file holds after "
+         "it."},
+        {"receiver version", receiverAt, word(0x10000004),
+         "Its receiver part block " + receiverBytes +
+             " holds the version 0x10000004, which no scenario file has."},
+        {"receiver tag", receiverAt + 4, word(0x20031106),
+         "Its receiver part block " + receiverBytes +
+             " holds the part tag 0x20031106 instead of 0x20031105."},
+        {"receiver block cut short", receiverAt + 5, "",
+         "Its receiver part block " + receiverBytes + " is cut short after 5 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = home_.home() / (std::string(c.name) + ".scn");
+        nvtest::WriteFileBytes(file, c.bytes.empty()
+                                         ? whole.substr(0, c.at)
+                                         : std::string(whole).replace(c.at, c.bytes.size(), c.bytes));
+        ExpectRefused(file,
+                      QString("The file '%1' is not a valid scenario file usable by the Automation Tool for "
+                              "Netvolley V2.\n%2")
+                          .arg(QString::fromStdString(file.string()), QString::fromStdString(c.why)));
+    }
+    EXPECT_TRUE(OpenScenarioPath(sample.string()));  // the sample itself opens
+    EXPECT_EQ(Roots(), 1);
 }
 
 TEST_F(Documents, TheSameFileOpensOnce) {
