@@ -30,6 +30,7 @@
 #include "generator/engine/sending/packet_size_rule.h"
 #include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_status_texts.h"
+#include "generator/statistics/export/export_file.h"
 #include "generator/engine/sending/snd_recv_thread.h"
 #include "generator/config/context_record.h"
 #include "generator/settings/settings_values.h"
@@ -173,7 +174,8 @@ void CleanUp(int i, SendContext& c, bool isTcp) {
         for (int j = 0; j < kSendCnxCount; ++j) {
             if (g_SenderExport.CnxSelected[j] && Rec(j).State.load(kRelaxed) != 0) any = true;
         }
-        if (!any) nv::SendEvents().SetExportStatus(1);
+        // "Export is enabled", unless the export stopped on a problem meanwhile.
+        if (!any) nv::SendEvents().SetExportStatus(nv::kExportStatusEnabledUnlessStopped);
     }
     if (Row(i).Generator.Dscp != 0) RemoveDSCPValue(&c.DscpHandles);
     if (c.Socket >= 0) {
