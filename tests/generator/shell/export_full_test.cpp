@@ -272,7 +272,8 @@ TEST_F(ExportFull, AScenarioExportStoppedAtItsSizeStaysStoppedAndTheNextEnableOp
         OnClientThread([&] { EXPECT_EQ(wire.client.PrepareNVV2ForExecution(on, 0, v), 0); });
         Spin();
     };
-    const QString stopped = QStringLiteral("Export is stopped");
+    const std::string stopped = "Export is stopped";
+    auto status = [&] { return stats->ExportStatusField()->text().toStdString(); };
     const std::string full = "Error: the maximal size of the Sender statistics file has been reached.";
     const std::string alreadyStopped = "Warning: The export process for statistics is already stopped.";
 
@@ -290,12 +291,12 @@ TEST_F(ExportFull, AScenarioExportStoppedAtItsSizeStaysStoppedAndTheNextEnableOp
     Tick();  // a refresh period passes after the end
     Spin();
     EXPECT_FALSE(nv::SenderExportFile().IsOpen());
-    EXPECT_EQ(stats->ExportStatusField()->text(), stopped);
+    EXPECT_EQ(status(), stopped);
     a = run(line(S_DISABLE_EXPORT));
     EXPECT_EQ(a.value, RES_SENDER_EXPORT_ALREADY_OFF);
     EXPECT_EQ(a.message, alreadyStopped);
     scenarioMode(0);
-    EXPECT_EQ(stats->ExportStatusField()->text(), stopped);
+    EXPECT_EQ(status(), stopped);
     EXPECT_TRUE(Boxes().empty());
     // Nobody watched: the event log says which file and why.
     std::vector<std::string> recorded;
@@ -308,18 +309,18 @@ TEST_F(ExportFull, AScenarioExportStoppedAtItsSizeStaysStoppedAndTheNextEnableOp
     a = run(line(S_ENABLE_EXPORT));
     EXPECT_EQ(a.value, RES_SENDER_STATS_FILE_FULL);
     EXPECT_EQ(a.message, full);
-    EXPECT_EQ(stats->ExportStatusField()->text(), stopped);
+    EXPECT_EQ(status(), stopped);
     // Once room is made (a new file), DISABLE and ENABLE open it again.
     fs::remove(txFile);
     EXPECT_EQ(run(line(S_DISABLE_EXPORT)).message, alreadyStopped);
     a = run(line(S_ENABLE_EXPORT));
     EXPECT_EQ(a.value, RES_OK) << a.message;
     EXPECT_TRUE(nv::SenderExportFile().IsOpen());
-    EXPECT_EQ(stats->ExportStatusField()->text(), QStringLiteral("Export is enabled"));
+    EXPECT_EQ(status(), "Export is enabled");
     a = run(line(S_DISABLE_EXPORT));
     EXPECT_EQ(a.value, RES_OK) << a.message;
     scenarioMode(0);
-    EXPECT_EQ(stats->ExportStatusField()->text(), QStringLiteral("Export is disabled"));
+    EXPECT_EQ(status(), "Export is disabled");
     EXPECT_TRUE(Boxes().empty());
     nv::SetEventLogSink(nullptr);
 }

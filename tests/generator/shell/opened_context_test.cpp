@@ -383,8 +383,8 @@ TEST_F(OpenedContext, ASaveAsThatFailsSaysWhereAndWhyAndKeepsTheContextsFile) {
     if (!disk.why().empty()) GTEST_SKIP() << disk.why();
     OpenMade();
     ASSERT_FALSE(HasFatalFailure());
-    const QString title = dlg_->windowTitle();
-    EXPECT_EQ(title.toStdString(), "Netvolley V2 Zentrel - " + path_);
+    const std::string title = dlg_->windowTitle().toStdString();
+    EXPECT_EQ(title, "Netvolley V2 Zentrel - " + path_);
     g_Context.RefreshTime = 7;  // a change to save
 
     struct Case {
@@ -406,7 +406,7 @@ TEST_F(OpenedContext, ASaveAsThatFailsSaysWhereAndWhyAndKeepsTheContextsFile) {
         EXPECT_EQ(boxes_.shown()[0].text.toStdString(),
                   "Can't create the context file.\n" + target + ": " + std::strerror(c.err));
         EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
-        EXPECT_EQ(dlg_->windowTitle(), title);
+        EXPECT_EQ(dlg_->windowTitle().toStdString(), title);
         EXPECT_FALSE(std::filesystem::exists(target));
         EXPECT_TRUE(nv::HasUnsavedChanges());
     }
@@ -421,7 +421,7 @@ TEST_F(OpenedContext, ASaveAsThatFailsSaysWhereAndWhyAndKeepsTheContextsFile) {
     ASSERT_EQ(bytes.size(), sizeof saved);
     std::memcpy(&saved, bytes.data(), sizeof saved);
     EXPECT_EQ(saved.RefreshTime, 7u);
-    EXPECT_EQ(dlg_->windowTitle(), title);
+    EXPECT_EQ(dlg_->windowTitle().toStdString(), title);
 }
 
 }  // namespace
