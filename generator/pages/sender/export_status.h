@@ -76,7 +76,8 @@ public:
         switch (request) {
             case kExportRunning:
             case kExportEnabled:
-                if (request == kExportRunning && !fileOpen) return std::nullopt;
+                // Running is shown once per run of the refreshes that ask it.
+                if (request == kExportRunning && (!fileOpen || shown_ == kExportRunning)) return std::nullopt;
                 if (losing) return Hold(request);
                 return Show(request);
             case kExportStopped:
