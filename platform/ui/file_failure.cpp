@@ -11,8 +11,9 @@ QString WithFileAndReason(const QString& text, const std::string& path, int err)
 
 QString WithFileAndReason(const QString& text, const std::string& path, const std::string& reason) {
     if (path.empty()) return text;
-    return text + QStringLiteral("\n%1: %2")
-                      .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromStdString(reason));
+    return text +
+           QStringLiteral("\n%1: %2")
+               .arg(QFile::decodeName(QByteArray::fromStdString(path)), QString::fromStdString(reason));
 }
 
 }  // namespace nv

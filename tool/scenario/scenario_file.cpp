@@ -259,7 +259,8 @@ std::vector<uint8_t> BuildScenarioImage(const ScenarioModel& model) {
     return out;
 }
 
-bool WriteScenarioFile(const fs::path& path, const ScenarioModel& model, std::string* error, int* errorNumber) {
+bool WriteScenarioFile(const fs::path& path, const ScenarioModel& model, std::string* error,
+                       int* errorNumber) {
     return ReplaceFile(path, BuildScenarioImage(model), error, errorNumber);
 }
 

@@ -281,7 +281,8 @@ bool CContextFileCommands::OnFileSave() {
         WriteTrace(TRACE_ERROR, "Context file %s not written: %s", path.c_str(), error.c_str());
         nv::MessageRequest r;
         r.title = QString::fromLatin1(nv::texts::kProgramTitle);
-        r.text = nv::WithFileAndReason(nv::FromCp1252(LoadStringText(IDS_CANNOT_CREATE_CONTEXT)), path, error);
+        r.text =
+            nv::WithFileAndReason(nv::FromCp1252(LoadStringText(IDS_CANNOT_CREATE_CONTEXT)), path, error);
         r.icon = nv::MessageIcon::Error;
         nv::Messages().Show(r);
         UpdateWindowTitle();

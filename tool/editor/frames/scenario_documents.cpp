@@ -321,8 +321,8 @@ bool SaveScenario() {
     int errorNumber = 0;
     if (!WriteScenarioFile(fs::path(part->ScenarioPath), model, &error, &errorNumber)) {
         WriteTrace(TRACE_ERROR, "%s", error.c_str());
-        ToolMessage(nv::WithFileAndReason(ToolText(IDS_CANT_CREATE_SCENARIO), part->ScenarioPath, errorNumber),
-                    nv::MessageIcon::Error);
+        const QString text = ToolText(IDS_CANT_CREATE_SCENARIO);
+        ToolMessage(nv::WithFileAndReason(text, part->ScenarioPath, errorNumber), nv::MessageIcon::Error);
         sender->HasPath = receiver->HasPath = 0;
         return false;
     }
