@@ -51,7 +51,8 @@ public:
     // 0, RES_SENDER_STATS_FILE_ERROR or RES_SENDER_STATS_FILE_FULL.
     virtual int32_t StartSenderExport() { return RES_SENDER_STATS_FILE_ERROR; }
     virtual void StopSenderExport() {}
-    virtual void SetSenderExportStatus(bool /*enabled*/) {}
+    // The page's export status: a state or request of export_file.h.
+    virtual void SetSenderExportStatus(int32_t /*state*/) {}
     // The read-only sender page from the context and the run-time records.
     virtual void FillSenderPage() {}
 
@@ -69,7 +70,7 @@ public:
     virtual bool ReceiverExportRunning() { return false; }
     virtual int32_t StartReceiverExport() { return RES_RECEIVER_STATS_FILE_ERROR; }
     virtual void StopReceiverExport() {}
-    virtual void SetReceiverExportStatus(bool /*enabled*/) {}
+    virtual void SetReceiverExportStatus(int32_t /*state*/) {}
     virtual void FillReceiverPage() {}
     virtual void UpdateReceiverRowStates() {}
     // The interface block of receiver row i (nullptr: the dispatch keeps one).

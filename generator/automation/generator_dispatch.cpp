@@ -18,6 +18,7 @@
 #include "generator/engine/sending/packet_size_rule.h"
 #include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
+#include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/log/trace.h"
 #include "platform/text/file_name.h"
@@ -395,7 +396,8 @@ int32_t GeneratorDispatch::EnableSenderExport() {
     if (g_SenderExport.AutoExport) return RES_EXPORT_ALREADY_ON;
     g_SenderExport.AutoExport = 1;
     const int32_t outcome = host_.StartSenderExport();
-    host_.SetSenderExportStatus(true);
+    // A file that could not be opened (or is full) keeps "Export is stopped".
+    host_.SetSenderExportStatus(kExportStatusEnabledUnlessStopped);
     return outcome;
 }
 
@@ -430,11 +432,24 @@ int32_t GeneratorDispatch::StopCnx(const StopCnxValues& v) {
 }
 
 int32_t GeneratorDispatch::DisableSenderExport() {
-    if (!host_.SenderExportOpen()) return RES_SENDER_EXPORT_ALREADY_OFF;
-    if (host_.IsAnySenderCnxStarted() || StarterRunning()) return RES_CNX_RUNNING_NO_EXPORT_OFF;
+    const bool started = host_.IsAnySenderCnxStarted() || StarterRunning();
+    if (!host_.SenderExportOpen()) {
+        // The file is closed already: after REGISTER STATISTICS, or on a
+        // problem (Max Size, a file that cannot be opened). The answer says
+        // so; with no connection started the export is turned off all the
+        // same, so that the next ENABLE opens the file again rather than
+        // answer that the export is already activated. A page that shows
+        // "Export is stopped" keeps showing it.
+        if (!started && g_SenderExport.AutoExport) {
+            g_SenderExport.AutoExport = 0;
+            host_.SetSenderExportStatus(kExportStatusTurnedOff);
+        }
+        return RES_SENDER_EXPORT_ALREADY_OFF;
+    }
+    if (started) return RES_CNX_RUNNING_NO_EXPORT_OFF;
     g_SenderExport.AutoExport = 0;
     host_.StopSenderExport();
-    host_.SetSenderExportStatus(false);
+    host_.SetSenderExportStatus(kExportStatusDisabled);
     return RES_OK;
 }
 
@@ -544,7 +559,7 @@ int32_t GeneratorDispatch::EnableReceiverExport() {
     if (g_ReceiverExport.AutoExport) return RES_EXPORT_ALREADY_ON;
     g_ReceiverExport.AutoExport = 1;
     const int32_t outcome = host_.StartReceiverExport();
-    host_.SetReceiverExportStatus(true);
+    host_.SetReceiverExportStatus(kExportStatusEnabledUnlessStopped);
     return outcome;
 }
 
@@ -573,13 +588,13 @@ int32_t GeneratorDispatch::DisableReceiverExport() {
         // for its next start: with the receiver stopped, that is turned off.
         if (!g_ReceiverExport.AutoExport || host_.Receiving()) return RES_RECEIVER_EXPORT_ALREADY_OFF;
         g_ReceiverExport.AutoExport = 0;
-        host_.SetReceiverExportStatus(false);
+        host_.SetReceiverExportStatus(kExportStatusTurnedOff);  // a stop on a problem stays shown
         return RES_OK;
     }
     if (host_.Receiving()) return RES_RECEIVER_RUNNING_NO_EXPORT_OFF;
     g_ReceiverExport.AutoExport = 0;
     host_.StopReceiverExport();
-    host_.SetReceiverExportStatus(false);
+    host_.SetReceiverExportStatus(kExportStatusDisabled);
     return RES_OK;
 }
 

@@ -114,6 +114,7 @@ constexpr StringEntry kStrings[] = {
     {216, "Export is stopped"},
     {217, "Export is disabled"},
     {218, "One unit is %s (Total time represented on the graphic: %s)"},
+    {219, "Export is losing lines"},
     {220, "TCP Receive Window Size (1,024 to 1,073,741,823 bytes)"},
     {221, "Click to copy the IP address from connection #01 to all connections"},
     {222, "Click to change the port number easily"},

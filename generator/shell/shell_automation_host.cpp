@@ -110,8 +110,8 @@ void ShellAutomationHost::StopSenderExport() {
     if (CSenderStatistics* stats = pages_.SenderStatistics()) stats->OnStopExport();
 }
 
-void ShellAutomationHost::SetSenderExportStatus(bool enabled) {
-    if (CSenderStatistics* stats = pages_.SenderStatistics()) stats->SetExportStatus(enabled ? 1 : 0);
+void ShellAutomationHost::SetSenderExportStatus(int32_t state) {
+    if (CSenderStatistics* stats = pages_.SenderStatistics()) stats->SetExportStatus(state);
 }
 
 void ShellAutomationHost::FillSenderPage() {
@@ -164,8 +164,8 @@ void ShellAutomationHost::StopReceiverExport() {
     if (dlg_) dlg_->Links().ReceiverStopExport();
 }
 
-void ShellAutomationHost::SetReceiverExportStatus(bool enabled) {
-    if (dlg_) dlg_->Links().ReceiverSetExportStatus(enabled ? 1 : 0);
+void ShellAutomationHost::SetReceiverExportStatus(int32_t state) {
+    if (dlg_) dlg_->Links().ReceiverSetExportStatus(state);
 }
 
 void ShellAutomationHost::FillReceiverPage() {

@@ -44,7 +44,7 @@ public:
     bool SenderExportOpen() override;
     int32_t StartSenderExport() override;
     void StopSenderExport() override;
-    void SetSenderExportStatus(bool enabled) override;
+    void SetSenderExportStatus(int32_t state) override;
     void FillSenderPage() override;
 
     bool Receiving() override;
@@ -58,7 +58,7 @@ public:
     int32_t StartReceiverExport() override;
     void StopReceiverExport() override;
     InterfaceSelection* ReceiverSelection(int i) override;
-    void SetReceiverExportStatus(bool enabled) override;
+    void SetReceiverExportStatus(int32_t state) override;
     void FillReceiverPage() override;
     void UpdateReceiverRowStates() override;
 

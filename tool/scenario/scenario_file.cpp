@@ -73,7 +73,12 @@ int CreateTempBeside(const fs::path& target, fs::path& tempPath) {
     return -1;
 }
 
-bool ReplaceFile(fs::path target, const std::vector<uint8_t>& bytes, std::string* error) {
+bool ReplaceFile(fs::path target, const std::vector<uint8_t>& bytes, std::string* error, int* errorNumber) {
+    // The text for the trace, and errno for the user's message.
+    auto fail = [&](const char* what, const fs::path& path) {
+        if (errorNumber) *errorNumber = errno;
+        SetError(error, ErrnoText(what, path));
+    };
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
         // Save into the file the link names, and keep the link.
@@ -82,33 +87,33 @@ bool ReplaceFile(fs::path target, const std::vector<uint8_t>& bytes, std::string
     }
     // A file that may not be written is not replaced either.
     if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
-        SetError(error, ErrnoText("Cannot write", target));
+        fail("Cannot write", target);
         return false;
     }
     fs::path temp;
     int fd = CreateTempBeside(target, temp);
     if (fd < 0) {
-        SetError(error, ErrnoText("Cannot create a temporary file beside", target));
+        fail("Cannot create a temporary file beside", target);
         return false;
     }
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    if (!ok) SetError(error, ErrnoText("Cannot write", temp));
+    if (!ok) fail("Cannot write", temp);
     if (ok) {
         struct stat st {};
         // The new file keeps the permissions of the one it replaces.
         if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
         if (::fsync(fd) != 0) {
             ok = false;
-            SetError(error, ErrnoText("Cannot write", temp));
+            fail("Cannot write", temp);
         }
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        SetError(error, ErrnoText("Cannot write", temp));
+        fail("Cannot write", temp);
     }
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
-        SetError(error, ErrnoText("Cannot replace", target));
+        fail("Cannot replace", target);
     }
     if (!ok) {
         ::unlink(temp.c_str());
@@ -281,8 +286,9 @@ std::vector<uint8_t> BuildScenarioImage(const ScenarioModel& model) {
     return out;
 }
 
-bool WriteScenarioFile(const fs::path& path, const ScenarioModel& model, std::string* error) {
-    return ReplaceFile(path, BuildScenarioImage(model), error);
+bool WriteScenarioFile(const fs::path& path, const ScenarioModel& model, std::string* error,
+                       int* errorNumber) {
+    return ReplaceFile(path, BuildScenarioImage(model), error, errorNumber);
 }
 
 ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model,

@@ -90,8 +90,10 @@ enum class ScenarioReadStatus {
 std::vector<uint8_t> BuildScenarioImage(const ScenarioModel& model);
 
 // Writes the scenario through a temporary file in the same folder renamed
-// over path, so a failed save leaves the old file as it was.
-bool WriteScenarioFile(const std::filesystem::path& path, const ScenarioModel& model, std::string* error = nullptr);
+// over path, so a failed save leaves the old file as it was. On a failure
+// error gets a text for the trace and errorNumber the system's error number.
+bool WriteScenarioFile(const std::filesystem::path& path, const ScenarioModel& model,
+                       std::string* error = nullptr, int* errorNumber = nullptr);
 
 // Fills a new scenario model from a file image or a file. Each part block's
 // records are read by its own version word. A block that is not its part's

@@ -9,6 +9,7 @@
 #include "platform/log/trace.h"
 #include "generator/engine/receiving/rx_cnx_status.h"
 #include "generator/engine/receiving/rx_events.h"
+#include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
@@ -130,7 +131,7 @@ void RxExportEndCheck() {
             g_RuntimeStatistics.RxCnx[j].Receiving.load(std::memory_order_relaxed))
             return;
     }
-    RxEvents().SetExportStatus(1);
+    RxEvents().SetExportStatus(kExportStatusEnabledUnlessStopped);
 }
 
 }  // namespace nv

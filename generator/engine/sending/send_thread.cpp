@@ -31,6 +31,7 @@
 #include "generator/engine/sending/peer_reset.h"
 #include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_status_texts.h"
+#include "generator/statistics/export/export_file.h"
 #include "generator/engine/sending/snd_recv_thread.h"
 #include "generator/engine/sending/stream_end.h"
 #include "generator/config/context_record.h"
@@ -208,7 +209,8 @@ void CleanUp(int i, SendContext& c, bool isTcp) {
         for (int j = 0; j < kSendCnxCount; ++j) {
             if (g_SenderExport.CnxSelected[j] && Rec(j).State.load(kRelaxed) != 0) any = true;
         }
-        if (!any) nv::SendEvents().SetExportStatus(1);
+        // "Export is enabled", unless the export stopped on a problem meanwhile.
+        if (!any) nv::SendEvents().SetExportStatus(nv::kExportStatusEnabledUnlessStopped);
     }
     if (Row(i).Generator.Dscp != 0) RemoveDSCPValue(&c.DscpHandles);
     if (c.Socket >= 0 && isTcp && shutdown(c.Socket, SHUT_RDWR) != 0) {

@@ -27,6 +27,7 @@
 #include "generator/engine/interfaces.h"
 #include "generator/pages/connection/connection_edit_commands.h"
 #include "generator/pages/connection/row_commands.h"
+#include "generator/pages/sender/export_status.h"
 
 class CArrow;
 class CConfigCnx;
@@ -110,7 +111,8 @@ public:
     void OnStartExport();
     int StartExport();
     void OnStopExport();
-    void SetExportStatus(int state);
+    // A state or request of export_status.h.
+    void SetExportStatus(int request);
     void OnChooseColumns();
 
     // --- Page ----------------------------------------------------------------
@@ -290,6 +292,7 @@ private:
     QPushButton* exportStart_ = nullptr;
     CxSkinButton* exportStop_ = nullptr;
     CMyEdit* exportStatus_ = nullptr;
+    nv::pages::ExportStatusShown exportShown_;  // which export status is shown
     CGradientProgressCtrl* busy_ = nullptr;
     QTimer* timer_ = nullptr;
     QString toolTexts_[36];

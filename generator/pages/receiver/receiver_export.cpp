@@ -116,17 +116,17 @@ void CReceiver::OnStopExport() {
     exportParams_->setEnabled(true);
 }
 
-void CReceiver::SetExportStatus(int state) {
+void CReceiver::SetExportStatus(int request) {
+    const std::optional<int> shown = exportShown_.Take(request, nv::ReceiverExportFile().IsOpen());
+    if (!shown) return;
+    const int state = *shown;
     const std::optional<nv::pages::ExportStatusLook> look = nv::pages::ExportStatusLookOf(state);
     if (!look) return;
-    // Running shows only over an open file, stopped only once it is closed.
-    if (state == nv::pages::kExportRunning && !m_bExportOpen) return;
-    if (state == nv::pages::kExportStopped && m_bExportOpen) return;
     exportStart_->hide();
     exportStop_->hide();
-    exportStatus_->m_bBlackText = state == 0 ? 1 : 0;
-    exportStatus_->m_bGreenText = state == 2 ? 1 : 0;
-    exportStatus_->m_bRedText = state == 3 ? 1 : 0;
+    exportStatus_->m_bBlackText = state == nv::pages::kExportDisabled ? 1 : 0;
+    exportStatus_->m_bGreenText = state == nv::pages::kExportRunning ? 1 : 0;
+    exportStatus_->m_bRedText = exportShown_.Stopped() || state == nv::pages::kExportLosingLines ? 1 : 0;
     exportStatus_->show();
     exportStatus_->setText(nv::FromCp1252(LoadStringText(look->text)));
     exportStatus_->update();

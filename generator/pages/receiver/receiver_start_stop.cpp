@@ -259,7 +259,7 @@ void CReceiver::OnStopReceiving() {
     if (m_EnableReceiverStatsGroup) m_EnableReceiverStatsGroup(false);
     if (g_ReceiverExport.AutoExport) {
         OnStopExport();
-        SetExportStatus(1);
+        SetExportStatus(nv::pages::kExportEnabledUnlessStopped);
     }
     exportParams_->setEnabled(true);
     SetAutoComplete(g_Context.AutoCompleteEnabled != 0);

@@ -582,15 +582,10 @@ void CSenderStatistics::UpdateExportButtons() {
 }
 
 void CSenderStatistics::SetExportStatus(int kind) {
-    const bool open = nv::SenderExportFile().IsOpen();
-    const std::optional<nv::pages::ExportStatusLook> look = nv::pages::ExportStatusLookOf(kind);
+    const std::optional<int> state = exportShown_.Take(kind, nv::SenderExportFile().IsOpen());
+    if (!state) return;
+    const std::optional<nv::pages::ExportStatusLook> look = nv::pages::ExportStatusLookOf(*state);
     if (!look) return;
-    // Running shows only over an open file and once, stopped only once it is closed.
-    if (kind == nv::pages::kExportRunning && (!open || runningShown_)) return;
-    if (kind == nv::pages::kExportStopped && open) return;
-    disabledShown_ = kind == 0;
-    runningShown_ = kind == 2;
-    stoppedShown_ = kind == 3;
     exportStart_->hide();
     exportStop_->hide();
     exportStatus_->show();

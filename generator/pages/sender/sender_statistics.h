@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "generator/pages/sender/export_status.h"
 #include "generator/pages/sender/sender_stats_links.h"
 #include "platform/time/wait.h"
 
@@ -99,6 +100,7 @@ public:
     int StartExport();
     void OnStopExport();
     void UpdateExportButtons();
+    // A state or request of export_status.h.
     void SetExportStatus(int kind);
 
     uint8_t m_bExportOpen = 0;
@@ -185,10 +187,8 @@ private:
     std::array<QLabel*, 7> headings_{};
     QTimer* timer_ = nullptr;
 
-    // Which export status was shown last.
-    uint8_t disabledShown_ = 0;
-    uint8_t runningShown_ = 0;
-    uint8_t stoppedShown_ = 0;
+    // Which export status is shown.
+    nv::pages::ExportStatusShown exportShown_;
 
     std::unique_ptr<nv::EngineEvents> events_;
     nv::EngineEvents* previousEvents_ = nullptr;

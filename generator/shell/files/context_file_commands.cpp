@@ -20,6 +20,7 @@
 #include "generator/settings/app_data.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/file_failure.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 
@@ -278,7 +279,12 @@ bool CContextFileCommands::OnFileSave() {
     const std::string path = nv::ContextPath();
     if (!nv::SaveContext(path, &error)) {
         WriteTrace(TRACE_ERROR, "Context file %s not written: %s", path.c_str(), error.c_str());
-        Box(IDS_CANNOT_CREATE_CONTEXT, nv::MessageIcon::Error, nullptr);
+        nv::MessageRequest r;
+        r.title = QString::fromLatin1(nv::texts::kProgramTitle);
+        r.text =
+            nv::WithFileAndReason(nv::FromCp1252(LoadStringText(IDS_CANNOT_CREATE_CONTEXT)), path, error);
+        r.icon = nv::MessageIcon::Error;
+        nv::Messages().Show(r);
         UpdateWindowTitle();
         return false;
     }
@@ -293,9 +299,17 @@ bool CContextFileCommands::OnFileSaveAs() {
         host_.AskSaveFileName(PathToText(nv::ContextPath()), QString::fromStdString(g_ContextFilesFolder));
     if (chosen.isEmpty()) return false;
     const std::string path = TextToPath(chosen);
+    const std::string previous = nv::ContextPath();
     nv::SetContextPath(path);
     OnFileSave();
-    if (saved_) AddToRecentFileList(path);
+    if (saved_) {
+        AddToRecentFileList(path);
+    } else {
+        // Nothing was written there: the context is still the one of the
+        // file it came from, and the title keeps naming that file.
+        nv::SetContextPath(previous);
+        UpdateWindowTitle();
+    }
     return saved_;
 }
 

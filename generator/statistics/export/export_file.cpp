@@ -60,7 +60,7 @@ class ExportFileAccess {
 public:
     static std::mutex& Lock(ExportFile& f) { return f.lock_; }
     static int& Fd(ExportFile& f) { return f.fd_; }
-    static bool& WriteFailureShown(ExportFile& f) { return f.writeFailureShown_; }
+    static bool& LosingLines(ExportFile& f) { return f.losingLines_; }
 };
 
 ExportFile::~ExportFile() {
@@ -113,7 +113,8 @@ std::string ExportMaxSizeText(std::string_view fileName) { return StringWithName
 
 std::string ExportWriteErrorText(std::string_view fileName, int err) {
     return "Netvolley V2 can't write to the export statistics file '" + std::string(fileName) + "' (" +
-           std::strerror(err) + "). The statistics of that moment are lost; the export goes on.";
+           std::strerror(err) +
+           "). Its lines are lost until the file can be written again; the export goes on.";
 }
 
 bool ExportSizeOverLimit(uint64_t sizeBytes, int32_t maxSizeMB) {
@@ -129,6 +130,7 @@ void ExportNotice::Deliver() const {
         ev->OnStopExport(isReceiver);
         ev->SetExportStatus(isReceiver, kExportStatusStopped);
     }
+    if (status >= 0) ev->SetExportStatus(isReceiver, status);
     if (message.empty()) return;
     if (ownProblem)
         ev->ReportExportProblem(message);
@@ -199,19 +201,27 @@ WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxS
         return WriteOutcome::OverLimit;
     }
     int err = 0;
+    bool& losing = ExportFileAccess::LosingLines(file);
     if (!WriteAll(fd, text, st, err)) {
         WriteTrace(TRACE_ERROR, "NetVo: fExportWrite %d bytes failed cause %d (x%x)", static_cast<int>(text.size()),
                    err, static_cast<unsigned>(err));
         // The block is lost and the file stays open for the next one; the
-        // user learns of it once per open file, not once per block.
-        bool& shown = ExportFileAccess::WriteFailureShown(file);
-        if (!shown) {
-            shown = true;
+        // user learns of it once per spell of failures, not once per block.
+        if (!losing) {
+            losing = true;
             notice.isReceiver = isReceiver;
             notice.message = ExportWriteErrorText(FieldText(SideBlock(isReceiver).FileName), err);
             notice.ownProblem = true;
+            notice.status = kExportStatusLosingLines;
         }
         return WriteOutcome::Failed;
+    }
+    // An empty block proves nothing about the room on the disk.
+    if (losing && !text.empty()) {
+        losing = false;
+        WriteTrace(TRACE_ERROR, "NetVo: fExportWrite: the export file is written again");
+        notice.isReceiver = isReceiver;
+        notice.status = kExportStatusWritesResumed;
     }
     return WriteOutcome::Written;
 }
@@ -265,7 +275,7 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
                 result = Result::OverLimit;
             } else {
                 fd = newFd;
-                ExportFileAccess::WriteFailureShown(file) = false;
+                ExportFileAccess::LosingLines(file) = false;
                 const ExportParameters& block = SideBlock(isReceiver);
                 ExportColumnFlags columns{};
                 for (int j = 0; j < kExportColumns; ++j) columns[static_cast<std::size_t>(j)] = block.ColumnSelected[j];

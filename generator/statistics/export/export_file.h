@@ -34,7 +34,7 @@ private:
     friend class ExportFileAccess;
     mutable std::mutex lock_;
     int fd_ = -1;
-    bool writeFailureShown_ = false;  // this open's failed write was reported
+    bool losingLines_ = false;  // the last block could not be written (a spell of failures)
 };
 
 // The sender and receiver files.
@@ -44,8 +44,16 @@ inline ExportFile& SideExportFile(bool isReceiver) {
     return isReceiver ? ReceiverExportFile() : SenderExportFile();
 }
 
-// Export status shown by the pages: 0 disabled, 1 enabled, 2 running, 3 stopped.
+// Export status shown by the pages: 0 disabled, 1 enabled, 2 running, 3 stopped,
+// 4 losing lines (the file is open, its writes fail). The requests 5 to 7 are
+// no state of their own (the pages' ExportStatusShown says what each shows).
+inline constexpr int32_t kExportStatusDisabled = 0;
+inline constexpr int32_t kExportStatusEnabled = 1;
 inline constexpr int32_t kExportStatusStopped = 3;
+inline constexpr int32_t kExportStatusLosingLines = 4;
+inline constexpr int32_t kExportStatusWritesResumed = 5;        // a write went through again
+inline constexpr int32_t kExportStatusEnabledUnlessStopped = 6;  // enabled, but a stop on a problem stays
+inline constexpr int32_t kExportStatusTurnedOff = 7;             // disabled, but a stop on a problem stays
 
 // What the export asks of the pages. Called from the GUI thread or from an
 // engine thread (an ERROR line that finds the file over its size), never with
@@ -91,8 +99,8 @@ inline constexpr std::size_t kExportFileNameMax = 259;
 // Message texts (strings 181 and 182).
 std::string ExportOpenErrorText(std::string_view fileName);
 std::string ExportMaxSizeText(std::string_view fileName);
-// The message of a write that failed (errno err): the block is lost, the
-// export goes on.
+// The message of a write that failed (errno err): lines are lost until the
+// file can be written again, the export goes on.
 std::string ExportWriteErrorText(std::string_view fileName, int err);
 
 // Whether a file of sizeBytes is over maxSizeMB in the current unit system
@@ -116,8 +124,10 @@ int32_t OpenExportFile(ExportFile& file, const char (&fileName)[N], bool isRecei
 
 // Appends one block. True when written or when the file is closed; false
 // when the size limit stopped the export or the write failed (the export
-// then stays open and the block is lost; the first failure of an open file
-// shows one message).
+// then stays open and the block is lost). Failed writes come in spells (a
+// full disk, until room is made): the first failure of each spell shows one
+// message, and the page says that lines are lost until a block is written
+// again.
 bool fExportWrite(const std::string& text, ExportFile& file, int32_t maxSizeMB, bool isReceiver);
 
 }  // namespace nv

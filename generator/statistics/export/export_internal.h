@@ -12,6 +12,7 @@ namespace nv {
 struct ExportNotice {
     bool stop = false;  // the side's export was stopped: stop operation and "Export is stopped"
     bool isReceiver = false;
+    int32_t status = -1;  // a status for the page (lines lost, or written again), or none
     std::string message;  // shown unless a scenario runs (also without a stop)
     bool ownProblem = false;  // message goes through ReportExportProblem
     void Deliver() const;
@@ -21,8 +22,10 @@ enum class WriteOutcome { Written, OverLimit, Failed };
 
 // The write step of fExportWrite for a caller that holds the file's lock.
 // Over the limit it closes the file and fills notice with the stop. A failed
-// write loses the block and leaves the file open; the first failure of an
-// open file fills notice with a message that says so.
+// write loses the block and leaves the file open; the first failure of a
+// spell of failures fills notice with a message that says so and with the
+// page's "losing lines" status, and the first block written after the spell
+// ends it (the page's status shows again what it showed before).
 WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxSizeMB, bool isReceiver,
                          ExportNotice& notice);
 

@@ -46,6 +46,11 @@ struct TestFileHost : FileCommandsHost {
     void RestartFileReceiver() override {}
     void ReloadPages(bool senderRows, bool receiverRows) override { dlg->ReloadPagesFromContext(senderRows, receiverRows); }
     QString AskOpenFileName(const QString&) override { return open; }
+    // The name a Save As dialog gives, when set.
+    QString saveAs;
+    QString AskSaveFileName(const QString& proposed, const QString& folder) override {
+        return saveAs.isNull() ? FileCommandsHost::AskSaveFileName(proposed, folder) : saveAs;
+    }
 };
 
 inline QApplication& App() {

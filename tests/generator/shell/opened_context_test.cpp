@@ -5,7 +5,8 @@
 // an entry that holds no law, or a law whose values the law editor refuses
 // (which the load names); so is a receiver row in the Generator mode, and the
 // automatic mode without a start time law. A value outside its table is
-// replaced, and one box says which.
+// replaced, and one box says which. A Save As that cannot write its file
+// keeps the context's file, its title and the next Save's target.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -17,6 +18,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -33,6 +37,7 @@
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
+#include "tests/support/small_filesystem.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -367,6 +372,56 @@ TEST_F(OpenedContext, TheAutomaticModeWithoutAStartTimeLawStartsNoRowAndSaysWhy)
     EXPECT_TRUE(WaitFor([&] { return !stats->IsStarterRunning(); }, 10'000));
     EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxPackets.load(), 0u);
     close(sink);
+}
+
+// File -> Save As into a folder that cannot take the file (a full disk, a
+// disk mounted read-only): the box keeps its words and adds the file and the
+// system's reason; the title keeps naming the file the context came from,
+// nothing is left in the folder, and File -> Save still writes that file.
+TEST_F(OpenedContext, ASaveAsThatFailsSaysWhereAndWhyAndKeepsTheContextsFile) {
+    nvtest::SmallFilesystem disk(64 * 1024);
+    if (!disk.why().empty()) GTEST_SKIP() << disk.why();
+    OpenMade();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string title = dlg_->windowTitle().toStdString();
+    EXPECT_EQ(title, "Netvolley V2 Zentrel - " + path_);
+    g_Context.RefreshTime = 7;  // a change to save
+
+    struct Case {
+        const char* what;
+        std::function<bool()> prepare;
+        int err;
+    } cases[] = {
+        {"a full disk", [&] { return disk.Fill(); }, ENOSPC},
+        {"a read-only disk", [&] { disk.MakeRoom(); return disk.SetReadOnly(true); }, EROFS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.prepare());
+        boxes_.clear();
+        const std::string target = (disk.root() / "saved.Ctx").string();
+        host_.saveAs = QString::fromStdString(target);
+        File("ID_FILE_SAVE_AS");
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text.toStdString(),
+                  "Can't create the context file.\n" + target + ": " + std::strerror(c.err));
+        EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
+        EXPECT_EQ(dlg_->windowTitle().toStdString(), title);
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_TRUE(nv::HasUnsavedChanges());
+    }
+    disk.SetReadOnly(false);
+
+    boxes_.clear();
+    File("ID_FILE_SAVE");
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_FALSE(nv::HasUnsavedChanges());
+    ContextRecord saved;
+    const std::string bytes = nvtest::ReadFileBytes(path_);
+    ASSERT_EQ(bytes.size(), sizeof saved);
+    std::memcpy(&saved, bytes.data(), sizeof saved);
+    EXPECT_EQ(saved.RefreshTime, 7u);
+    EXPECT_EQ(dlg_->windowTitle().toStdString(), title);
 }
 
 }  // namespace

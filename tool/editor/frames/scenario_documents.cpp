@@ -14,6 +14,7 @@
 #include "platform/log/report_event.h"
 #include "platform/log/trace.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/file_failure.h"
 #include "platform/ui/qtext.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/list/child_view.h"
@@ -320,9 +321,11 @@ bool SaveScenario() {
     receiver->View()->CopyLinesTo(model.Receiver);
     model.Sender.Results = model.Receiver.Results = ResultsOptionsOf(sender);
     std::string error;
-    if (!WriteScenarioFile(fs::path(part->ScenarioPath), model, &error)) {
+    int errorNumber = 0;
+    if (!WriteScenarioFile(fs::path(part->ScenarioPath), model, &error, &errorNumber)) {
         WriteTrace(TRACE_ERROR, "%s", error.c_str());
-        ToolMessage(ToolText(IDS_CANT_CREATE_SCENARIO), nv::MessageIcon::Error);
+        const QString text = ToolText(IDS_CANT_CREATE_SCENARIO);
+        ToolMessage(nv::WithFileAndReason(text, part->ScenarioPath, errorNumber), nv::MessageIcon::Error);
         sender->HasPath = receiver->HasPath = 0;
         return false;
     }

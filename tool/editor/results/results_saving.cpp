@@ -1,9 +1,9 @@
 #include "tool/editor/results/results_saving.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "platform/text/file_name.h"
+#include "platform/ui/file_failure.h"
 #include "platform/ui/qtext.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/frames/main_frame.h"
@@ -52,12 +52,8 @@ void ShowCantCreate(const nv::SaveFailure& failure) {
     static bool shown = false;
     if (shown) return;
     shown = true;
-    QString text = ToolText(IDS_CANT_CREATE_RESULTS);
-    if (!failure.Path.empty())
-        text += QStringLiteral("\n%1: %2")
-                    .arg(QString::fromStdString(failure.Path),
-                         QString::fromStdString(std::generic_category().message(failure.Error)));
-    ToolMessage(text, nv::MessageIcon::Error);
+    ToolMessage(nv::WithFileAndReason(ToolText(IDS_CANT_CREATE_RESULTS), failure.Path, failure.Error),
+                nv::MessageIcon::Error);
     shown = false;
 }
 

@@ -22,6 +22,7 @@
 #include "generator/engine/receiving/rx_events.h"
 #include "generator/engine/receiving/rx_threads.h"
 #include "generator/settings/settings_values.h"
+#include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
 #include "platform/text/fixed_text.h"
@@ -96,9 +97,9 @@ struct Events : nv::ReceiverEvents {
     std::mutex m;
     std::vector<std::string> errors, boxes;
     std::atomic<int> refreshes[16] = {};
-    std::atomic<int> exportEnabled{0};  // SetExportStatus(1) calls
+    std::atomic<int> exportEnabled{0};  // "enabled, unless stopped on a problem" requests
     void SetExportStatus(int state) override {
-        if (state == 1) ++exportEnabled;
+        if (state == nv::kExportStatusEnabledUnlessStopped) ++exportEnabled;
     }
     void RefreshCnx(int row) override {
         if (row >= 0 && row < 16) ++refreshes[row];

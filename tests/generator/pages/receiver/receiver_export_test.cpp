@@ -209,12 +209,13 @@ TEST_F(ReceiverExport, AFullDiskLosesBlocksButKeepsTheExportAndSaysSoOnce) {
     for (int refresh = 0; refresh < 3; ++refresh) page_->RefreshAllCnx();  // three blocks, each lost
     EXPECT_EQ(page_->m_bExportOpen, 1);
     EXPECT_TRUE(nv::ReceiverExportFile().IsOpen());
-    EXPECT_EQ(Status(), "Export is running");
+    EXPECT_EQ(Status(), "Export is losing lines");
     const auto shown = boxes_.shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text.toStdString(), "Netvolley V2 can't write to the export statistics file '/dev/full' (" +
-                                               std::string(std::strerror(ENOSPC)) +
-                                               "). The statistics of that moment are lost; the export goes on.");
+    EXPECT_EQ(shown[0].text.toStdString(),
+              "Netvolley V2 can't write to the export statistics file '/dev/full' (" +
+                  std::string(std::strerror(ENOSPC)) +
+                  "). Its lines are lost until the file can be written again; the export goes on.");
     page_->setFixedSize(page_->size());
     nvtest::SaveScreenshot(*page_, "CReceiver-export-write-failed");
     QTest::mouseClick(page_->StopButton(), Qt::LeftButton);

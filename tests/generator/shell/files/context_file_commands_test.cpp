@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -126,7 +127,9 @@ TEST_F(FileCommandsTest, FailedSaveSaysSoAndKeepsTheChanges) {
     nv::SetContextPath(PathOf("missing-folder/x.Ctx"));
     g_Context.SamplingPeriod = 7;
     EXPECT_FALSE(cmds->OnFileSave());
-    ASSERT_EQ(BoxTexts(), std::vector<QString>{"Can't create the context file."});
+    ASSERT_EQ(BoxTexts(), std::vector<QString>{QString::fromStdString("Can't create the context file.\n" +
+                                                                       PathOf("missing-folder/x.Ctx") + ": " +
+                                                                       std::strerror(ENOENT))});
     EXPECT_EQ(boxes.shown()[0].icon, nv::MessageIcon::Error);
     EXPECT_TRUE(nv::HasUnsavedChanges());
     EXPECT_TRUE(cmds->recentFiles().entries().empty());

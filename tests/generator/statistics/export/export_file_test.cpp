@@ -197,14 +197,14 @@ TEST_F(ExportFileTest, FailedWritesLoseTheirBlockKeepTheExportAndSaySoOnce) {
     nv::ExportFile& file = nv::ReceiverExportFile();
     const std::string message = "message Netvolley V2 can't write to the export statistics file '/dev/full' (" +
                                 std::string(std::strerror(ENOSPC)) +
-                                "). The statistics of that moment are lost; the export goes on.";
+                                "). Its lines are lost until the file can be written again; the export goes on.";
     for (int session = 0; session < 2; ++session) {
         SCOPED_TRACE(session);
         // The header writes fail: the file is open all the same and the
         // first failure says so.
         ASSERT_EQ(nv::OpenExportFile(file, g_ReceiverExport.FileName, true, 10), 1);
         EXPECT_TRUE(file.IsOpen());
-        EXPECT_EQ(events_.Take(), Calls{message});
+        EXPECT_EQ(events_.Take(), (Calls{"status receiver 4", message}));
         for (int block = 0; block < 3; ++block) {
             EXPECT_FALSE(nv::fExportWrite("block\r\n", file, 10, true));
             EXPECT_TRUE(file.IsOpen());
@@ -239,6 +239,44 @@ TEST_F(ExportFileTest, BlockCutShortByAFullDiskLeavesNoPartialLine) {
     EXPECT_EQ(ReadFileBytes(p), before);
     EXPECT_TRUE(nv::fExportWrite("after\r\n", file, 10, false));  // later blocks are tried again
     EXPECT_EQ(ReadFileBytes(p), before + "after\r\n");
+}
+
+// Writes that fail in spells (here a file size limit of the process that
+// stops the file, then is lifted): the first failure of each spell says so
+// and tells the page that lines are lost, the blocks of the spell are lost
+// without a word, and the first block written ends the spell. An empty block
+// (no row running) proves nothing and ends none.
+TEST_F(ExportFileTest, EachSpellOfFailedWritesIsToldOnceAndEndsWithTheNextBlockWritten) {
+    const fs::path p = dir_ / "spells.txt";
+    SetExportName(g_SenderExport, p.string());
+    nv::ExportFile& file = nv::SenderExportFile();
+    ASSERT_EQ(nv::OpenExportFile(file, g_SenderExport.FileName, false, 10), 1);
+    events_.Take();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const std::string told = "message Netvolley V2 can't write to the export statistics file '" + p.string() + "' (" +
+                             std::strerror(EFBIG) +
+                             "). Its lines are lost until the file can be written again; the export goes on.";
+    for (int spell = 0; spell < 2; ++spell) {
+        SCOPED_TRACE(spell);
+        const std::string before = ReadFileBytes(p);
+        rlimit small = old;
+        small.rlim_cur = before.size();
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_FALSE(nv::fExportWrite("lost\r\n", file, 10, false));
+        EXPECT_EQ(events_.Take(), (Calls{"status sender 4", told}));
+        EXPECT_FALSE(nv::fExportWrite("lost too\r\n", file, 10, false));
+        EXPECT_TRUE(nv::fExportWrite("", file, 10, false));
+        EXPECT_TRUE(events_.Take().empty());
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_TRUE(nv::fExportWrite("written\r\n", file, 10, false));
+        EXPECT_EQ(events_.Take(), Calls{"status sender 5"});
+        EXPECT_TRUE(nv::fExportWrite("again\r\n", file, 10, false));
+        EXPECT_TRUE(events_.Take().empty());
+        EXPECT_EQ(ReadFileBytes(p), before + "written\r\nagain\r\n");
+    }
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 // The automation command REGISTER STATISTICS: rebuilds the block, keeps the

@@ -21,6 +21,7 @@
 #include "tool/resources/resource_ids.h"
 #include "tool/scenario/scenario_file.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/small_filesystem.h"
 
 namespace {
 
@@ -319,6 +320,44 @@ TEST_F(Documents, AFileThatMayNotBeReadIsRefusedWithAccessDenied) {
     EXPECT_EQ(Roots(), 0);
 }
 
+// Save As into a folder that cannot take the file (a full disk, a disk
+// mounted read-only): the box keeps its words and adds the file and the
+// system's reason, and the parts keep the title of the file they came from.
+TEST_F(Documents, ASaveAsThatFailsSaysWhereAndWhyAndKeepsTheTitle) {
+    nvtest::SmallFilesystem disk(64 * 1024);
+    if (!disk.why().empty()) GTEST_SKIP() << disk.why();
+    CSplitterFrame* sender = NewScenario();
+    QueueChoice((home_.home() / "kept.scn").string());
+    ASSERT_TRUE(OnSaveScenarioAs());
+    Edit(sender, "changed");
+    const QString title = sender->windowTitle();
+    EXPECT_EQ(title, "kept.scn - Sender Part *");
+    struct Case {
+        const char* what;
+        bool (*prepare)(nvtest::SmallFilesystem&);
+        int err;
+    } cases[] = {
+        {"a full disk", [](nvtest::SmallFilesystem& d) { return d.Fill(); }, ENOSPC},
+        {"a read-only disk", [](nvtest::SmallFilesystem& d) { d.MakeRoom(); return d.SetReadOnly(true); }, EROFS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.prepare(disk));
+        const fs::path target = disk.root() / "moved.scn";
+        QueueChoice(target.string());
+        const std::size_t before = Boxes().size();
+        frame_->RunCommand(ID_FILE_SAVE_AS);
+        ASSERT_EQ(Boxes().size(), before + 1);
+        EXPECT_EQ(Boxes().back().toStdString(),
+                  "Error: can't create the scenario file.\n" + target.string() + ": " + std::strerror(c.err));
+        EXPECT_EQ(sender->windowTitle(), title);
+        EXPECT_FALSE(fs::exists(target));
+    }
+    disk.SetReadOnly(false);
+    boxes_.QueueAnswer(nv::MessageAnswer::No);
+    EXPECT_TRUE(CloseScenario(sender));
+}
+
 // The cause numbers of a file that cannot be opened, also those that a test
 // run by root cannot provoke with a real file.
 TEST(FileErrorCauses, FromTheSystemErrors) {
@@ -342,7 +381,8 @@ TEST_F(Documents, ASaveThatFailsKeepsTheScenarioAtItsClose) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], "Do you want to save changes for the scenario \"x.scn\" ?");
     EXPECT_EQ(boxes_.shown()[0].buttons, nv::MessageButtons::YesNoCancel);
-    EXPECT_EQ(shown[1], "Error: can't create the scenario file.");
+    EXPECT_EQ(shown[1].toStdString(), "Error: can't create the scenario file.\n" + (folder / "x.scn").string() + ": " +
+                                          std::strerror(ENOENT));
     EXPECT_EQ(Roots(), 1);
     EXPECT_EQ(sender->HasPath, 0);
     EXPECT_EQ(sender->OtherPart->HasPath, 0);
