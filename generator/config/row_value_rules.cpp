@@ -96,8 +96,11 @@ std::string Range(const RefusedRowValue& v) { return Figure(v.lo, v.hex) + " to 
 std::vector<RefusedRowValue> RefusedRowValues(const CnxParameters& row, bool receiver, bool generator) {
     Collector c;
     const bool portUsed = receiver ? row.WorkingMode != kModeDisable : row.Protocol != kProtocolIcmp;
-    if (portUsed) c.Check("port", row.Port, 1, 65535);
-    if (!receiver && row.UseSourcePort) c.Check("source port", row.SourcePort, 1, 65535);
+    // A port the record marks invalid itself (a field left empty, saved)
+    // is refused where the row is shown and started already.
+    if (portUsed && !row.PortInvalid) c.Check("port", row.Port, 1, 65535);
+    if (!receiver && row.UseSourcePort && row.Protocol != kProtocolIcmp)
+        c.Check("source port", row.SourcePort, 1, 65535);
     if (generator) CheckGenerator(c, row.Generator);
     return c.out;
 }

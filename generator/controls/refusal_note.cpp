@@ -12,7 +12,10 @@ RefusalNote::RefusalNote(QWidget* field, const QString& text) : QLabel(field->wi
     setTextFormat(Qt::PlainText);
     setText(text);
     setFrameShape(QFrame::Box);
-    setMargin(2);
+    setMargin(3);
+    setIndent(0);
+    // It lies over the window by design, as a tooltip does.
+    setProperty("nvFloatingNote", true);
     setAutoFillBackground(true);
     setPalette(QToolTip::palette());
     setFont(field->font());

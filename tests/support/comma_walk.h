@@ -30,6 +30,8 @@ public:
     std::set<std::string> seen;
     // Further checks while a field's refusal stands (the row's record).
     std::function<void(CMyEdit*)> whileRefused;
+    // Called once with the first refused field's window, to photograph it.
+    std::function<void(QWidget*)> photograph;
     int beeps = 0;
 
     static QLabel* NoteOf(QWidget* field) {
@@ -100,6 +102,10 @@ private:
             EXPECT_FALSE(ok->isEnabled()) << "OK stays grey";
         }
         if (whileRefused) whileRefused(f);
+        if (photograph) {
+            photograph(f->window());
+            photograph = {};
+        }
     }
 
     // The fields now, after each radio and with each check box turned over.

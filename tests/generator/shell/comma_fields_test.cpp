@@ -92,6 +92,7 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfTheGeneratorRefusesACommaVisibly) {
     dlg_->tabControl()->setCurrentIndex(0);
     Spin();
 
+    walk_.photograph = [](QWidget* w) { SaveShot(w, "CParameterUnitary-comma-refused"); };
     WalkDialog(std::make_unique<CParameterUnitary>(0, true, dlg_.get()), "sender traffic");
     WalkDialog(std::make_unique<CParameterUnitary>(1, false, dlg_.get()), "receiver traffic");
     WalkDialog(std::make_unique<CParameterAutomatic>(dlg_.get()), "automatic traffic");

@@ -261,4 +261,48 @@ TEST_F(OpenedContextValues, DelayMarkingLoopThroughputAndPortValuesTheFieldsRefu
     RunCases(14, Cases().size());
 }
 
+TEST_F(OpenedContextValues, AReceiverGeneratorRowHoldingADelayItsFieldRefusesIsNamedAndRefused) {
+    for (auto& r : made_->ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    CnxParameters& rx = made_->ReceiverCnx[0];
+    nv::CopyToField(rx.Address, "ANY_ADDRESS");
+    rx.Port = nvtest::FreeUdpLoopbackPort();
+    rx.PortInvalid = 0;
+    rx.Protocol = nv::kProtocolUdp;
+    rx.WorkingMode = nv::kModeGenerator;
+    rx.Generator.GeneratorType = GENERATOR_PACKETS;
+    rx.Generator.PacketsNumber = 50;
+    rx.Generator.DelayMode = MODE_FIXED;
+    rx.Generator.DelayFixed = -1;
+    OpenMade();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto shown = boxes_.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.toStdString().find(
+                  "Receiver connection 1, fixed delay (ms): -1, out of range (0 to 9,999)."),
+              std::string::npos)
+        << shown[0].text.toStdString();
+
+    // Refused at the start with its reason on its row; a datagram to its
+    // port is not answered.
+    dlg_->tabControl()->setCurrentIndex(2);
+    Spin();
+    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->StartButton()->isEnabled());
+    QTest::mouseClick(page->StartButton(), Qt::LeftButton);
+    Spin();
+    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Status.load(), RX_STATUS_REFUSED_VALUE);
+    EXPECT_STREQ(nv::RxCnxStatusText(RX_STATUS_REFUSED_VALUE, nv::kProtocolUdp),
+                 "Problem: a value of this connection is out of range (see its parameters).");
+    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Active.load(), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(rx.Port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char hello[100] = {};
+    ASSERT_EQ(sendto(sink_, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 100);
+    EXPECT_TRUE(Quiet(sink_, 500)) << "the receiver row generated";
+    nv::StopReceiving();
+}
+
 }  // namespace

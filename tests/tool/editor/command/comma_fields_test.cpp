@@ -66,6 +66,8 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfEveryCommandPageRefusesACommaVisibly)
             EXPECT_TRUE(dlg->isVisible());
             EXPECT_EQ(list.GetCount(), 1) << "no command inserted";
         };
+        if (part == kSenderPart)
+            walk.photograph = [](QWidget* w) { edtest::SaveScreenshot(w, "CEditCommand-comma-refused"); };
         for (int i = 0; i < dlg->Commands()->count(); ++i) {
             dlg->Commands()->setCurrentIndex(i);
             const std::string page = std::string(part == kSenderPart ? "sender/" : "receiver/") +
