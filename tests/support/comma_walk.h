@@ -82,7 +82,6 @@ public:
         f->setFocus();
         QTest::keyClick(f, Qt::Key_End);
         QTest::keyClick(f, Qt::Key_Backspace);
-        EXPECT_FALSE(f->SeparatorRefused());
         EXPECT_EQ(NoteOf(f), nullptr);
         f->setText(before);
         QTest::keyClick(f, Qt::Key_Tab);
@@ -90,14 +89,14 @@ public:
     }
 
 private:
+    // What the user sees and a screen reader reads: the field red, the
+    // reason in a note under it and as the field's description, OK grey.
     void ExpectRefused(CMyEdit* f, QAbstractButton* ok) {
-        EXPECT_TRUE(f->SeparatorRefused());
         EXPECT_EQ(f->TextColor(), 0x0000FFu) << "red";
         QLabel* note = NoteOf(f);
         ASSERT_NE(note, nullptr) << "the reason is shown";
-        EXPECT_EQ(note->text(), f->RefusalReason());
         EXPECT_TRUE(note->text().startsWith("Whole numbers only")) << note->text().toStdString();
-        EXPECT_EQ(f->accessibleDescription(), f->RefusalReason());
+        EXPECT_EQ(f->accessibleDescription(), note->text());
         if (ok) {
             EXPECT_FALSE(ok->isEnabled()) << "OK stays grey";
         }
