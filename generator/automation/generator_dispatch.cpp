@@ -16,6 +16,7 @@
 #include "generator/engine/interfaces.h"
 #include "generator/engine/sending/law_choice_rule.h"
 #include "generator/engine/sending/packet_size_rule.h"
+#include "generator/config/row_value_rules.h"
 #include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/export/export_file.h"
@@ -325,7 +326,8 @@ int32_t GeneratorDispatch::StartOneCnx(int i, const StartCnxValues& v, bool& add
         // before its first packet saying why.
         const CnxParameters& row = g_Context.SenderCnx[i];
         const bool refusedAtStart = nv::CheckRowPacketSizes(row, g_Context, nv::RowSendsIpv6(row)).refused ||
-                                 nv::CheckRowLaws(row, g_Context) == nv::MissingLaw::Delay;
+                                    nv::CheckRowLaws(row, g_Context) == nv::MissingLaw::Delay ||
+                                    !nv::RefusedSenderValues(row, g_Context.UnitaryMode != 0).empty();
         int32_t r = host_.StartSenderCnx(i);
         if (r == RES_OK && refusedAtStart) {
             refusedAtStart_[static_cast<std::size_t>(i)] = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "generator/config/law_rules.h"
+#include "generator/config/row_value_rules.h"
 #include "platform/log/trace.h"
 #include "platform/text/fixed_text.h"
 
@@ -60,6 +61,14 @@ public:
         if (out) out->push_back({part, text, true});
     }
 
+    // A row's value kept as read that its field refuses.
+    void TellKeptValue(const std::string& text) {
+        std::string line = scope + text;
+        if (!line.empty()) line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        WriteTrace(TRACE_ERROR, "Context file: %s", line.c_str());
+        if (out) out->push_back({part, line, false, true});
+    }
+
     void Scope(ContextPart p, std::string s) {
         part = p;
         scope = std::move(s);
@@ -95,6 +104,16 @@ void CheckRow(Checker& c, CnxParameters& r, bool receiver, int i) {
     c.Range(r.WorkingMode, nv::kModeAbsorber, nv::kModeDisable, nv::kModeAbsorber, "working mode",
             "absorber");
     CheckGenerator(c, r.Generator);
+}
+
+// The values each row keeps that its fields refuse: every one a sender row's
+// dialog shows (whichever mode the context is in), a receiver row's when it
+// generates.
+void CheckRowValues(Checker& c, const CnxParameters& r, bool receiver, int i) {
+    c.Scope(receiver ? ContextPart::Receiver : ContextPart::Sender,
+            std::string(receiver ? "receiver" : "sender") + " connection " + std::to_string(i + 1) + ", ");
+    const auto refused = receiver ? nv::RefusedReceiverValues(r) : nv::RefusedSenderValues(r, true);
+    for (const nv::RefusedRowValue& v : refused) c.TellKeptValue(nv::RefusedRowValueText(v));
 }
 
 void CheckLaws(Checker& c, LawEntry (&table)[20], const char* name) {
@@ -220,6 +239,8 @@ int ValidateContext(ContextRecord& ctx, std::vector<ContextFix>* fixes) {
     CheckGeneral(c, ctx);
     for (int i = 0; i < kCnxCount; ++i) CheckRow(c, ctx.SenderCnx[i], false, i);
     for (int i = 0; i < kCnxCount; ++i) CheckRow(c, ctx.ReceiverCnx[i], true, i);
+    for (int i = 0; i < kCnxCount; ++i) CheckRowValues(c, ctx.SenderCnx[i], false, i);
+    for (int i = 0; i < kCnxCount; ++i) CheckRowValues(c, ctx.ReceiverCnx[i], true, i);
     CheckLaws(c, ctx.StartTimeLaws, "start time");
     CheckLaws(c, ctx.VolumeLaws, "volume");
     CheckLaws(c, ctx.DelayLaws, "delay");
@@ -239,7 +260,7 @@ std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::s
     // A box of a readable height: the rest is counted, and each line is in
     // the trace.
     constexpr int kMaxLines = 20;
-    std::string replaced, kept;
+    std::string replaced, kept, keptValues;
     int told = 0, left = 0;
     for (const ContextFix& f : fixes) {
         if (partial && f.part != (senderPart ? ContextPart::Sender : ContextPart::Receiver)) continue;
@@ -247,7 +268,7 @@ std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::s
             ++left;
             continue;
         }
-        (f.kept ? kept : replaced) += "\n" + f.text + ".";
+        (f.keptValue ? keptValues : f.kept ? kept : replaced) += "\n" + f.text + ".";
         ++told;
     }
     if (told == 0) return {};
@@ -260,6 +281,13 @@ std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::s
                 "] cannot be used: a connection that draws from one is refused at its start until the law is "
                 "corrected in the law editor:" +
                 kept;
+    }
+    if (!keptValues.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text += "Some values of the context file [" + path +
+                "] are outside what their fields take: they are kept as read and shown red, and the connection "
+                "is refused at its start until the value is corrected:" +
+                keptValues;
     }
     if (left > 0) text += "\n... and " + std::to_string(left) + " more.";
     return text;

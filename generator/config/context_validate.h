@@ -23,11 +23,15 @@ struct ContextFix {
     // Kept as read, but unusable: a law the law editor refuses (shown red
     // there) that a row drawing from it is refused at its start for.
     bool kept = false;
+    // Kept as read too: a row's value that its field refuses (shown red
+    // there), the row refused at its start for it.
+    bool keptValue = false;
 };
 
 // Returns the number of values that were replaced; fixes (when given)
-// receives one entry for each of them, and one (kept) for each law whose
-// values the law editor refuses.
+// receives one entry for each of them, one (kept) for each law whose
+// values the law editor refuses and one (keptValue) for each row value its
+// field refuses.
 int ValidateContext(ContextRecord& ctx, std::vector<ContextFix>* fixes = nullptr);
 
 // The text that tells the person what a load of path replaced, limited to

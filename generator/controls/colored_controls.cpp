@@ -156,6 +156,14 @@ QString CInput::InsertedForm(const QString& text) const {
     return point;
 }
 
+void CInput::SeparatorRefusalShown(bool refused) {
+    if (refused) {
+        ShowRefusal();
+    } else {
+        ClearRefusal();
+    }
+}
+
 void CInput::ShowRefusal() {
     if (InputBeepHook())
         InputBeepHook()();
@@ -171,7 +179,8 @@ void CInput::ShowRefusal() {
 }
 
 void CInput::ClearRefusal() {
-    if (!refusalShown_) return;
+    // A refused separator keeps its red until the user has seen it.
+    if (!refusalShown_ || SeparatorRefused()) return;
     refusalShown_ = false;
     setPalette(shownPalette_);
 }
@@ -205,10 +214,12 @@ bool CInput::AcceptsPaste(const QString& pasted) const {
 
 void CInput::keyPressEvent(QKeyEvent* e) {
     if (HandleEditingKey(e)) return;
+    // A whole-number field refuses a separator by the common rule (its note
+    // stays until the user has seen it) rather than run the digits together.
+    if (HandleSeparatorKey(e)) return;
     const int code = CharCode(e);
     if (code == ',' || code == '.') {
-        // Either separator is the decimal point; where it cannot go, the
-        // field says so rather than run the digits together (10,5 -> 105).
+        // Either separator is the decimal point; a second one is refused.
         if (m_bReal && !TextOutsideSelection().contains(QLatin1Char('.')))
             insert(QStringLiteral("."));
         else

@@ -55,10 +55,11 @@ protected:
 // A numeric edit that lets through digits and a few control characters; with
 // m_bReal, one decimal point ".". A comma, typed or pasted, is the decimal
 // point written as many countries write it: it is taken as "." where the
-// point may go. A decimal separator the field cannot take (a whole-number
-// field, a second point) and a refused paste are never dropped quietly: the
-// field beeps and shows its text red until the text next changes. Pasted
-// text goes through the same rule.
+// point may go. In a whole-number field a separator is refused by the rule
+// every whole-number field follows (FilteredLineEdit). A second point and a
+// refused paste are never dropped quietly: the field beeps and shows its
+// text red until the text next changes. Pasted text goes through the same
+// rule.
 class CInput : public nv::controls::FilteredLineEdit {
     Q_OBJECT
 public:
@@ -79,6 +80,8 @@ protected:
     bool AcceptsPaste(const QString& pasted) const override;
     QString InsertedForm(const QString& text) const override;
     void PasteRefused() override { ShowRefusal(); }
+    bool WholeNumbersOnly() const override { return !m_bReal; }
+    void SeparatorRefusalShown(bool refused) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

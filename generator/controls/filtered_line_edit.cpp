@@ -5,16 +5,104 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "generator/controls/refusal_note.h"
+
 namespace nv::controls {
 
-FilteredLineEdit::FilteredLineEdit(QWidget* parent) : QLineEdit(parent) {}
+FilteredLineEdit::FilteredLineEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& now) { OnTextEdited(now); });
+}
+
+// The note lives in the window, which may outlive the field.
+FilteredLineEdit::~FilteredLineEdit() { delete note_; }
+
+bool FilteredLineEdit::HoldsDecimalSeparator(const QString& text) {
+    // The comma and the point, their full-width and Arabic forms, and the
+    // decimal point of the locale in use.
+    static const QString kSeparators = QStringLiteral(",.\u066B\u060C\uFF0C\uFF0E");
+    const QString local = QLocale().decimalPoint();
+    for (const QChar c : text) {
+        if (kSeparators.contains(c) || local.contains(c)) return true;
+    }
+    return false;
+}
+
+bool FilteredLineEdit::HandleSeparatorKey(QKeyEvent* e) {
+    if (!WholeNumbersOnly() || isReadOnly()) return false;
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString typed = e->text();
+    if (typed.size() != 1 || !HoldsDecimalSeparator(typed)) return false;
+    RefuseSeparator(typed, false);
+    e->accept();
+    return true;
+}
+
+void FilteredLineEdit::RefuseSeparator(const QString& what, bool pasted) {
+    const QString reason = pasted ? QStringLiteral("Whole numbers only: the pasted \"%1\" was refused.").arg(what)
+                                  : QStringLiteral("Whole numbers only: the \"%1\" typed was refused.").arg(what);
+    if (!separatorRefused_) {
+        toolTipBefore_ = toolTip();
+        descriptionBefore_ = accessibleDescription();
+    }
+    separatorRefused_ = true;
+    refusalSeen_ = false;
+    refusalReason_ = reason;
+    setToolTip(reason);
+    setAccessibleDescription(reason);
+    delete note_;
+    note_ = new RefusalNote(this, reason);
+    SeparatorRefusalShown(true);
+    emit separatorRefusalChanged(true);
+}
+
+void FilteredLineEdit::EndRefusal() {
+    if (!separatorRefused_) return;
+    separatorRefused_ = false;
+    refusalSeen_ = false;
+    refusalReason_.clear();
+    setToolTip(toolTipBefore_);
+    setAccessibleDescription(descriptionBefore_);
+    delete note_;
+    SeparatorRefusalShown(false);
+    emit separatorRefusalChanged(false);
+}
+
+void FilteredLineEdit::RefusalSeen() {
+    if (separatorRefused_) refusalSeen_ = true;
+}
+
+// textChanged comes before textEdited: the text before the change is kept
+// for the edit's judgement.
+void FilteredLineEdit::OnTextChanged() {
+    const QString before = textBefore_;
+    textBefore_ = text();
+    lastChangeFrom_ = before;
+    // The owner showing another value once the user has seen the refusal
+    // and is no longer in the field.
+    if (separatorRefused_ && refusalSeen_ && !hasFocus()) EndRefusal();
+}
+
+void FilteredLineEdit::OnTextEdited(const QString& now) {
+    if (!separatorRefused_) return;
+    // Text taken away or typed over, or any change once the user has seen
+    // the refusal: the user is putting the value right.
+    if (refusalSeen_ || now.size() <= lastChangeFrom_.size()) EndRefusal();
+}
+
+void FilteredLineEdit::focusOutEvent(QFocusEvent* e) {
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) RefusalSeen();
+    QLineEdit::focusOutEvent(e);
+}
 
 int FilteredLineEdit::CharCode(const QKeyEvent* e) {
     const int key = e->key();
@@ -43,6 +131,10 @@ bool FilteredLineEdit::AcceptsPaste(const QString& text) const {
 
 bool FilteredLineEdit::PasteFiltered(const QString& pasted) {
     if (isReadOnly() || pasted.isEmpty()) return false;
+    if (WholeNumbersOnly() && HoldsDecimalSeparator(pasted)) {
+        RefuseSeparator(pasted, true);
+        return false;
+    }
     const QString text = FilterActive() ? InsertedForm(pasted) : pasted;
     if (FilterActive() && !AcceptsPaste(text)) {
         PasteRefused();
@@ -140,7 +232,10 @@ void FilteredLineEdit::inputMethodEvent(QInputMethodEvent* e) {
     QInputMethodEvent cleared;
     QLineEdit::inputMethodEvent(&cleared);
     for (const QChar c : commit) {
-        if (AcceptsChar(c.unicode())) insert(QString(c));
+        if (WholeNumbersOnly() && HoldsDecimalSeparator(QString(c)))
+            RefuseSeparator(QString(c), false);
+        else if (AcceptsChar(c.unicode()))
+            insert(QString(c));
     }
     e->accept();
 }

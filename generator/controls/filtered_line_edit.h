@@ -5,7 +5,18 @@
 // is refused whole otherwise; input methods insert only the characters the
 // rule lets through; drag and drop and middle-click paste are closed while
 // the rule is active. The standard editing keys work as in any line edit.
+//
+// One rule for every field that takes whole numbers only (decimal or
+// hexadecimal digits): a decimal separator (a comma or a point, as typed or
+// pasted in any locale) is never dropped in silence, as "1,5" would become
+// 15. It is refused visibly: the field beeps, turns red and tells why in a
+// note under it (its tooltip and its accessible description too), and holds
+// its dialog's OK back. The refusal stays through the keys that follow and
+// when the field is left, until the user has seen it: it ends when the user
+// deletes or types over text in the field, or changes it after leaving it
+// (or pressing Enter in it).
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 
 namespace nv::controls {
@@ -14,6 +25,7 @@ class FilteredLineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit FilteredLineEdit(QWidget* parent = nullptr);
+    ~FilteredLineEdit() override;
 
     // Pastes text at the cursor (over the selection) when the typed-character
     // rule takes every one of its characters; a text holding one refused
@@ -25,7 +37,29 @@ public:
     // no character.
     static int CharCode(const QKeyEvent* e);
 
+    // A decimal separator was refused and the refusal stands.
+    bool SeparatorRefused() const { return separatorRefused_; }
+    // Why, as the note under the field says it ("" when nothing is refused).
+    QString RefusalReason() const { return refusalReason_; }
+    // Whether text holds a character the rule above refuses.
+    static bool HoldsDecimalSeparator(const QString& text);
+
+signals:
+    // A refusal of a separator began (true) or ended (false).
+    void separatorRefusalChanged(bool refused);
+
 protected:
+    // Whether the field takes whole numbers only while it filters.
+    virtual bool WholeNumbersOnly() const { return false; }
+    // Told when the refusal begins or ends; the field shows it and counts it.
+    virtual void SeparatorRefusalShown(bool refused) { (void)refused; }
+    // A decimal separator key in a whole-number field: refused, true. Before
+    // any other handling of a key.
+    bool HandleSeparatorKey(QKeyEvent* e);
+    // The user has seen the field's state (Enter in it, or it was left).
+    void RefusalSeen();
+    void focusOutEvent(QFocusEvent* e) override;
+
     // True while typed characters are filtered.
     virtual bool FilterActive() const = 0;
     // Whether the character would pass the typed-character rule now.
@@ -52,6 +86,22 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
+
+private:
+    bool RefusesSeparators() const { return FilterActive() && WholeNumbersOnly(); }
+    void RefuseSeparator(const QString& what, bool pasted);
+    void EndRefusal();
+    void OnTextEdited(const QString& now);
+    void OnTextChanged();
+
+    bool separatorRefused_ = false;
+    bool refusalSeen_ = false;
+    QString refusalReason_;
+    QString textBefore_;            // the text now, kept for the next change
+    QString lastChangeFrom_;        // the text before the last change
+    QString descriptionBefore_;     // the accessible description before the refusal
+    QString toolTipBefore_;
+    QPointer<QWidget> note_;
 };
 
 }  // namespace nv::controls

@@ -62,10 +62,12 @@ QAbstractButton* OkButtonIn(QWidget* dialog) {
     return nullptr;
 }
 
-// The value of a hexadecimal field: its leading hexadecimal digits.
+// The value of a hexadecimal field: an optional minus (a stored value shows
+// one), then its leading hexadecimal digits.
 std::int64_t HexValue(const QString& text) {
     std::int64_t v = 0;
-    for (const QChar c : text) {
+    const bool negative = text.startsWith(u'-');
+    for (const QChar c : QStringView(text).mid(negative ? 1 : 0)) {
         const char16_t u = c.unicode();
         int d = 0;
         if (u >= '0' && u <= '9') {
@@ -79,7 +81,7 @@ std::int64_t HexValue(const QString& text) {
         }
         v = std::min<std::int64_t>(v * 16 + d, INT32_MAX);
     }
-    return v;
+    return negative ? -v : v;
 }
 
 constexpr nv::COLORREF kRed = 0x0000FF;
@@ -125,6 +127,15 @@ void CMyEdit::ShowValue(std::int64_t value) {
     setCursorPosition(0);  // a value wider than the field shows its first digits
 }
 
+void CMyEdit::ShowHexValue(std::int64_t value) {
+    const QString digits = QString::number(value < 0 ? -value : value, 16).toUpper();
+    const QString text = (value < 0 ? QStringLiteral("-") : QString()) + digits.rightJustified(2, u'0');
+    if (typedMaxLength_ < 0) typedMaxLength_ = maxLength();
+    setMaxLength(std::max(typedMaxLength_, static_cast<int>(text.size())));
+    setText(text);
+    setCursorPosition(0);
+}
+
 bool CMyEdit::FilterActive() const { return m_bFilterOn && m_bKeyFilter && (m_bIntegerField || m_bHexField); }
 
 bool CMyEdit::AcceptsChar(int code) const {
@@ -138,6 +149,7 @@ bool CMyEdit::AcceptsChar(int code) const {
 void CMyEdit::keyPressEvent(QKeyEvent* e) {
     const int key = e->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        RefusalSeen();
         if (m_bIntegerField) {
             CheckRange(0);
         } else if (m_bHexField) {
@@ -151,7 +163,7 @@ void CMyEdit::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
-    if (HandleEditingKey(e)) return;
+    if (HandleEditingKey(e) || HandleSeparatorKey(e)) return;
     if (m_bFilterOn && key == Qt::Key_Insert) {
         e->accept();
         return;
@@ -171,11 +183,12 @@ void CMyEdit::focusOutEvent(QFocusEvent* e) {
     if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) {
         OnKillFocus(QApplication::focusWidget());
     }
-    QLineEdit::focusOutEvent(e);
+    FilteredLineEdit::focusOutEvent(e);
 }
 
 void CMyEdit::OnKillFocus(QWidget* newFocus) {
     if (newFocus == this) return;
+    if (m_bHexField) PadHexText();
     if (text().isEmpty() && !m_bNavyText && m_fMin != -1 && m_fMax != -1) setText(QStringLiteral("0"));
     if (m_bIntegerField) CheckRange(0);
     if (m_bHexField) {
@@ -212,8 +225,10 @@ void CMyEdit::Judge(bool enabledNow, JudgeSource source) {
         const double v = static_cast<double>(m_bHexField ? HexValue(text()) : ParseValue(text()));
         refused = v < m_fMin || (m_fMax != -1 && v > m_fMax) || (m_nIntMax != -1 && v > m_nIntMax);
     }
+    // A refused separator stands until the user has seen it.
+    refused = refused || SeparatorRefused();
     if (refused && enabledNow) {
-        if (m_bBeepAndRed) {
+        if (m_bBeepAndRed || SeparatorRefused()) {
             m_bShownInvalid = 1;
             if (source == JudgeSource::User) Beep();
         }
@@ -289,8 +304,24 @@ void CMyEdit::changeEvent(QEvent* e) {
     QLineEdit::changeEvent(e);
 }
 
+void CMyEdit::SeparatorRefusalShown(bool refused) {
+    if (refused) {
+        Beep();
+        m_bShownInvalid = 1;
+        if (!m_bCountedInvalid) {
+            MarkInvalid();
+        } else if (QAbstractButton* ok = OkButton()) {
+            ok->setEnabled(false);
+        }
+    } else {
+        m_bShownInvalid = 0;
+        Uncount();  // OK comes back when no other field is refused
+    }
+    update();
+}
+
 void CMyEdit::OnTextChange() {
-    if (m_bShownInvalid) {
+    if (m_bShownInvalid && !SeparatorRefused()) {
         m_bShownInvalid = 0;
         update();
     }
@@ -337,15 +368,15 @@ void CMyEdit::mouseReleaseEvent(QMouseEvent* e) {
 
 std::uint32_t CMyEdit::TextColor() const {
 #ifdef NV_MYEDIT_TOOL_BUILD
-    if (m_bShownInvalid) return kRed;
+    if (m_bShownInvalid || SeparatorRefused()) return kRed;
     return m_bNavyText ? kNavy : kBlack;
 #else
     const QWidget* dialog = Dialog();
     if (nv::controls::MyEditRow(nv::CtrlId(dialog), nv::CtrlId(this)) != 0) {
-        if (m_bShownInvalid) return kRed;
+        if (m_bShownInvalid || SeparatorRefused()) return kRed;
         return m_bNavyText ? kNavy : kBlack;
     }
-    if (m_bShownInvalid || m_bRedText) return kRed;
+    if (m_bShownInvalid || m_bRedText || SeparatorRefused()) return kRed;
     if (m_bWhiteText) return kWhite;
     if (m_bGreenText) return kGreen;
     if (m_bBlackText) return kBlack;

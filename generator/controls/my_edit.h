@@ -61,6 +61,8 @@ public:
     // Shows a stored value whole, even one longer than what may be typed
     // (a value the field refuses stays visible as it is, never cut short).
     void ShowValue(std::int64_t value);
+    // The same in hexadecimal digits, two at least ("0A", "1869F", "-1").
+    void ShowHexValue(std::int64_t value);
     // A number field whose text is wider than the field (a stored value it
     // refuses): while it has not the focus it shows the text's start ended
     // by an ellipsis, and its tooltip gives the text whole.
@@ -93,6 +95,8 @@ protected:
     bool FilterActive() const override;
     bool AcceptsChar(int code) const override;
     bool ContextMenuAllowed() const override { return m_bContextMenu != 0; }
+    bool WholeNumbersOnly() const override { return m_bIntegerField || m_bHexField; }
+    void SeparatorRefusalShown(bool refused) override;
 
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

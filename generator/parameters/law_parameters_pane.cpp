@@ -132,10 +132,12 @@ void CSL2Parameters::CreateControls() {
     frame_->lower();
 
     connect(restore_, &QPushButton::clicked, this, &CSL2Parameters::OnRestoreDefaults);
-    for (CInput* e : {param1_, param2_})
+    for (CInput* e : {param1_, param2_}) {
         connect(e, &QLineEdit::textChanged, this, [this, e] {
             if (!settingTexts_) OnParameterChanged(e);
         });
+        connect(e, &CInput::separatorRefusalChanged, this, [this, e] { OnParameterChanged(e); });
+    }
     for (CInput* e : {l2Value_, l3Bound_, l3Percent_, l4Bound_, l4Percent_, l1Percent_})
         connect(e, &QLineEdit::textChanged, this, [this] {
             if (!settingTexts_) UpdateInformation();
@@ -233,6 +235,14 @@ bool CSL2Parameters::Validate() {
     m_bParam2Invalid = v.param2Invalid ? 1 : 0;
     if (!v.valid()) message_->SetWindowText(QString::fromStdString(lp::MessageMarkup(v.message)));
     messageOn_ = !v.valid();
+    // A separator refused in a whole-number parameter holds the law back
+    // until the user has put the value right: its digits alone are not it.
+    for (CInput* e : {param1_, param2_}) {
+        if (!e->SeparatorRefused()) continue;
+        (e == param1_ ? m_bParam1Invalid : m_bParam2Invalid) = 1;
+        message_->SetWindowText(QString::fromStdString(lp::MessageMarkup(Std(e->RefusalReason()))));
+        messageOn_ = true;
+    }
     // The message stands in place of the range: the range is hidden under
     // it, for a screen reader as for the eye.
     rangeLabel_->setVisible(!messageOn_);

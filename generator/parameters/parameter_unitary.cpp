@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cstring>
 
@@ -141,6 +142,14 @@ bool AllDigits(const QString& t) {
 int32_t DecimalValue(const QString& t) {
     const int64_t v = CMyEdit::ParseValue(t);
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// A hexadecimal number as a stored value shows it, a minus allowed.
+bool HexNumber(const QString& t) {
+    const QStringView digits = QStringView(t).mid(t.startsWith(u'-') ? 1 : 0);
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
 }
 
 QString Hex2(int32_t v) { return QString::asprintf("%2.2X", static_cast<unsigned>(v) & 0xFFu); }
@@ -475,8 +484,13 @@ void CParameterUnitary::SetUpFields() {
             case Kind::Idle: lo = 0, hi = 99; break;
             // The dialog's own rules (messages 167 and 198) put a value below
             // the minimum right; the field never holds OK back for it.
-            case Kind::Mean: len = 6; break;
-            case Kind::Rate: len = 5; break;
+            // Judged for what cannot be typed (a stored value beyond the
+            // digits, a minus): the dialog's rules put a low one right.
+            case Kind::Mean: lo = 0, hi = 999999, len = 6; break;
+            case Kind::Rate: lo = 0, hi = 99999, len = 5; break;
+            case Kind::Fill:
+            case Kind::Ttl: lo = 0x00, hi = 0xFF; break;
+            case Kind::Dscp: lo = 0x00, hi = 0x3F; break;
             default: break;
         }
         e->m_fMin = static_cast<float>(lo);
@@ -599,7 +613,9 @@ void CParameterUnitary::OnFieldLeft(CMyEdit* field) {
     switch (d->kind) {
 
         case Kind::Fill:
-            field->setText(Hex2(m_Working.*(d->value)));
+            // A byte typed short gets its two digits, a text that is no
+            // number FF; a stored number the field refuses stays as shown.
+            if (m_Working.*(d->value) >= 0 || !HexNumber(field->text())) field->setText(Hex2(m_Working.*(d->value)));
             UpdateOkButton();
             break;
         case Kind::Size: UpdateOkButton(); break;
@@ -671,9 +687,10 @@ void CParameterUnitary::LoadGeneratorParameters() {
     SetSizeBounds(1);
     // A copy: the text handlers write the working copy while it is shown.
     const GeneratorParameters stored = m_Working;
-    Field(IDC_UNI_PACKETS_NUMBER)->setText(QString::number(stored.PacketsNumber));
+    // Every value shown as stored, whole: one its field refuses shows red.
+    Field(IDC_UNI_PACKETS_NUMBER)->ShowValue(stored.PacketsNumber);
     for (const auto& d : kFields) {
-        if (d.kind == Kind::Fill || d.kind == Kind::Dscp) Field(d.id)->setText(Hex2(stored.*(d.value)));
+        if (d.kind == Kind::Fill || d.kind == Kind::Dscp) Field(d.id)->ShowHexValue(stored.*(d.value));
         if (d.kind == Kind::Size || d.kind == Kind::Delay) Field(d.id)->ShowValue(stored.*(d.value));
     }
     CheckTypeRadio(stored.GeneratorType);
@@ -685,22 +702,31 @@ void CParameterUnitary::LoadGeneratorParameters() {
         OnRttYes();
     else
         OnRttNo();
-    Field(IDC_UNI_MEAN_KBPS)->setText(QString::number(stored.MeanThroughputKbps));
+    Field(IDC_UNI_MEAN_KBPS)->ShowValue(stored.MeanThroughputKbps);
     m_Working.MeanThroughputKbps = stored.MeanThroughputKbps;
     static_cast<QRadioButton*>(Control(stored.AdjustDelay ? IDC_UNI_ADJUST_DELAY : IDC_UNI_ADJUST_SIZE))
         ->setChecked(true);
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(stored.UseMeanThroughput != 0);
-    Field(IDC_UNI_PACKETS_PER_SECOND)->setText(QString::number(stored.PacketsPerSecond));
+    Field(IDC_UNI_PACKETS_PER_SECOND)->ShowValue(stored.PacketsPerSecond);
     m_Working.PacketsPerSecond = stored.PacketsPerSecond;
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(stored.UsePacketRate != 0);
     ApplyPacketRateOption();
     FillLawLists();
-    Field(IDC_UNI_TTL)->setText(Hex2(stored.Ttl));
-    Field(IDC_UNI_LOOP_COUNT)->setText(QString::number(stored.LoopCount));
-    Field(IDC_UNI_IDLE_TIME)->setText(QString::number(stored.LoopIdleSeconds));
+    Field(IDC_UNI_TTL)->ShowHexValue(stored.Ttl);
+    {
+        // Shown as stored: the loop fields put a typed value right, not a
+        // stored one (which a start refuses when out of range).
+        const QSignalBlocker loop(Field(IDC_UNI_LOOP_COUNT)), idle(Field(IDC_UNI_IDLE_TIME));
+        Field(IDC_UNI_LOOP_COUNT)->ShowValue(stored.LoopCount);
+        Field(IDC_UNI_IDLE_TIME)->ShowValue(stored.LoopIdleSeconds);
+    }
     ApplyMeanThroughputOption();
     ApplyPacketRateOption();
     ApplyRowRules();
+    // Each field in use judged as shown: a stored value it refuses is red
+    // from the start, and OK grey.
+    for (const auto& d : kFields)
+        if (Field(d.id)->isEnabled()) Field(d.id)->EnableWindow(true);
 }
 
 void CParameterUnitary::CheckTypeRadio(int type) {

@@ -339,3 +339,52 @@ TEST_F(GeneratorStartup, ADownloadPortTakenAtAStartWithOptionsIsToldInTheEventLo
 
 }  // namespace
 
+namespace {
+
+// "-SALL" with a context whose rows #01 to #03 each hold one value its field
+// refuses (as the report's: a fixed delay of -1 ms, a TTL of 99999, a packets
+// number of 4,294,967,295) and row #04 none: the load names the three, each
+// refused row sends nothing and writes its reason in the export's ERROR
+// line, and row #04 sends.
+TEST_F(GeneratorStartup, AllOptionDoesNotSendRowsHoldingValuesTheirFieldsRefuse) {
+    nvtest::UdpSink sinks[4];
+    for (int i = 0; i < 4; ++i) AimRow(i, sinks[i]);
+    g_Context.SenderCnx[0].Generator.DelayFixed = -1;
+    g_Context.SenderCnx[1].Generator.Ttl = 99999;
+    g_Context.SenderCnx[2].Generator.PacketsNumber = 4294967295u;
+    const auto exported = home_.home() / "sender.txt";
+    nv::CopyToField(g_Context.SenderExport.FileName, exported.string());
+    g_Context.SenderExport.AutoExport = 1;
+    g_Context.SenderExport.Armed = 1;
+    g_Context.SenderExport.AnyCnxSelected = 1;
+    g_Context.SenderExport.AnyColumnSelected = 1;
+    for (int i = 0; i < 4; ++i) g_Context.SenderExport.CnxSelected[i] = 1;
+    g_Context.SenderExport.ColumnSelected[0] = 1;
+    g_Context.SenderExport.MaxSizeMB = 10;
+    pid_t pid = Start({"-CONTEXT:" + WriteContext(), "-SALL"});
+    ASSERT_TRUE(Ready(pid));
+    EXPECT_GT(sinks[3].CountWithin(15000, true, Headed), 0) << "the row without a refused value sends";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sinks[i].CountWithin(200, false, Headed), 0) << i;
+    const char* reasons[3] = {"fixed delay (ms): -1, out of range (0 to 9,999)",
+                              "TTL: 99999 (0x1869F), out of range (0x00 to 0xFF)",
+                              "packets number: 4294967295, out of range (0 to 99,999,999)"};
+    std::string lines;
+    for (int i = 0; i < 500; ++i) {
+        lines = nvtest::ReadFileBytes(exported);
+        bool all = true;
+        for (const char* r : reasons) all = all && lines.find(r) != std::string::npos;
+        if (all) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(reasons[i]);
+        const std::string line = std::string("Value refused for cnx ") + std::to_string(i + 1) + ": " + reasons[i];
+        EXPECT_NE(lines.find(line), std::string::npos) << lines;
+    }
+    // The load named them where a box would show (the event log without a display).
+    std::string told = Boxes();
+    for (const auto& e : Events()) told += e.text + "\n";
+    for (const char* r : reasons) EXPECT_NE(told.find(r), std::string::npos) << r << "\n" << told;
+}
+
+}  // namespace

@@ -103,6 +103,12 @@ private:
                 continue;
             }
             if (parent == &window_ && ViewPart(w)) continue;
+            // A note shown over the window (a field's refusal) covers other
+            // controls by design, as a tooltip does: only its text is judged.
+            if (w->property("nvFloatingNote").toBool()) {
+                CheckText(w);
+                continue;
+            }
             shown.push_back(w);
         }
         for (QWidget* w : shown) {

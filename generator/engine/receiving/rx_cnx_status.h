@@ -28,6 +28,8 @@ enum RxCnxStatus : int32_t {
     RX_STATUS_NO_DELAY_LAW = 20,
     RX_STATUS_UNUSABLE_VOLUME_LAW = 21,
     RX_STATUS_UNUSABLE_DELAY_LAW = 22,
+    // A stored value its field refuses (a context file can hold one).
+    RX_STATUS_REFUSED_VALUE = 23,
 };
 
 namespace nv {

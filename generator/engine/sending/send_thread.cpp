@@ -29,6 +29,7 @@
 #include "generator/engine/sending/law_choice_rule.h"
 #include "generator/engine/sending/packet_size_rule.h"
 #include "generator/engine/sending/peer_reset.h"
+#include "generator/config/row_value_rules.h"
 #include "generator/engine/sending/send_loops.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/statistics/export/export_file.h"
@@ -771,6 +772,18 @@ bool CheckPacketSizes(Connection& k) {
     return false;
 }
 
+// A value the row's fields refuse (a context file can hold one: a negative
+// delay, a TTL past 255) is not sent with. False after the failure is shown,
+// as for a size.
+bool CheckRowValues(Connection& k) {
+    const auto refused = nv::RefusedSenderValues(k.row, k.unitary);
+    if (refused.empty()) return true;
+    const nv::RefusedRowValue& v = refused.front();
+    nv::ReportSendError(k.i, "NetVo:Value refused for cnx %d: %s", k.i + 1, nv::RefusedRowValueText(v).c_str());
+    FailedStart(k.i, nv::RefusedRowStatusText(v));
+    return false;
+}
+
 // The delay law, when the delays come from one: a row without one (or with
 // one whose values the law editor refuses) would send without a pause.
 // False after the failure is shown, as for a size.
@@ -791,7 +804,9 @@ void RunConnection(int i, SendContext& c) {
     k.sel = g_SenderInterfaces[i];
     k.v6 = c.ResolvedDest.family == AF_INET6;
     k.chosen = nv::FieldText(k.row.Interface) != "Undefined" && k.row.Interface[0] != '\0';
-    if (!CheckLawAndProtocol(k) || !CheckDelayLaw(k) || !CheckPacketSizes(k) || !OpenFiles(k)) return;
+    if (!CheckRowValues(k) || !CheckLawAndProtocol(k) || !CheckDelayLaw(k) || !CheckPacketSizes(k) ||
+        !OpenFiles(k))
+        return;
     if (!CreateRowSocket(k) || !SetUpSocket(k)) return;
     SetUpMarking(k);
     SetDestination(k);

@@ -549,7 +549,7 @@ void CConfigCnx::ShowSourcePort() {
     if (m_pRow->Protocol == 2) {
         EnableSourcePortGroup(false);
     } else {
-        portEdit_->setText(QString::number(m_pRow->SourcePort));
+        portEdit_->ShowValue(m_pRow->SourcePort);
         EnableSourcePortGroup(true);
         portCheck_->setChecked(m_pRow->UseSourcePort != 0);
         OnSourcePortCheck();

@@ -357,7 +357,7 @@ void CThroughput::OnSettingsChanged() { UpdateScaleLabels(); }
 
 void CThroughput::OnKillFocusRefresh() {
     const QString text = refreshEdit_->text();
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || refreshEdit_->SeparatorRefused()) return;
     const int64_t n = CMyEdit::ParseValue(text);
     if (n < 1 || n > nv::graph::kMaxRefreshTime) return;
     g_Context.GraphRefreshTime = static_cast<uint32_t>(n);
@@ -388,8 +388,10 @@ bool CThroughput::ApplyBound(bool minimum) {
     if (text.isEmpty()) return false;
     const int64_t v = CMyEdit::ParseValue(text);
     const int binary = Binary();
-    const bool accepted = minimum ? (v >= 0 && v < g_Context.GraphUserMax && v <= kMinLimit[binary])
-                                  : (v >= 1 && v <= kMaxLimit[binary] && v > g_Context.GraphUserMin);
+    // A refused separator holds the bound back: its digits alone are not it.
+    const bool accepted = !field->SeparatorRefused() &&
+                          (minimum ? (v >= 0 && v < g_Context.GraphUserMax && v <= kMinLimit[binary])
+                                   : (v >= 1 && v <= kMaxLimit[binary] && v > g_Context.GraphUserMin));
     if (accepted) {
         g_Context.GraphScale = nv::kGraphScaleUser;
         (minimum ? g_Context.GraphUserMin : g_Context.GraphUserMax) = static_cast<int32_t>(v);

@@ -304,6 +304,7 @@ void CReceiver::ConnectRow(int r) {
     connect(row.interface, &QPushButton::clicked, this, [this, r] { OnSelectInterface(r); });
     connect(row.button, &QPushButton::clicked, this, [this, r] { OnBrowseOrParameters(r); });
     connect(row.port, &QLineEdit::textChanged, this, [this, r] { OnPortChange(r); });
+    connect(row.port, &CMyEdit::separatorRefusalChanged, this, [this, r] { OnPortChange(r); });
     connect(row.port, &QLineEdit::textEdited, this, [this, r] {
         // Typing takes at most 5 characters again once a longer loaded text shrank.
         CMyEdit* port = rows_[r].port;

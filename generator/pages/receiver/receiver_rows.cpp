@@ -315,7 +315,8 @@ void CReceiver::OnPortChange(int row) {
     CMyEdit* port = rows_[row].port;
     const QString text = port->text();
     const int32_t p = DecimalValue(text);
-    rec.PortInvalid = (!text.isEmpty() && p >= 1 && p <= 65535) ? 0 : 1;
+    // A refused separator holds the row back: its digits alone are not the port.
+    rec.PortInvalid = (!text.isEmpty() && p >= 1 && p <= 65535 && !port->SeparatorRefused()) ? 0 : 1;
     port->OnKillFocus(QApplication::focusWidget());
     rec.Port = p;
     UpdateStartButton();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "generator/config/context_record.h"
+#include "generator/config/row_value_rules.h"
 #include "generator/controls/colored_controls.h"
 #include "generator/controls/my_edit.h"
 #include "generator/controls/skin_button.h"
@@ -92,6 +93,14 @@ void CReceiver::OnStartReceiving() {
 // that turns out to be taken.
 bool CReceiver::LawsAllow(int i, int32_t* reason) const {
     const CnxParameters& row = RowRecord(i);
+    // A value its field refuses first (a context file can hold one).
+    const auto refused = nv::RefusedReceiverValues(row);
+    if (!refused.empty()) {
+        *reason = RX_STATUS_REFUSED_VALUE;
+        WriteTrace(TRACE_ERROR, "NetVo:Value refused for receiver cnx %d: %s", i + 1,
+                   nv::RefusedRowValueText(refused.front()).c_str());
+        return false;
+    }
     const nv::MissingLaw missing = nv::CheckReceiverRowLaws(row, g_Context);
     if (missing == nv::MissingLaw::None) return true;
     *reason = nv::ReceiverLawRefusal(row, g_Context, missing);

@@ -270,6 +270,7 @@ void CSenderParameters::ConnectRow(int r) {
     connect(row.interface, &QPushButton::clicked, this, [this, r] { OnSelectInterface(r); });
     connect(row.browse, &QPushButton::clicked, this, [this, r] { OnBrowseFile(r); });
     connect(row.port, &QLineEdit::textChanged, this, [this, r] { OnPortChange(r); });
+    connect(row.port, &CMyEdit::separatorRefusalChanged, this, [this, r] { OnPortChange(r); });
     connect(row.port, &QLineEdit::textEdited, this, [this, r] {
         // Typing takes at most 5 characters again once a longer loaded text shrank.
         CMyEdit* port = rows_[r].port;

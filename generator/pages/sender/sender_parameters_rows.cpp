@@ -300,7 +300,8 @@ void CSenderParameters::OnPortChange(int row) {
     const QString text = r.port->text();
     if (stats_) stats_->InvalidateAddressList();
     const int32_t p = DecimalValue(text);
-    rec.PortInvalid = (!text.isEmpty() && p >= 1 && p <= 65535) ? 0 : 1;
+    // A refused separator holds the row back: its digits alone are not the port.
+    rec.PortInvalid = (!text.isEmpty() && p >= 1 && p <= 65535 && !r.port->SeparatorRefused()) ? 0 : 1;
     rec.Port = p;
     r.port->OnKillFocus(QApplication::focusWidget());
     if (rec.Protocol == nv::kProtocolIcmp) {

@@ -123,8 +123,13 @@ protected:
         ClearRuntime();
         std::memset(&g_Context, 0, sizeof g_Context);
         for (auto& row : g_Context.ReceiverCnx) row.WorkingMode = 0;
-        // Sizes the send loops take, in both modes.
-        for (auto& row : g_Context.SenderCnx) row.Generator.SizeFixed = 1460;
+        // Sizes the send loops take, in both modes, and a port the row's
+        // field takes (a start refuses port 0 unless the row says it is
+        // invalid).
+        for (auto& row : g_Context.SenderCnx) {
+            row.Generator.SizeFixed = 1460;
+            row.Port = 2009;
+        }
         g_Context.AutoDataSize = 1460;
         g_FileReceiverState.store(FR_IDLE);
         app.m_bStartupFinished.store(1);

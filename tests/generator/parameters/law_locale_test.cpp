@@ -80,11 +80,22 @@ TEST_F(LawLocaleTest, ACommaIsTheDecimalPointOrRefusedAloudNeverDropped) {
         Type(edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->text(), c.shown);
         EXPECT_EQ(beeps_, c.beeps);
-        // Red while the refused key is the last one typed.
+        // Red while the refused key is the last one typed; a separator in a
+        // whole-number field stays refused whatever follows.
         const char last = c.typed[std::strlen(c.typed) - 1];
-        EXPECT_EQ(edit->RefusalShown(), c.beeps > 0 && (last == ',' || last == '.'));
+        EXPECT_EQ(edit->RefusalShown(), c.beeps > 0 && (last == ',' || last == '.' || !edit->m_bReal));
+        EXPECT_EQ(edit->SeparatorRefused(), c.beeps > 0 && !edit->m_bReal);
         ed_->OnCancel();
     }
+    // A comma typed in a whole-number parameter: "1,5" is held back, never
+    // saved as 15.
+    OpenOn(LAW_UNIFORM);
+    Type(Edit("IDC_LAWP_PARAM1"), QStringLiteral("1,5"));
+    EXPECT_TRUE(Edit("IDC_LAWP_PARAM1")->RefusalShown());
+    EXPECT_TRUE(pane_->m_bParam1Invalid);
+    EXPECT_TRUE(ed_->m_bParametersInvalid);
+    EXPECT_NE(Live(LAW_TABLE_DELAY)[1].Generator.A, 15);
+    ed_->OnCancel();
     // The law a comma typed: 0,25 is Lambda 0.25, not 25.
     OpenOn(LAW_EXPONENTIAL);
     Type(Edit("IDC_LAWP_PARAM1"), QStringLiteral("0,25"));
@@ -116,8 +127,19 @@ TEST_F(LawLocaleTest, APastedCommaIsTheDecimalPointOrTheWholePasteIsRefusedAloud
     EXPECT_TRUE(alpha->RefusalShown());
     alpha->end(false);  // the red text, not the selection, in the picture
     lawtest::Screenshot(ed_.get(), "CSaisieLoiSecondEd-comma-refused");
+    // A refused separator stays shown through further typing and holds the
+    // law back: "7" then "8" is not what the user meant.
+    QTest::keyClick(alpha, Qt::Key_End);
     QTest::keyClick(alpha, Qt::Key_8);
-    EXPECT_FALSE(alpha->RefusalShown()) << "the red goes with the next change";
+    EXPECT_EQ(alpha->text(), "78");
+    EXPECT_TRUE(alpha->RefusalShown()) << "the red stays until the user has seen it";
+    EXPECT_TRUE(pane_->m_bParam1Invalid);
+    EXPECT_TRUE(ed_->m_bParametersInvalid) << "OK and Save held back";
+    EXPECT_EQ(Html("IDC_LAWP_MESSAGE").toStdString(), alpha->RefusalReason().toStdString());
+    // Put right: the refusal goes with the correction.
+    QTest::keyClick(alpha, Qt::Key_Backspace);
+    EXPECT_FALSE(alpha->RefusalShown());
+    EXPECT_FALSE(pane_->m_bParam1Invalid);
     ed_->OnCancel();
 }
 

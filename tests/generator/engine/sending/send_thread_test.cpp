@@ -532,6 +532,7 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CnxParameters& r = Row(5, c.address, 9, c.protocol, c.type);
+        r.Generator.LoopCount = 1;  // sent once, as the parameters dialog leaves a file row
         nv::CopyToField(r.Generator.FileToSend, c.file);
         nv::CopyToField(r.DataFileName, c.dataFile);
         VolumeLaw(0, 1000);
