@@ -28,4 +28,13 @@ QString LabelBefore(const QWidget* field);
 // by its label now.
 void NameFieldsByTheirLabels(QWidget* window);
 
+// A painted picture (a formula, a graph) reads as a picture: its name, and
+// what it shows in words as its description.
+void ReadAsPicture(QWidget* picture, const QString& name, const QString& description);
+
+// A column heading that opens a menu when pressed (drawn as a read-only
+// field): it reads as a column heading with a menu, not as a field, and its
+// action opens the menu as a click does.
+void ReadAsMenuHeading(QWidget* heading);
+
 }  // namespace nv

@@ -27,6 +27,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/field_names.h"
 
 CThroughput* pCThroughput = nullptr;
 
@@ -322,6 +323,11 @@ QWidget* CThroughput::GraphArea() const { return plot_; }
 
 void CThroughput::RedrawGraph(bool) {
     plot_->update();
+    // A screen reader reads the graph as a picture with its scale and its
+    // time unit; the curves' figures are the statistics lists'.
+    nv::ReadAsPicture(plot_, QStringLiteral("Throughput graph"),
+                      QStringLiteral("Scale from %1 to %2. %3")
+                          .arg(scaleLabels_[5]->text(), scaleLabels_[0]->text(), timeUnit_->text()));
     const CNetvolleyAppData* app = TheAppData();
     const bool scenario = app && app->m_bScenarioMode.load() != 0;
     notice_->setVisible(scenario);

@@ -35,6 +35,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/kept_focus.h"
 #include "platform/ui/qtext.h"
 
 static void InitReceiverPictures() { Q_INIT_RESOURCE(pages_pictures); }
@@ -267,8 +268,13 @@ void CReceiver::BuildButtons() {
                            du.Rect(kPortX, y + 14, 62, 12));
     start_->setEnabled(false);
     stop_->setEnabled(false);
-    connect(start_, &QPushButton::clicked, this, [this] { OnStartReceiving(); });
-    connect(stop_, &QPushButton::clicked, this, [this] { OnStopReceiving(); });
+    // Pressed by key or click, each keeps the focus in the receiver part: on
+    // itself, or where the press greyed it, on the other one, so that the
+    // next Enter stops what this one started.
+    connect(start_, &QPushButton::clicked, this,
+            [this] { nv::PressKeepingFocus(start_, stop_, [this] { OnStartReceiving(); }); });
+    connect(stop_, &QPushButton::clicked, this,
+            [this] { nv::PressKeepingFocus(stop_, start_, [this] { OnStopReceiving(); }); });
     connect(resetDisplay_, &QPushButton::clicked, this, [this] { OnResetDisplay(); });
     connect(chooseColumns_, &QPushButton::clicked, this, [this] { OnChooseColumns(); });
 }
