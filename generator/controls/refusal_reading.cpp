@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "generator/controls/my_edit.h"
+#include "platform/ui/field_names.h"
 
 namespace nv::controls {
 
@@ -100,10 +101,9 @@ private:
 
 QAccessibleInterface* RefusalFactory(const QString&, QObject* object) {
     if (!object->property(kShownRefusal).isValid()) return nullptr;
-    // A field that never refuses a value (a page's heading) reads as its
-    // owner made it.
+    // A page's heading reads as a heading.
     auto* edit = qobject_cast<CMyEdit*>(object);
-    return edit && edit->m_bBeepAndRed ? new RefusalReading(edit) : nullptr;
+    return edit && !nv::ReadsAsMenuHeading(edit) ? new RefusalReading(edit) : nullptr;
 }
 
 // Announces the refusal as the field draws it (red on, red off).
@@ -139,6 +139,7 @@ void ReadRefusals(CMyEdit* field) {
     }();
     field->setProperty(kShownRefusal, false);
     field->installEventFilter(watch);
+    nv::ReadAgain(field);
 }
 
 }  // namespace nv::controls

@@ -317,13 +317,28 @@ void NameFieldsByTheirLabels(QWidget* window) {
 
 void ReadAsPicture(QWidget* picture, const QString& name, const QString& description) {
     if (!picture) return;
-    picture->setProperty(kPictureProperty, true);
+    if (!picture->property(kPictureProperty).toBool()) {
+        picture->setProperty(kPictureProperty, true);
+        ReadAgain(picture);
+    }
     if (picture->accessibleName() != name) picture->setAccessibleName(name);
     if (picture->accessibleDescription() != description) picture->setAccessibleDescription(description);
 }
 
 void ReadAsMenuHeading(QWidget* heading) {
-    if (heading) heading->setProperty(kMenuHeadingProperty, true);
+    if (!heading) return;
+    heading->setProperty(kMenuHeadingProperty, true);
+    ReadAgain(heading);
+}
+
+bool ReadsAsMenuHeading(const QObject* object) {
+    return object && object->property(kMenuHeadingProperty).toBool();
+}
+
+void ReadAgain(QObject* object) {
+    if (!object || !QAccessible::isActive()) return;
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void NameFieldsForScreenReaders() {

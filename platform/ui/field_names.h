@@ -12,6 +12,7 @@
 // - a round button is an exclusive choice and reads as a radio button, also
 //   where its window checks it and clears the others itself.
 // GUI thread only.
+class QObject;
 class QWidget;
 class QString;
 
@@ -36,5 +37,11 @@ void ReadAsPicture(QWidget* picture, const QString& name, const QString& descrip
 // field): it reads as a column heading with a menu, not as a field, and its
 // action opens the menu as a click does.
 void ReadAsMenuHeading(QWidget* heading);
+bool ReadsAsMenuHeading(const QObject* object);
+
+// Drops the reading the accessibility bus may have made of object before
+// its owner said how it reads (a control reads as what it was while it was
+// being made): the next read makes it anew.
+void ReadAgain(QObject* object);
 
 }  // namespace nv

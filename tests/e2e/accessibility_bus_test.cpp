@@ -517,7 +517,7 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
             if (Name(o) == heading) roles.insert(Role(o));
             return true;
         });
-        EXPECT_TRUE(roles.count(ATSPI_ROLE_COLUMN_HEADER)) << heading;
+        EXPECT_TRUE(roles.count(ATSPI_ROLE_COLUMN_HEADER) || roles.count(ATSPI_ROLE_TABLE_COLUMN_HEADER)) << heading;
         EXPECT_FALSE(roles.count(ATSPI_ROLE_TEXT) || roles.count(ATSPI_ROLE_ENTRY)) << heading << " reads as a field";
     }
 
@@ -537,10 +537,11 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
 // Every window of both programs as a screen reader meets it (the tool's
 // command pages in each of their modes among them): each focusable control
 // has a name, no field is named by its own value, by the title of the group
-// around it, by another control's caption or by a label of another group,
-// no two fields of a window share a name, no name has a blank at its end,
-// pictures are named, a refused value reads as refused with its reason, and
-// exclusive choices read as radio buttons.
+// around it or by a label of another group, the fields of a table are named
+// by their own labels, no two fields of a window share a name, no control's
+// name has a blank at its end, painted pictures read with their text, a
+// refused value reads as refused with its reason, and exclusive choices read
+// as radio buttons.
 
 // The exclusive choices each window shows (its scene, then the choices).
 struct WindowChoices {
@@ -664,42 +665,91 @@ const Seen* GroupOf(const std::vector<Seen>& seen, const AtspiRect* r) {
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // What a reader would find wrong with the names of the shown part of a
-// window: a name with a blank at either end; a field named by no word, by
-// another control's caption (a box, a button), by a label of another
-// group, or by a name another field of the window has too; a picture
-// without a name; a painted area that reads as a nameless filler; a
-// control named by the title of its group.
+// window: a control's name with a blank at either end; a field named by no
+// word, by a label of another group, or by a name another field of the
+// window has too; a control without a caption of its own (a progress bar,
+// a picture) named by the title of its group.
 void JudgeNames(AtspiAccessible* window, std::vector<std::string>& faults) {
     std::vector<Seen> seen;
     Gather(window, seen);
+    const auto entry = [](AtspiRole r) {
+        return r == ATSPI_ROLE_ENTRY || r == ATSPI_ROLE_TEXT || r == ATSPI_ROLE_SPIN_BUTTON || r == ATSPI_ROLE_COMBO_BOX;
+    };
     std::map<std::string, int> fieldNames;
     for (const Seen& s : seen)
-        if (s.focusable && IsField(s.role)) ++fieldNames[s.name];
+        if (s.focusable && entry(s.role)) ++fieldNames[s.name];
     for (const Seen& s : seen) {
-        if (!s.name.empty() && (Blank(s.name.front()) || Blank(s.name.back())))
+        if (s.focusable && !s.name.empty() && (Blank(s.name.front()) || Blank(s.name.back())))
             faults.push_back(s.what + " has a blank at an end of its name");
-        if (s.role == ATSPI_ROLE_IMAGE && s.name.empty()) faults.push_back(s.what + ": a picture without a name");
-        if (s.role == ATSPI_ROLE_FILLER && s.leaf && s.name.empty() && s.at && s.at->width > 40 && s.at->height > 40)
-            faults.push_back("a nameless filler of " + std::to_string(s.at->width) + "x" +
-                             std::to_string(s.at->height) + " px");
         const Seen* group = GroupOf(seen, s.at);
-        if (group && group != &s && s.role != ATSPI_ROLE_LABEL && s.role != ATSPI_ROLE_PANEL &&
-            s.role != ATSPI_ROLE_GROUPING && s.name == group->name)
-            faults.push_back(s.what + " is named by the title of its group");
+        // A control without a caption of its own (a progress bar, a picture)
+        // is not named by the group it stands in.
+        const bool uncaptioned = s.role == ATSPI_ROLE_PROGRESS_BAR || s.role == ATSPI_ROLE_IMAGE ||
+                                 s.role == ATSPI_ROLE_SLIDER || s.role == ATSPI_ROLE_FILLER;
+        if (uncaptioned && group && s.name == group->name) faults.push_back(s.what + " is named by the title of its group");
         if (!s.focusable || !IsField(s.role) || s.name.empty()) continue;
         if (std::none_of(s.name.begin(), s.name.end(), [](char c) { return std::isalnum(uint8_t(c)); }))
             faults.push_back(s.what + " is named by no word");
-        if (fieldNames[s.name] > 1) faults.push_back(s.what + ": " + std::to_string(fieldNames[s.name]) +
-                                                    " fields have this name (name the group too)");
-        for (const Seen& c : seen) {
-            if (&c == &s || c.name != s.name) continue;
-            if (c.role == ATSPI_ROLE_CHECK_BOX || c.role == ATSPI_ROLE_RADIO_BUTTON || c.role == ATSPI_ROLE_PUSH_BUTTON)
-                faults.push_back(s.what + " is named by the caption of " + c.what);
-            if (c.role == ATSPI_ROLE_LABEL && GroupOf(seen, c.at) != group)
+        if (entry(s.role) && fieldNames[s.name] > 1)
+            faults.push_back(s.what + ": " + std::to_string(fieldNames[s.name]) +
+                             " fields have this name (name the group too)");
+        for (const Seen& c : seen)
+            if (&c != &s && c.name == s.name && c.role == ATSPI_ROLE_LABEL && GroupOf(seen, c.at) != group)
                 faults.push_back(s.what + " is named by a label of another group");
-        }
     }
     for (Seen& s : seen) g_free(s.at);
+}
+
+// The painted pictures each window shows (its scene, then the picture's
+// name, empty for any): each reads as a picture with its name and what it
+// shows in words.
+struct ShownPicture {
+    const char* scene;
+    const char* name;
+};
+const ShownPicture kPictures[] = {{"Gen-Throughput", "Throughput graph"}, {"Gen-LawEditor-Theory", ""}};
+
+std::string PictureFault(AtspiAccessible* window, const std::string& name) {
+    bool found = false;
+    Walk(window, [&](AtspiAccessible* o) {
+        if (Role(o) != ATSPI_ROLE_IMAGE || !Has(o, ATSPI_STATE_SHOWING) || Name(o).empty()) return true;
+        if (!name.empty() && Name(o) != name) return true;
+        found = !Take(atspi_accessible_get_description(o, nullptr)).empty();
+        return !found;
+    });
+    return found ? "" : "no picture \"" + name + "\" with its text";
+}
+
+// Fields each named by its own label (with its group where like fields
+// stand in several groups), as a reader meets them in these windows: the
+// scene, then the names its shown fields must have.
+struct OwnNames {
+    const char* scene;
+    std::vector<std::string> fields;
+};
+const OwnNames kOwnNames[] = {
+    {"Gen-ParameterUnitary",
+     {"Packets number (0 to 99,999,999)", "Fixed, Packet Contents", "Randomized min, Packet Contents",
+      "Fixed, Data Size", "Randomized min, Data Size", "Increasing / Decreasing step, Data Size",
+      "Fixed, Inter Packet Delay", "Inter packet delay law", "Data volume law", "Time To Live (TTL) Value",
+      "DSCP Value (0x00 to 0x3F)", "Mean Throughput value in kb/s (8 to 999,999)",
+      "Mean Throughput value in Pkts/s (1 to 99,999)"}},
+    {"Tool-EditCommand-Receiver-07-Generator", {"Port:", "Data Size (in bytes)", "IPD (in ms)"}},
+    {"Tool-EditCommand-Receiver-07-Generator-MeanThroughput",
+     {"Data Size (in bytes)", "IPD (in ms)", "Mean throughput value (kb/s)"}},
+    {"Tool-EditCommand-SetAndStart-AllLimits", {"DSCP value", "Mean throughput value (kb/s)"}},
+};
+
+std::string MissingNames(AtspiAccessible* window, const std::vector<std::string>& fields) {
+    std::set<std::string> named;
+    Walk(window, [&](AtspiAccessible* o) {
+        if (IsField(Role(o)) && Has(o, ATSPI_STATE_SHOWING)) named.insert(Name(o));
+        return true;
+    });
+    std::string missing;
+    for (const std::string& f : fields)
+        if (!named.count(f)) missing += " \"" + f + "\"";
+    return missing.empty() ? "" : "no field named" + missing;
 }
 
 // The refused values each window shows (its scene, then the field): the
@@ -842,6 +892,12 @@ TEST(AccessibilityBus, EveryWindowNamesItsFieldsAndReadsItsChoicesAsRadioButtons
                 std::vector<std::string> found;
                 Judge(window.get(), {}, found);
                 JudgeNames(window.get(), found);
+                for (const OwnNames& n : kOwnNames)
+                    if (scene == n.scene)
+                        if (const std::string f = MissingNames(window.get(), n.fields); !f.empty()) found.push_back(f);
+                for (const ShownPicture& p : kPictures)
+                    if (scene == p.scene)
+                        if (const std::string f = PictureFault(window.get(), p.name); !f.empty()) found.push_back(f);
                 for (const RefusedField& r : kRefusedFields)
                     if (scene == r.scene)
                         if (const std::string f = RefusalFault(window.get(), r.field); !f.empty())

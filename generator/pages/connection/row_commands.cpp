@@ -20,7 +20,6 @@
 #include "generator/pages/connection/ipv6_packet_size.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/settings/app_data.h"
-#include "platform/ui/field_names.h"
 #include "platform/text/fixed_text.h"
 
 namespace {
@@ -387,9 +386,6 @@ void RegisterRowCommandsPage(int pageKind, RowCommandsPage* page) {
     delete g_leaveWatches[pageKind];
     if (!page) return;
     auto* watch = new HeaderLeaveWatch(*page);
-    // A heading reads as a column heading whose press opens its menu.
-    for (int area = kAddressesHeader; area <= kProtocolsHeader; ++area)
-        nv::ReadAsMenuHeading(page->RcHeaderField(area));
     for (int area = kAddressesHeader; area <= kProtocolsHeader; ++area)
         for (QWidget* w : {static_cast<QWidget*>(page->RcHeaderField(area)), static_cast<QWidget*>(page->RcHeaderArrow(area))})
             if (w) w->installEventFilter(watch);

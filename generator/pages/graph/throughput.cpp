@@ -153,6 +153,7 @@ void CThroughput::CreateControls() {
 
 void CThroughput::CreatePlotColumn() {
     plot_ = Named(new PlotWidget(this), "IDC_GRAPH_AREA", IDC_GRAPH_AREA, kGraphRect);
+    nv::ReadAsPicture(plot_, QStringLiteral("Throughput graph"), QString());
     static constexpr int kLabelIds[6] = {IDC_GRAPH_LABEL_100, IDC_GRAPH_LABEL_80, IDC_GRAPH_LABEL_60,
                                          IDC_GRAPH_LABEL_40,  IDC_GRAPH_LABEL_20, IDC_GRAPH_LABEL_0};
     static constexpr const char* kLabelNames[6] = {"IDC_GRAPH_LABEL_100", "IDC_GRAPH_LABEL_80",

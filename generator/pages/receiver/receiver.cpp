@@ -33,6 +33,7 @@
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/kept_focus.h"
@@ -186,6 +187,7 @@ void CReceiver::BuildHeader() {
         // box's middle, and the text keeps clear of it.
         const QRect box = du.Rect(heads[k].x, 13, heads[k].w, 11);
         headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, box);
+        nv::ReadAsMenuHeading(headers_[k]);  // a heading that opens a menu, not a field
         headers_[k]->setTextMargins(0, 0, kArrowW, 0);
         headers_[k]->setReadOnly(true);
         headers_[k]->setFocusPolicy(Qt::NoFocus);
