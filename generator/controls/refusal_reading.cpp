@@ -19,7 +19,7 @@ constexpr char kShownRefusal[] = "nvShownRefusal";
 
 QString Figure(double v, bool hex) {
     const auto n = static_cast<long long>(v);
-    if (hex) return QStringLiteral("0x%1").arg(n, 2, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("0X"), QLatin1String("0x"));
+    if (hex) return QStringLiteral("0x") + QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
     return QLocale(QLocale::English).toString(n);
 }
 

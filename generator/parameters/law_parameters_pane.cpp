@@ -168,7 +168,9 @@ QString CSL2Parameters::ReadEdit(CInput* edit) const { return edit->text(); }
 // The parameters are named by their labels, without the colon; the second
 // of a law that has none by what it is (its label shows a dash line).
 void CSL2Parameters::NameParameters(const char* label1, const char* label2, bool second) {
-    const auto name = [](const char* label) { return QString::fromLatin1(label).remove(QLatin1Char(':')).trimmed(); };
+    const auto name = [](const char* label) {
+        return QString::fromLatin1(label).remove(QLatin1Char(':')).trimmed();
+    };
     param1_->setAccessibleName(name(label1));
     param2_->setAccessibleName(second ? name(label2) : QStringLiteral("Second parameter (none for this law)"));
 }
@@ -176,7 +178,8 @@ void CSL2Parameters::NameParameters(const char* label1, const char* label2, bool
 // The information fields stand inside sentences: each is named by what its
 // sentence asks of it.
 void CSL2Parameters::NameInformationFields() {
-    l1Percent_->setAccessibleName(QStringLiteral("Percentage of generated values roughly sitted after an integer value"));
+    l1Percent_->setAccessibleName(
+        QStringLiteral("Percentage of generated values roughly sitted after an integer value"));
     l2Value_->setAccessibleName(QStringLiteral("The probability of the integer value"));
     l3Bound_->setAccessibleName(QStringLiteral("Cumulative frequency from 0 to (integer > 0)"));
     l3Percent_->setAccessibleName(QStringLiteral("Cumulative frequency from 0 to the integer, equal to (%)"));

@@ -673,7 +673,8 @@ void JudgeNames(AtspiAccessible* window, std::vector<std::string>& faults) {
     std::vector<Seen> seen;
     Gather(window, seen);
     const auto entry = [](AtspiRole r) {
-        return r == ATSPI_ROLE_ENTRY || r == ATSPI_ROLE_TEXT || r == ATSPI_ROLE_SPIN_BUTTON || r == ATSPI_ROLE_COMBO_BOX;
+        return r == ATSPI_ROLE_ENTRY || r == ATSPI_ROLE_TEXT || r == ATSPI_ROLE_SPIN_BUTTON ||
+               r == ATSPI_ROLE_COMBO_BOX;
     };
     std::map<std::string, int> fieldNames;
     for (const Seen& s : seen)
@@ -686,7 +687,8 @@ void JudgeNames(AtspiAccessible* window, std::vector<std::string>& faults) {
         // is not named by the group it stands in.
         const bool uncaptioned = s.role == ATSPI_ROLE_PROGRESS_BAR || s.role == ATSPI_ROLE_IMAGE ||
                                  s.role == ATSPI_ROLE_SLIDER || s.role == ATSPI_ROLE_FILLER;
-        if (uncaptioned && group && s.name == group->name) faults.push_back(s.what + " is named by the title of its group");
+        if (uncaptioned && group && s.name == group->name)
+            faults.push_back(s.what + " is named by the title of its group");
         if (!s.focusable || !IsField(s.role) || s.name.empty()) continue;
         if (std::none_of(s.name.begin(), s.name.end(), [](char c) { return std::isalnum(uint8_t(c)); }))
             faults.push_back(s.what + " is named by no word");

@@ -67,8 +67,11 @@ std::string FocusFault(QWidget* w) {
     if (h && h->isVisible()) view.setBottom(h->y() - 1);
     // A control larger than the view shows its start.
     const QRect r(f->mapTo(w, QPoint()), f->size());
-    const auto shows = [](int a, int b, int va, int vb) { return b - a > vb - va ? a >= va && a <= vb : a >= va && b <= vb; };
-    if (!shows(r.left(), r.right(), view.left(), view.right()) || !shows(r.top(), r.bottom(), view.top(), view.bottom()))
+    const auto shows = [](int a, int b, int va, int vb) {
+        return b - a > vb - va ? a >= va && a <= vb : a >= va && b <= vb;
+    };
+    if (!shows(r.left(), r.right(), view.left(), view.right()) ||
+        !shows(r.top(), r.bottom(), view.top(), view.bottom()))
         return what + " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " is outside the view " +
                std::to_string(view.width()) + "x" + std::to_string(view.height());
     if (h && h->value() != 0) return "the window is scrolled " + std::to_string(h->value()) + " px sideways";
