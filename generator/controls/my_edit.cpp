@@ -20,6 +20,7 @@
 #include "generator/controls/gui_thread.h"
 #include "generator/controls/invalid_fields.h"
 #include "generator/controls/palette_util.h"
+#include "generator/controls/refusal_reading.h"
 #include "generator/controls/row_ids.h"
 #include "generator/controls/syscolor.h"
 #include "generator/controls/value_parse.h"
@@ -95,6 +96,7 @@ constexpr nv::COLORREF kWhite = 0xFFFFFF;
 CMyEdit::CMyEdit(QWidget* parent) : FilteredLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, [this] { OnTextChange(); });
     enabledMirror_.store(isEnabled(), std::memory_order_relaxed);
+    nv::controls::ReadRefusals(this);
 }
 
 CMyEdit::~CMyEdit() {

@@ -39,6 +39,8 @@ public:
 private:
     void CreateControls();
     void SetupForKind(int kind);
+    void NameParameters(const char* label1, const char* label2, bool second);
+    void NameInformationFields();
     void StoreParameters(int kind);
     void ShowCalculatedRange();
     void SetParameterTexts();

@@ -127,6 +127,7 @@ void CSL2Parameters::CreateControls() {
     l4Result_ = Html(this, "lambda equal to:", "IDC_LAWP_L4_RESULT", IDC_LAWP_L4_RESULT, DluRect(14, 192, 279, 9));
     restore_ = Place(new QPushButton(QStringLiteral("Restore Defaults ..."), this), "IDC_LAWP_RESTORE_DEFAULTS",
                      IDC_LAWP_RESTORE_DEFAULTS, DluRect(122, 207, 65, 14));
+    NameInformationFields();
     frame_->lower();
     infoFrame_->lower();
     frame_->lower();
@@ -166,6 +167,28 @@ void CSL2Parameters::OnInitDialog() {
 
 QString CSL2Parameters::ReadEdit(CInput* edit) const { return edit->text(); }
 
+// The parameters are named by their labels, without the colon; the second
+// of a law that has none by what it is (its label shows a dash line).
+void CSL2Parameters::NameParameters(const char* label1, const char* label2, bool second) {
+    const auto name = [](const char* label) {
+        return QString::fromLatin1(label).remove(QLatin1Char(':')).trimmed();
+    };
+    param1_->setAccessibleName(name(label1));
+    param2_->setAccessibleName(second ? name(label2) : QStringLiteral("Second parameter (none for this law)"));
+}
+
+// The information fields stand inside sentences: each is named by what its
+// sentence asks of it.
+void CSL2Parameters::NameInformationFields() {
+    l1Percent_->setAccessibleName(
+        QStringLiteral("Percentage of generated values roughly sitted after an integer value"));
+    l2Value_->setAccessibleName(QStringLiteral("The probability of the integer value"));
+    l3Bound_->setAccessibleName(QStringLiteral("Cumulative frequency from 0 to (integer > 0)"));
+    l3Percent_->setAccessibleName(QStringLiteral("Cumulative frequency from 0 to the integer, equal to (%)"));
+    l4Bound_->setAccessibleName(QStringLiteral("Cumulative frequency from (integer > 0) to infinity"));
+    l4Percent_->setAccessibleName(QStringLiteral("Cumulative frequency from the integer to infinity, equal to (%)"));
+}
+
 void CSL2Parameters::SetupForKind(int kind) {
     cond1_->clear();
     cond2_->clear();
@@ -192,6 +215,7 @@ void CSL2Parameters::SetupForKind(int kind) {
     param1_->setEnabled(true);
     label2_->setEnabled(form.second);
     param2_->setEnabled(form.second);
+    NameParameters(k.label1, k.label2, form.second);
     if (m_bUseDefaults) {
         m_strParam1 = QString::fromLatin1(k.default1);
         m_strParam2 = QString::fromLatin1(k.default2);

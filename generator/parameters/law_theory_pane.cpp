@@ -1,11 +1,15 @@
+#include <QFile>
 #include <QPainter>
+#include <QStringList>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include "generator/controls/control_id.h"
 #include "generator/parameters/dialog_units.h"
 #include "generator/parameters/law_editor.h"
 #include "generator/parameters/law_panes.h"
 #include "generator/resources/resource_ids.h"
+#include "platform/ui/field_names.h"
 
 namespace {
 
@@ -16,6 +20,21 @@ constexpr int kFormulas[4] = {IDB_UNIFORM_FORMULA, IDB_EXPONENTIAL_FORMULA, IDB_
 constexpr int kFormulaTop = 4;
 
 QString PicturePath(int picture) { return QStringLiteral(":/laws/%1.svg").arg(picture); }
+
+// The lines of text a picture shows, in order: what a screen reader reads
+// of it (the formula's title first).
+QStringList PictureLines(const QString& resource) {
+    QFile file(resource);
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly)) return lines;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+            if (const QString line = xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+                !line.isEmpty())
+                lines << line;
+    return lines;
+}
 
 }  // namespace
 
@@ -53,6 +72,9 @@ CPictureStatic::CPictureStatic(QWidget* parent) : QWidget(parent), renderer_(new
 
 void CPictureStatic::SetPicture(const QString& resource) {
     renderer_->load(resource);
+    QStringList lines = PictureLines(resource);
+    const QString title = lines.isEmpty() ? QString() : lines.takeFirst();
+    nv::ReadAsPicture(this, title, lines.join(QStringLiteral("; ")));
     update();
 }
 

@@ -245,9 +245,19 @@ struct ModeLayout {
     int labelWidth, fieldWidth;
     const char* labels[4][3];
     const char* radioTexts[4];
+    const char* group;  // what tells the three groups' like fields apart
 };
 
 }  // namespace
+
+// A mode's field named for a screen reader by its mode and its label, with
+// its group: "Randomized min, Data Size" (the three groups have the same
+// modes and labels).
+static QString ModeFieldName(const ModeLayout& l, int mode, const char* label) {
+    QString name = QString::fromLatin1(l.radioTexts[mode]);
+    if (label) name += QLatin1Char(' ') + QString::fromLatin1(label);
+    return name + QStringLiteral(", ") + QString::fromLatin1(l.group);
+}
 
 // A radio per mode and its labelled value fields, one row each.
 static void BuildModeRows(QWidget* dlg, int group, const ModeLayout& l, QButtonGroup* radios,
@@ -268,7 +278,8 @@ static void BuildModeRows(QWidget* dlg, int group, const ModeLayout& l, QButtonG
                 x += width + 2;
             }
             const int id = kModeFields[group][mode][f];
-            Place(new CMyEdit(dlg), DefOf(id)->name, id, Du().Rect(x, y, l.fieldWidth, 11), controls);
+            Place(new CMyEdit(dlg), DefOf(id)->name, id, Du().Rect(x, y, l.fieldWidth, 11), controls)
+                ->setAccessibleName(ModeFieldName(l, mode, label));
             x += l.fieldWidth + 2;
         }
     }
@@ -308,7 +319,7 @@ void CParameterUnitary::CreateStep1() {
     auto* fill = new QButtonGroup(this);
     BuildModeRows(this, 0,
                   {20, 73, 92, 16, 14, {{nullptr}, {"min", "max"}, {"value-1", "value-2"}, {"min", "max", "step"}},
-                   {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"}},
+                   {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"}, "Packet Contents"},
                   fill, c);
     connect(fill, &QButtonGroup::idClicked, this, [this](int mode) {
         m_Working.FillMode = mode;
@@ -320,6 +331,7 @@ void CParameterUnitary::CreateStep1() {
     Place(new QGroupBox(QStringLiteral("Law: Data volume to send"), this), "IDC_UNI_LAW_GROUP", IDC_UNI_LAW_GROUP,
           Du().Rect(240, 32, 124, 95), c);
     volumeLaws_ = Place(new QComboBox(this), "IDC_UNI_VOLUME_LAW", IDC_UNI_VOLUME_LAW, Du().Rect(246, 43, 84, 12), c);
+    volumeLaws_->setAccessibleName(QStringLiteral("Data volume law"));
     Place(new QPushButton(QStringLiteral("Edit ..."), this), "IDC_UNI_EDIT_LAWS", IDC_UNI_EDIT_LAWS,
           Du().Rect(246, 57, 44, 13), c);
     auto* desc = Place(new QLabel(this), "IDC_UNI_VOLUME_LAW_TEXT", IDC_UNI_VOLUME_LAW_TEXT,
@@ -372,7 +384,7 @@ void CParameterUnitary::CreateStep2() {
                   // Labels as narrow as the delays' so that the step field
                   // stays inside the group's frame.
                   {12, 172, 90, 15, 22, {{nullptr}, {"min", "max"}, {"size-1", "size-2"}, {"min", "max", "step"}},
-                   {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"}},
+                   {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"}, "Data Size"},
                   sizes, c);
     connect(sizes, &QButtonGroup::idClicked, this, [this](int mode) {
         m_Working.SizeMode = mode;
@@ -384,13 +396,14 @@ void CParameterUnitary::CreateStep2() {
     auto* delays = new QButtonGroup(this);
     BuildModeRows(this, 2,
                   {234, 172, 90, 15, 20, {{nullptr}, {"min", "max"}, {"value-1", "value-2"}, {"min", "max", "step"}},
-                   {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"}},
+                   {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"}, "Inter Packet Delay"},
                   delays, c);
     auto* lawRadio = Place(new QRadioButton(QStringLiteral("Mathematical\nLaw"), this), "IDC_UNI_DELAY_LAW_RADIO",
                            IDC_UNI_DELAY_LAW_RADIO, Du().Rect(234, 223, 60, 18), c);
     lawRadio->setAccessibleName(QStringLiteral("Mathematical Law"));
     delays->addButton(lawRadio, kModeLaw);
     delayLaws_ = Place(new QComboBox(this), "IDC_UNI_DELAY_LAW", IDC_UNI_DELAY_LAW, Du().Rect(296, 226, 96, 12), c);
+    delayLaws_->setAccessibleName(QStringLiteral("Inter packet delay law"));
     delayLaws_->setEditable(true);
     delayLaws_->setInsertPolicy(QComboBox::NoInsert);
     Place(new QPushButton(QStringLiteral("Edit..."), this), "IDC_UNI_EDIT_DELAY_LAWS", IDC_UNI_EDIT_DELAY_LAWS,
@@ -420,12 +433,14 @@ void CParameterUnitary::CreateStep2() {
           Du().Rect(448, 186, 80, 40), c);
     static_cast<QLabel*>(Place(new QLabel(QStringLiteral("Value (0x00 to 0x3F)"), this), "IDC_UNI_DSCP_LABEL", IDC_UNI_DSCP_LABEL,
           Du().Rect(452, 195, 74, 16), c))->setWordWrap(true);
-    Place(new CMyEdit(this), "IDC_UNI_DSCP", IDC_UNI_DSCP, Du().Rect(452, 212, 20, 11), c);
+    Place(new CMyEdit(this), "IDC_UNI_DSCP", IDC_UNI_DSCP, Du().Rect(452, 212, 20, 11), c)
+        ->setAccessibleName(QStringLiteral("DSCP Value (0x00 to 0x3F)"));
     Place(new QGroupBox(QStringLiteral("Time To Live (TTL)"), this), "IDC_UNI_TTL_GROUP", IDC_UNI_TTL_GROUP,
           Du().Rect(448, 228, 80, 40), c);
     Place(new QLabel(QStringLiteral("Value"), this), "IDC_UNI_TTL_LABEL", IDC_UNI_TTL_LABEL,
           Du().Rect(454, 239, 40, 9), c);
-    Place(new CMyEdit(this), "IDC_UNI_TTL", IDC_UNI_TTL, Du().Rect(454, 251, 20, 11), c);
+    Place(new CMyEdit(this), "IDC_UNI_TTL", IDC_UNI_TTL, Du().Rect(454, 251, 20, 11), c)
+        ->setAccessibleName(QStringLiteral("Time To Live (TTL) Value"));
 }
 
 void CParameterUnitary::CreateStep3() {
@@ -440,7 +455,8 @@ void CParameterUnitary::CreateStep3() {
           IDC_UNI_MEAN_GROUP, Du().Rect(8, 292, 330, 33), c);
     Place(new QCheckBox(QStringLiteral("Use value"), this), "IDC_UNI_USE_MEAN", IDC_UNI_USE_MEAN,
           Du().Rect(14, 304, 54, 10), c);
-    Place(new CMyEdit(this), "IDC_UNI_MEAN_KBPS", IDC_UNI_MEAN_KBPS, Du().Rect(70, 303, 34, 11), c);
+    Place(new CMyEdit(this), "IDC_UNI_MEAN_KBPS", IDC_UNI_MEAN_KBPS, Du().Rect(70, 303, 34, 11), c)
+        ->setAccessibleName(QStringLiteral("Mean Throughput value in kb/s (8 to 999,999)"));
     auto* adjust = new QButtonGroup(this);
     adjust->addButton(
         Place(new QRadioButton(QStringLiteral("Inter Packet Delay adjusted by Netvolley V2 automatically "), this),
@@ -453,7 +469,8 @@ void CParameterUnitary::CreateStep3() {
     Place(new QCheckBox(QStringLiteral("Use value (except for TCP connection)"), this), "IDC_UNI_USE_RATE",
           IDC_UNI_USE_RATE, Du().Rect(346, 305, 144, 10), c);
     Place(new CMyEdit(this), "IDC_UNI_PACKETS_PER_SECOND", IDC_UNI_PACKETS_PER_SECOND, Du().Rect(492, 304, 30, 11),
-          c);
+          c)
+        ->setAccessibleName(QStringLiteral("Mean Throughput value in Pkts/s (1 to 99,999)"));
     connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN)), &QCheckBox::clicked, this,
             [this] { OnUseMeanThroughput(); });
     connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE)), &QCheckBox::clicked, this,

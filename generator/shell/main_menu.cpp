@@ -97,7 +97,11 @@ void CNetvolleyDlg::BuildMenu() {
                 menu->addSeparator();
                 continue;
             }
-            QAction* a = menu->addAction(QString::fromLatin1(items[i].text));
+            // A screen reader reads the item's text: a blank at its end,
+            // which nobody sees, is left out ("&Stack Parameters ").
+            QString text = QString::fromLatin1(items[i].text);
+            while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+            QAction* a = menu->addAction(text);
             a->setObjectName(items[i].name);
             a->setData(items[i].id);
             const int id = items[i].id;

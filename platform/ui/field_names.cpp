@@ -10,7 +10,9 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +20,7 @@
 #include <QTextEdit>
 #include <QVariant>
 #include <algorithm>
+#include <utility>
 #include <climits>
 
 namespace nv {
@@ -189,7 +192,43 @@ private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
 };
 
+constexpr char kPictureProperty[] = "nvReadAsPicture";
+constexpr char kMenuHeadingProperty[] = "nvReadAsMenuHeading";
+
+// A heading pressed to open its menu: its action presses it as a click
+// does, at its middle.
+class MenuHeadingReading : public QAccessibleWidget {
+public:
+    explicit MenuHeadingReading(QWidget* w) : QAccessibleWidget(w, QAccessible::ColumnHeader) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.editable = false;
+        s.readOnly = true;
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction()) return;
+        QWidget* w = widget();
+        if (!w->isEnabled()) return;
+        const QPointF at = QRectF(w->rect()).center();
+        const QPointF global = w->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &release);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+};
+
 QAccessibleInterface* ReadingFactory(const QString&, QObject* object) {
+    if (object->property(kPictureProperty).toBool() && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    if (object->property(kMenuHeadingProperty).toBool() && object->isWidgetType())
+        return new MenuHeadingReading(static_cast<QWidget*>(object));
     if (auto* radio = qobject_cast<QRadioButton*>(object)) return new RadioReading(radio);
     if (auto* combo = qobject_cast<QComboBox*>(object)) return new ComboReading(combo);
     return nullptr;
@@ -197,18 +236,48 @@ QAccessibleInterface* ReadingFactory(const QString&, QObject* object) {
 
 // Names the fields of each window as it shows, and a field again as it
 // shows alone or takes the focus (its label may have changed meanwhile).
+// A shown window whose controls show or hide (a mode that brings its own
+// fields and labels) is named again once they all have: a field shown
+// before its label would otherwise stay nameless.
 class FieldNames : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::Show && e->type() != QEvent::FocusIn) return false;
+        const QEvent::Type type = e->type();
+        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::FocusIn) return false;
         auto* w = qobject_cast<QWidget*>(o);
         if (!w) return false;
-        if (w->isWindow() && e->type() == QEvent::Show)
-            NameFieldsByTheirLabels(w);
-        else if (IsField(w))
-            NameByLabel(w);
+        if (w->isWindow()) {
+            if (type == QEvent::Show) NameFieldsByTheirLabels(w);
+            return false;
+        }
+        if (type == QEvent::FocusIn && IsField(w)) NameByLabel(w);
+        if (type != QEvent::FocusIn && w->window()->isVisible() && Names(w)) NameLater(w->window());
         return false;
     }
+
+private:
+    // Whether w is, or holds, a field or a caption that names one.
+    static bool Names(const QWidget* w) {
+        if (IsField(w) || !CaptionText(w).isEmpty()) return true;
+        for (const QWidget* c : w->findChildren<QWidget*>())
+            if (IsField(c)) return true;
+        return false;
+    }
+
+    void NameLater(QWidget* window) {
+        if (pending_.contains(window)) return;
+        pending_.append(window);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QList<QPointer<QWidget>> windows = std::exchange(pending_, {});
+                for (const QPointer<QWidget>& w : windows)
+                    if (w && w->isVisible()) NameFieldsByTheirLabels(w);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QList<QPointer<QWidget>> pending_;
 };
 
 }  // namespace
@@ -244,6 +313,32 @@ void NameFieldsByTheirLabels(QWidget* window) {
     if (!window) return;
     for (QWidget* w : window->findChildren<QWidget*>())
         if (IsField(w) && w->window() == window) NameByLabel(w);
+}
+
+void ReadAsPicture(QWidget* picture, const QString& name, const QString& description) {
+    if (!picture) return;
+    if (!picture->property(kPictureProperty).toBool()) {
+        picture->setProperty(kPictureProperty, true);
+        ReadAgain(picture);
+    }
+    if (picture->accessibleName() != name) picture->setAccessibleName(name);
+    if (picture->accessibleDescription() != description) picture->setAccessibleDescription(description);
+}
+
+void ReadAsMenuHeading(QWidget* heading) {
+    if (!heading) return;
+    heading->setProperty(kMenuHeadingProperty, true);
+    ReadAgain(heading);
+}
+
+bool ReadsAsMenuHeading(const QObject* object) {
+    return object && object->property(kMenuHeadingProperty).toBool();
+}
+
+void ReadAgain(QObject* object) {
+    if (!object || !QAccessible::isActive()) return;
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void NameFieldsForScreenReaders() {

@@ -12,6 +12,7 @@
 // - a round button is an exclusive choice and reads as a radio button, also
 //   where its window checks it and clears the others itself.
 // GUI thread only.
+class QObject;
 class QWidget;
 class QString;
 
@@ -27,5 +28,20 @@ QString LabelBefore(const QWidget* field);
 // Names every unnamed field of window (and the ones the rule named before)
 // by its label now.
 void NameFieldsByTheirLabels(QWidget* window);
+
+// A painted picture (a formula, a graph) reads as a picture: its name, and
+// what it shows in words as its description.
+void ReadAsPicture(QWidget* picture, const QString& name, const QString& description);
+
+// A column heading that opens a menu when pressed (drawn as a read-only
+// field): it reads as a column heading with a menu, not as a field, and its
+// action opens the menu as a click does.
+void ReadAsMenuHeading(QWidget* heading);
+bool ReadsAsMenuHeading(const QObject* object);
+
+// Drops the reading the accessibility bus may have made of object before
+// its owner said how it reads (a control reads as what it was while it was
+// being made): the next read makes it anew.
+void ReadAgain(QObject* object);
 
 }  // namespace nv

@@ -14,7 +14,9 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionSpinBox>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -72,6 +74,21 @@ public:
     }
 
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p, const QWidget* w) const override {
+        // A combo box or spin box shows the focus wherever it has it: Fusion
+        // frames it only once the keyboard moved the focus in its window, so
+        // a window opening with the focus on one showed none.
+        if (const auto* c = qstyleoption_cast<const QStyleOptionComboBox*>(opt);
+            c && cc == CC_ComboBox && (c->state & State_HasFocus) && !(c->state & State_KeyboardFocusChange)) {
+            QStyleOptionComboBox shown(*c);
+            shown.state |= State_KeyboardFocusChange;
+            return QProxyStyle::drawComplexControl(cc, &shown, p, w);
+        }
+        if (const auto* s = qstyleoption_cast<const QStyleOptionSpinBox*>(opt);
+            s && cc == CC_SpinBox && (s->state & State_HasFocus) && !(s->state & State_KeyboardFocusChange)) {
+            QStyleOptionSpinBox shown(*s);
+            shown.state |= State_KeyboardFocusChange;
+            return QProxyStyle::drawComplexControl(cc, &shown, p, w);
+        }
         const auto* g = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
         if (cc != CC_GroupBox || !g || (g->subControls & SC_GroupBoxCheckBox))
             return QProxyStyle::drawComplexControl(cc, opt, p, w);

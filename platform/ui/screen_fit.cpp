@@ -99,14 +99,19 @@ public:
     }
     QRect ContentRect() const { return QRect(-offset_, content_); }
 
+    // Whether the control stands whole in the part of the content the
+    // window shows now.
+    bool InView(const QWidget& control) const {
+        const QRect r(control.mapTo(&window_, QPoint()), control.size());
+        return View().contains(r);
+    }
+
     // Scrolls the content the least distance that shows the control whole
     // (its start, when it is larger than the view).
     void Reveal(const QWidget& control) {
         if (!h_->isVisible() && !v_->isVisible()) return;
         const QRect r(control.mapTo(&window_, QPoint()), control.size());
-        const int top = MenuBarHeight();
-        const QRect view(QPoint(0, top), QPoint((v_->isVisible() ? v_->x() : window_.width()) - 1,
-                                                (h_->isVisible() ? h_->y() : window_.height()) - 1));
+        const QRect view = View();
         const auto along = [](int start, int end, int viewStart, int viewEnd) {
             if (start < viewStart || end - start > viewEnd - viewStart) return start - viewStart;
             return end > viewEnd ? end - viewEnd : 0;
@@ -196,6 +201,13 @@ private:
         QCoreApplication::sendEvent(bar, &along);
         e.setAccepted(along.isAccepted());
         return along.isAccepted();
+    }
+
+    // The part of the window the content shows in: below the menu bar,
+    // clear of the bars.
+    QRect View() const {
+        return QRect(QPoint(0, MenuBarHeight()), QPoint((v_->isVisible() ? v_->x() : window_.width()) - 1,
+                                                       (h_->isVisible() ? h_->y() : window_.height()) - 1));
     }
 
     QMenuBar* MenuBar() const {
@@ -308,6 +320,38 @@ bool Oversized(const QWidget& w) {
     return w.width() > room.width() || w.height() > room.height();
 }
 
+// A window opens with the focus on a control the person sees: where the
+// control its code gives the first focus to lies outside the shown part of
+// its scrolled content (a dialog's Cancel below the screen's edge, where
+// Enter would press a button nobody sees), the focus starts on the first
+// control of the Tab order that the window shows whole. This holds from the
+// window's showing until the person first presses a key or a button in it,
+// however often the window is fitted meanwhile.
+constexpr const char* kFirstFocusProperty = "nvFirstFocusPending";
+
+bool TakesFocusByTab(const QWidget& w) {
+    return (w.focusPolicy() & Qt::TabFocus) && w.isEnabled() && w.isVisible() && !w.isWindow();
+}
+
+void KeepFirstFocusInView(QWidget* window) {
+    if (!window || !window->property(kFirstFocusProperty).toBool()) return;
+    const ContentScroller* s = ScrollerOf(*window);
+    QWidget* first = window->focusWidget();
+    if (!s || !first || first == window || s->InView(*first)) return;
+    for (QWidget* c = window->nextInFocusChain(); c && c != window; c = c->nextInFocusChain())
+        if (window->isAncestorOf(c) && TakesFocusByTab(*c) && s->InView(*c)) {
+            c->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
+void KeepFirstFocusInViewLater(QWidget* window) {
+    if (!window || !window->property(kFirstFocusProperty).toBool()) return;
+    QPointer<QWidget> w(window);
+    QMetaObject::invokeMethod(
+        window, [w] { KeepFirstFocusInView(w); }, Qt::QueuedConnection);
+}
+
 // A window that keeps growing back (a layout that insists on its own size)
 // is fitted a few times, not for ever.
 constexpr const char* kRefitsProperty = "nvScreenRefits";
@@ -321,7 +365,9 @@ void FitLater(QWidget& w) {
     QMetaObject::invokeMethod(
         &w,
         [window] {
-            if (window && window->isVisible()) Fit(*window);
+            if (!window || !window->isVisible()) return;
+            Fit(*window);
+            KeepFirstFocusInViewLater(window);
         },
         Qt::QueuedConnection);
 }
@@ -361,18 +407,27 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (!o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
-        if (e->type() == QEvent::FocusIn) RevealFocused(*w, *static_cast<QFocusEvent*>(e));
+        if (e->type() == QEvent::FocusIn) {
+            RevealFocused(*w, *static_cast<QFocusEvent*>(e));
+            if (!w->isWindow()) KeepFirstFocusInViewLater(w->window());
+        }
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress)
+            if (QWidget* window = w->window(); window && window->property(kFirstFocusProperty).toBool())
+                window->setProperty(kFirstFocusProperty, false);
         // A shown window that grows past its area again (its layout took a
         // larger minimum, the platform handed back an earlier size) is
         // fitted again.
         if (e->type() == QEvent::Resize && IsPlacedWindow(*w) && w->isVisible() && Oversized(*w)) FitLater(*w);
         if (e->type() != QEvent::Show || !IsPlacedWindow(*w)) return false;
         w->setProperty(kRefitsProperty, 0);
+        w->setProperty(kFirstFocusProperty, true);
         Fit(*w);
         // Once framed, the frame is known: the window is looked at again.
         QPointer<QWidget> shown(w);
         QTimer::singleShot(kFrameCheckMs, w, [shown] {
-            if (shown && shown->isVisible()) Fit(*shown);
+            if (!shown || !shown->isVisible()) return;
+            Fit(*shown);
+            KeepFirstFocusInViewLater(shown);
         });
         return false;
     }

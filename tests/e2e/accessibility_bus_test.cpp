@@ -24,10 +24,12 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -510,6 +512,18 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
     })) << destination.CellText("IP Address or Host Name, connection #01")
         << " " << destination.CellText("Port, connection #01");
 
+    // The pages' column headings open menus: they read as column headings
+    // with a menu, never as a field to type in.
+    for (const char* heading : {"IP Address or Host Name", "Port", "Protocol"}) {
+        std::set<AtspiRole> roles;
+        Walk(app.get(), [&](AtspiAccessible* o) {
+            if (Name(o) == heading) roles.insert(Role(o));
+            return true;
+        });
+        EXPECT_TRUE(roles.count(ATSPI_ROLE_COLUMN_HEADER) || roles.count(ATSPI_ROLE_TABLE_COLUMN_HEADER)) << heading;
+        EXPECT_FALSE(roles.count(ATSPI_ROLE_TEXT) || roles.count(ATSPI_ROLE_ENTRY)) << heading << " reads as a field";
+    }
+
     // Nothing the program announced was refused by the bridge.
     EXPECT_EQ(nvtest::ReadFileBytes(diagnostics).find("qt.accessibility.atspi"), std::string::npos)
         << nvtest::ReadFileBytes(diagnostics).substr(0, 2000);
@@ -523,9 +537,14 @@ TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
 }
 
 // ---------------------------------------------------------------------------
-// Every window of both programs as a screen reader meets it: each focusable
-// control has a name, no field is named by its own value or by the title of
-// the group around it, and exclusive choices read as radio buttons.
+// Every window of both programs as a screen reader meets it (the tool's
+// command pages in each of their modes among them): each focusable control
+// has a name, no field is named by its own value, by the title of the group
+// around it or by a label of another group, the fields of a table are named
+// by their own labels, no two fields of a window share a name, no control's
+// name has a blank at its end, painted pictures read with their text, a
+// refused value reads as refused with its reason, and exclusive choices read
+// as radio buttons.
 
 // The exclusive choices each window shows (its scene, then the choices).
 struct WindowChoices {
@@ -604,6 +623,161 @@ void Judge(AtspiAccessible* o, std::vector<std::string> groups, std::vector<std:
     if (role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_COMBO_BOX) return;
     for (int i = 0, n = ChildCount(o); i < n; ++i)
         if (Obj c = Child(o, i)) Judge(c.get(), groups, faults);
+}
+
+// A shown control as the walk over a window meets it: where it stands in
+// the window, and the groups around it.
+struct Seen {
+    AtspiRole role;
+    std::string name, what;
+    bool focusable, leaf;
+    AtspiRect* at;  // in the window's coordinates
+};
+
+AtspiRect* Extents(AtspiAccessible* o) {
+    std::unique_ptr<AtspiComponent, Unref> c(atspi_accessible_get_component_iface(o));
+    return c ? atspi_component_get_extents(c.get(), ATSPI_COORD_TYPE_WINDOW, nullptr) : nullptr;
+}
+
+void Gather(AtspiAccessible* o, std::vector<Seen>& seen) {
+    if (!Has(o, ATSPI_STATE_SHOWING)) return;
+    const AtspiRole role = Role(o);
+    const int children = ChildCount(o);
+    seen.push_back({role, Name(o), Take(atspi_accessible_get_role_name(o, nullptr)) + " \"" + Name(o) + "\"",
+                    Has(o, ATSPI_STATE_FOCUSABLE), children == 0, Extents(o)});
+    if (role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_COMBO_BOX) return;
+    for (int i = 0; i < children; ++i)
+        if (Obj c = Child(o, i)) Gather(c.get(), seen);
+}
+
+bool Inside(const AtspiRect* outer, const AtspiRect* inner) {
+    return outer && inner && inner->x >= outer->x && inner->y >= outer->y &&
+           inner->x + inner->width <= outer->x + outer->width && inner->y + inner->height <= outer->y + outer->height;
+}
+
+// The smallest named group whose frame holds r: where r stands, for the eye.
+const Seen* GroupOf(const std::vector<Seen>& seen, const AtspiRect* r) {
+    const Seen* best = nullptr;
+    for (const Seen& g : seen)
+        if ((g.role == ATSPI_ROLE_PANEL || g.role == ATSPI_ROLE_GROUPING) && !g.name.empty() && Inside(g.at, r) &&
+            (!best || long(g.at->width) * g.at->height < long(best->at->width) * best->at->height))
+            best = &g;
+    return best;
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// What a reader would find wrong with the names of the shown part of a
+// window: a control's name with a blank at either end; a field named by no
+// word, by a label of another group, or by a name another field of the
+// window has too; a control without a caption of its own (a progress bar,
+// a picture) named by the title of its group.
+void JudgeNames(AtspiAccessible* window, std::vector<std::string>& faults) {
+    std::vector<Seen> seen;
+    Gather(window, seen);
+    const auto entry = [](AtspiRole r) {
+        return r == ATSPI_ROLE_ENTRY || r == ATSPI_ROLE_TEXT || r == ATSPI_ROLE_SPIN_BUTTON ||
+               r == ATSPI_ROLE_COMBO_BOX;
+    };
+    std::map<std::string, int> fieldNames;
+    for (const Seen& s : seen)
+        if (s.focusable && entry(s.role)) ++fieldNames[s.name];
+    for (const Seen& s : seen) {
+        if (s.focusable && !s.name.empty() && (Blank(s.name.front()) || Blank(s.name.back())))
+            faults.push_back(s.what + " has a blank at an end of its name");
+        const Seen* group = GroupOf(seen, s.at);
+        // A control without a caption of its own (a progress bar, a picture)
+        // is not named by the group it stands in.
+        const bool uncaptioned = s.role == ATSPI_ROLE_PROGRESS_BAR || s.role == ATSPI_ROLE_IMAGE ||
+                                 s.role == ATSPI_ROLE_SLIDER || s.role == ATSPI_ROLE_FILLER;
+        if (uncaptioned && group && s.name == group->name)
+            faults.push_back(s.what + " is named by the title of its group");
+        if (!s.focusable || !IsField(s.role) || s.name.empty()) continue;
+        if (std::none_of(s.name.begin(), s.name.end(), [](char c) { return std::isalnum(uint8_t(c)); }))
+            faults.push_back(s.what + " is named by no word");
+        if (entry(s.role) && fieldNames[s.name] > 1)
+            faults.push_back(s.what + ": " + std::to_string(fieldNames[s.name]) +
+                             " fields have this name (name the group too)");
+        for (const Seen& c : seen)
+            if (&c != &s && c.name == s.name && c.role == ATSPI_ROLE_LABEL && GroupOf(seen, c.at) != group)
+                faults.push_back(s.what + " is named by a label of another group");
+    }
+    for (Seen& s : seen) g_free(s.at);
+}
+
+// The painted pictures each window shows (its scene, then the picture's
+// name, empty for any): each reads as a picture with its name and what it
+// shows in words.
+struct ShownPicture {
+    const char* scene;
+    const char* name;
+};
+const ShownPicture kPictures[] = {{"Gen-Throughput", "Throughput graph"}, {"Gen-LawEditor-Theory", ""}};
+
+std::string PictureFault(AtspiAccessible* window, const std::string& name) {
+    bool found = false;
+    Walk(window, [&](AtspiAccessible* o) {
+        if (Role(o) != ATSPI_ROLE_IMAGE || !Has(o, ATSPI_STATE_SHOWING) || Name(o).empty()) return true;
+        if (!name.empty() && Name(o) != name) return true;
+        found = !Take(atspi_accessible_get_description(o, nullptr)).empty();
+        return !found;
+    });
+    return found ? "" : "no picture \"" + name + "\" with its text";
+}
+
+// Fields each named by its own label (with its group where like fields
+// stand in several groups), as a reader meets them in these windows: the
+// scene, then the names its shown fields must have.
+struct OwnNames {
+    const char* scene;
+    std::vector<std::string> fields;
+};
+const OwnNames kOwnNames[] = {
+    {"Gen-ParameterUnitary",
+     {"Packets number (0 to 99,999,999)", "Fixed, Packet Contents", "Randomized min, Packet Contents",
+      "Fixed, Data Size", "Randomized min, Data Size", "Increasing / Decreasing step, Data Size",
+      "Fixed, Inter Packet Delay", "Inter packet delay law", "Data volume law", "Time To Live (TTL) Value",
+      "DSCP Value (0x00 to 0x3F)", "Mean Throughput value in kb/s (8 to 999,999)",
+      "Mean Throughput value in Pkts/s (1 to 99,999)"}},
+    {"Tool-EditCommand-Receiver-07-Generator", {"Port:", "Data Size (in bytes)", "IPD (in ms)"}},
+    {"Tool-EditCommand-Receiver-07-Generator-MeanThroughput",
+     {"Data Size (in bytes)", "IPD (in ms)", "Mean throughput value (kb/s)"}},
+    {"Tool-EditCommand-SetAndStart-AllLimits", {"DSCP value", "Mean throughput value (kb/s)"}},
+};
+
+std::string MissingNames(AtspiAccessible* window, const std::vector<std::string>& fields) {
+    std::set<std::string> named;
+    Walk(window, [&](AtspiAccessible* o) {
+        if (IsField(Role(o)) && Has(o, ATSPI_STATE_SHOWING)) named.insert(Name(o));
+        return true;
+    });
+    std::string missing;
+    for (const std::string& f : fields)
+        if (!named.count(f)) missing += " \"" + f + "\"";
+    return missing.empty() ? "" : "no field named" + missing;
+}
+
+// The refused values each window shows (its scene, then the field): the
+// field's description says it is refused, and why (Qt 6.4 has no
+// invalid-entry state to show).
+struct RefusedField {
+    const char* scene;
+    const char* field;
+};
+const RefusedField kRefusedFields[] = {{"Gen-ParameterUnitary-Refused", "Fixed, Data Size"}};
+
+std::string RefusalFault(AtspiAccessible* window, const std::string& field) {
+    Obj f;
+    Walk(window, [&](AtspiAccessible* o) {
+        if (Name(o) != field || !IsField(Role(o))) return true;
+        f.reset(static_cast<AtspiAccessible*>(g_object_ref(o)));
+        return false;
+    });
+    if (!f) return "no field \"" + field + "\"";
+    const std::string description = Take(atspi_accessible_get_description(f.get(), nullptr));
+    if (description.rfind("Value refused: ", 0) != 0)
+        return "\"" + field + "\" does not read as refused with its reason: \"" + description + "\"";
+    return "";
 }
 
 // The roles of the shown controls of that name in the window.
@@ -722,6 +896,17 @@ TEST(AccessibilityBus, EveryWindowNamesItsFieldsAndReadsItsChoicesAsRadioButtons
             } else {
                 std::vector<std::string> found;
                 Judge(window.get(), {}, found);
+                JudgeNames(window.get(), found);
+                for (const OwnNames& n : kOwnNames)
+                    if (scene == n.scene)
+                        if (const std::string f = MissingNames(window.get(), n.fields); !f.empty()) found.push_back(f);
+                for (const ShownPicture& p : kPictures)
+                    if (scene == p.scene)
+                        if (const std::string f = PictureFault(window.get(), p.name); !f.empty()) found.push_back(f);
+                for (const RefusedField& r : kRefusedFields)
+                    if (scene == r.scene)
+                        if (const std::string f = RefusalFault(window.get(), r.field); !f.empty())
+                            found.push_back(f);
                 for (const WindowChoices& w : kExclusiveChoices)
                     if (scene == w.scene)
                         for (const std::string& choice : w.exclusive) {
@@ -739,6 +924,11 @@ TEST(AccessibilityBus, EveryWindowNamesItsFieldsAndReadsItsChoicesAsRadioButtons
     }
     for (const WindowChoices& w : kExclusiveChoices)
         EXPECT_NE(std::find(seen.begin(), seen.end(), w.scene), seen.end()) << w.scene << " never showed";
+    for (const char* scene :
+         {"Gen-ParameterUnitary-Refused", "Gen-LawEditor-Theory", "Gen-FileDownloading", "Gen-Throughput",
+          "Tool-EditCommand-Receiver-07-Generator", "Tool-EditCommand-Receiver-07-Generator-MeanThroughput",
+          "Tool-EditCommand-SetAndStart-AllLimits"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), scene), seen.end()) << scene << " never showed";
     EXPECT_GE(seen.size(), 20u);
     std::string all;
     for (const std::string& f : faults) all += "  " + f + "\n";

@@ -50,11 +50,11 @@ std::string ReadDisplayNumber(int fd) {
 
 }  // namespace
 
-XvfbOpenbox::XvfbOpenbox(const char* name) {
-    Start(name);
+XvfbOpenbox::XvfbOpenbox(const char* name, const char* screen) {
+    Start(name, screen);
 }
 
-void XvfbOpenbox::Start(const char* name) {
+void XvfbOpenbox::Start(const char* name, const char* screen) {
     for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/openbox"})
         if (::access(program, X_OK) != 0) {
             skip_ = std::string(program) + " is not installed (scripts/install-deps installs it)";
@@ -71,7 +71,7 @@ void XvfbOpenbox::Start(const char* name) {
         skip_ = "no pipe for Xvfb's display number";
         return;
     }
-    xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+    xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                    "-nolisten", "tcp"},
                   fds[1]);
     ::close(fds[1]);

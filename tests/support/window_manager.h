@@ -16,7 +16,8 @@ namespace nvtest {
 
 class XvfbOpenbox {
 public:
-    explicit XvfbOpenbox(const char* name);
+    // screen: Xvfb's screen, "WIDTHxHEIGHTxDEPTH".
+    explicit XvfbOpenbox(const char* name, const char* screen = "1600x1000x24");
     ~XvfbOpenbox();
     XvfbOpenbox(const XvfbOpenbox&) = delete;
     XvfbOpenbox& operator=(const XvfbOpenbox&) = delete;
@@ -25,7 +26,7 @@ public:
     const std::string& SkipReason() const { return skip_; }
 
 private:
-    void Start(const char* name);
+    void Start(const char* name, const char* screen);
 
     std::string skip_, home_;
     pid_t xvfb_ = -1, openbox_ = -1;
@@ -36,13 +37,14 @@ private:
 // the display goes. A test skips with SkipReason() when it is not empty.
 class WindowManagerEnvironment : public ::testing::Environment {
 public:
-    WindowManagerEnvironment(const char* name, std::function<void()> start, std::function<void()> stop = {})
-        : name_(name), start_(std::move(start)), stop_(std::move(stop)) {}
+    WindowManagerEnvironment(const char* name, std::function<void()> start, std::function<void()> stop = {},
+                             const char* screen = "1600x1000x24")
+        : name_(name), screen_(screen), start_(std::move(start)), stop_(std::move(stop)) {}
 
     static const std::string& SkipReason() { return Reason(); }
 
     void SetUp() override {
-        display_ = std::make_unique<XvfbOpenbox>(name_);
+        display_ = std::make_unique<XvfbOpenbox>(name_, screen_);
         Reason() = display_->SkipReason();
         if (Reason().empty()) {
             start_();
@@ -61,6 +63,7 @@ private:
     }
 
     const char* name_;
+    const char* screen_;
     std::function<void()> start_, stop_;
     bool started_ = false;
     std::unique_ptr<XvfbOpenbox> display_;

@@ -297,6 +297,38 @@ const std::vector<Scene<ToolStudio::World>>& AllUnpicturedScenes() {
                  return w.Open(dlg);
              }},
         };
+        // The pages whose controls change with a choice, in each mode.
+        const struct {
+            const char* mode;
+            const char* tag;
+        } modes[] = {{"Absorber File", "AbsorberFile"}, {"Echoer File", "EchoerFile"}, {"Generator", "Generator"}};
+        for (const auto& m : modes)
+            all.push_back({{std::string("Tool-EditCommand-Receiver-07-") + m.tag, "CEditCommand"}, [m](W& w) {
+                               w.Fill();
+                               return w.EditCommandOf(w.receiver, kReceiverSetCnx, [m](CEditCommand& d) {
+                                   if (auto* p = dynamic_cast<CComSetCnx*>(d.ParameterZone()))
+                                       p->m_WorkingMode->setCurrentIndex(
+                                           p->m_WorkingMode->findText(QString::fromLatin1(m.mode)));
+                               });
+                           }});
+        all.push_back({{"Tool-EditCommand-Receiver-07-Generator-MeanThroughput", "CEditCommand"}, [](W& w) {
+                           w.Fill();
+                           return w.EditCommandOf(w.receiver, kReceiverSetCnx, [](CEditCommand& d) {
+                               if (auto* p = dynamic_cast<CComSetCnx*>(d.ParameterZone())) {
+                                   p->m_WorkingMode->setCurrentIndex(p->m_WorkingMode->findText(QStringLiteral("Generator")));
+                                   p->m_MeanThroughputBox->click();
+                               }
+                           });
+                       }});
+        all.push_back({{"Tool-EditCommand-SetAndStart-AllLimits", "CEditCommand"}, [](W& w) {
+                           return w.EditCommand(kSenderSetAndStart, [](CEditCommand& d) {
+                               if (auto* p = dynamic_cast<CComStartCnx*>(d.ParameterZone()))
+                                   for (QCheckBox* b : {p->m_VolumeBox, p->m_DurationBox, p->m_MeanThroughputBox})
+                                       b->click();
+                           });
+                       }});
+        all.push_back({{"Tool-EditCommand-Wait-Duration", "CEditCommand"},
+                       [](W& w) { return w.EditCommand(kWait, [](CEditCommand& d) { WaitFor(d, 90); }); }});
         for (const bool senderPart : {true, false})
             for (int position = 0; position < kCommandsPerPart; ++position) {
                 if (senderPart && (position == kSenderSetAndStart || position == kWait)) continue;

@@ -27,6 +27,7 @@
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/field_names.h"
 
 CThroughput* pCThroughput = nullptr;
 
@@ -152,6 +153,7 @@ void CThroughput::CreateControls() {
 
 void CThroughput::CreatePlotColumn() {
     plot_ = Named(new PlotWidget(this), "IDC_GRAPH_AREA", IDC_GRAPH_AREA, kGraphRect);
+    nv::ReadAsPicture(plot_, QStringLiteral("Throughput graph"), QString());
     static constexpr int kLabelIds[6] = {IDC_GRAPH_LABEL_100, IDC_GRAPH_LABEL_80, IDC_GRAPH_LABEL_60,
                                          IDC_GRAPH_LABEL_40,  IDC_GRAPH_LABEL_20, IDC_GRAPH_LABEL_0};
     static constexpr const char* kLabelNames[6] = {"IDC_GRAPH_LABEL_100", "IDC_GRAPH_LABEL_80",
@@ -322,6 +324,11 @@ QWidget* CThroughput::GraphArea() const { return plot_; }
 
 void CThroughput::RedrawGraph(bool) {
     plot_->update();
+    // A screen reader reads the graph as a picture with its scale and its
+    // time unit; the curves' figures are the statistics lists'.
+    nv::ReadAsPicture(plot_, QStringLiteral("Throughput graph"),
+                      QStringLiteral("Scale from %1 to %2. %3")
+                          .arg(scaleLabels_[5]->text(), scaleLabels_[0]->text(), timeUnit_->text()));
     const CNetvolleyAppData* app = TheAppData();
     const bool scenario = app && app->m_bScenarioMode.load() != 0;
     notice_->setVisible(scenario);

@@ -33,8 +33,10 @@
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/kept_focus.h"
 #include "platform/ui/qtext.h"
 
 static void InitReceiverPictures() { Q_INIT_RESOURCE(pages_pictures); }
@@ -185,6 +187,7 @@ void CReceiver::BuildHeader() {
         // box's middle, and the text keeps clear of it.
         const QRect box = du.Rect(heads[k].x, 13, heads[k].w, 11);
         headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, box);
+        nv::ReadAsMenuHeading(headers_[k]);  // a heading that opens a menu, not a field
         headers_[k]->setTextMargins(0, 0, kArrowW, 0);
         headers_[k]->setReadOnly(true);
         headers_[k]->setFocusPolicy(Qt::NoFocus);
@@ -267,8 +270,13 @@ void CReceiver::BuildButtons() {
                            du.Rect(kPortX, y + 14, 62, 12));
     start_->setEnabled(false);
     stop_->setEnabled(false);
-    connect(start_, &QPushButton::clicked, this, [this] { OnStartReceiving(); });
-    connect(stop_, &QPushButton::clicked, this, [this] { OnStopReceiving(); });
+    // Pressed by key or click, each keeps the focus in the receiver part: on
+    // itself, or where the press greyed it, on the other one, so that the
+    // next Enter stops what this one started.
+    connect(start_, &QPushButton::clicked, this,
+            [this] { nv::PressKeepingFocus(start_, stop_, [this] { OnStartReceiving(); }); });
+    connect(stop_, &QPushButton::clicked, this,
+            [this] { nv::PressKeepingFocus(stop_, start_, [this] { OnStopReceiving(); }); });
     connect(resetDisplay_, &QPushButton::clicked, this, [this] { OnResetDisplay(); });
     connect(chooseColumns_, &QPushButton::clicked, this, [this] { OnChooseColumns(); });
 }

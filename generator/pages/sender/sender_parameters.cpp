@@ -32,6 +32,7 @@
 #include "platform/log/trace.h"
 #include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
+#include "platform/ui/field_names.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/message_sink.h"
@@ -185,6 +186,7 @@ void CSenderParameters::BuildHeader() {
         // box's middle, and the text keeps clear of it.
         const QRect box = du.Rect(heads[k].x, 13, heads[k].w, 11);
         headers_[k] = Place(new CMyEdit(this), heads[k].name, heads[k].id, box);
+        nv::ReadAsMenuHeading(headers_[k]);  // a heading that opens a menu, not a field
         headers_[k]->setTextMargins(0, 0, kArrowW, 0);
         headers_[k]->setText(heads[k].text);
         headers_[k]->setAccessibleName(QString::fromLatin1(heads[k].text));

@@ -431,9 +431,10 @@ void CSenderParameters::ApplyMode(bool unitary) {
     if (CountSenderCnxReady() > 0 && !starter && !IsAnySenderCnxStarted()) stats_->EnableStartAll();
 }
 
+// The focus stays where it is (on the round button pressed by key or
+// click): the column heading it once went to is a label that cannot show it.
 void CSenderParameters::OnUnitaryMode() {
     automatic_->setChecked(false);
-    titles_[2]->setFocus();
     unitary_->setChecked(true);
     unitary_->update();
     automatic_->update();
@@ -445,7 +446,6 @@ void CSenderParameters::OnUnitaryMode() {
 
 void CSenderParameters::OnAutomaticMode() {
     unitary_->setChecked(false);
-    titles_[2]->setFocus();
     automatic_->setChecked(true);
     unitary_->update();
     automatic_->update();

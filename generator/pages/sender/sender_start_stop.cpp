@@ -25,6 +25,7 @@
 #include "platform/log/trace.h"
 #include "platform/time/clock.h"
 #include "platform/ui/gui_invoker.h"
+#include "platform/ui/kept_focus.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 
@@ -114,11 +115,7 @@ int CSenderStatistics::StartStopCnx(int i) {
 // main Start button, whose next press would start another part).
 void CSenderStatistics::OnRowButton(int i) {
     if (!ValidIndex(i)) return;
-    QPointer<CxSkinButton> button(start_[i]);
-    const bool focused = window()->focusWidget() == button;
-    StartStopCnx(i);
-    if (focused && button && button->isEnabled() && button->isVisible() && window()->focusWidget() != button)
-        button->setFocus(Qt::OtherFocusReason);
+    nv::PressKeepingFocus(start_[i], nullptr, [this, i] { StartStopCnx(i); });
 }
 
 // A start whose thread did not answer in time: nothing is sent, and the row

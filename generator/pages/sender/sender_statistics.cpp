@@ -34,6 +34,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 #include "platform/ui/colorref.h"
+#include "platform/ui/kept_focus.h"
 #include "platform/ui/qtext.h"
 
 QPointer<CSenderStatistics> pCSenderStatistics;
@@ -206,13 +207,15 @@ void CSenderStatistics::BuildButtonRow() {
     startAll_ = Named(new CxSkinButton(QStringLiteral("Start All\nConnections"), this), "IDC_START_ALL_CNX",
                       IDC_START_ALL_CNX);
     startAll_->setGeometry(kStartX, y, 95, 42);
-    connect(startAll_, &QPushButton::clicked, this, [this] { OnStartAllConnections(); });
+    connect(startAll_, &QPushButton::clicked, this,
+            [this] { nv::PressKeepingFocus(startAll_, stopAll_, [this] { OnStartAllConnections(); }); });
     stopAll_ = Named(new CxSkinButton(QStringLiteral("Stop All\nConnections"), this), "IDC_STOP_ALL_CNX",
                      IDC_STOP_ALL_CNX);
     stopAll_->setGeometry(kStartX + 102, y, 95, 42);
     startAll_->setEnabled(false);
     stopAll_->setEnabled(false);
-    connect(stopAll_, &QPushButton::clicked, this, [this] { OnStopAllConnections(); });
+    connect(stopAll_, &QPushButton::clicked, this,
+            [this] { nv::PressKeepingFocus(stopAll_, startAll_, [this] { OnStopAllConnections(); }); });
     resetDisplay_ = Named(new QPushButton(QStringLiteral("Reset Display"), this), "IDC_SENDER_RESET_DISPLAY",
                           IDC_SENDER_RESET_DISPLAY);
     resetDisplay_->setGeometry(kStartX + 210, y, 100, 22);

@@ -3,6 +3,7 @@
 // in which each scene opens its window as a person would, and a picture of
 // it. The statistics scenes run real traffic between the two parts of the
 // one instance for a few seconds.
+#include "generator/controls/my_edit.h"
 #include "generator/shell/photos/window_photos.h"
 
 #include <arpa/inet.h>
@@ -444,6 +445,22 @@ const std::vector<Scene<GeneratorStudio::World>>& AllUnpicturedScenes() {
          [](W&) {
              CAboutDlg dlg;
              return OpenAndGrab(dlg);
+         }},
+        // A value the dialog refuses: a fixed data size of 0 bytes, red.
+        {{"Gen-ParameterUnitary-Refused", "CParameterUnitary"},
+         [](W&) {
+             CParameterUnitary dlg(0, true);
+             dlg.open();
+             Spin();
+             if (auto* size = dlg.findChild<CMyEdit*>("IDC_UNI_SIZE_FIXED")) {
+                 size->setText(QStringLiteral("0"));
+                 size->CheckRange();
+             }
+             Spin();
+             QImage img = Grab(dlg);
+             dlg.reject();
+             Spin();
+             return img;
          }},
     };
     return scenes;

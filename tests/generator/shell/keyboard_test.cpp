@@ -287,3 +287,57 @@ TEST_F(Keyboard, ARowsButtonAndTheRowOfTabsKeepTheFocusAfterTheirKeys) {
     EXPECT_EQ(Tab(), 1);
     EXPECT_EQ(QApplication::focusWidget(), start) << "a click moves the focus as before";
 }
+
+// Start and Stop of a whole part pressed by key keep the focus in that part:
+// Enter on "Start Receiving Traffic" starts the receiver and leaves the
+// focus on "Stop Receiving Traffic", whose Enter stops it (the main Start
+// button, which took the focus, would start the sender rows); the same with
+// "Start All Connections" and "Stop All Connections" on the sender page
+// (where the next Enter started the receiver part). A click keeps it too.
+TEST_F(Keyboard, StartAndStopOfEachPartKeepTheFocusInThatPart) {
+    nvtest::UdpSink sink(4 << 20);
+    PacedSenderRow(0, sink.port(), nv::kProtocolUdp, 6000);
+    CnxParameters& rx = g_Context.ReceiverCnx[0];
+    nv::CopyToField(rx.Address, "ANY_ADDRESS");
+    rx.Port = nvtest::FreeUdpLoopbackPort();
+    rx.Protocol = nv::kProtocolUdp;
+    rx.WorkingMode = nv::kModeAbsorber;
+    ShowDialog();
+    if (HasFatalFailure()) return;
+    CReceiver* receiver = pages_->Receiver();
+    QWidget* startRx = dlg_->findChild<QWidget*>("IDC_RX_START");
+    QWidget* stopRx = dlg_->findChild<QWidget*>("IDC_RX_STOP");
+    QWidget* startAll = dlg_->findChild<QWidget*>("IDC_START_ALL_CNX");
+    QWidget* stopAll = dlg_->findChild<QWidget*>("IDC_STOP_ALL_CNX");
+    ASSERT_TRUE(startRx && stopRx && startAll && stopAll);
+    const auto senderRunning = [] { return g_RuntimeStatistics.Cnx[0].Running.load() != 0; };
+
+    dlg_->tabControl()->setCurrentIndex(2);
+    Spin();
+    ASSERT_TRUE(TabTo(startRx));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return receiver->m_bReceiving != 0; })) << "the receiver starts";
+    EXPECT_EQ(QApplication::focusWidget(), stopRx);
+    SaveShot(dlg_.get(), "CNetvolleyDlg-focus-after-start-receiving");
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return receiver->m_bReceiving == 0; })) << "the next Enter stops it";
+    EXPECT_FALSE(senderRunning()) << "the sender rows were started instead";
+    EXPECT_EQ(QApplication::focusWidget(), startRx);
+    QTest::mouseClick(startRx, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return receiver->m_bReceiving != 0; }));
+    EXPECT_EQ(QApplication::focusWidget(), stopRx) << "after a click";
+    QTest::mouseClick(stopRx, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return receiver->m_bReceiving == 0; }));
+
+    dlg_->tabControl()->setCurrentIndex(1);
+    Spin();
+    ASSERT_TRUE(WaitFor([&] { return startAll->isEnabled(); }));
+    ASSERT_TRUE(TabTo(startAll));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return sink.Drain() > 0; })) << "the sender rows start";
+    EXPECT_EQ(QApplication::focusWidget(), stopAll);
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return !senderRunning(); })) << "the next Enter stops them";
+    EXPECT_EQ(receiver->m_bReceiving, 0) << "the receiver part was started instead";
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == startAll; }));
+}

@@ -190,7 +190,7 @@ TEST_F(MainMenu, ItemsTextsAndScenarioGreying) {
         const char* text;
     };
     const Named items[] = {
-        {ID_STACK_PARAMETERS, "ID_STACK_PARAMETERS", "&Stack Parameters "},
+        {ID_STACK_PARAMETERS, "ID_STACK_PARAMETERS", "&Stack Parameters"},  // no blank read at its end
         {ID_FILE_DOWNLOADING, "ID_FILE_DOWNLOADING", "File &Downloading"},
         {ID_OPEN_AUTOMATION_TOOL, "ID_OPEN_AUTOMATION_TOOL", "&Open the Automation Tool ..."},
         {ID_GETTING_STARTED, "ID_GETTING_STARTED", "Getting Started (IPv4) ..."},

@@ -70,6 +70,9 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
     m_DelayLabel = Place<QLabel>(this, du, "IDC_DELAY_LABEL", 120, 134, 44, 9, QStringLiteral("IPD (in ms): "));
     m_Delay = nv::editor::NumberField(this, "IDC_DELAY", 0, 9999, 4);
     m_Delay->setGeometry(du.Rect(165, 132, 30, 12));
+    // Named whatever shows first when the Generator mode brings them.
+    m_DataSize->setAccessibleName(QStringLiteral("Data Size (in bytes)"));
+    m_Delay->setAccessibleName(QStringLiteral("IPD (in ms)"));
     m_Frame = Place<QFrame>(this, du, "IDC_GENERATOR_FRAME", 11, 147, 194, 40);
     m_Frame->setFrameShape(QFrame::Box);
     m_MeanThroughputBox = Place<QCheckBox>(this, du, "IDC_MEAN_THROUGHPUT_CHECK", 14, 150, 190, 10,
@@ -77,6 +80,7 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
     m_ThroughputLabel = Place<QLabel>(this, du, "IDC_THROUGHPUT_LABEL", 16, 166, 26, 9, QStringLiteral("Value: "));
     m_MeanThroughput = nv::editor::NumberField(this, "IDC_MEAN_THROUGHPUT", 8, 999999, 6);
     m_MeanThroughput->setGeometry(du.Rect(42, 164, 34, 12));
+    m_MeanThroughput->setAccessibleName(QStringLiteral("Mean throughput value (kb/s)"));
     m_SizeAdjustable = Place<QRadioButton>(this, du, "IDC_SIZE_ADJUSTABLE", 84, 162, 118, 9,
                                            QStringLiteral("Data size adjustable"));
     m_DelayAdjustable = Place<QRadioButton>(this, du, "IDC_DELAY_ADJUSTABLE", 84, 173, 118, 9,

@@ -63,6 +63,7 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     Place<QLabel>(dscpGroup, du, "IDC_DSCP_LABEL", 3, 12, 26, 9, QStringLiteral("Value: "));
     m_Dscp = nv::editor::HexField(dscpGroup, "IDC_DSCP", kMaxDscp);
     m_Dscp->setGeometry(du.Rect(29, 10, 16, 12));
+    m_Dscp->setAccessibleName(QStringLiteral("DSCP value"));  // "Value" twice on the page
 
     m_SizeGroup = Place<QGroupBox>(this, du, "IDC_SIZE_GROUP", 7, 101, 202, 56,
                                    QStringLiteral("Data Size and Inter Packet Delay (IPD)"));
@@ -77,6 +78,7 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     m_ThroughputLabel = Place<QLabel>(m_SizeGroup, du, "IDC_THROUGHPUT_LABEL", 12, 41, 26, 9, QStringLiteral("Value: "));
     m_MeanThroughput = nv::editor::NumberField(m_SizeGroup, "IDC_MEAN_THROUGHPUT", 8, 999999, 6);
     m_MeanThroughput->setGeometry(du.Rect(38, 39, 34, 12));
+    m_MeanThroughput->setAccessibleName(QStringLiteral("Mean throughput value (kb/s)"));
     m_SizeAdjustable = Place<QRadioButton>(m_SizeGroup, du, "IDC_SIZE_ADJUSTABLE", 76, 36, 120, 9,
                                            QStringLiteral("Data size adjustable"));
     m_DelayAdjustable = Place<QRadioButton>(m_SizeGroup, du, "IDC_DELAY_ADJUSTABLE", 76, 46, 120, 9,

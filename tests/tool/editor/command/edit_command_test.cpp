@@ -250,6 +250,31 @@ TEST_F(EditCommandTest, TabFollowsTheSteps) {
     }
 }
 
+// Insert Command Line opens with the focus on the list of commands, and the
+// list shows it at once with its dotted frame (it showed none until Tab and
+// Shift+Tab had gone round).
+TEST_F(EditCommandTest, TheListOfCommandsShowsTheFocusItOpensWith) {
+    Fill(kSenderPart, {});
+    auto dlg = Open(kSenderPart, 0, CEditCommand::EDIT_INSERT_BEFORE);
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QComboBox* commands = dlg->Commands();
+    ASSERT_EQ(QApplication::focusWidget(), commands);
+    QApplication::processEvents();
+    const QImage with = commands->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    dlg->findChild<QLineEdit*>("IDC_COMMENT")->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    const QImage without = commands->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(with.size(), without.size());
+    // The dotted frame is drawn in the text colour: dark dots where the list
+    // without the focus is light (Fusion's pale focus tint is no frame).
+    int dots = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            dots += qGray(with.pixel(x, y)) < 100 && qGray(without.pixel(x, y)) >= 100;
+    EXPECT_GT(dots, 20) << "no focus frame on the list of commands";
+}
+
 TEST_F(EditCommandTest, ScreenshotsOfTheSixPages) {
     Fill(kSenderPart, {});
     const struct {
