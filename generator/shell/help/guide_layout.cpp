@@ -70,6 +70,7 @@ QString HeadingText(const QString& line) {
 QFont BodyFont() {
     QFont f(QString::fromLatin1(kHouseSansFace));
     f.setPointSizeF(10.5);
+    UseHouseRendering(f);
     return f;
 }
 
