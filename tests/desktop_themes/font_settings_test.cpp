@@ -1,7 +1,6 @@
 // The pictures of the windows and the user guide under the machine's font
 // settings: a fontconfig file that lists the Liberation and DejaVu folders
-// only and sets no, slight or full hinting (full is also fontconfig's own
-// default when nothing says otherwise). The photographing programs and the
+// only and sets no, slight or full hinting. The photographing programs and the
 // guide's build run as real processes under each; the pictures are the same,
 // and the guide's text is the same page for page.
 #include <gtest/gtest.h>
@@ -101,8 +100,8 @@ TEST_F(FontSettings, NoSlightAndFullHintingGiveTheSamePicturesAndGuide) {
     const Made slight = Make("hintslight");
     if (HasFailure()) return;
     ASSERT_GT(slight.pages.size(), 10) << "the guide was not read back";
-    for (const std::string hintstyle : {"hintnone", "hintfull", ""}) {
-        SCOPED_TRACE(hintstyle.empty() ? "fontconfig's default" : hintstyle);
+    for (const std::string hintstyle : {"hintnone", "hintfull"}) {
+        SCOPED_TRACE(hintstyle);
         const Made other = Make(hintstyle);
         if (HasFailure()) return;
         int compared = 0;

@@ -68,6 +68,13 @@ QString HeadingText(const QString& line) {
     return t.trimmed();
 }
 
+// The hinting every text of the guide is laid out with (house_faces.h).
+const QFont::HintingPreference kGuideHinting = [] {
+    QFont f;
+    UseHouseRendering(f);
+    return f.hintingPreference();
+}();
+
 QFont BodyFont() {
     QFont f(QString::fromLatin1(kHouseSansFace));
     f.setPointSizeF(10.5);
@@ -598,12 +605,16 @@ void GuideDocument::MarkPageBreaks() {
             own.setFontFamilies(mono);
             own.setFontFixedPitch(true);
             own.setFontPointSize(9.5);
+            own.setFontHintingPreference(kGuideHinting);
             QTextCursor(b).setBlockCharFormat(own);
         }
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             QTextCharFormat cf = f.charFormat();
             if (!(codeBlock || cf.fontFixedPitch()) || cf.isImageFormat()) continue;
+            // The reader gives code the system's fixed-pitch font whole, its
+            // hinting with it: the house's, as for the rest of the text.
+            cf.setFontHintingPreference(kGuideHinting);
             cf.setFontFamilies(mono);
             cf.setFontFixedPitch(true);
             cf.setFontPointSize(9.5);
