@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -90,8 +89,8 @@ int FreeLoopbackPort() {
 }
 
 // A port this studio has to itself among the studios of the machine (two
-// builds at once): a lock on a file named after the port in the temporary
-// folder, held until the studio is gone. Another studio that finds it held
+// builds at once): a lock on a file named after the port in /tmp, held
+// until the studio is gone. Another studio that finds it held
 // takes a free port at once.
 class PortClaim {
 public:
@@ -102,10 +101,11 @@ public:
         if (fd_ >= 0) ::close(fd_);  // the lock goes with the file
     }
 
+    // The machine's /tmp, not TMPDIR: each studio has a TMPDIR of its own
+    // (PrivateHomeForPhotos). A lock that cannot be made is not had.
     bool Claim(int port) {
-        const char* tmp = std::getenv("TMPDIR");
-        char path[512];
-        std::snprintf(path, sizeof path, "%s/nv-photos-port-%d.lock", tmp && *tmp ? tmp : "/tmp", port);
+        char path[64];
+        std::snprintf(path, sizeof path, "/tmp/nv-photos-port-%d.lock", port);
         const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) return false;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
