@@ -13,6 +13,7 @@ QFont WindowFont() {
     QFont f;
     f.setFamilies({QString::fromLatin1(kHouseSansFace), QStringLiteral("Arimo"), QStringLiteral("Arial")});
     f.setPointSize(9);
+    UseHouseRendering(f);
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QRadioButton>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/house_palette.h"
+
 namespace nv {
 namespace {
 
@@ -32,6 +35,23 @@ constexpr int kTitleGap = 2;
 class HouseStyle : public QProxyStyle {
 public:
     HouseStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QPalette standardPalette() const override { return HousePalette(); }
+
+    // What a desktop theme would change in the windows' arrangement and
+    // behaviour stays as on a machine without one: the buttons of a button
+    // box in the order the templates have them and without pictures, a
+    // double click to open an item, tool buttons as pictures alone.
+    int styleHint(StyleHint sh, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override {
+        switch (sh) {
+            case SH_DialogButtonLayout: return QDialogButtonBox::WinLayout;
+            case SH_DialogButtonBox_ButtonsHaveIcons: return 0;
+            case SH_ItemView_ActivateItemOnSingleClick: return 0;
+            case SH_ToolButtonStyle: return Qt::ToolButtonIconOnly;
+            case SH_LineEdit_PasswordCharacter: return 0x25CF;
+            default: return QProxyStyle::styleHint(sh, opt, w, ret);
+        }
+    }
 
     QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc, const QWidget* w) const override {
         const auto* g = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
@@ -65,6 +85,7 @@ public:
     // as the frame it also gives the default button).
     void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
                      const QWidget* w) const override {
+        if (ce == CE_RadioButton && DrawUncaptionedRadio(opt, p, w)) return;
         QProxyStyle::drawControl(ce, opt, p, w);
         if (ce != CE_PushButton || !(opt->state & State_HasFocus)) return;
         QStyleOptionFocusRect focus;
@@ -104,6 +125,19 @@ public:
     }
 
 private:
+    // A round button without a caption is its circle alone, with the focus
+    // as the circle shows it: no dotted square over it (which would hide
+    // the chosen one's dot, or make it look like a check box). Its window
+    // frames the text that stands beside it instead.
+    bool DrawUncaptionedRadio(const QStyleOption* opt, QPainter* p, const QWidget* w) const {
+        const auto* b = qstyleoption_cast<const QStyleOptionButton*>(opt);
+        if (!b || !b->text.isEmpty() || !b->icon.isNull()) return false;
+        QStyleOptionButton circle = *b;
+        circle.rect = subElementRect(SE_RadioButtonIndicator, b, w);
+        proxy()->drawPrimitive(PE_IndicatorRadioButton, &circle, p, w);
+        return true;
+    }
+
     // The focus as the platform the windows were drawn for shows it, and
     // wherever the control has it (not only once the keyboard moved it): a
     // frame of alternate dots in the control's text colour, drawn inside

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -66,19 +67,23 @@ private:
     QTemporaryDir dir_;
 };
 
-// The body of a photographing build step, `program <folder>`: one PNG per
-// scene of the studio (a class with static Scenes() and Shoot(name)) in the
-// folder, taken offscreen with the programs' own look inside a private HOME;
-// 0 when every picture was written. The studio is made with args.
+// The body of a photographing build step, `program <folder> [scene ...]`:
+// one PNG per scene of the studio (a class with static Scenes() and
+// Shoot(name)) in the folder, or of the scenes named only, taken offscreen
+// (or on the platform a "-platform name" before the folder names) with the
+// programs' own look inside a private HOME; 0 when every picture was
+// written. The studio is made with args.
 template <class Studio, class... Args>
 int PhotographEveryScene(int argc, char** argv, const char* program, Args... args) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", program);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s [-platform name] <folder> [scene ...]\n", program);
         return 2;
     }
     PrivateHomeForPhotos home;  // before anything reads the settings
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QApplication app(argc, argv);  // takes "-platform name" out of the arguments
+    if (argc < 2) return 2;
+    const std::vector<std::string> only(argv + 2, argv + argc);
     UseWindowLook();
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
@@ -86,6 +91,7 @@ int PhotographEveryScene(int argc, char** argv, const char* program, Args... arg
     {
         Studio studio(args...);  // gone before the application
         for (const SceneInfo& scene : Studio::Scenes()) {
+            if (!only.empty() && std::find(only.begin(), only.end(), scene.name) == only.end()) continue;
             const QImage img = studio.Shoot(scene.name);
             if (img.isNull() || !img.save(folder + "/" + QString::fromStdString(scene.name) + ".png")) {
                 std::fprintf(stderr, "%s: no picture of %s\n", program, scene.name.c_str());

@@ -1,5 +1,7 @@
 #include "platform/ui/title_width.h"
 
+#include "platform/ui/house_faces.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -27,6 +29,7 @@ int TitleBarWidth(const QString& title) {
     QFont bar(QString::fromLatin1(kTitleBarFace));
     bar.setPointSize(kTitleBarPointSize);
     bar.setBold(true);
+    UseHouseRendering(bar);  // a window's width never follows the machine's hinting
     const int text =
         std::max(QFontMetrics(own).horizontalAdvance(title), QFontMetrics(bar).horizontalAdvance(title));
     return text + kTitleBarButtonsRoom;

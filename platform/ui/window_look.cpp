@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStyle>
 #include <QToolTip>
 #include <QFont>
@@ -17,10 +18,18 @@
 namespace nv {
 
 void UseWindowLook() {
+    // Whatever platform theme Qt loaded (GTK's on GNOME, XFCE, Cinnamon and
+    // MATE, KDE's, another one named by QT_QPA_PLATFORMTHEME), its colours,
+    // faces and pictures stay out of the windows: from here on Qt takes
+    // neither its palette nor its fonts (not on a later theme change
+    // either) nor its icon theme for the style's and the file dialogs'
+    // pictures. The style keeps the arrangement the theme would change
+    // (house_style.h), the Enter rule the keys it would bind (enter_rule.h).
+    QGuiApplication::setDesktopSettingsAware(false);
     UseHouseStyle();
-    // The style's own colours, not the desktop's (a dark desktop theme would
-    // give the windows colours no picture and no template shows), for the
-    // tool tips as well.
+    // The house colours, not the desktop's (a dark desktop theme would give
+    // the windows colours no picture and no template shows, under the
+    // programs' own navy and dark red texts), for the tool tips as well.
     const QPalette colours = QApplication::style()->standardPalette();
     QApplication::setPalette(colours);
     QToolTip::setPalette(colours);

@@ -1,9 +1,14 @@
 #include "generator/shell/assistant/assistant_parts.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionFocusRect>
+#include <QTextDocument>
+#include <cmath>
 
 #include "generator/controls/control_id.h"
 #include "generator/controls/xhtml_static.h"
@@ -87,7 +92,52 @@ QRadioButton* UnitDialog::AddRadio(int id, const char* name, QRect r) {
 }
 
 void UnitDialog::NameChoice(QRadioButton* b, int textId) {
-    if (auto* text = qobject_cast<CXHTMLStatic*>(Control(textId))) b->setAccessibleName(text->PlainText());
+    auto* text = qobject_cast<CXHTMLStatic*>(Control(textId));
+    if (!text) return;
+    b->setAccessibleName(text->PlainText());
+    captions_[b] = text;
+    b->installEventFilter(this);
+}
+
+void UnitDialog::FocusChoice(QRadioButton* taken) { taken->setFocus(Qt::OtherFocusReason); }
+
+bool UnitDialog::eventFilter(QObject* o, QEvent* e) {
+    if ((e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) &&
+        captions_.count(static_cast<QRadioButton*>(o)))
+        update();
+    return QDialog::eventFilter(o, e);
+}
+
+namespace {
+
+// Where a caption's text stands, in its parent's coordinates: as wide and
+// as high as the laid-out text (within the control).
+QRect TextExtent(const QLabel& caption) {
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(caption.font());
+    doc.setHtml(caption.text());
+    doc.setTextWidth(caption.width());
+    const int w = std::min(caption.width(), int(std::ceil(doc.idealWidth())));
+    const int h = std::min(caption.height(), int(std::ceil(doc.size().height())));
+    return QRect(caption.pos(), QSize(w, h));
+}
+
+}  // namespace
+
+// The focus of a round button without a caption: a dotted frame around the
+// text beside it, a pixel or two clear of the letters.
+void UnitDialog::paintEvent(QPaintEvent* e) {
+    QDialog::paintEvent(e);
+    for (const auto& [button, caption] : captions_) {
+        if (!button->hasFocus() || !caption->isVisible()) continue;
+        QStyleOptionFocusRect frame;
+        frame.initFrom(button);
+        frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        frame.rect = TextExtent(*static_cast<QLabel*>(caption)).adjusted(-2, -1, 2, 1);
+        QPainter p(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+    }
 }
 
 QPushButton* UnitDialog::AddButton(int id, const char* name, const QString& text, QRect r) {

@@ -53,17 +53,25 @@ protected:
     QGroupBox* AddGroup(int id, const char* name, const QString& title, QRect r);
     QRadioButton* AddRadio(int id, const char* name, QRect r);
     // A round button without a caption of its own is read by the text
-    // beside it (the control textId).
+    // beside it (the control textId), and shows the focus as a dotted frame
+    // around that text, as a round button with a caption frames its caption.
     void NameChoice(QRadioButton* b, int textId);
+    // Gives the focus to the choice taken (called as each showing begins,
+    // so that Space never changes the choice the person made).
+    static void FocusChoice(QRadioButton* taken);
     QPushButton* AddButton(int id, const char* name, const QString& text, QRect r);
     // Every control is a child of the dialog (group boxes only frame the
     // controls drawn over them); id 0 is a control without an identifier.
     void Remember(int id, QWidget* w);
 
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
     nv::DialogUnits du_;
 
 private:
     std::map<int, QWidget*> controls_;
+    std::map<QRadioButton*, QWidget*> captions_;  // round button -> the text beside it
 };
 
 }  // namespace nv::assistant

@@ -101,6 +101,7 @@ void CMonoOrMulti::OnInitDialog() {
         OnTwoPCs();
     for (int id : {IDC_GS1_NOTE_A, IDC_GS1_NOTE_B, IDC_GS1_NOTE_C, IDC_GS1_ONE_PC_TEXT, IDC_GS1_TWO_PCS_TEXT})
         SetStaticColour(Control(id), kNavy);
+    FocusChoice(m_bOnePC ? onePc_ : twoPcs_);
 }
 
 void CMonoOrMulti::OnOnePC() {
@@ -151,6 +152,7 @@ void RoleSelection::OnInitDialog() {
     m_bBack = 0;
     SetStaticColour(Control(IDC_GS2_SENDER_TEXT), kNavy);
     SetStaticColour(Control(IDC_GS2_RECEIVER_TEXT), kNavy);
+    FocusChoice(m_bSender ? sender_ : receiver_);
 }
 
 void RoleSelection::OnSender() {

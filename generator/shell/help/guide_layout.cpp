@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
@@ -67,10 +68,27 @@ QString HeadingText(const QString& line) {
     return t.trimmed();
 }
 
+// The hinting every text of the guide is laid out with (house_faces.h).
+const QFont::HintingPreference kGuideHinting = [] {
+    QFont f;
+    UseHouseRendering(f);
+    return f.hintingPreference();
+}();
+
 QFont BodyFont() {
     QFont f(QString::fromLatin1(kHouseSansFace));
     f.setPointSizeF(10.5);
+    UseHouseRendering(f);
     return f;
+}
+
+// Whether the line a cut word is cut at ends at a slash (a path broken
+// where a path may break) rather than at a hyphen.
+bool EndsAtSlash(const HyphenCut& cut) {
+    const QTextLine line = cut.block.layout()->lineAt(cut.line);
+    const int last = line.textStart() + line.textLength() - 1;
+    const QString text = cut.block.text();
+    return last >= 0 && last < text.size() && text.at(last) == QLatin1Char('/');
 }
 
 }  // namespace
@@ -123,16 +141,20 @@ GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFol
 }
 
 // No line of the guide as it is written ends at a hyphen inside an option, a
-// command or a file name, nor at a slash inside a path: one that the layout could not keep whole (wider
-// than a line) stops the build, named with its page.
+// command or a file name: one that the layout could not keep whole (wider
+// than a line) stops the build, named with its page. A path wider than a
+// line (a narrow table cell, a font a little wider) is broken after one of
+// its slashes, where a path may break: a reader still reads it, and the
+// build goes on.
 void GuideDocument::CheckHyphenatedWordsWhole() {
     QStringList found;
     for (const HyphenCut& cut : HyphenCuts(*doc_)) {
+        if (EndsAtSlash(cut)) continue;
         const QString where = QStringLiteral("\"%1\" on page %2").arg(cut.word).arg(PageOfLine(cut.block, cut.line));
         if (!found.contains(where)) found << where;
     }
     if (found.isEmpty()) return;
-    error_ = QStringLiteral("a line ends at a hyphen or a slash inside an option, a command or a file name, "
+    error_ = QStringLiteral("a line ends at a hyphen inside an option, a command or a file name, "
                             "which is wider than a line and cannot be kept whole: %1")
                  .arg(found.join(QStringLiteral(", ")));
 }
@@ -583,12 +605,16 @@ void GuideDocument::MarkPageBreaks() {
             own.setFontFamilies(mono);
             own.setFontFixedPitch(true);
             own.setFontPointSize(9.5);
+            own.setFontHintingPreference(kGuideHinting);
             QTextCursor(b).setBlockCharFormat(own);
         }
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             QTextCharFormat cf = f.charFormat();
             if (!(codeBlock || cf.fontFixedPitch()) || cf.isImageFormat()) continue;
+            // The reader gives code the system's fixed-pitch font whole, its
+            // hinting with it: the house's, as for the rest of the text.
+            cf.setFontHintingPreference(kGuideHinting);
             cf.setFontFamilies(mono);
             cf.setFontFixedPitch(true);
             cf.setFontPointSize(9.5);

@@ -18,7 +18,8 @@
 // for the editor and are left out; a picture "![caption](Name.png)" is taken from
 // the pictures folder.
 // No option, command or file name is cut at a hyphen at a line's end (see
-// guide_breaks.h); one wider than a line is an error.
+// guide_breaks.h); an option or command wider than a line is an error, a
+// path wider than a line is broken after one of its slashes.
 #include <QImage>
 #include <QString>
 #include <QStringList>

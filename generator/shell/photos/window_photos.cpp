@@ -8,6 +8,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QAbstractButton>
@@ -87,10 +89,44 @@ int FreeLoopbackPort() {
     return 42009;
 }
 
-// The port the guide's first test names, when nothing holds it for TCP or
-// UDP; else a free one, and the pictures show that one.
-int FirstTestPort(int wanted) {
-    if (wanted > 0 && BoundPort(SOCK_STREAM, wanted) == wanted && BoundPort(SOCK_DGRAM, wanted) == wanted)
+// A port this studio has to itself among the studios of the machine (two
+// builds at once): a lock on a file named after the port in /tmp, held
+// until the studio is gone. Another studio that finds it held
+// takes a free port at once.
+class PortClaim {
+public:
+    PortClaim() = default;
+    PortClaim(const PortClaim&) = delete;
+    PortClaim& operator=(const PortClaim&) = delete;
+    ~PortClaim() {
+        if (fd_ >= 0) ::close(fd_);  // the lock goes with the file
+    }
+
+    // The machine's /tmp, not TMPDIR: each studio has a TMPDIR of its own
+    // (PrivateHomeForPhotos). A lock that cannot be made is not had.
+    bool Claim(int port) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/tmp/nv-photos-port-%d.lock", port);
+        const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The port the guide's first test names, when this studio can claim it and
+// nothing holds it for TCP or UDP; else a free one (bound by the system), and
+// the pictures show that one.
+int FirstTestPort(int wanted, PortClaim& claim) {
+    if (wanted > 0 && claim.Claim(wanted) && BoundPort(SOCK_STREAM, wanted) == wanted &&
+        BoundPort(SOCK_DGRAM, wanted) == wanted)
         return wanted;
     const int port = FreeLoopbackPort();
     if (wanted > 0) std::fprintf(stderr, "port %d is in use: the pictures show port %d\n", wanted, port);
@@ -150,6 +186,7 @@ struct GeneratorStudio::World {
     std::unique_ptr<CNetvolleyDlg> dlg;
     bool trafficRan = false;
     bool trafficFlowed = false;
+    PortClaim claim;  // gone after the traffic stopped
     int port = 0;
 
     explicit World(int wantedPort) {
@@ -157,7 +194,7 @@ struct GeneratorStudio::World {
         SetMessageSink(&boxes);
         controls::SetHelpPageShower([](const char*) { return 0; });
         params::InstallTrafficParameterDialogs();
-        port = FirstTestPort(wantedPort);
+        port = FirstTestPort(wantedPort, claim);
         PrepareContext(port);
         pages = std::make_unique<ShellPages>();
         dlg = std::make_unique<CNetvolleyDlg>();

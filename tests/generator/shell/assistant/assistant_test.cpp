@@ -696,3 +696,49 @@ TEST_F(Assistant, TheTakenDownloadPortBoxAndTheOfferComeOneAfterTheOther) {
 }
 
 }  // namespace
+
+// A round choice of steps 1/3 and 2/3 has no caption of its own: with the
+// focus, its circle is drawn as without (no dotted square over it, chosen or
+// not) and the text beside it is framed. Come back to with "< Back", a step
+// gives the focus to the choice taken, as on the first visit, so that Space
+// keeps the person's choice.
+TEST_F(Assistant, TheFocusedChoiceKeepsItsCircleFramesItsTextAndIsTheOneTakenOnReturn) {
+    CGettingStarted* run = StartUp();
+    ASSERT_NE(run, nullptr);
+    Click(run->Offer(), "IDOK");
+    CMonoOrMulti* step1 = run->Step1();
+    ASSERT_EQ(Shown(run), step1);
+    for (QRadioButton* b : {step1->OnePcRadio(), step1->TwoPcsRadio()}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        QWidget* text = step1->Control(b == step1->OnePcRadio() ? IDC_GS1_ONE_PC_TEXT : IDC_GS1_TWO_PCS_TEXT);
+        const QRect around = text->geometry().adjusted(-3, -2, 3, 2);
+        step1->findChild<QPushButton*>("IDOK")->setFocus();
+        Spin(2);
+        const QImage circle = b->grab().toImage();
+        const QImage plain = step1->grab(around).toImage();
+        b->setFocus();
+        Spin(2);
+        const QImage focused = b->grab().toImage();
+        EXPECT_EQ(focused, circle) << "the focus is drawn over the circle";
+        EXPECT_NE(step1->grab(around).toImage(), plain) << "the text beside it is not framed";
+    }
+    SaveShot(step1, "CMonoOrMulti-focus-on-choice");
+
+    Click(step1, "IDC_GS1_TWO_PCS");
+    Click(step1, "IDOK");
+    ASSERT_EQ(Shown(run), run->Step2());
+    EXPECT_EQ(QApplication::focusWidget(), run->Step2()->SenderRadio()) << "first visit";
+    Click(run->Step2(), "IDC_GS2_RECEIVER");
+    Click(run->Step2(), "IDC_GS_BACK");
+    ASSERT_EQ(Shown(run), step1);
+    EXPECT_EQ(QApplication::focusWidget(), step1->TwoPcsRadio());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Spin(2);
+    EXPECT_TRUE(step1->TwoPcsRadio()->isChecked());
+    EXPECT_EQ(step1->m_bOnePC, 0);
+    Click(step1, "IDOK");
+    ASSERT_EQ(Shown(run), run->Step2());
+    EXPECT_EQ(QApplication::focusWidget(), run->Step2()->ReceiverRadio()) << "come back to";
+    EXPECT_TRUE(run->Step2()->ReceiverRadio()->isChecked());
+    Click(run->Step2(), "IDCANCEL");
+}

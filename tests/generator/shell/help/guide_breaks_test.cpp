@@ -112,4 +112,25 @@ TEST(GuideHyphens, RefusesACommandWiderThanALineNamingItAndItsPage) {
     EXPECT_FALSE(fs::exists(made.pdf));
 }
 
+// A path wider than a line (as a font a little wider makes one in a narrow
+// table cell) never stops the build: it is broken after one of its slashes,
+// and only there.
+TEST(GuideHyphens, BreaksAPathWiderThanALineAfterASlash) {
+    const nvtest::TempDir temp;
+    QString path = QStringLiteral("~/.config");
+    for (int i = 0; i < 14; ++i) path += QStringLiteral("/KorvexFolder%1").arg(i);
+    path += QStringLiteral("/NetvolleyV2Zentrel.conf");
+    const Made made =
+        MakeGuide(temp, QStringLiteral("<!-- contents -->\n\n# Files\n\nThe settings: `%1` and so on.\n").arg(path));
+    ASSERT_NE(made.output.find("exit 0"), std::string::npos) << made.output;
+    const QString text = QString::fromStdString(Shell("pdftotext -enc UTF-8 -raw " + Quoted(made.pdf) + " -"));
+    const qsizetype at = text.indexOf(QStringLiteral("~/.config"));
+    ASSERT_GE(at, 0) << text.toStdString();
+    const QString shown = text.mid(at, path.size() + 4);
+    EXPECT_EQ(QString(shown).remove(QLatin1Char('\n')).left(path.size()), path) << shown.toStdString();
+    EXPECT_TRUE(shown.left(path.size()).contains(QLatin1Char('\n'))) << "the path was not wider than a line";
+    for (qsizetype i = shown.indexOf(QLatin1Char('\n')); i > 0 && i < path.size(); i = shown.indexOf(QLatin1Char('\n'), i + 1))
+        EXPECT_EQ(shown.at(i - 1), QLatin1Char('/')) << "broken elsewhere than after a slash: " << shown.toStdString();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // options.
 #include "tool/editor/command/edit_command.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -198,6 +199,24 @@ TEST_F(EditCommandTest, EnterInTheCounterActsAsOkAndEscapeCancels) {
     QTest::keyClick(second->Commands(), Qt::Key_Escape);
     EXPECT_EQ(second->result(), QDialog::Rejected);
     EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
+// Enter on the list of commands (a drop-down list that cannot be typed in)
+// presses OK, whatever the desktop's theme binds to the key: the list does
+// not open.
+TEST_F(EditCommandTest, EnterOnTheListOfCommandsActsAsOk) {
+    Fill(kSenderPart, {});
+    auto dlg = Open(kSenderPart, 0, CEditCommand::EDIT_INSERT_BEFORE);
+    dlg->activateWindow();
+    QComboBox* commands = dlg->Commands();
+    commands->setCurrentIndex(4);
+    commands->setFocus();
+    QTest::keyClick(commands, Qt::Key_Return);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(commands->view()->isVisible()) << "the list opened";
+    commands->hidePopup();
     EXPECT_EQ(list.GetCount(), 2);
 }
 
