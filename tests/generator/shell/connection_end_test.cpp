@@ -94,7 +94,7 @@ protected:
     nvtest::PrivateHome home_;
 };
 
-// Each way the row learns of the reset: its echo reader (a minute between
+// Each way the row learns of the reset: its echo reader (ten seconds between
 // packets), the sends of a row that streams, the end of its stream.
 TEST_F(ConnectionEnd, APeerResetShowsOnTheRowInDarkRedThenGreyAndLeavesTheTotals) {
     struct Case {
@@ -105,7 +105,7 @@ TEST_F(ConnectionEnd, APeerResetShowsOnTheRowInDarkRedThenGreyAndLeavesTheTotals
         std::size_t bytes;
         bool totals;  // the row sends long enough for the totals to count it
     } cases[] = {
-        {"while the row waits a minute between packets", 3, 60'000, ResetOn::FirstBytes, 1000, false},
+        {"while the row waits ten seconds between packets", 3, 9'999, ResetOn::FirstBytes, 1000, false},
         {"while the row streams", 0, 0, ResetOn::FirstBytes, 2'000'000, false},
         {"while the row sends 100 packets a second", 0, 10, ResetOn::FirstBytes, 600'000, true},
         {"at the end of the row's stream", 20, 0, ResetOn::EndOfStream, 0, false},

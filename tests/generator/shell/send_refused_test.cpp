@@ -245,7 +245,7 @@ TEST_F(SendRefused, SetAndStartOfAnIcmpLineWithAVolumeSendsThatManyRequests) {
     ASSERT_TRUE(wire.Listen());
     CommandMessage m = SetAndStartUdpRow("127.0.0.1", 9, 3, 64);
     std::memcpy(m.Parameters.StartCnx.Protocol, "ICMP", 4);
-    m.Parameters.StartCnx.InterPacketDelay = 10'000;  // the reply time-out
+    m.Parameters.StartCnx.InterPacketDelay = 9'999;  // the reply time-out (the most the field takes)
     CommandResult r;
     int32_t v = -1;
     OnClientThread([&] { EXPECT_EQ(wire.client.ExecuteSenderCommand(m, r, v), 0); }, 60'000);

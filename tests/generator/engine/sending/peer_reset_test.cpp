@@ -121,12 +121,12 @@ TEST_F(PeerResetTest, EachPartThatLearnsOfTheResetShowsItTheSameWay) {
         std::size_t bytes;
         std::string (*line)(int);
     } cases[] = {
-        // Between packets a minute apart, only the echo reader reads the socket.
-        {"echo reader", GENERATOR_PACKETS, 3, 60'000, ResetOn::FirstBytes, 1000, ReaderLine},
+        // Between packets ten seconds apart (the longest delay a row takes), only the echo reader reads the socket.
+        {"echo reader", GENERATOR_PACKETS, 3, 9'999, ResetOn::FirstBytes, 1000, ReaderLine},
         // Packets without a pause: a send meets the reset.
         {"a send", GENERATOR_LAW, 0, 0, ResetOn::FirstBytes, 200'000, SenderLine},
-        // A minute between packets: the wait watches the socket.
-        {"the wait between packets", GENERATOR_LAW, 0, 60'000, ResetOn::FirstBytes, 1000, SenderLine},
+        // Ten seconds between packets: the wait watches the socket.
+        {"the wait between packets", GENERATOR_LAW, 0, 9'999, ResetOn::FirstBytes, 1000, SenderLine},
         // The volume sent, the end of the stream: the peer resets on it.
         {"the end of the stream, read by the send thread", GENERATOR_LAW, 0, 0, ResetOn::EndOfStream, 0,
          SenderLine},
