@@ -1,5 +1,6 @@
 #include "platform/ui/kept_focus.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
@@ -14,33 +15,68 @@ bool CanTakeFocus(const QWidget* w) {
     return w && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
 }
 
-// A partner that is still grey when the press returns (Start All turns
-// usable again only once the rows have ended, later on a busy machine)
-// takes the focus as soon as it can, provided the focus is still where the
-// greyed button left it: a user who has moved it meanwhile keeps their
-// choice. Given up after a while, so that a late change never steals it.
-class DeferredFocus : public QObject {
+// Watches a pressed button for a while after its press. What the press does
+// may grey the button at once or later (a row's button while its row stops,
+// Stop All until the rows have ended: later on a busy machine), and the
+// window then hands the focus on to the next control, and on again where
+// that one greys too. As soon as the button, or its partner, can take the
+// focus again, it gets it back, provided only greying has moved it since:
+// a focus that the user (or the program) moves ends the watch.
+class FocusWatch : public QObject {
 public:
-    DeferredFocus(QWidget* partner, QWidget* landed) : QObject(partner), partner_(partner), landed_(landed) {
-        partner->installEventFilter(this);
+    FocusWatch(QWidget* pressed, QWidget* partner) : QObject(pressed), pressed_(pressed), partner_(partner) {
+        setObjectName(kName);
+        pressed->installEventFilter(this);
+        if (partner) partner->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { Moved(old, now); });
         QTimer::singleShot(kPatienceMs, this, [this] { deleteLater(); });
+    }
+    ~FocusWatch() override {
+        if (partner_) partner_->removeEventFilter(this);
+    }
+
+    static void Replace(QWidget* pressed, QWidget* partner) {
+        for (QObject* old : pressed->children())
+            if (old->objectName() == kName) delete old;
+        new FocusWatch(pressed, partner);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == partner_ && event->type() == QEvent::EnabledChange && CanTakeFocus(partner_)) {
-            QWidget* now = partner_->window()->focusWidget();
-            if (now == landed_.data()) partner_->setFocus(Qt::OtherFocusReason);
-            partner_->removeEventFilter(this);
-            deleteLater();
+        if (event->type() == QEvent::EnabledChange && greyed_) {
+            QWidget* w = static_cast<QWidget*>(watched);
+            if (CanTakeFocus(w) && w->window()->focusWidget() == landed_.data()) {
+                greyed_ = false;
+                w->setFocus(Qt::OtherFocusReason);
+            }
         }
         return false;
     }
 
 private:
-    static constexpr int kPatienceMs = 60'000;
-    QPointer<QWidget> partner_;
+    // The widget's grey flag is set before the window moves the focus on.
+    void Moved(QWidget* old, QWidget* now) {
+        if (now == pressed_.data() || (partner_ && now == partner_.data())) {
+            greyed_ = false;
+        } else if (old && old == pressed_.data() && !greyed_) {
+            if (old->isEnabled()) return End();
+            greyed_ = true;
+            landed_ = now;
+        } else if (greyed_ && old == landed_.data()) {
+            if (old && old->isEnabled()) return End();
+            landed_ = now;
+        }
+    }
+    void End() {
+        greyed_ = false;
+        deleteLater();
+    }
+
+    static constexpr const char* kName = "nv-kept-focus";
+    static constexpr int kPatienceMs = 30'000;
+    QPointer<QWidget> pressed_, partner_;
     QPointer<QWidget> landed_;
+    bool greyed_ = false;
 };
 
 }  // namespace
@@ -49,12 +85,13 @@ void PressKeepingFocus(QWidget* button, QWidget* partner, const std::function<vo
     if (!button) return;
     const QPointer<QWidget> pressed(button), other(partner);
     const bool focused = button->window()->focusWidget() == button;
+    if (focused) FocusWatch::Replace(button, partner);
     press();
     if (!focused || !pressed) return;
     QWidget* keeper = CanTakeFocus(pressed) ? pressed.data() : (CanTakeFocus(other) ? other.data() : nullptr);
     if (keeper && keeper->window()->focusWidget() != keeper) keeper->setFocus(Qt::OtherFocusReason);
-    if (!keeper && other && other->isVisible() && other->focusPolicy() != Qt::NoFocus)
-        new DeferredFocus(other.data(), other->window()->focusWidget());
+    // The press may have handed the focus elsewhere and back: watch afresh.
+    if (keeper == pressed.data()) FocusWatch::Replace(pressed, partner);
 }
 
 }  // namespace nv

@@ -28,6 +28,12 @@
 
 namespace {
 
+// The focused control's name, for a failure's message.
+std::string FocusName() {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName().toStdString() : std::string("(no focus)");
+}
+
 using namespace shelltest;
 
 // A key as a person presses it: to the widget with the focus.
@@ -265,7 +271,7 @@ TEST_F(Keyboard, ARowsButtonAndTheRowOfTabsKeepTheFocusAfterTheirKeys) {
     Press(Qt::Key_Return);
     EXPECT_TRUE(WaitFor([] { return g_RuntimeStatistics.Cnx[0].Running.load() == 0; })) << "the row stops";
     EXPECT_TRUE(WaitFor([&] { return row->text() == "Start #01"; }));
-    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_EQ(QApplication::focusWidget(), row) << FocusName();
     EXPECT_FALSE(pages_->Receiver()->m_bReceiving) << "the receiver part was started instead";
 
     ASSERT_TRUE(TabTo(dlg_->tabControl()));

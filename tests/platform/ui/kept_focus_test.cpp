@@ -51,6 +51,14 @@ TEST(KeptFocus, APartnerThatTurnsUsableLaterTakesTheFocusUnlessTheUserMovedIt) {
         EXPECT_EQ(p.window.focusWidget(), p.reset) << "the user's choice stays";
     }
     {
+        // A button without a partner, grey while its press takes effect
+        // (a row's Start/Stop while the row stops), takes it back.
+        Part p;
+        nv::PressKeepingFocus(p.stop, nullptr, [&p] { p.stop->setEnabled(false); });
+        p.stop->setEnabled(true);
+        EXPECT_EQ(p.window.focusWidget(), p.stop);
+    }
+    {
         Part p;
         p.start->setEnabled(true);  // usable at once: the focus goes there at once
         p.PressStop();
