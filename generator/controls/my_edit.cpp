@@ -234,11 +234,7 @@ void CMyEdit::Judge(bool enabledNow, JudgeSource source) {
             m_bShownInvalid = 1;
             if (source == JudgeSource::User) Beep();
         }
-        if (!m_bCountedInvalid) {
-            MarkInvalid();
-        } else if (QAbstractButton* ok = OkButton()) {
-            ok->setEnabled(false);
-        }
+        CountRefusal();
     } else {
         m_bShownInvalid = 0;
         Uncount();
@@ -306,15 +302,20 @@ void CMyEdit::changeEvent(QEvent* e) {
     QLineEdit::changeEvent(e);
 }
 
+// The field counts among the refused ones (OK greys), once.
+void CMyEdit::CountRefusal() {
+    if (!m_bCountedInvalid) {
+        MarkInvalid();
+    } else if (QAbstractButton* ok = OkButton()) {
+        ok->setEnabled(false);
+    }
+}
+
 void CMyEdit::SeparatorRefusalShown(bool refused) {
     if (refused) {
         Beep();
         m_bShownInvalid = 1;
-        if (!m_bCountedInvalid) {
-            MarkInvalid();
-        } else if (QAbstractButton* ok = OkButton()) {
-            ok->setEnabled(false);
-        }
+        CountRefusal();
     } else {
         m_bShownInvalid = 0;
         Uncount();  // OK comes back when no other field is refused

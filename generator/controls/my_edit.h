@@ -116,6 +116,7 @@ private:
     enum class JudgeSource { User, Explicit, Implicit };
     void Judge(bool enabledNow, JudgeSource source);
     void Uncount();
+    void CountRefusal();
     void EnableOkWhenNoneInvalid();
     void OnTextChange();
     void ApplyColors();

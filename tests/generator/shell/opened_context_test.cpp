@@ -36,6 +36,7 @@
 #include "generator/shell/files/context_file_commands.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/generator/shell/refused_receiver_row.h"
 #include "tests/support/free_port.h"
 #include "tests/support/small_filesystem.h"
 #include "tests/support/temp_env.h"
@@ -56,11 +57,6 @@ void DelayLawRow(CnxParameters& row, int port, int32_t law) {
     row.Generator.VolumeLawIndex = 0;
     row.Generator.DelayMode = MODE_LAW;
     row.Generator.DelayLawIndex = law;
-}
-
-bool Quiet(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, ms) == 0;
 }
 
 class OpenedContext : public MainDlgTest {
@@ -261,25 +257,8 @@ TEST_F(OpenedContext, LawIndexesOnEntriesThatHoldNoLawAreRefusedAtTheStartOfEach
 
     // The receiver row: refused at the start with its reason on its row; a
     // datagram to its port is not answered (it would be, at full rate).
-    dlg_->tabControl()->setCurrentIndex(2);
-    Spin();
-    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(page->StartButton()->isEnabled());
-    QTest::mouseClick(page->StartButton(), Qt::LeftButton);
-    Spin();
-    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Status.load(), RX_STATUS_NO_DELAY_LAW);
-    EXPECT_STREQ(nv::RxCnxStatusText(RX_STATUS_NO_DELAY_LAW, nv::kProtocolUdp),
-                 "Problem: no delay law is selected for this connection.");
-    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Active.load(), 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(rx.Port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char hello[100] = {};
-    ASSERT_EQ(sendto(sink, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 100);
-    EXPECT_TRUE(Quiet(sink, 500)) << "the receiver row generated";
-    nv::StopReceiving();
+    ExpectReceiverRowRefused(*dlg_, sink, rx.Port, RX_STATUS_NO_DELAY_LAW,
+                             "Problem: no delay law is selected for this connection.");
     close(sink);
 }
 

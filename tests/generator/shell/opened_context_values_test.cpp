@@ -36,6 +36,7 @@
 #include "generator/shell/files/context_file_commands.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/generator/shell/refused_receiver_row.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
@@ -131,11 +132,6 @@ const std::vector<Case>& Cases() {
          "Connection failed: the port 70000 is out of range (1 to 65,535)."},
     };
     return cases;
-}
-
-bool Quiet(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, ms) == 0;
 }
 
 class OpenedContextValues : public MainDlgTest {
@@ -284,25 +280,8 @@ TEST_F(OpenedContextValues, AReceiverGeneratorRowHoldingADelayItsFieldRefusesIsN
 
     // Refused at the start with its reason on its row; a datagram to its
     // port is not answered.
-    dlg_->tabControl()->setCurrentIndex(2);
-    Spin();
-    auto* page = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(page->StartButton()->isEnabled());
-    QTest::mouseClick(page->StartButton(), Qt::LeftButton);
-    Spin();
-    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Status.load(), RX_STATUS_REFUSED_VALUE);
-    EXPECT_STREQ(nv::RxCnxStatusText(RX_STATUS_REFUSED_VALUE, nv::kProtocolUdp),
-                 "Problem: a value of this connection is out of range (see its parameters).");
-    EXPECT_EQ(g_RuntimeStatistics.RxCnx[0].Active.load(), 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(rx.Port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char hello[100] = {};
-    ASSERT_EQ(sendto(sink_, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 100);
-    EXPECT_TRUE(Quiet(sink_, 500)) << "the receiver row generated";
-    nv::StopReceiving();
+    ExpectReceiverRowRefused(*dlg_, sink_, rx.Port, RX_STATUS_REFUSED_VALUE,
+                             "Problem: a value of this connection is out of range (see its parameters).");
 }
 
 }  // namespace
