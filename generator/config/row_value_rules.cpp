@@ -91,22 +91,29 @@ std::string Stored(const RefusedRowValue& v) {
 
 std::string Range(const RefusedRowValue& v) { return Figure(v.lo, v.hex) + " to " + Figure(v.hi, v.hex); }
 
-}  // namespace
-
-std::vector<RefusedRowValue> RefusedRowValues(const CnxParameters& row, bool receiver, bool generator) {
+std::vector<RefusedRowValue> RowValues(const CnxParameters& row, bool receiver, bool generator, int32_t protocol) {
     Collector c;
-    const bool portUsed = receiver ? row.WorkingMode != kModeDisable : row.Protocol != kProtocolIcmp;
+    const bool portUsed = receiver ? row.WorkingMode != kModeDisable : protocol != kProtocolIcmp;
     // A port the record marks invalid itself (a field left empty, saved)
     // is refused where the row is shown and started already.
     if (portUsed && !row.PortInvalid) c.Check("port", row.Port, 1, 65535);
-    if (!receiver && row.UseSourcePort && row.Protocol != kProtocolIcmp)
-        c.Check("source port", row.SourcePort, 1, 65535);
+    if (!receiver && row.UseSourcePort && protocol != kProtocolIcmp) c.Check("source port", row.SourcePort, 1, 65535);
     if (generator) CheckGenerator(c, row.Generator);
     return c.out;
 }
 
+}  // namespace
+
+std::vector<RefusedRowValue> RefusedRowValues(const CnxParameters& row, bool receiver, bool generator) {
+    return RowValues(row, receiver, generator, receiver ? 0 : row.Protocol);
+}
+
 std::vector<RefusedRowValue> RefusedSenderValues(const CnxParameters& row, bool unitaryMode) {
-    return RefusedRowValues(row, false, unitaryMode);
+    return RowValues(row, false, unitaryMode, row.Protocol);
+}
+
+std::vector<RefusedRowValue> RefusedSenderValues(const CnxParameters& row, bool unitaryMode, int32_t protocol) {
+    return RowValues(row, false, unitaryMode, protocol);
 }
 
 std::vector<RefusedRowValue> RefusedReceiverValues(const CnxParameters& row) {

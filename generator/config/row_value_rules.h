@@ -30,6 +30,9 @@ std::vector<RefusedRowValue> RefusedRowValues(const CnxParameters& row, bool rec
 // The values a start of the row would use: a sender row's in the mode
 // given, a receiver row's in its working mode.
 std::vector<RefusedRowValue> RefusedSenderValues(const CnxParameters& row, bool unitaryMode);
+// The same for a run that took its protocol when it started: the row's own
+// protocol field may change meanwhile and is not read.
+std::vector<RefusedRowValue> RefusedSenderValues(const CnxParameters& row, bool unitaryMode, int32_t protocol);
 std::vector<RefusedRowValue> RefusedReceiverValues(const CnxParameters& row);
 
 // "fixed delay (ms): -1, out of range (0 to 9,999)"; a hexadecimal field

@@ -776,7 +776,7 @@ bool CheckPacketSizes(Connection& k) {
 // delay, a TTL past 255) is not sent with. False after the failure is shown,
 // as for a size.
 bool CheckRowValues(Connection& k) {
-    const auto refused = nv::RefusedSenderValues(k.row, k.unitary);
+    const auto refused = nv::RefusedSenderValues(k.row, k.unitary, k.protocol);
     if (refused.empty()) return true;
     const nv::RefusedRowValue& v = refused.front();
     nv::ReportSendError(k.i, "NetVo:Value refused for cnx %d: %s", k.i + 1, nv::RefusedRowValueText(v).c_str());
