@@ -155,16 +155,25 @@ void AddCaseFigures(const Case& c, const std::vector<double> (&e)[5], const std:
     // A row at 1,000 packets per second takes less than a quarter of a core,
     // one at 10,000 no more than iperf3 at the same rate.
     const double cpuGoal = 0.25;
+    // A row faster than 2,000 packets a second sends the packets due at each
+    // wake-up together, as iperf3 does at each tick of its timer: its gaps
+    // are judged by their tail, not by how many lie near the mean.
+    const bool batched = c.rate > 2000;
     for (int m = 0; m < 5; ++m) {
+        const char* goal = m == 4   ? (c.rate == 1000 ? "< 0.25" : "<= iperf3")
+                           : m == 0 ? (batched ? "" : kRows[m].goal)
+                           : m == 1 ? (batched ? "<= iperf3" : "")
+                                    : kRows[m].goal;
         nvbench::Figure f{what + ": " + kRows[m].name,
                           kRows[m].unit,
                           nvbench::MedianOrNone(e[m]),
                           nvbench::MedianOrNone(r[m]),
-                          m == 4 ? (c.rate == 1000 ? "< 0.25" : "<= iperf3") : kRows[m].goal,
+                          goal,
                           std::nullopt,
                           kRows[m].zeroAllowed};
         if (f.engine) {
-            if (m == 0 && f.reference) f.met = *f.engine >= *f.reference;
+            if (m == 0 && !batched && f.reference) f.met = *f.engine >= *f.reference;
+            if (m == 1 && batched && f.reference) f.met = *f.engine <= *f.reference;
             if (m == 3) f.met = *f.engine <= 0.1;
             if (m == 4 && c.rate == 1000) f.met = *f.engine < cpuGoal;
             if (m == 4 && c.rate != 1000 && f.reference) f.met = *f.engine <= *f.reference;
