@@ -82,21 +82,14 @@ protected:
         nv::SetEngineEvents(nullptr);
         nv::StopAllSendCnxAndWait(30'000);
     }
+    // The loopback row of the sender tests, as a TCP row of 1,000-byte
+    // packets without the RTT header.
     CnxParameters& TcpRow(int i, int port, int32_t type) {
-        CnxParameters& r = g_Context.SenderCnx[i];
-        std::memset(&r, 0, sizeof r);
-        nv::CopyToField(r.Address, "127.0.0.1");
-        nv::CopyToField(r.Interface, "Undefined");
-        r.IpVersion = 2;
-        r.Port = port;
-        r.Protocol = nv::kProtocolTcp;
-        GeneratorParameters& g = r.Generator;
+        GeneratorParameters& g = nvtest::LoopbackUdpRow(i, port, 1000, 'R');
         g.GeneratorType = type;
-        g.SizeMode = MODE_FIXED;
-        g.SizeFixed = 1000;
-        g.DelayMode = MODE_FIXED;
-        g.FillMode = MODE_FIXED;
-        g.FillFixed = 'R';
+        g.RttOption = 0;
+        CnxParameters& r = g_Context.SenderCnx[i];
+        r.Protocol = nv::kProtocolTcp;
         return r;
     }
     nvtest::ZeroDraws draws_;
