@@ -230,7 +230,7 @@ CAutomatonApp::~CAutomatonApp() {
 }
 
 void CAutomatonApp::ApplyCommandLine(const CommandLineOptions& o) {
-    for (const auto& [mask, line] : o.Traces) WriteTrace(mask, "%s", line.c_str());
+    commandLineTraces_ = o.Traces;
     CommandLineMode.store(o.CommandLineMode ? 1 : 0);
     StartRun = o.StartRun;
     OpenScenario = o.OpenScenario;
@@ -243,6 +243,11 @@ void CAutomatonApp::ApplyCommandLine(const CommandLineOptions& o) {
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     }
+}
+
+void CAutomatonApp::TraceCommandLine() {
+    for (const auto& [mask, line] : commandLineTraces_) WriteTrace(mask, "%s", line.c_str());
+    commandLineTraces_.clear();
 }
 
 int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
@@ -258,17 +263,24 @@ int CAutomatonApp::InitInstance(const std::vector<std::string>& args) {
         char cwd[4096] = {};
         const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : "";
         ApplyCommandLine(ParseCommandLine(text, folder));
-        if (!StartRun && !StopRequested && !OpenScenario) return nv::kExitBadCommandLine;
+        if (!StartRun && !StopRequested && !OpenScenario) {
+            // Its traces follow the user's debug level, as every other line's.
+            CreatePublicFolders(false);
+            LoadSettings(*this, false);
+            TraceCommandLine();
+            return nv::kExitBadCommandLine;
+        }
     }
     if (StopRequested) {
-        // Its traces follow the user's debug level, as every other line's.
         CreatePublicFolders(false);
         LoadSettings(*this, false);
+        TraceCommandLine();
         return RunStopOfOthers();
     }
 
     CreatePublicFolders(true);
     LoadSettings(*this, true);
+    TraceCommandLine();
     // The system's version is traced once the user's debug level is known,
     // so that level 0 traces nothing.
     TraceSystemVersion();

@@ -38,6 +38,9 @@ public:
 
 private:
     void ApplyCommandLine(const CommandLineOptions& options);
+    // The command line's trace lines, once the settings gave the user's
+    // debug level (level 0 traces none of them).
+    void TraceCommandLine();
     // "-STOP": ends this user's generators and other tools; the exit code.
     int RunStopOfOthers();
     void EndOtherTools(StopCount& count);
@@ -49,6 +52,7 @@ private:
     // GUI thread: a request of another program, once no command waits.
     void OnInstanceRequest(int message);
 
+    std::vector<std::pair<int32_t, std::string>> commandLineTraces_;
     std::unique_ptr<nv::InstanceMarker> pipe_;
     std::unique_ptr<nv::InstanceMarker> processMarker_;
     std::unique_ptr<CMainFrame> frame_;

@@ -111,7 +111,10 @@ GeneratorDispatch::GeneratorDispatch(AutomationHost& host, Invoker invoker)
 
 GeneratorDispatch::~GeneratorDispatch() { Shutdown(); }
 
-void GeneratorDispatch::Shutdown() { shutdown_.store(true); }
+void GeneratorDispatch::Shutdown() {
+    shutdown_.store(true);
+    NoteSenderRowChange();
+}
 
 bool GeneratorDispatch::Gui(const std::function<void()>& job) {
     if (shutdown_.load()) return false;
@@ -123,10 +126,13 @@ bool GeneratorDispatch::Gui(const std::function<void()>& job) {
 
 void GeneratorDispatch::WaitUntil(const std::function<bool()>& done) {
     for (;;) {
+        // The count before the look: a row that ends between the look and
+        // the wait has moved it, and the wait returns at once.
+        const uint64_t seen = SenderRowChanges();
         bool finished = true;
         if (!Gui([&] { finished = done(); })) return;
         if (finished) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs_.load()));
+        WaitSenderRowChange(seen, pollMs_.load());
     }
 }
 

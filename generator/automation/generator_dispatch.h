@@ -48,7 +48,8 @@ public:
     const std::array<int32_t, 16>& SenderCnxStatus() const { return g_SenderCnxStatus; }
     const std::array<uint8_t, 16>& ReceiverCnxStatus() const { return g_ReceiverCnxStatus; }
 
-    // The stop polls' period (tests shorten it).
+    // The longest wait between two looks at the rows when no row changed
+    // (a first packet is not announced; tests shorten it).
     void SetPollPeriodMs(int ms) { pollMs_ = ms; }
     // The bound of SET AND START's wait for its rows' first packets (tests
     // whose rows never send shorten it).
@@ -60,7 +61,8 @@ private:
     // file-download listener that the readiness check ended.
     void ResumeFileReceiving();
     bool Gui(const std::function<void()>& job);
-    // Polls done() through the invoker every poll period until it is true or
+    // Looks at done() through the invoker at once, again at each change of a
+    // sender row and at the latest every poll period, until it is true or
     // the dispatch shuts down.
     void WaitUntil(const std::function<bool()>& done);
 

@@ -1,6 +1,9 @@
 #include "generator/statistics/runtime_statistics.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/time/clock.h"
 
@@ -19,22 +22,28 @@ inline uint64_t Widen(int32_t v) {
     return static_cast<uint64_t>(static_cast<int64_t>(v));
 }
 
+std::mutex g_changeLock;
+std::condition_variable g_changed;
+uint64_t g_changes = 0;
+
 }  // namespace
 
 void AddSenderTx(int cnx, int32_t bytes) {
     if (!ValidCnx(cnx)) return;
     RuntimeStatistics& st = g_RuntimeStatistics;
     st.Cnx[cnx].TxBytes.fetch_add(Widen(bytes), kRelaxed);
-    st.Cnx[cnx].TxPackets.fetch_add(1, kRelaxed);
+    const uint64_t before = st.Cnx[cnx].TxPackets.fetch_add(1, kRelaxed);
     nv::WriteTraffic(st.SenderCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes);
+    if (before == 0) nv::NoteSenderRowChange();
 }
 
 void AddSenderTxPackets(int cnx, uint32_t count, uint64_t bytes) {
     if (!ValidCnx(cnx) || count == 0) return;
     RuntimeStatistics& st = g_RuntimeStatistics;
     st.Cnx[cnx].TxBytes.fetch_add(bytes, kRelaxed);
-    st.Cnx[cnx].TxPackets.fetch_add(count, kRelaxed);
+    const uint64_t before = st.Cnx[cnx].TxPackets.fetch_add(count, kRelaxed);
     nv::WriteTraffic(st.SenderCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes, count);
+    if (before == 0) nv::NoteSenderRowChange();
 }
 
 void AddSenderRx(int cnx, int32_t bytes) {
@@ -250,6 +259,28 @@ void TakeRecordSnapshot(RuntimeStatistics& snapshot, const RuntimeStatistics& li
         CopyCnxRuntime(snapshot.Cnx[i], live.Cnx[i]);
         CopyRxCnxRuntime(snapshot.RxCnx[i], live.RxCnx[i]);
     }
+}
+
+}  // namespace nv
+
+namespace nv {
+
+uint64_t SenderRowChanges() {
+    std::lock_guard<std::mutex> g(g_changeLock);
+    return g_changes;
+}
+
+void NoteSenderRowChange() {
+    {
+        std::lock_guard<std::mutex> g(g_changeLock);
+        ++g_changes;
+    }
+    g_changed.notify_all();
+}
+
+void WaitSenderRowChange(uint64_t seen, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_changeLock);
+    g_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return g_changes != seen; });
 }
 
 }  // namespace nv

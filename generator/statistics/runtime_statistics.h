@@ -118,4 +118,13 @@ void ClearHistoryRings(RuntimeStatistics& st);
 // Copies the 32 run-time records of the live area into the snapshot.
 void TakeRecordSnapshot(RuntimeStatistics& snapshot, const RuntimeStatistics& live);
 
+// Changes of the sender rows' run records (a new state, a stop asked, a
+// thread ended, a first packet sent), counted, so that whoever waits for a
+// row wakes as it changes: read the count, look at the rows, and if they are
+// not there yet wait for the count to move past what was read (at most
+// timeoutMs).
+uint64_t SenderRowChanges();
+void NoteSenderRowChange();
+void WaitSenderRowChange(uint64_t seen, int timeoutMs);
+
 }  // namespace nv

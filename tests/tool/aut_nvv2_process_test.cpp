@@ -252,11 +252,16 @@ TEST_F(ToolProcess, TooShortCommandLineEndsWithoutAWindow) {
         const std::string text = "Parameter [" + arg + "] is invalid (size < 5 bytes)";
         EXPECT_EQ(Run({arg}), 2) << arg;
         EXPECT_EQ(Out(starts_), text + hint + "\n");
-        EXPECT_NE(Err(starts_).find(text), std::string::npos) << Err(starts_);
+        // "AutomatonDebugLevel" 0 (no value): no trace line.
+        EXPECT_EQ(Err(starts_), "") << arg;
         const auto events = Events();
         ASSERT_EQ(events.size(), static_cast<std::size_t>(starts_));
         EXPECT_EQ(events.back().text, text + hint);
     }
+    // At level 1 the refusal is traced on standard error too.
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 1));
+    EXPECT_EQ(Run({"-STO"}), 2);
+    EXPECT_NE(Err(starts_).find("Parameter [-STO] is invalid (size < 5 bytes)"), std::string::npos) << Err(starts_);
     EXPECT_EQ(Boxes(), "");
     EXPECT_FALSE(nv::IsInstanceRunning("AutNVV2Zentrelnamedpipe"));
 }

@@ -310,6 +310,12 @@ void PartWalker::EndCommon() {
 void PartWalker::Run() {
     const int n = static_cast<int>(c_.Lines.size());
     int index = 0;
+    // A part without lines starts and ends as every part does: its two
+    // lines tell the user that it ran.
+    if (n == 0 && !Stopped()) {
+        Set('0', kStartingText);
+        AddLine(nullptr);
+    }
     while (index < n && !Stopped()) {
         if (index == 0) {
             Set('0', kStartingText);
@@ -325,7 +331,7 @@ void PartWalker::Run() {
         views_.SetCurrentLine(index);
     }
     EndCommon();
-    if (n > 0) {
+    if (n > 0 || !Stopped()) {
         if (!run_.Closing()) stack_.Clear();
         Set('1', c_.SenderPart ? kSenderStoppedText : kReceiverStoppedText);
         AddLine(nullptr);

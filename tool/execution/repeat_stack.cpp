@@ -13,6 +13,7 @@ void RepeatStack::Push(int32_t index, int32_t count) {
 int32_t RepeatStack::StepEnd() {
     RepeatInformation& top = m_Blocks.back();
     if (top.Iteration >= top.Count) {
+        m_Closed = top;
         m_Blocks.pop_back();
         return -1;
     }
@@ -23,13 +24,15 @@ int32_t RepeatStack::StepEnd() {
 namespace {
 
 std::string RepeatPrefix(const RepeatStack& stack, EndRepeatStep step) {
-    if (stack.Empty()) return {};
-    const RepeatInformation& top = stack.Innermost();
-    // After a further pass began, the END REPEAT line belongs to the pass
-    // just ended; after a nested block closed, to the outer block's pass.
-    const int32_t iteration = step == EndRepeatStep::NextPass ? top.Iteration - 1 : top.Iteration;
+    // An END REPEAT line belongs to the pass of its own block that it ends:
+    // the pass just ended when a further one began, the last pass of the
+    // block it closed.
+    const bool closed = step == EndRepeatStep::Closed;
+    if (!closed && stack.Empty()) return {};
+    const RepeatInformation& block = closed ? stack.LastClosed() : stack.Innermost();
+    const int32_t iteration = step == EndRepeatStep::NextPass ? block.Iteration - 1 : block.Iteration;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "(Repeat - %2.2d/%2.2d) ", iteration, top.Count);
+    std::snprintf(buf, sizeof buf, "(Repeat - %2.2d/%2.2d) ", iteration, block.Count);
     return buf;
 }
 

@@ -177,15 +177,21 @@ std::string BlockFault(const ScenarioPartBlock& block, uint32_t tag, std::size_t
     return {};
 }
 
+// How a refusal names the part block that begins at byte at.
+std::string BlockPlace(uint32_t tag, std::size_t at) {
+    const char* name = tag == kSenderPartTag ? "sender" : "receiver";
+    return std::string("Its ") + name + " part block (bytes " + std::to_string(at) + " to " +
+           std::to_string(at + sizeof(ScenarioPartBlock) - 1) + ") ";
+}
+
 // Reads one part block and its records. A file that ends where the block
 // begins leaves the part empty; any other block that cannot be read as its
-// part's gives the reason (the file is damaged).
-std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
+// part's gives the reason (the file is damaged). count: the lines the block
+// counts (0 when there is no block).
+std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag, int32_t& count) {
     ScenarioPartBlock block{};
-    const std::size_t at = in.pos;
-    const char* name = tag == kSenderPartTag ? "sender" : "receiver";
-    const std::string where = std::string("Its ") + name + " part block (bytes " + std::to_string(at) +
-                              " to " + std::to_string(at + sizeof block - 1) + ") ";
+    count = 0;
+    const std::string where = BlockPlace(tag, in.pos);
     if (in.Left() == 0) return {};
     if (in.Left() < sizeof block) {
         const std::size_t left = in.Left();
@@ -194,6 +200,7 @@ std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
     }
     in.Read(&block, sizeof block);
     if (std::string fault = BlockFault(block, tag, in.Left()); !fault.empty()) return where + fault;
+    count = block.Count;
     if (block.Count == 0) return {};
 
     part.Lines.reserve(static_cast<std::size_t>(block.Count));
@@ -214,6 +221,22 @@ std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag) {
     }
     nv::CopyToField(part.Placeholder.Comment, kPlaceholderTextLines);
     return {};
+}
+
+// Reads both part blocks. Bytes after the receiver part's lines belong to
+// no block: lines its count leaves out, or bytes added to the file; they
+// are named with the block, as a damaged block is.
+std::string ReadParts(Reader& in, ScenarioModel& model) {
+    int32_t count = 0;
+    if (std::string why = ReadPart(in, model.Sender, kSenderPartTag, count); !why.empty()) return why;
+    const std::size_t receiverAt = in.pos;
+    if (std::string why = ReadPart(in, model.Receiver, kReceiverPartTag, count); !why.empty()) return why;
+    if (in.Left() == 0) return {};
+    const std::size_t left = in.Left();
+    return BlockPlace(kReceiverPartTag, receiverAt) + "counts " + std::to_string(count) +
+           (count == 1 ? " line" : " lines") + ", yet " + std::to_string(left) +
+           (left == 1 ? " byte follows" : " bytes follow") + " that belong to no block (bytes " +
+           std::to_string(in.pos) + " to " + std::to_string(in.bytes.size() - 1) + ").";
 }
 
 void ClearParts(ScenarioModel& model) {
@@ -303,9 +326,7 @@ ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioMode
 
     TakeOptions(header, model.Sender.Results);
     TakeOptions(header, model.Receiver.Results);
-    std::string why = ReadPart(in, model.Sender, kSenderPartTag);
-    if (why.empty()) why = ReadPart(in, model.Receiver, kReceiverPartTag);
-    if (!why.empty()) {
+    if (const std::string why = ReadParts(in, model); !why.empty()) {
         ClearParts(model);
         SetError(fault, why);
         return ScenarioReadStatus::Damaged;
@@ -322,13 +343,10 @@ ScenarioReadStatus ReadScenarioFile(const fs::path& path, ScenarioModel& model, 
 bool IsScenarioImage(std::span<const uint8_t> image) {
     Reader in{image};
     ScenarioFileHeader header;
-    ScenarioPartBlock block;
     std::memset(&header, 0, sizeof header);
-    std::memset(&block, 0, sizeof block);
-    in.Read(&header, sizeof header);
-    in.Read(&block, sizeof block);
-    return IsAcceptedVersion(header.Version) &&
-           (block.PartTag == kSenderPartTag || block.PartTag == kReceiverPartTag);
+    // A whole header and something of a block after it: what the blocks
+    // hold is judged by the reading, which names a damaged one.
+    return in.Read(&header, sizeof header) == sizeof header && in.Left() > 0 && IsAcceptedVersion(header.Version);
 }
 
 bool IsScenarioFile(const fs::path& path) {

@@ -107,7 +107,8 @@ ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioMode
 ScenarioReadStatus ReadScenarioFile(const std::filesystem::path& path, ScenarioModel& model,
                                     std::string* error = nullptr);
 
-// The check made before a file is opened as a scenario: an accepted header
-// version followed by a block tagged sender or receiver.
+// The check made before a file is opened as a scenario: a whole header of an
+// accepted version with at least one byte after it. What the part blocks hold
+// is judged by ReadScenarioFile, which names a damaged block.
 bool IsScenarioImage(std::span<const uint8_t> image);
 bool IsScenarioFile(const std::filesystem::path& path);

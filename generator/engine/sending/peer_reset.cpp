@@ -62,6 +62,7 @@ bool ShowPeerReset(int i, const std::string& errorLine) {
         // The connection runs no more: its loop ends at its next look.
         rt.Running.store(0, std::memory_order_seq_cst);
         g_SendContexts[i].StopEvent.Set();
+        NoteSenderRowChange();
     }
     WriteTrace(TRACE_ERROR, "%s", errorLine.c_str());
     SendEvents().WriteErrorLine(i, errorLine);

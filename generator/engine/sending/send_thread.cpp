@@ -95,6 +95,7 @@ void SetStatus(int i, int id) {
 // than one refresh period has its line too), then the page's refresh.
 void SetState(int i, int32_t state) {
     Rec(i).State.store(state, kRelaxed);
+    nv::NoteSenderRowChange();
     nv::SendEvents().WriteEventLine(i);
     nv::SendEvents().RefreshCnx(i);
 }
@@ -139,6 +140,7 @@ void ShowFailure(int i, std::string_view text, std::string_view detail = {}) {
     r.State.store(CNX_FAILED, std::memory_order_seq_cst);
     r.StatusShown.store(1, std::memory_order_seq_cst);
     r.StartFailed.store(1, std::memory_order_release);
+    nv::NoteSenderRowChange();
 }
 
 // How long a failed start shows its state "failed" before the row is idle.
@@ -969,6 +971,7 @@ int StartSendCnx(int i) {
             s.thread = std::thread([i, &s] {
                 SendThread(i);
                 s.done.Set();
+                NoteSenderRowChange();
             });
         } catch (const std::system_error&) {
             s.done.Set();
@@ -994,6 +997,7 @@ void StopSendCnx(int i) {
     g_SendContexts[i].StopEvent.Set();
     Rec(i).Running.store(0, std::memory_order_seq_cst);
     EndPeerResetHold(i);
+    NoteSenderRowChange();
 }
 
 void StopAllSendCnxAndWait(int timeoutMs) {

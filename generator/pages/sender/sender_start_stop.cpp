@@ -171,6 +171,7 @@ void CSenderStatistics::ResetCnxButton(int i) {
     Rec(i).Running.store(0, kRelaxed);
     if (!StarterFlag()) EnableParametersRow(i, true);
     Rec(i).ThreadAlive.store(0, kRelaxed);
+    nv::NoteSenderRowChange();
     RefreshCnx(i);
     if (IsAnySenderCnxStarted()) return;
     if (!StarterFlag()) EnableStartAll(IsAnySenderCnxReady());

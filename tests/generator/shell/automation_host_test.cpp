@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -61,10 +62,10 @@ struct Served {
     CNetvolleyDlg dlg;
     TitleHost titleHost;
     CContextFileCommands titles{titleHost};
-    AutomationWire wire{pages, dlg};
+    AutomationWire wire;
     nv::AutomationClient& client = wire.client;
 
-    explicit Served(CNetvolleyAppData& app) {
+    explicit Served(CNetvolleyAppData& app, int pollMs = 50) : wire(pages, dlg, pollMs) {
         pages.Install(dlg);
         titleHost.window = &dlg;
         dlg.updateWindowTitle = [this] { titles.UpdateWindowTitle(); };
@@ -478,6 +479,52 @@ TEST(AutomationHost, SetAndStartSendsItsPacketsThroughThePages) {
         WaitFor([] { return g_RuntimeStatistics.Cnx[0].Running.load() == 0; });
         OnClientThread([&] { EXPECT_EQ(s.client.ExecuteSenderCommand(m, r, v), 0); });
         EXPECT_EQ(std::string(r.Message), "Warning: Connections are already stopped");
+    }
+    close(fd);
+}
+
+// STOP CONNECTION(S) and STOP ALL CONNECTIONS are answered as soon as their
+// connection has ended, in every loop of a repeated start and stop, with the
+// program's own period between two looks at idle rows.
+TEST(AutomationHost, StopsAreAnsweredAsTheirConnectionsEnd) {
+    App();
+    CNetvolleyAppData app;
+    ResetWorld(app);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    {
+        Served s(app, 500);
+        constexpr int kLoops = 12;
+        constexpr int kBoundMs = 200;
+        for (int loop = 0; loop < kLoops; ++loop) {
+            const bool all = loop % 2 == 1;
+            CommandMessage m = SetAndStartUdpRow("127.0.0.1", ntohs(a.sin_port), 1'000'000, 100);
+            CommandResult r;
+            int32_t v = -1;
+            OnClientThread([&] { EXPECT_EQ(s.client.ExecuteSenderCommand(m, r, v), 0); });
+            ASSERT_EQ(v, RES_OK) << r.Message;
+            m = EmptyLine(all ? S_STOP_ALL_CNX : S_STOP_CNX);
+            if (!all) m.Parameters.StopCnx.ConnectionFlags[0] = 1;
+            auto answered = std::chrono::steady_clock::now();
+            const auto asked = answered;
+            OnClientThread([&] {
+                EXPECT_EQ(s.client.ExecuteSenderCommand(m, r, v), 0);
+                answered = std::chrono::steady_clock::now();
+            });
+            EXPECT_EQ(v, RES_OK) << (all ? "STOP ALL" : "STOP #01") << ", loop " << loop << ": " << r.Message;
+            EXPECT_EQ(g_RuntimeStatistics.Cnx[0].Running.load(), 0) << "loop " << loop;
+            EXPECT_EQ(g_RuntimeStatistics.Cnx[0].State.load(), 0) << "loop " << loop;
+            EXPECT_LT(answered - asked, std::chrono::milliseconds(kBoundMs))
+                << (all ? "STOP ALL" : "STOP #01") << " answered late in loop " << loop;
+            char buf[2048];
+            while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+            }
+        }
     }
     close(fd);
 }

@@ -36,10 +36,12 @@ void OnClientThread(Call call, int ms = 30'000) {
 // points the client at it; the server is shut down when the wire goes.
 class AutomationWire {
 public:
-    AutomationWire(ShellPages& pages, CNetvolleyDlg& dlg) : host_(pages) {
+    // pollMs: the longest wait between two looks at the rows (the program's
+    // own 500 where a test times the answers).
+    AutomationWire(ShellPages& pages, CNetvolleyDlg& dlg, int pollMs = 50) : host_(pages) {
         host_.SetDialog(&dlg);
         dispatch_ = host_.MakeDispatch();
-        dispatch_->SetPollPeriodMs(50);
+        dispatch_->SetPollPeriodMs(pollMs);
         server_ = std::make_unique<nv::AutomationServer>(*dispatch_);
     }
     ~AutomationWire() {

@@ -123,7 +123,7 @@ TEST(PartThread, RunsToolLinesWithRepeatsAndStopsAtStopScenario) {
         "(Repeat - 01/02) LAUNCH EXTERNAL APPLICATION: Command successful",
         "(Repeat - 01/02) END REPEAT: Instruction executed",
         "(Repeat - 02/02) LAUNCH EXTERNAL APPLICATION: Command successful",
-        "END REPEAT: Instruction executed",
+        "(Repeat - 02/02) END REPEAT: Instruction executed",
         "END REPEAT: No \"Repeat x Time(s)\" line corresponding to this \"End Repeat\" ",
         // The WAIT's closing keep-alive finds no generator; the part goes on.
         "WAIT: RPC connection with NVV2 failed. Can't send command. Return code 1722",
@@ -262,10 +262,14 @@ TEST(PartThread, StopWhileWaitingForAStepEndsAtOnce) {
 }
 
 TEST(PartThread, EmptyAndCommentOnlyParts) {
+    // A part without lines ends as every part does, with its stop line.
     PartRun empty(true, {});
     empty.Start(nv::PartMode::Run);
     empty.Join();
-    EXPECT_EQ(empty.views.Count(), 0u);
+    const std::vector<std::string> wantEmpty = {"-- Starting scenario execution",
+                                                "-- The scenario for the Sender Part is stopped"};
+    EXPECT_EQ(empty.views.Texts(), wantEmpty);
+    EXPECT_TRUE(empty.views.lines.back().Warning);
     EXPECT_TRUE(empty.views.finished);
 
     PartRun comments(false, {Line(R_COMMENT)});

@@ -309,7 +309,7 @@ TEST(ScenarioFile, ReadsTenThousandLinesWithoutALimit) {
     EXPECT_TRUE(m.Receiver.Lines.empty());
 }
 
-TEST(ScenarioFile, PreCheckNeedsAKnownVersionAndAPartTag) {
+TEST(ScenarioFile, PreCheckNeedsAWholeHeaderOfAKnownVersionAndMore) {
     struct Case {
         uint32_t version, tag;
         std::size_t size;
@@ -319,9 +319,12 @@ TEST(ScenarioFile, PreCheckNeedsAKnownVersionAndAPartTag) {
         {kScenarioVersion, kSenderPartTag, 816, true},
         {kScenarioVersionV11, kReceiverPartTag, 804, true},
         {kScenarioVersionV12, kSenderPartTag, 804, true},
-        {kScenarioVersion, 0x20031107, 816, false},
+        // A damaged block is left to the reading, which names it.
+        {kScenarioVersion, 0x20031107, 816, true},
+        {kScenarioVersion, kSenderPartTag, 799, true},  // tag cut short
         {0x10000004, kSenderPartTag, 816, false},
-        {kScenarioVersion, kSenderPartTag, 799, false},  // tag cut short
+        {kScenarioVersion, kSenderPartTag, 792, false},  // a header alone
+        {kScenarioVersion, kSenderPartTag, 700, false},  // a header cut short
     };
     nvtest::TempDir dir;
     for (const Case& c : cases) {

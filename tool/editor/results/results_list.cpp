@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <map>
@@ -135,17 +136,38 @@ CMyListCtrl::CMyListCtrl(QWidget* parent) : QAbstractScrollArea(parent) {
 
 CMyListCtrl::~CMyListCtrl() = default;
 
+bool CMyListCtrl::ShowsEnd() const {
+    const QScrollBar* v = verticalScrollBar();
+    return v->value() >= v->maximum();
+}
+
 void CMyListCtrl::AppendLine(nv::ResultLine line) {
+    // As a log view does: the view follows the newest line while it shows
+    // the end, and stays where the user scrolled it otherwise.
+    const bool follow = ShowsEnd();
     lines_.push_back(std::move(line));
     caret_ = GetCount() - 1;
     Widen(LineRightEnd(caret_));
     UpdateScrollBars();
-    // The caret's line is scrolled into view.
-    const int rows = std::max(1, viewport()->height() / ItemHeight());
-    QScrollBar* v = verticalScrollBar();
-    if (caret_ < v->value()) v->setValue(caret_);
-    else if (caret_ >= v->value() + rows) v->setValue(caret_ - rows + 1);
+    if (follow) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
+}
+
+void CMyListCtrl::keyPressEvent(QKeyEvent* e) {
+    // Home and End (with Ctrl or not) go to the first and the last line; at
+    // the last line the view follows the new lines again.
+    QScrollBar* v = verticalScrollBar();
+    if (e->key() == Qt::Key_Home) {
+        v->setValue(v->minimum());
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_End) {
+        v->setValue(v->maximum());
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
 }
 
 void CMyListCtrl::ClearResults() {
@@ -233,8 +255,10 @@ void CMyListCtrl::mousePressEvent(QMouseEvent* e) {
 }
 
 void CMyListCtrl::resizeEvent(QResizeEvent* e) {
+    const bool follow = ShowsEnd();
     QAbstractScrollArea::resizeEvent(e);
     UpdateScrollBars();
+    if (follow) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void CMyListCtrl::scrollContentsBy(int, int) { viewport()->update(); }

@@ -18,8 +18,11 @@ public:
 
     int GetCount() const { return static_cast<int>(lines_.size()); }
     const std::vector<nv::ResultLine>& Lines() const { return lines_; }
-    // Appends a line, moves the caret to it (scrolled into view) and repaints.
+    // Appends a line, moves the caret to it and repaints; the view scrolls to
+    // it only when it showed the end before (as a log view follows).
     void AppendLine(nv::ResultLine line);
+    // The view shows the last line.
+    bool ShowsEnd() const;
     // Frees every line; the horizontal extent becomes 0.
     void ClearResults();
     // The line holding the caret, -1 when none.
@@ -46,6 +49,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 

@@ -25,7 +25,7 @@ public:
 
     // Appends one results line: its UTC time in milliseconds since 1970, its
     // text (Windows-1252 bytes), and its error (code 2) or warning (code 1)
-    // mark; the list scrolls to it.
+    // mark; the list follows it while it shows its last line.
     virtual void AddResultLine(int64_t /*timeMs*/, const std::string& /*text*/, bool /*error*/, bool /*warning*/) {}
     // Empties the results list.
     virtual void ClearResults() {}

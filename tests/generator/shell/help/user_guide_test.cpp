@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -386,6 +388,74 @@ std::optional<RowPlace> FindRow(const std::vector<QStringList>& pages, std::size
         }
     }
     return std::nullopt;
+}
+
+// The guide's source, read once.
+const std::string& SourceText() {
+    static const std::string text = [] {
+        std::ifstream in(kSource, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    return text;
+}
+
+// The paragraph of the guide's source that holds marker (from its start to
+// the next blank line), empty when none does.
+std::string GuideParagraph(const std::string& marker) {
+    const std::string text = SourceText();
+    const std::size_t at = text.find(marker);
+    if (at == std::string::npos) return {};
+    const std::size_t begin = text.rfind("\n\n", at);
+    const std::size_t end = text.find("\n\n", at);
+    return text.substr(begin == std::string::npos ? 0 : begin + 2, end == std::string::npos ? std::string::npos : end - begin - 2);
+}
+
+// What the guide says of the tool's command line, its results, a download
+// during a scenario and a test over two computers is what the programs do.
+TEST(GuideSource, SaysWhatTheToolAndTheDownloadsDo) {
+    struct Case {
+        const char* paragraph;  // a text that finds the paragraph
+        std::vector<std::string> says;
+        std::vector<std::string> never;
+    };
+    const Case cases[] = {
+        // The tool's rule: the first five characters, any case.
+        {"The automation tool reads its options by their first characters",
+         {"`-STOPX`", "`-STOPPED`", "`-STOP:`", "`-STOP extra`", "first five characters are `-STOP`",
+          "only when \"AutomatonDebugLevel\" asks for trace lines"},
+         {"neither `-START:` nor `-STOP`"}},
+        // A download while another instance runs a scenario.
+        {"**During a scenario.**", {"\"File transfer aborted: remote unreachable.\""}, {"Connection refused"}},
+        // Every part ends with its stop line, an empty one too; the last pass's END REPEAT has its prefix.
+        {"Every executed line adds a line to the results of its part",
+         {"a part without lines gets it too", "\"(Repeat - 02/02) END REPEAT: Instruction executed\"",
+          "follows the newest line as long as it shows its last line", "Ctrl+Home"},
+         {}},
+        // Two computers: a tool on each side, dated WAITs, clocks that differ, a date passed.
+        {"## A test between two computers",
+         {"run a generator and a tool on each side", "WAIT until a date and time",
+          "a difference between the two clocks moves one side against the other",
+          "\"WAIT: Specified time is older than current time\"", "the part goes on at once"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paragraph);
+        std::string text = GuideParagraph(c.paragraph);
+        if (std::string(c.paragraph).rfind("## ", 0) == 0) {
+            // A whole section: up to the next heading.
+            const std::string all = SourceText();
+            const std::size_t at = all.find(c.paragraph);
+            ASSERT_NE(at, std::string::npos);
+            text = all.substr(at, all.find("\n#", at + 3) - at);
+        }
+        ASSERT_FALSE(text.empty());
+        for (const std::string& say : c.says) EXPECT_NE(text.find(say), std::string::npos) << say << "\n" << text;
+        for (const std::string& no : c.never) EXPECT_EQ(text.find(no), std::string::npos) << no;
+    }
+    // The introduction and the tool's chapter point to the two-computer section.
+    const std::string all = SourceText();
+    EXPECT_EQ(all.find("It drives a generator on the same computer and"), std::string::npos);
+    EXPECT_NE(all.find("see *A test between two computers*"), std::string::npos);
 }
 
 TEST(GuideTableRows, AreFoundByAllTheirCellsInOrder) {

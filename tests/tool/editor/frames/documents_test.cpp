@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -210,9 +211,10 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
     }
 }
 
-// A scenario with one damaged block, whichever it is, is refused as a file
-// with a damaged first tag is, and the message says which block and what is
-// wrong. It opened as two empty parts (which a save then wrote over it).
+// A scenario with one damaged block field, whichever block and field it is,
+// is refused the same way: the message's second line says which block and
+// what is wrong. A count that leaves lines out, and bytes after the last
+// block, are named too: the lines are never dropped in silence.
 TEST_F(Documents, AScenarioWithAnyDamagedBlockIsRefusedWithTheBlockNamed) {
     // The sender block at 792 with two lines, the receiver block after them with one.
     ScenarioModel model;
@@ -249,13 +251,30 @@ TEST_F(Documents, AScenarioWithAnyDamagedBlockIsRefusedWithTheBlockNamed) {
              " holds the part tag 0x20031106 instead of 0x20031105."},
         {"receiver block cut short", receiverAt + 5, "",
          "Its receiver part block " + receiverBytes + " is cut short after 5 bytes."},
+        {"sender tag 0", 796, word(0), "Its sender part block (bytes 792 to 803) holds the part tag 0x00000000 instead of 0x20031106."},
+        {"sender tag 0x7fffffff", 796, word(0x7fffffff),
+         "Its sender part block (bytes 792 to 803) holds the part tag 0x7fffffff instead of 0x20031106."},
+        {"sender tag 0xffffffff", 796, word(0xffffffff),
+         "Its sender part block (bytes 792 to 803) holds the part tag 0xffffffff instead of 0x20031106."},
+        {"receiver tag 0xffffffff", receiverAt + 4, word(0xffffffff),
+         "Its receiver part block " + receiverBytes + " holds the part tag 0xffffffff instead of 0x20031105."},
+        {"sender block cut short", 798, "", "Its sender part block (bytes 792 to 803) is cut short after 6 bytes."},
+        {"receiver count", receiverAt + 8, word(0xffffffff),
+         "Its receiver part block " + receiverBytes + " holds a negative count of lines (-1)."},
+        {"receiver count 0 before its line", receiverAt + 8, word(0),
+         "Its receiver part block " + receiverBytes + " counts 0 lines, yet " +
+             std::to_string(sizeof(ScenarioCommand)) + " bytes follow that belong to no block (bytes " +
+             std::to_string(receiverAt + 12) + " to " + std::to_string(whole.size() - 1) + ")."},
+        {"3 bytes after the last block", whole.size(), "abc",
+         "Its receiver part block " + receiverBytes + " counts 1 line, yet 3 bytes follow that belong to no "
+             "block (bytes " + std::to_string(whole.size()) + " to " + std::to_string(whole.size() + 2) + ")."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = home_.home() / (std::string(c.name) + ".scn");
         nvtest::WriteFileBytes(file, c.bytes.empty()
                                          ? whole.substr(0, c.at)
-                                         : std::string(whole).replace(c.at, c.bytes.size(), c.bytes));
+                                         : std::string(whole).replace(c.at, std::min(c.bytes.size(), whole.size() - c.at), c.bytes));
         ExpectRefused(file,
                       QString("The file '%1' is not a valid scenario file usable by the Automation Tool for "
                               "Netvolley V2.\n%2")

@@ -147,7 +147,7 @@ TEST_F(ResultsViewTest, LinesOfAPartThreadInTheirColours) {
         {"-- Starting scenario execution", nv::Rgb(0, 0, 0)},
         {"(Repeat - 01/02) REPEAT", nv::Rgb(0, 0, 0)},
         {"(Repeat - 01/02) END REPEAT", nv::Rgb(0, 0, 0)},
-        {"END REPEAT", nv::Rgb(0, 0, 0)},
+        {"(Repeat - 02/02) END REPEAT", nv::Rgb(0, 0, 0)},
         {"END REPEAT", nv::Rgb(255, 128, 64)},
         {"LAUNCH EXTERNAL APPLICATION", nv::Rgb(255, 0, 0)},
         {"-- The scenario for the Sender Part is stopped", nv::Rgb(255, 128, 64)},
@@ -178,6 +178,47 @@ TEST_F(ResultsViewTest, LinesOfAPartThreadInTheirColours) {
     EXPECT_EQ(list->GetCount(), 0);
     EXPECT_EQ(list->HorizontalExtent(), 0);
     EXPECT_EQ(view->ResultLineCount(), 0);
+}
+
+// During a run the list follows the newest line only while it shows the
+// end: scrolled back with the bar or Ctrl+Home, it stays where the user put
+// it as results come (in a pause too); Ctrl+End follows again.
+TEST_F(ResultsViewTest, TheListFollowsNewLinesOnlyWhileItShowsTheEnd) {
+    sender_->SetRows(120, 400);
+    Settle();
+    ResultsPane* pane = sender_->Results();
+    CMyListCtrl* list = View(sender_)->List();
+    for (int i = 0; i < 60; ++i) pane->AddResultLine(kT + i, "line " + std::to_string(i), false, false);
+    Settle();
+    const int last = list->GetCount() - 1;
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10) << "the list shows every line: nothing to scroll";
+    EXPECT_TRUE(list->ShowsEnd());
+    EXPECT_EQ(list->TopIndex(), bar->maximum());
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(list->TopIndex(), 0);
+    app_.RunStateValue = RUN_PAUSED;
+    pane->AddResultLine(kT + 100, "while paused", false, false);
+    app_.RunStateValue = RUN_RUNNING;
+    pane->AddResultLine(kT + 101, "next result", false, false);
+    Settle();
+    EXPECT_EQ(list->TopIndex(), 0) << "Ctrl+Home holds";
+
+    bar->setValue(10);  // the bar dragged back a little
+    pane->AddResultLine(kT + 102, "another result", false, false);
+    Settle();
+    EXPECT_EQ(list->TopIndex(), 10);
+
+    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(list->ShowsEnd());
+    pane->AddResultLine(kT + 103, "followed", false, false);
+    Settle();
+    EXPECT_EQ(list->GetCount(), last + 5);
+    EXPECT_TRUE(list->ShowsEnd());
+    EXPECT_EQ(list->TopIndex(), bar->maximum());
+    app_.RunStateValue = RUN_IDLE;
 }
 
 TEST_F(ResultsViewTest, TimesInUtcOrLocalAndTheBusyBar) {
