@@ -31,6 +31,9 @@ TEST(ToolCommandLine, OptionsPathsAndInvalidTexts) {
         {"near start option is a path", "-STARTX/a", false, true, false, false, "/home/u/-STARTX/a"},
         {"stop with more", "-STOPALL", false, false, true, true, ""},
         {"stop lower case", "-stop", false, false, true, true, ""},
+        // The first five characters make -STOP, as the guide says.
+        {"stop with a colon", "-STOP:", false, false, true, true, ""},
+        {"stop and another word", "-STOP extra", false, false, true, true, ""},
         {"sto is too short", "-STO", false, false, false, true, "", true},
         {"one character", "x", false, false, false, true, "", true},
         {"three characters of two bytes", "\xC3\xA9\xC3\xA9\xC3\xA9", false, false, false, true, "", true},

@@ -499,7 +499,7 @@ TEST(AutomationHost, StopsAreAnsweredAsTheirConnectionsEnd) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     {
         Served s(app, 500);
-        constexpr int kLoops = 12;
+        constexpr int kLoops = 16;
         constexpr int kBoundMs = 200;
         for (int loop = 0; loop < kLoops; ++loop) {
             const bool all = loop % 2 == 1;
