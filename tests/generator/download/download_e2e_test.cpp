@@ -200,6 +200,38 @@ TEST_F(RemoteGenerator, DownloadsWorkAgainOnceTheGeneratorLeavesScenarioMode) {
     EXPECT_EQ(nvtest::ReadFileBytes(home_.home() / "boxes.log"), "");
 }
 
+// Links of the remote's public folder, over the real wire: a link whose real
+// target lies in the folder is served, however it is written; one that
+// leads out stays refused.
+TEST_F(RemoteGenerator, LinksToFilesOfThePublicFolderAreServedAndLinksOutAreNot) {
+    fttest::App();
+    const int port = nvtest::FreeLoopbackPort();
+    const std::string content = ShareFile("good.bin", 3000, port);
+    const fs::path shared = home_.dataHome() / "Korvex" / "Netvolley V2" / "Netvolley V2 Files";
+    nvtest::WriteFileBytes(home_.home() / "private.bin", "private");
+    fs::create_symlink("good.bin", shared / "link-in");
+    fs::create_symlink(shared / "good.bin", shared / "abs-link-in");
+    fs::create_symlink("../Netvolley V2 Files/good.bin", shared / "round-link-in");
+    fs::create_symlink(home_.home() / "private.bin", shared / "link-out");
+    StartRemote(context_);
+    ASSERT_TRUE(WaitFor([&] { return fttest::PortTaken(port); }, 60000)) << "the remote never listened";
+    const struct {
+        const char* name;
+        bool served;
+    } cases[] = {{"link-in", true}, {"abs-link-in", true}, {"round-link-in", true}, {"link-out", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dest = home_.home() / (std::string("copy-") + c.name);
+        EXPECT_EQ(Download("127.0.0.1", port, c.name, dest),
+                  c.served ? "The file transfer operation has been done successfully."
+                           : "File transfer aborted: Remote file unknown.");
+        EXPECT_EQ(fs::exists(dest), c.served);
+        if (c.served) {
+            EXPECT_TRUE(nvtest::ReadFileBytes(dest) == content) << "the copy differs";
+        }
+    }
+}
+
 // The downloading side of the test below, in a process of its own (the test
 // starts this binary again for it): the File downloading dialog, as in the
 // generator, downloads until the process is killed.
