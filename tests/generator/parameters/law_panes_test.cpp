@@ -334,6 +334,7 @@ TEST_F(LawPaneTest, FifteenDigitParametersAreReadWhole) {
     EXPECT_EQ(ed_->m_WorkingLaws[1].Generator.A, 123456789012345.0);
     EXPECT_EQ(ed_->m_WorkingLaws[1].Generator.B, 999999999999999.0);
     EXPECT_TRUE(Html("IDC_LAWP_INFO").contains("The maximum value is 999,999,999,999,999"));
+    lawtest::Screenshot(ed_.get(), "CSaisieLoiSecondEd-fifteen-digits");
 }
 
 TEST_F(LawPaneTest, RestoreDefaultsPutsBackTheKindsDefaults) {
