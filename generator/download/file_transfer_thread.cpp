@@ -21,6 +21,7 @@
 #include "generator/config/context_record.h"
 #include "generator/download/ft_protocol.h"
 #include "generator/download/ft_reports.h"
+#include "generator/download/part_files.h"
 #include "generator/engine/address.h"
 #include "generator/resources/string_table.h"
 #include "platform/log/trace.h"
@@ -80,10 +81,9 @@ struct Destination {
         if (exists && ::access(path.c_str(), W_OK) != 0) return Fail(errno);
         std::filesystem::path p(path);
         std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-        std::string tmpl = folder + "/.nvdownload-XXXXXX";
-        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        if (fd < 0) return Fail(errno);
-        temp = tmpl;
+        int e = 0;
+        fd = CreatePartFile(folder, &temp, &e);
+        if (fd < 0) return Fail(e);
         ::fchmod(fd, 0666 & ~CurrentUmask());
         return true;
     }
@@ -111,13 +111,17 @@ struct Destination {
             error = errno;
             return false;
         }
+        ForgetPartFile(temp);
         temp.clear();
         return true;
     }
+    // Closes the file; discard removes a part file that was not put in place.
+    // Called as soon as a failure is known, before it is told, and again at
+    // the end (then nothing is left to do).
     void Close(bool discard) {
         if (fd >= 0) ::close(fd);
         fd = -1;
-        if (discard && !temp.empty()) ::unlink(temp.c_str());
+        if (discard && !temp.empty()) DiscardPartFile(temp);
         temp.clear();
     }
 };
@@ -136,6 +140,9 @@ private:
     bool TakeBytes(const uint8_t* data, std::size_t n);
     bool SendAcknowledge();
     void End();
+    void Fail(int stringId);
+    void FailSend(int err);
+    void FailClosed();
     int Wait(short events, int timeoutMs);
 
     TransferView* view_;
@@ -145,6 +152,21 @@ private:
     AnswerAndDataReader reader_;
     int percent_ = -1;
 };
+
+// A failure: the part file goes at once, before the box tells it (the box
+// waits for its OK), then the download stops.
+void Download::Fail(int stringId) {
+    dest_.Close(true);
+    Abort(stringId);
+}
+void Download::FailSend(int err) {
+    dest_.Close(true);
+    ReportSendError(err);
+}
+void Download::FailClosed() {
+    dest_.Close(true);
+    ReportConnectionClosed();
+}
 
 int Download::Wait(short events, int timeoutMs) {
     short revents = 0;
@@ -170,7 +192,7 @@ void Download::Run() {
             g_bFtSuccess.store(1);
         } else {
             WriteTrace(TRACE_ERROR, "NetVo:File transfer Write error %d", dest_.error);
-            Abort(IDS_FT_WRITE_ERROR);
+            Fail(IDS_FT_WRITE_ERROR);
         }
     }
     End();
@@ -239,7 +261,7 @@ bool Download::Connect() {
     view_->SetStopActive(true);
     view_->SetWaitCursor(false);
     if (found && !connected_) {
-        Abort(IDS_FT_REMOTE_UNREACHABLE);
+        Fail(IDS_FT_REMOTE_UNREACHABLE);
         WriteTrace(TRACE_ERROR, "NetVo:FT Can't connect TCP socket %d cause %d ", sock_, err);
         return false;
     }
@@ -261,11 +283,11 @@ bool Download::WaitRightToSend() {
     }
     if (ev < 0) {
         WriteTrace(TRACE_ERROR, "NetVo:FT Error %d while waiting right to send ", nv::WsaFromErrno(-ev));
-        Abort(IDS_FT_INTERNAL_ERROR);
+        Fail(IDS_FT_INTERNAL_ERROR);
         return false;
     }
     if (ev & (POLLHUP | POLLRDHUP | POLLERR)) {
-        Abort(IDS_FT_REMOTE_CLOSED);
+        Fail(IDS_FT_REMOTE_CLOSED);
         return false;
     }
     return true;
@@ -278,11 +300,11 @@ bool Download::SendRequest() {
     int err = connected_ ? nv::SendAll(sock_, request.data(), request.size(), FT_TIMEOUT) : nv::WSAENOTCONN;
     if (err == nv::WSAETIMEDOUT) {
         WriteTrace(TRACE_ERROR, "NetVo:FT timeout");
-        Abort(IDS_FT_INACTIVITY_TIMEOUT);
+        Fail(IDS_FT_INACTIVITY_TIMEOUT);
         return false;
     }
     if (err) {
-        ReportSendError(err);
+        FailSend(err);
         return false;
     }
     return true;
@@ -299,11 +321,11 @@ bool Download::Receive() {
         const nv::ProgressWait w = nv::PollWhileProgressing(sock_, POLLIN, FT_TIMEOUT, Aborted);
         if (w.end == nv::WaitEnd::Stopped) return false;
         if (w.end == nv::WaitEnd::TimedOut) {
-            Abort(IDS_FT_INACTIVITY_TIMEOUT);
+            Fail(IDS_FT_INACTIVITY_TIMEOUT);
             return false;
         }
         if (w.end == nv::WaitEnd::Failed) {
-            ReportSendError(w.error);
+            FailSend(w.error);
             return false;
         }
         const int ev = w.revents;
@@ -312,12 +334,12 @@ bool Download::Receive() {
                    ev, 0);
         ssize_t n = ::recv(sock_, buf.data(), buf.size(), 0);
         if (n == 0) {
-            ReportConnectionClosed();
+            FailClosed();
             return false;
         }
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
-            ReportSendError(nv::LastSocketError());
+            FailSend(nv::LastSocketError());
             return false;
         }
         if (!TakeBytes(buf.data(), static_cast<std::size_t>(n))) return false;
@@ -333,15 +355,15 @@ bool Download::TakeBytes(const uint8_t* data, std::size_t n) {
         case Status::ShortAnswer:
             WriteTrace(TRACE_ERROR, "NetVo:File transfer read size %d / %d", static_cast<int>(n),
                        static_cast<int>(kAnswerSize));
-            Abort(IDS_FT_PROTOCOL_ERROR);
+            Fail(IDS_FT_PROTOCOL_ERROR);
             return false;
         case Status::WrongCommand:
             WriteTrace(TRACE_ERROR, "NetVo:File transfer command code %d unknown", reader_.answer().command);
-            Abort(IDS_FT_PROTOCOL_ERROR);
+            Fail(IDS_FT_PROTOCOL_ERROR);
             return false;
         case Status::RemoteRefused:
             WriteTrace(TRACE_ERROR, "NetVo:File transfer res code %d", reader_.answer().result);
-            Abort(IDS_FT_REMOTE_FILE_UNKNOWN);
+            Fail(IDS_FT_REMOTE_FILE_UNKNOWN);
             return false;
         case Status::NeedMore:
         case Status::Complete: break;
@@ -349,7 +371,7 @@ bool Download::TakeBytes(const uint8_t* data, std::size_t n) {
     if (first) view_->StartProgress();
     if (step.length && !dest_.Write(step.data, step.length)) {
         WriteTrace(TRACE_ERROR, "NetVo:File transfer Write error %d", dest_.error);
-        Abort(IDS_FT_WRITE_ERROR);
+        Fail(IDS_FT_WRITE_ERROR);
         return false;
     }
     if (step.surplus)
@@ -371,11 +393,11 @@ bool Download::SendAcknowledge() {
     const uint8_t ack = FT_ACK_POSITIVE;
     int err = nv::SendAll(sock_, &ack, 1, FT_TIMEOUT);
     if (err == nv::WSAETIMEDOUT) {
-        Abort(IDS_FT_INACTIVITY_TIMEOUT);
+        Fail(IDS_FT_INACTIVITY_TIMEOUT);
         return false;
     }
     if (err) {
-        ReportSendError(err);
+        FailSend(err);
         return false;
     }
     return true;

@@ -45,21 +45,50 @@ bool BelowFolder(const std::string& absolute, const std::string& folder, std::st
     return false;
 }
 
-// Opens rel beneath dirfd; -1 with errno set when it cannot be opened or
-// leads out of the folder.
-int OpenBeneath(int dirfd, const std::string& rel, const std::string& realFolder) {
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+long OpenAt2(int dirfd, const std::string& rel, uint64_t resolve) {
     open_how how{};
-    how.flags = static_cast<uint64_t>(flags);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    long fd = ::syscall(SYS_openat2, dirfd, rel.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    how.flags = static_cast<uint64_t>(O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    how.resolve = resolve;
+    return ::syscall(SYS_openat2, dirfd, rel.c_str(), &how, sizeof how);
+}
+
+// A name that passes outside the folder only through a symbolic link of the
+// folder (an absolute link to a file of the folder, or a link through "..")
+// is served when the link's real target lies beneath the folder. That
+// target is opened beneath the folder with no link followed at all, so a
+// link changed meanwhile cannot lead the open out. A name whose own text
+// leaves the folder ("../x") never comes here.
+int OpenRealTargetBeneath(int dirfd, const std::string& rel, const std::string& realFolder) {
+    const std::string normal = std::filesystem::path(rel).lexically_normal().string();
+    if (realFolder.empty() || normal == ".." || normal.rfind("../", 0) == 0) {
+        errno = EXDEV;
+        return -1;
+    }
+    const std::string real = RealPath(realFolder + "/" + rel);
+    if (real.empty()) return -1;  // errno of the look-up (a link to nothing)
+    const std::string prefix = realFolder + "/";
+    if (real.compare(0, prefix.size(), prefix) != 0) {
+        errno = EXDEV;
+        return -1;
+    }
+    long fd = OpenAt2(dirfd, real.substr(prefix.size()), RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
+    if (fd < 0 && errno == ELOOP) errno = EXDEV;  // a link put in place meanwhile
+    return static_cast<int>(fd);
+}
+
+// Opens rel beneath dirfd (whose real path is realFolder); -1 with errno set
+// when it cannot be opened or leads out of the folder.
+int OpenBeneath(int dirfd, const std::string& rel, const std::string& realFolder) {
+    long fd = OpenAt2(dirfd, rel, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EXDEV) return OpenRealTargetBeneath(dirfd, rel, realFolder);
+    if (errno != ENOSYS) return -1;
     // Kernels without openat2: open, then check where the descriptor leads.
-    int plain = ::openat(dirfd, rel.c_str(), flags);
+    const int plain = ::openat(dirfd, rel.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (plain < 0) return -1;
     std::string where = RealPath("/proc/self/fd/" + std::to_string(plain));
     std::string prefix = realFolder + "/";
-    if (where.compare(0, prefix.size(), prefix) != 0) {
+    if (realFolder.empty() || where.compare(0, prefix.size(), prefix) != 0) {
         ::close(plain);
         errno = EXDEV;
         return -1;
@@ -77,9 +106,11 @@ ServedFile OpenServedFile(const std::string& folder, std::string_view requestPat
         if (!BelowFolder(path, folder, &rel)) return Refuse(EACCES, "outside the shared folder");
     }
     if (rel.empty()) return Refuse(ENOENT);
-    std::string realFolder = RealPath(folder);
     int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return Refuse(errno);
+    // The real path of the folder opened, not of its name, which may change.
+    std::string realFolder = RealPath("/proc/self/fd/" + std::to_string(dirfd));
+    if (realFolder.empty()) realFolder = RealPath(folder);
     int fd = OpenBeneath(dirfd, rel, realFolder);
     int openError = errno;
     ::close(dirfd);

@@ -2,7 +2,10 @@
 // Which files the download listener hands out: only regular files inside the
 // shared folder ("Netvolley V2 Files"). A relative path is taken inside that
 // folder, an absolute one must lie inside it, and the file is opened beneath
-// it, so neither ".." nor a symbolic link leads out. Folders, FIFOs and
+// it, so neither ".." nor a symbolic link leads out. A symbolic link of the
+// folder is served when its real target lies beneath the folder (also an
+// absolute link, or one through ".."), checked by opening that target
+// beneath the folder without following any link. Folders, FIFOs and
 // devices are refused, and so are files of 4 GiB and more, whose size the
 // answer cannot carry.
 #include <cstdint>

@@ -152,6 +152,20 @@ std::string ThousandsText(int64_t v) {
            Three(v % 1000);
 }
 
+std::string GroupedText(double value) {
+    const double whole = std::round(value);
+    // 2^63, exactly; a NaN fails every comparison and is written as such.
+    if (!(std::fabs(whole) < 9223372036854775808.0)) return Exponent(value, 1);
+    const int64_t v = static_cast<int64_t>(whole);
+    const std::string digits = Int(static_cast<uint64_t>(v < 0 ? -v : v));
+    std::string text = v < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
 void CopyText(std::string_view text, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return;
     CopyToField(out, size, text);

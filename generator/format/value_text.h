@@ -30,6 +30,10 @@ std::string LawRangeText(const LawGenerator& law, int use, int usedUnit);
 // The same without "Range: ": "<minimum> to <maximum>".
 std::string LawSpanText(const LawGenerator& law, int use, int usedUnit);
 std::string ThousandsText(int64_t value);
+// A figure written for people in a sentence (limits, results): rounded to
+// the nearest whole number, its digits grouped by threes with ','
+// ("2,500,000", "-1,500", "0"); a figure beyond the 64-bit range as "%.1e".
+std::string GroupedText(double value);
 // The name of a law kind ("Uniform Law" ...), nullptr for a kind above 3.
 const char* LawKindName(uint32_t kind);
 // Writes the description of the entry's law kind and range; a kind above 3

@@ -1,6 +1,5 @@
 #include "generator/parameters/law_pane_texts.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -21,14 +20,11 @@ std::string Percent(double p) {
 
 bool IsExponential(const LawGenerator& law) { return law.Type == LAW_EXPONENTIAL; }
 
-std::string MaximumText(uint64_t maximum) {
-    if (maximum > 99999) return Exp1(double(maximum));
-    return std::to_string(maximum);
-}
-
+// The limits and figures of the information area are written as every
+// figure the program shows people: grouped, never in exponent form.
 std::string MinimumAndMaximum(const LawGenerator& law, const char* colon) {
-    return std::string("The minimum value is") + colon + " " + Navy(Fixed(double(GetLawMinimum(law)), 0, 2)) +
-           "<br>The maximum value is" + colon + " " + Navy(MaximumText(GetLawMaximum(law)));
+    return std::string("The minimum value is") + colon + " " + Navy(GroupedText(double(GetLawMinimum(law)))) +
+           "<br>The maximum value is" + colon + " " + Navy(GroupedText(double(GetLawMaximum(law))));
 }
 
 // The result text of line 3 or 4 from its parameter, or N/A.
@@ -38,12 +34,6 @@ std::string ParameterResult(const LawGenerator& law, bool available, double valu
 }
 
 }  // namespace
-
-std::string Exp1(double x) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 1);
-    return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
-}
 
 int64_t ReadInteger(std::string_view text) {
     int64_t v = 0;
@@ -77,7 +67,7 @@ std::string InformationText(const LawGenerator& law) {
         }
         case LAW_GAUSS:
             return MinimumAndMaximum(law, ":") + "<br>99.73% of the values are included in " +
-                   Navy("[" + Fixed(law.A - 3 * law.B, 0, 2) + ";" + Fixed(law.A + 3 * law.B, 0, 2) + "]");
+                   Navy("[" + GroupedText(law.A - 3 * law.B) + ";" + GroupedText(law.A + 3 * law.B) + "]");
         case LAW_EXPONENTIAL:
         case LAW_PARETO:
             return MinimumAndMaximum(law, ":");
@@ -92,7 +82,7 @@ std::string Line1Result(const LawGenerator& law, std::string_view percent) {
     if (!percent.empty() && x > 0 && x <= 100) {
         double v = IsExponential(law) ? -std::log(x / 100) / law.A : law.A / std::exp(std::log(x / 100) / law.B);
         if (v > std::numeric_limits<double>::max()) v = std::numeric_limits<double>::max();
-        value = v > 99999 ? Exp1(v) : Fixed(v, 0);
+        value = GroupedText(v);
     }
     return "% of generated values are sitted after the value: " + Navy(value);
 }

@@ -11,11 +11,10 @@
 
 namespace nv::lawpane {
 
-// printf's "%<width>.<decimals>f" and "%.1e", with '.' as the decimal mark.
+// printf's "%<width>.<decimals>f", with '.' as the decimal mark.
 inline std::string Fixed(double x, int decimals, int width = 0) {
     return FixedText(x, decimals, width);
 }
-std::string Exp1(double x);
 
 // A parameter as the edits show it: integer form "%1.0f", decimal form
 // "%.8f" without its trailing zeros and point (0.1, 3).

@@ -13,6 +13,7 @@
 #include "generator/config/context_defaults.h"
 #include "generator/config/context_file.h"
 #include "generator/controls/app_state.h"
+#include "generator/download/part_files.h"
 #include "generator/resources/string_table.h"
 #include "generator/settings/command_line.h"
 #include "generator/settings/settings_values.h"
@@ -116,6 +117,8 @@ int CNetvolleyApp::InitInstance(const std::vector<std::string>& args) {
         if (!processMarker_) LogLastError("Process marker");
         // Markers that ended instances left behind go.
         nv::RemoveStaleProcessMarkers("NetvolleyV2Zentrel");
+        // So do part files of downloads that a crash or a kill cut.
+        nv::ft::RemoveStalePartFiles();
     }
 
     if (!m_nEnableMultipleInstance) {

@@ -98,6 +98,22 @@ int ListProcesses(std::vector<ProcessInfo>& out, const std::string& procRoot) {
     return static_cast<int>(out.size());
 }
 
+uint64_t ProcessStartTicks(uint32_t pid, const std::string& procRoot) {
+    std::ifstream in(procRoot + "/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    // The command name (field 2) is in parentheses and may hold anything:
+    // the fields are counted from its last ')', which is field 2's end.
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::size_t at = end + 1;
+    for (int field = 3; field < 22; ++field) {
+        at = line.find(' ', at + 1);
+        if (at == std::string::npos) return 0;
+    }
+    return std::strtoull(line.c_str() + at + 1, nullptr, 10);
+}
+
 std::string OwnExecutablePath() { return ReadLink("/proc/self/exe"); }
 
 bool IsSameUserAndProgram(uint32_t pid) {

@@ -23,6 +23,11 @@ int ListProcesses(std::vector<ProcessInfo>& out, const std::string& procRoot = "
 // What /proc says about one process; false when it is gone.
 bool ReadProcessInfo(uint32_t pid, ProcessInfo& out, const std::string& procRoot = "/proc");
 
+// When pid started, in clock ticks after the boot (field 22 of
+// /proc/PID/stat): with the pid, it names one process among all that ran
+// since the boot, whatever pids were reused. 0 when the process is gone.
+uint64_t ProcessStartTicks(uint32_t pid, const std::string& procRoot = "/proc");
+
 // The running program's own executable path.
 std::string OwnExecutablePath();
 

@@ -13,6 +13,7 @@
 #include "generator/resources/assistant_ids.h"
 #include "generator/settings/app_data.h"
 #include "generator/shell/assistant/assistant_dialogs.h"
+#include "generator/shell/assistant/assistant_texts.h"
 #include "platform/ui/away_from_gui.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
@@ -181,20 +182,29 @@ void StartConnection::OnOK() {
     m_strDestination = destination_->text();
     const std::string host = nv::ToCp1252(m_strDestination);
     const CnxParameters& row = g_Context.SenderCnx[0];
+    const unsigned port = static_cast<unsigned>(row.Port);
+    const uint8_t tcp = row.Protocol == 0 ? 1 : 0;
     ResolvedAddress resolved;
     bool found = false;
+    bool ipv6Only = false;
     auto lookUp = [&] {
-        found = ResolveAddress(host.c_str(), static_cast<unsigned>(row.Port), row.Protocol == 0 ? 1 : 0,
-                               &resolved, nullptr, 0);
+        found = ResolveAddress(host.c_str(), port, tcp, &resolved, nullptr, 0);
+        // The assistant builds IPv4 rows: an IPv6 destination is refused as
+        // such, not as a name that cannot be found.
+        if (!found) {
+            ResolvedAddress v6;
+            ipv6Only = ResolveAddress(host.c_str(), port, tcp, &v6, nullptr, 1);
+        }
     };
     if (nv::IsAddressLiteral(host))
         lookUp();
     else
         nv::RunAwayFromGui(lookUp);  // the window goes on while a name is looked up
     if (!found) {
-        nv::ShowMessage(QStringLiteral("The IP address '%1' can't be used to make a connection.\n"
-                                       "The resolution process failed. Please try another address.")
-                            .arg(m_strDestination),
+        const QString reason = ipv6Only ? QString::fromLatin1(nv::assistant::kIPv6DestinationRefused)
+                                        : QStringLiteral("The resolution process failed. Please try another address.");
+        nv::ShowMessage(QStringLiteral("The IP address '%1' can't be used to make a connection.\n%2")
+                            .arg(m_strDestination, reason),
                         nv::MessageIcon::None, nv::MessageButtons::Ok, this);
         return;
     }

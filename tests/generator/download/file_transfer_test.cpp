@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 
@@ -16,6 +17,8 @@
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/app_state.h"
 #include "generator/download/ft_reports.h"
+#include "generator/download/part_files.h"
+#include "generator/settings/app_data.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"
 #include "tests/generator/download/ft_test_support.h"
@@ -33,10 +36,36 @@ namespace {
 const char* const kClosed = "File transfer aborted: the connection has been closed.";
 const char* const kSuccess = "The file transfer operation has been done successfully.";
 
+// Whether a folder holds a part file of a download.
+bool HoldsPartFile(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind(".nvdownload-", 0) == 0) return true;
+    return false;
+}
+
+// The boxes, and whether a part file was still there when one was shown: a
+// box waits for its OK, and the part file must not wait with it.
+class PartFileWitness : public nv::RecordingMessageSink {
+public:
+    explicit PartFileWitness(fs::path folder) : folder_(std::move(folder)) {}
+    nv::MessageAnswer Show(const nv::MessageRequest& request) override {
+        if (HoldsPartFile(folder_)) partFileAtBox = true;
+        return RecordingMessageSink::Show(request);
+    }
+    std::atomic<bool> partFileAtBox{false};
+
+private:
+    fs::path folder_;
+};
+
 class FileTransferDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         fttest::App();
+        // Part files are noted in the journal beside the public folder.
+        g_PublicDataFolder = (dir_ / "public").string();
+        fs::create_directories(g_PublicDataFolder);
         nv::SetMessageSink(&boxes_);
         nv::controls::SetAutoCompleteEnabled(false);
         g_FileReceiverState.store(FR_IDLE);
@@ -52,6 +81,7 @@ protected:
     void TearDown() override {
         dlg_.reset();
         nv::SetMessageSink(nullptr);
+        g_PublicDataFolder.clear();
         g_FileReceiverState.store(FR_IDLE);
         g_bStopFileReceiver.store(0);
     }
@@ -78,15 +108,15 @@ protected:
         for (const auto& r : boxes_.shown()) t.push_back(r.text);
         return t;
     }
+    // A part file, or its note in the journal.
     bool TemporaryFilesLeft() const {
-        for (const auto& e : fs::directory_iterator(dir_.path()))
-            if (e.path().filename().string().rfind(".nvdownload-", 0) == 0) return true;
-        return false;
+        const fs::path journal = nv::ft::PartFileJournal();
+        return HoldsPartFile(dir_.path()) || (fs::exists(journal) && !fs::is_empty(journal));
     }
 
     nvtest::TempDir dir_;
     fs::path dest_;
-    nv::RecordingMessageSink boxes_;
+    PartFileWitness boxes_{dir_.path()};
     std::unique_ptr<CFileTransfer> dlg_;
 };
 
@@ -186,6 +216,7 @@ TEST_F(FileTransferDialog, ScriptedServersTable) {
         EXPECT_EQ(nvtest::ReadFileBytes(dest), c.result);
         EXPECT_FALSE(TemporaryFilesLeft());
         const bool success = c.box == kSuccess;
+        EXPECT_FALSE(boxes_.partFileAtBox.exchange(false)) << "the part file waited for the box's OK";
         EXPECT_EQ(g_bFtSuccess.load(), success ? 1 : 0);
         // Success closes the dialog; a failure returns it to idle.
         EXPECT_EQ(dlg_->isVisible(), !success);
@@ -280,6 +311,7 @@ TEST_F(FileTransferDialog, ASilentServerTimesOut) {
     EXPECT_EQ(Texts(), std::vector<QString>{"File transfer aborted: inactivity timeout"});
     EXPECT_FALSE(fs::exists(dest_));
     EXPECT_FALSE(TemporaryFilesLeft());
+    EXPECT_FALSE(boxes_.partFileAtBox.load());
 }
 
 TEST_F(FileTransferDialog, NobodyListeningOnThePortIsUnreachable) {

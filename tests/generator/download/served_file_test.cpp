@@ -25,6 +25,12 @@ protected:
         nvtest::WriteFileBytes(root_ / "secret.txt", "secret");
         fs::create_symlink(root_ / "secret.txt", shared_ / "out-link");
         fs::create_symlink("sub/b.txt", shared_ / "in-link");
+        fs::create_symlink("a.txt", shared_ / "link-in");
+        fs::create_symlink(shared_ / "a.txt", shared_ / "abs-link-in");
+        fs::create_symlink("../Netvolley V2 Files/a.txt", shared_ / "round-link-in");
+        fs::create_symlink("../a.txt", shared_ / "sub" / "up-link-in");
+        fs::create_symlink("../../secret.txt", shared_ / "sub" / "up-link-out");
+        fs::create_symlink("missing.txt", shared_ / "dangling");
         ASSERT_EQ(::mkfifo((shared_ / "fifo").c_str(), 0600), 0);
         // A sparse file of exactly 4 GiB takes no room.
         nvtest::WriteFileBytes(shared_ / "big", "");
@@ -50,6 +56,10 @@ TEST_F(ServedFiles, FilesInsideTheSharedFolderAreServed) {
         {"sub/b.txt", "bee"},
         {"sub/../a.txt", "hello"},
         {"in-link", "bee"},
+        {"link-in", "hello"},
+        {"abs-link-in", "hello"},
+        {"round-link-in", "hello"},
+        {"sub/up-link-in", "hello"},
         {(shared_ / "a.txt").string(), "hello"},
         {(shared_ / "sub" / "b.txt").string(), "bee"},
     };
@@ -70,6 +80,9 @@ TEST_F(ServedFiles, EverythingElseIsRefused) {
         (root_ / "secret.txt").string(),
         "/etc/passwd",
         "out-link",
+        "sub/up-link-out",
+        "dangling",
+        "../Netvolley V2 Files/a.txt",  // a name whose own text leaves the folder
         "sub",
         "fifo",
         "big",

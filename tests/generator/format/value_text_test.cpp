@@ -114,6 +114,26 @@ TEST(ValueText, Thousands) {
     }
 }
 
+TEST(ValueText, FiguresForPeopleAreGroupedWhole) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {-0.2, "0"},
+        {999, "999"},
+        {999.5, "1,000"},
+        {10000, "10,000"},
+        {2500000, "2,500,000"},
+        {-1500, "-1,500"},
+        {999999999999999, "999,999,999,999,999"},
+        {9.2e18, "9,200,000,000,000,000,000"},
+        {1e19, "1.0e+19"},  // past the 64-bit range
+        {-1e300, "-1.0e+300"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nv::GroupedText(c.value), c.text) << c.value;
+}
+
 TEST(ValueText, LawRangeAndDescription) {
     LawEntry e{};
     e.Generator.Type = LAW_UNIFORM;

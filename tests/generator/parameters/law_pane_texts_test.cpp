@@ -5,6 +5,8 @@
 
 #include <clocale>
 
+#include "generator/format/value_text.h"
+
 namespace {
 
 namespace lp = nv::lawpane;
@@ -26,7 +28,7 @@ TEST(LawPaneNumbers, ParametersArePrintedInTheirFormWithoutTheLocale) {
     for (const Case& c : cases) EXPECT_EQ(lp::FormatParameter(c.value, c.integerForm), c.text) << c.value;
     EXPECT_EQ(lp::Fixed(11.111111, 4, 2), "11.1111");
     EXPECT_EQ(lp::Fixed(1, 0, 2), " 1");
-    EXPECT_EQ(lp::Exp1(123456), "1.2e+05");
+    EXPECT_EQ(nv::GroupedText(2500000.4), "2,500,000");
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 

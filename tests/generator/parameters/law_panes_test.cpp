@@ -237,6 +237,13 @@ TEST_F(LawPaneTest, InformationValuesPerKind) {
         {LAW_UNIFORM, "1", "10", {}, "IDC_LAWP_INFO", "between Alpha and Beta is around: 11.1111%."},
         {LAW_UNIFORM, "1", "2", {}, "IDC_LAWP_INFO", "is around: N/A."},
         {LAW_UNIFORM, "1", "100000000", {}, "IDC_LAWP_INFO", "is around: < 0.0001%."},
+        // Limits and figures are written as every figure for people: grouped.
+        {LAW_UNIFORM, "10000", "2500000", {}, "IDC_LAWP_INFO",
+         "The minimum value is 10,000\nThe maximum value is 2,500,000\n"},
+        {LAW_GAUSS, "1000000", "100000", {}, "IDC_LAWP_INFO",
+         "The maximum value is: 1,700,000\n99.73% of the values are included in [700,000;1,300,000]"},
+        {LAW_EXPONENTIAL, "0.000001", "", {{"IDC_LAWP_L1_PERCENT", "50"}}, "IDC_LAWP_L1_RESULT",
+         "% of generated values are sitted after the value: 693,147"},
         {LAW_GAUSS, "10", "1", {{"IDC_LAWP_L2_VALUE", "10"}}, "IDC_LAWP_L2_RESULT", "is around: 39.8942%"},
         {LAW_GAUSS, "10", "1", {{"IDC_LAWP_L2_VALUE", "11"}}, "IDC_LAWP_L2_RESULT", "is around: 24.1971%"},
         {LAW_GAUSS, "30", "5", {}, "IDC_LAWP_INFO", "99.73% of the values are included in [15;45]"},
@@ -293,7 +300,7 @@ TEST_F(LawPaneTest, ANewUniformDelayLawShowsItsDefaultsRangeAndProbability) {
         EXPECT_EQ(Find<QLabel>(pane_, "IDC_LAWP_COND2")->text(), "must be > Alpha");
         EXPECT_EQ(Html("IDC_LAWP_RANGE"), "From 1 ms to 10 ms");
         EXPECT_EQ(Html("IDC_LAWP_INFO"),
-                  "The minimum value is  1\nThe maximum value is 10\nThe probability of each value between Alpha and "
+                  "The minimum value is 1\nThe maximum value is 10\nThe probability of each value between Alpha and "
                   "Beta is around: 11.1111%.\nIf not between Alpha and Beta, the probability of a value is null");
         Click(ed_.get(), "IDC_LAW_SAVE");
         Click(ed_.get(), "IDCANCEL");
@@ -326,7 +333,8 @@ TEST_F(LawPaneTest, FifteenDigitParametersAreReadWhole) {
     EXPECT_FALSE(Locked());
     EXPECT_EQ(ed_->m_WorkingLaws[1].Generator.A, 123456789012345.0);
     EXPECT_EQ(ed_->m_WorkingLaws[1].Generator.B, 999999999999999.0);
-    EXPECT_TRUE(Html("IDC_LAWP_INFO").contains("The maximum value is 1.0e+15"));
+    EXPECT_TRUE(Html("IDC_LAWP_INFO").contains("The maximum value is 999,999,999,999,999"));
+    lawtest::Screenshot(ed_.get(), "CSaisieLoiSecondEd-fifteen-digits");
 }
 
 TEST_F(LawPaneTest, RestoreDefaultsPutsBackTheKindsDefaults) {

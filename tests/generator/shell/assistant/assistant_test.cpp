@@ -35,6 +35,7 @@
 #include "generator/settings/settings_values.h"
 #include "generator/shell/assistant/assistant_dialogs.h"
 #include "generator/shell/assistant/assistant_flow.h"
+#include "generator/shell/assistant/assistant_texts.h"
 #include "generator/shell/assistant/fore_warnings.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
@@ -440,20 +441,40 @@ TEST_F(Assistant, EveryDrawingWritesItsTextsInTheWindowsFace) {
         EXPECT_TRUE(drawings.count(QString::fromLatin1(d))) << d;
 }
 
-TEST_F(Assistant, AnUnresolvableDestinationIsRefusedAndTheStepStays) {
+TEST_F(Assistant, DestinationsItCannotUseAreRefusedWithTheirReasonAndTheStepStays) {
+    // The assistant builds IPv4 rows: an IPv6 address is refused as such and
+    // sent to the guide's IPv6 chapter, never blamed on name resolution.
+    const QString ipv6 = QString::fromLatin1(nv::assistant::kIPv6DestinationRefused);
+    const QString unresolved = QStringLiteral("The resolution process failed. Please try another address.");
+    struct Case {
+        const char* typed;
+        QString reason;
+    } cases[] = {
+        {"no-such-host.invalid", unresolved},
+        {"fd09::2", ipv6},
+        {"::1", ipv6},
+    };
     CGettingStarted* run = StartUp();
     ASSERT_NE(run, nullptr);
     ToRole(run, true);
     StartConnection* sending = run->Sending();
     ASSERT_EQ(Shown(run), sending);
-    Type(sending->Destination(), "no-such-host.invalid");
-    Click(sending, "IDOK");
-    ASSERT_EQ(boxes_.shown().size(), 1u);
-    EXPECT_EQ(boxes_.shown()[0].text, "The IP address 'no-such-host.invalid' can't be used to make a connection.\n"
-                                      "The resolution process failed. Please try another address.");
-    EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::None);
-    EXPECT_EQ(Shown(run), sending);
-    EXPECT_TRUE(fileNews_.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes_.clear();
+        // As a person does: the step opens on the address field; type, Enter.
+        Type(sending->Destination(), QString::fromLatin1(c.typed));
+        QTest::keyClick(sending->Destination(), Qt::Key_Return);
+        Spin(2);
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text.toStdString(),
+                  QStringLiteral("The IP address '%1' can't be used to make a connection.\n%2")
+                      .arg(QString::fromLatin1(c.typed), c.reason)
+                      .toStdString());
+        EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::None);
+        EXPECT_EQ(Shown(run), sending);
+        EXPECT_TRUE(fileNews_.empty());
+    }
     Click(sending, "IDCANCEL");
 }
 

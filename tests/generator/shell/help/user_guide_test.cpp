@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/shell/assistant/assistant_texts.h"
 #include "generator/shell/help/guide_layout.h"
 #include "tests/generator/shell/help/shell_output.h"
 #include "tests/support/temp_env.h"
@@ -704,6 +705,14 @@ TEST_F(BuiltGuide, FirstPagesArePhotographed) {
             std::fclose(note);
         }
     }
+}
+
+// Texts of the programs that the guide quotes, word for word: a change on
+// one side fails here until the other says the same.
+TEST(GuideText, QuotesTheProgramsOwnWords) {
+    const QString source = Source();
+    for (const char* said : {nv::assistant::kIPv6DestinationRefused})
+        EXPECT_TRUE(source.contains(QString::fromUtf8(said))) << said;
 }
 
 }  // namespace
