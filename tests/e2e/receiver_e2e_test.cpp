@@ -330,15 +330,17 @@ TEST(ReceiverOfTheProgram, ReceiverAnyIpv6RowsListenOnIpv6AndTheOthersOnIpv4) {
         }
     });
     ASSERT_GT(rx.pid(), 0);
-    ASSERT_TRUE(WaitFor([&] { return Connects(AF_INET6, tcp6); })) << rx.Trace();
+    // Every row listens (the rows start one after the other) ...
+    ASSERT_TRUE(WaitFor([&] {
+        return Connects(AF_INET6, tcp6) && Connects(AF_INET6, tcp6Echo) &&
+               nvtest::PortHeld(AF_INET6, SOCK_DGRAM, udp6) && Connects(AF_INET, tcpAuto) &&
+               nvtest::PortHeld(AF_INET, SOCK_DGRAM, udp4);
+    })) << rx.Trace();
+    // ... on its version only.
     EXPECT_FALSE(Connects(AF_INET, tcp6));
-    EXPECT_TRUE(Connects(AF_INET6, tcp6Echo));
     EXPECT_FALSE(Connects(AF_INET, tcp6Echo));
-    EXPECT_TRUE(nvtest::PortHeld(AF_INET6, SOCK_DGRAM, udp6));
     EXPECT_FALSE(nvtest::PortHeld(AF_INET, SOCK_DGRAM, udp6));
-    ASSERT_TRUE(WaitFor([&] { return Connects(AF_INET, tcpAuto); })) << rx.Trace();
     EXPECT_FALSE(Connects(AF_INET6, tcpAuto));
-    EXPECT_TRUE(nvtest::PortHeld(AF_INET, SOCK_DGRAM, udp4));
     EXPECT_FALSE(nvtest::PortHeld(AF_INET6, SOCK_DGRAM, udp4));
 }
 

@@ -44,7 +44,7 @@ void NoteRefusal(int i, const std::string& text) {
 }
 
 // An IPv6 row on a computer without IPv6: no interface choice could help.
-constexpr const char* kNoIpv6Text = nv::kNoIpv6RefusalText;
+constexpr const char* kNoIpv6Text = ::kNoIpv6RefusalText;
 
 // Writes a refusal into the main dialog's status string and the record.
 bool RefuseWith(int i, const std::string& text) {

@@ -253,7 +253,8 @@ TEST_F(BlockedSendStop, AStopInTheMiddleOfAPacketCountsTheBytesThePeerReceives) 
     rx.RxBytes = static_cast<uint64_t>(received);
     nv::ExportColumnFlags rxVolume{};
     rxVolume[6] = 1;
-    const std::string& end = lines[1];
+    std::string end = lines[1];
+    if (!end.empty() && end.back() == '\r') end.pop_back();
     EXPECT_EQ(end.substr(end.rfind('\t')), nv::FormatReceiverColumns(rx, rxVolume, 1000)) << end;
 }
 

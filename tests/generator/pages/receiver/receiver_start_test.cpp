@@ -137,8 +137,9 @@ TEST_F(ReceiverStart, ReceiverAnyIpv6ChosenInTheDialogListensOnIpv6Only) {
     for (int row : {0, 1}) {
         Click(page_->InterfaceButton(row));
         EXPECT_EQ(shown, "::0 (IPv6) / IPv6");
-        EXPECT_NE(page_->RowDescription(row).find("::0 (IPv6)\nIP Version: IPv6"), std::string::npos)
-            << page_->RowDescription(row);
+        const std::string tip = page_->RowDescription(row);
+        EXPECT_NE(tip.find("IP Address after resolution: ::0"), std::string::npos) << tip;
+        EXPECT_NE(tip.find("IP Version: IPv6"), std::string::npos) << tip;
     }
     CReceiver::s_RunConfigCnx = {};
     Click(page_->StartButton());
@@ -173,6 +174,8 @@ TEST_F(ReceiverStart, IPv6RowsOnAComputerWithoutIPv6AreRefusedSayingSo) {
     const int tcp = nvtest::FreeLoopbackPort(), udp = nvtest::FreeUdpLoopbackPort();
     SetRow(0, "::1", tcp, nv::kProtocolTcp);
     SetRow(1, "ANY_ADDRESS", udp, nv::kProtocolUdp, nv::kModeAbsorber, nv::kIpVersion6);
+    const int ipv4 = nvtest::FreeUdpLoopbackPort();
+    SetRow(2, "ANY_ADDRESS", ipv4, nv::kProtocolUdp);  // ready: Start can be pressed
     MakePage();
     std::string dialog;
     CReceiver::s_RunConfigCnx = [&](CConfigCnx& d) {
@@ -189,7 +192,9 @@ TEST_F(ReceiverStart, IPv6RowsOnAComputerWithoutIPv6AreRefusedSayingSo) {
         EXPECT_EQ(Rt(row).Status.load(), RX_STATUS_NO_IPV6) << row;
         EXPECT_EQ(Rt(row).InUse.load(), 0) << row;
     }
-    EXPECT_STREQ(nv::RxCnxStatusText(RX_STATUS_NO_IPV6, nv::kProtocolTcp), nv::kNoIpv6RefusalText);
+    EXPECT_EQ(Rt(2).InUse.load(), 1);
+    EXPECT_TRUE(nvtest::PortHeld(AF_INET, SOCK_DGRAM, ipv4));
+    EXPECT_STREQ(nv::RxCnxStatusText(RX_STATUS_NO_IPV6, nv::kProtocolTcp), ::kNoIpv6RefusalText);
     for (int family : {AF_INET, AF_INET6}) {
         EXPECT_FALSE(nvtest::PortHeld(family, SOCK_STREAM, tcp)) << family;
         EXPECT_FALSE(nvtest::PortHeld(family, SOCK_DGRAM, udp)) << family;
