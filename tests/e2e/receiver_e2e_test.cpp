@@ -290,22 +290,12 @@ bool Connects(int family, int port) {
     return taken;
 }
 
-bool HaveIpv6Loopback() {
-    const int s = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_loopback;
-    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (s >= 0) close(s);
-    return ok;
-}
-
 // Bar receiver-any-ipv6: rows whose Coming From is ANY_ADDRESS, loaded from
 // a context and started from the command line, listen on the IP version
 // their address dialog shows: "IPv6 only" on [::] (TCP and UDP, Absorber and
 // Echoer), "automatic" and "IPv4 only" on 0.0.0.0, each on its version only.
 TEST(ReceiverOfTheProgram, ReceiverAnyIpv6RowsListenOnIpv6AndTheOthersOnIpv4) {
-    if (!HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    if (!nvtest::HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
     const int tcp6 = nvtest::FreeLoopbackPort(), udp6 = nvtest::FreeUdpLoopbackPort();
     const int tcpAuto = nvtest::FreeLoopbackPort(), udp4 = nvtest::FreeUdpLoopbackPort();
     const int tcp6Echo = nvtest::FreeLoopbackPort();

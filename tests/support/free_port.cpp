@@ -96,6 +96,17 @@ bool PortHeld(int family, int type, int port) {
     return held;
 }
 
+bool HaveIpv6Loopback() {
+    const int s = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
 int FreeLoopbackPort() { return FreePort(); }
 
 int FreeUdpLoopbackPort() { return FreePort(); }

@@ -17,6 +17,9 @@ int FreeUdpLoopbackPort();
 // What `ss -l` would list there.
 bool PortHeld(int family, int type, int port);
 
+// Whether ::1 can be bound here (IPv6 present and not switched off).
+bool HaveIpv6Loopback();
+
 // Binds an IPv4 socket to 127.0.0.1 on a port the system chooses; the port,
 // or 0 when the bind fails.
 int BindLoopback(int fd);
