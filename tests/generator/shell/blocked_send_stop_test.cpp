@@ -322,6 +322,14 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
     EXPECT_LT(took.count(), 4000);
     Spin();
+    // Everything the row's socket took reaches the peer, and the row counts
+    // it all, the part of the packet the stop cut short too.
+    const timeval limit{10, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    uint64_t received = 0;
+    char buf[65536];
+    for (ssize_t n; (n = recv(s, buf, sizeof buf, 0)) > 0;) received += static_cast<uint64_t>(n);
+    EXPECT_EQ(rec.TxBytes.load(), received);
     close(s);
     CloseDialog();
     nv::StopReceiving();
