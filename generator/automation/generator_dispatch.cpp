@@ -14,6 +14,7 @@
 #include "generator/config/context_record.h"
 #include "generator/engine/address.h"
 #include "generator/engine/interfaces.h"
+#include "generator/engine/receiving/rx_cnx_status.h"
 #include "generator/engine/sending/law_choice_rule.h"
 #include "generator/engine/sending/packet_size_rule.h"
 #include "generator/config/row_value_rules.h"
@@ -555,6 +556,9 @@ int32_t GeneratorDispatch::StartReceiver() {
         const RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[i];
         if (!rt.Active.load() && !rt.InUse.load() && g_Context.ReceiverCnx[i].WorkingMode != kDisableMode) {
             g_ReceiverCnxStatus[i] = 1;
+            // The row's status text, as the receiver page shows it.
+            receiverReasons_[static_cast<std::size_t>(i)] =
+                RxCnxStatusText(rt.Status.load(), g_Context.ReceiverCnx[i].Protocol);
             outcome = RES_RECEIVER_NOT_STARTED;
             ++marked;
         }

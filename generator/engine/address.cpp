@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "generator/engine/interfaces.h"
 #include "platform/text/fixed_text.h"
 
 const char* IPv4ToText(uint32_t address) {
@@ -58,6 +59,13 @@ int ChooseResolvedResult(const std::vector<int>& families, int32_t ipVersion) {
 
 void DescribeResolved(const ResolvedAddress& r, int32_t ipVersion, char* description) {
     std::string d = "IP Address after resolution: ";
+    if (r.family == AF_INET6 && !IsIPv6Available()) {
+        // What the row's address dialog says there: nothing of the address
+        // can be used, and IPv4 is the only version (the row is refused
+        // for want of IPv6 when it starts).
+        CopyToField(description, kAddressDescriptionSize, d + "Unspecified\nIP Version: IPv4");
+        return;
+    }
     if (r.family == AF_INET6) {
         d += IPv6ToText(reinterpret_cast<const sockaddr_in6*>(&r.addr)->sin6_addr);
         d += " (IPv6)";

@@ -54,7 +54,9 @@ bool IsAddressLiteral(const std::string& text);
 // one. Returns the index chosen (0 or 1), -1 for an empty list.
 int ChooseResolvedResult(const std::vector<int>& families, int32_t ipVersion);
 
-// Writes the description of a chosen result.
+// Writes the description of a chosen result. On a computer without IPv6 an
+// IPv6 result reads as the address dialog shows it there: "Unspecified",
+// IPv4.
 void DescribeResolved(const ResolvedAddress& r, int32_t ipVersion, char* description);
 
 }  // namespace nv

@@ -241,7 +241,12 @@ int EnumerateInterfaces(CnxParameters& row, InterfaceSelection& sel, InterfaceTa
     }
     if (table) *table = *work;
     if (!found) {
-        row.IpVersion = 2;
+        // A row that leaves the interface to the system keeps the IP version
+        // it asks for (a receiver row on ANY_ADDRESS with "IPv6 only" listens
+        // on IPv6); a row whose interface has gone gets the system's choice
+        // of both.
+        const bool named = !rowText.empty() && rowText != nv::kUndefined;
+        if (named) row.IpVersion = 2;
         nv::CopyToField(row.Interface, nv::kUndefined);
     }
     return found;

@@ -57,6 +57,11 @@ extern std::atomic<uint8_t> g_IPv6Available;
 // fails counts as IPv6.
 bool IsIPv6Available();
 
+// Why a row whose address is IPv6 is refused on a computer without IPv6
+// (sender and receiver rows alike).
+inline constexpr const char* kNoIpv6RefusalText =
+    "This computer has no IPv6: an IPv6 connection can't be used. Please, use an IPv4 address.";
+
 // The families of the system's own choice of interface, for the texts that
 // name it: "IPv4 and IPv6 available", "IPv4" (no IPv6 socket can be made) or
 // "IPv6" (only IPv6 addresses on the interfaces other than loopback that are
@@ -67,8 +72,9 @@ const char* SystemChoiceFamilies();
 std::string SystemChoiceText();
 
 // Lists the interfaces into a fresh table and matches the row's interface
-// text: 1..299 the row's entry, 0 none (or gone: the row becomes "Undefined",
-// IP version 2), -1 the listing failed. Copies the table when one is given
+// text: 1..299 the row's entry, 0 none (a row that names no interface keeps
+// its IP version; a row whose interface has gone becomes "Undefined", IP
+// version 2), -1 the listing failed. Copies the table when one is given
 // and the listing worked.
 int EnumerateInterfaces(CnxParameters& row, InterfaceSelection& sel, InterfaceTable* table);
 

@@ -46,6 +46,13 @@ void AddSenderTxPackets(int cnx, uint32_t count, uint64_t bytes) {
     if (before == 0) nv::NoteSenderRowChange();
 }
 
+void AddSenderTxPart(int cnx, uint64_t bytes) {
+    if (!ValidCnx(cnx) || bytes == 0) return;
+    RuntimeStatistics& st = g_RuntimeStatistics;
+    st.Cnx[cnx].TxBytes.fetch_add(bytes, kRelaxed);
+    nv::WriteTraffic(st.SenderCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes, 0);
+}
+
 void AddSenderRx(int cnx, int32_t bytes) {
     if (!ValidCnx(cnx)) return;
     RuntimeStatistics& st = g_RuntimeStatistics;
@@ -83,6 +90,13 @@ void AddReceiverTx(int cnx, int32_t bytes) {
     st.RxCnx[cnx].TxBytes.fetch_add(Widen(bytes), kRelaxed);
     st.RxCnx[cnx].TxPackets.fetch_add(1, kRelaxed);
     nv::WriteTraffic(st.ReceiverCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes);
+}
+
+void AddReceiverTxPart(int cnx, uint64_t bytes) {
+    if (!ValidCnx(cnx) || bytes == 0) return;
+    RuntimeStatistics& st = g_RuntimeStatistics;
+    st.RxCnx[cnx].TxBytes.fetch_add(bytes, kRelaxed);
+    nv::WriteTraffic(st.ReceiverCnxHistory[cnx].Tx, nv::CurrentSecond(), bytes, 0);
 }
 
 void AddReceiverRx(int cnx, int32_t bytes) {

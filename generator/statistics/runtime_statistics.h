@@ -62,11 +62,15 @@ inline std::atomic<int32_t>& g_ReceiverErrorCount = g_RuntimeStatistics.Receiver
 void AddSenderTx(int cnx, int32_t bytes);
 // count packets of bytes in all that the system took together (a batch).
 void AddSenderTxPackets(int cnx, uint32_t count, uint64_t bytes);
+// The bytes of a stream packet that a stop cut short, which the system took
+// and the peer receives: counted in the volume, not as a packet.
+void AddSenderTxPart(int cnx, uint64_t bytes);
 void AddSenderRx(int cnx, int32_t bytes);  // then the jitter, sequence and round-trip means
 void AddSenderRtt(int cnx, int32_t ms);
 void AddSenderJitter(int cnx, int32_t ms);
 void AddSenderSeqError(int cnx, int32_t unused = 0);
 void AddReceiverTx(int cnx, int32_t bytes);
+void AddReceiverTxPart(int cnx, uint64_t bytes);  // as AddSenderTxPart
 void AddReceiverRx(int cnx, int32_t bytes);  // then the jitter and sequence means
 void AddReceiverJitter(int cnx, int32_t ms);
 void AddReceiverSeqError(int cnx, int32_t unused = 0);

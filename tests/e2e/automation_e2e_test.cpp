@@ -186,6 +186,43 @@ TEST_F(AutomatedGenerator, ASenderLineSendsItsPacketsAndItsExportCountsThem) {
     EXPECT_EQ(pooled, 1);
 }
 
+// Bar receiver-any-ipv6 over the wire: a receiver row on ANY_ADDRESS that
+// SELECT INTERFACE sets to IPv6 (no local address: the system's interface)
+// listens on [::] once START RECEIVER answers, and not on IPv4.
+TEST_F(AutomatedGenerator, ReceiverAnyIpv6SelectedOverTheWireListensOnIpv6) {
+    if (!nvtest::HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    const int port = nvtest::FreeLoopbackPort();
+    CommandMessage off = Line(R_SET_CNX);
+    for (int i = 1; i < 16; ++i) off.Parameters.SetCnx.ConnectionFlags[i] = 1;
+    off.Parameters.SetCnx.WorkingMode = 5;
+    off.Parameters.SetCnx.InterPacketDelay = -1;
+    EXPECT_EQ(Run(off, false).status, "0");
+    CommandMessage set = Line(R_SET_CNX);
+    SetCnxParameters& p = set.Parameters.SetCnx;
+    p.ConnectionFlags[0] = 1;
+    std::strcpy(p.Address, "ANY_ADDRESS");
+    p.Port = port;
+    std::memcpy(p.Protocol, "TCP", 3);
+    p.WorkingMode = 0;
+    p.InterPacketDelay = -1;
+    Answer a = Run(set, false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    CommandMessage version = Line(R_SELECT_INTERFACE);
+    version.Parameters.SelectInterface.ConnectionFlags[0] = 1;
+    std::strcpy(version.Parameters.SelectInterface.IpVersion, "IPv6");
+    a = Run(version, false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    a = Run(Line(R_START_RECEIVER), false);
+    EXPECT_EQ(a.status, "0") << a.message;
+    EXPECT_TRUE(nvtest::PortHeld(AF_INET6, SOCK_STREAM, port));
+    EXPECT_FALSE(nvtest::PortHeld(AF_INET, SOCK_STREAM, port));
+    EXPECT_EQ(Run(Line(R_STOP_RECEIVER), false).status, "0");
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 1, v), 0);
+}
+
 TEST_F(AutomatedGenerator, TheReceiverCountsWhatTheSenderLineSends) {
     ASSERT_TRUE(StartAndWaitReady());
     int32_t v = -1;

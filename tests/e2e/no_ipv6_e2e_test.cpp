@@ -4,6 +4,8 @@
 // and driven over the real automation wire.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -121,6 +123,78 @@ TEST_F(NoIpv6Computer, AnIPv6RowOfALoadedContextIsRefusedBecauseTheComputerHasNo
     EXPECT_EQ(sink.CountWithin(300), 0);
     EXPECT_EQ(start(1), "0 ");
     EXPECT_EQ(sink.CountUntil(5, 30'000), 5);
+    ASSERT_EQ(client.PrepareNVV2ForExecution(0, 1, v), 0);
+    EXPECT_EQ(nvtest::ReadFileBytes(home_.home() / "boxes.log"), "");
+}
+
+// Receiver rows on that computer are refused as the sender rows are: a row
+// whose Coming From is ::1 (from the context, or set over the automation
+// wire), started by START RECEIVER, does not listen, and the answer says why;
+// the IPv4 row listens.
+TEST_F(NoIpv6Computer, AnIPv6ReceiverRowIsRefusedBecauseTheComputerHasNoIPv6) {
+    const int refusedTcp = nvtest::FreeLoopbackPort(), refusedUdp = nvtest::FreeUdpLoopbackPort();
+    const int ipv4 = nvtest::FreeLoopbackPort();
+    auto ctx = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*ctx);
+    ctx->FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    for (int i = 0; i < 16; ++i) ctx->ReceiverCnx[i].WorkingMode = nv::kModeDisable;
+    for (int i : {0, 1}) {
+        CnxParameters& r = ctx->ReceiverCnx[i];
+        nv::CopyToField(r.Address, i == 0 ? "::1" : "127.0.0.1");
+        nv::CopyToField(r.Interface, "Undefined");
+        r.IpVersion = 2;
+        r.IsIPv6 = i == 0 ? 1 : 0;
+        r.Port = i == 0 ? refusedTcp : ipv4;
+        r.Protocol = nv::kProtocolTcp;
+        r.WorkingMode = nv::kModeAbsorber;
+    }
+    const std::string file = (home_.home() / "saved with IPv6.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(file, *ctx));
+    const pid_t pid = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + file});
+    nv::AutomationClient client;
+    ASSERT_EQ(client.SetPort(rpcPort_), 0);
+    ASSERT_TRUE(children_.WaitReady(
+        pid,
+        [&] {
+            int32_t readiness = -1;
+            return client.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0;
+        },
+        60s));
+    int32_t v = -1;
+    ASSERT_EQ(client.PrepareNVV2ForExecution(1, 0, v), 0);
+    auto run = [&](const CommandMessage& m) {
+        CommandResult r;
+        std::memset(&r, 0, sizeof r);
+        int32_t value = -1;
+        EXPECT_EQ(client.ExecuteReceiverCommand(m, r, value), 0);
+        return std::string(r.Status, strnlen(r.Status, sizeof r.Status)) + " " +
+               std::string(r.Message, strnlen(r.Message, sizeof r.Message));
+    };
+    // Row #03: UDP from ::1, set over the wire (the address itself is valid).
+    CommandMessage set;
+    std::memset(&set, 0, sizeof set);
+    set.Code = R_SET_CNX;
+    SetCnxParameters& p = set.Parameters.SetCnx;
+    p.ConnectionFlags[2] = 1;
+    std::strcpy(p.Address, "::1");
+    p.Port = refusedUdp;
+    std::memcpy(p.Protocol, "UDP", 3);
+    p.InterPacketDelay = -1;
+    p.WorkingMode = nv::kModeAbsorber;
+    EXPECT_EQ(run(set), "0 ");
+    CommandMessage start;
+    std::memset(&start, 0, sizeof start);
+    start.Code = R_START_RECEIVER;
+    const std::string why =
+        "This computer has no IPv6: an IPv6 connection can't be used. Please, use an IPv4 address.";
+    EXPECT_EQ(run(start), "1 Warning: Connection(s) #01 #03: not started. For more information, please see the "
+                          "Receiver Tab of The NetvolleyV2 Zentrel software. #01: " +
+                              why + " #03: " + why);
+    EXPECT_TRUE(nvtest::PortHeld(AF_INET, SOCK_STREAM, ipv4));
+    for (int family : {AF_INET, AF_INET6}) {
+        EXPECT_FALSE(nvtest::PortHeld(family, SOCK_STREAM, refusedTcp)) << family;
+        EXPECT_FALSE(nvtest::PortHeld(family, SOCK_DGRAM, refusedUdp)) << family;
+    }
     ASSERT_EQ(client.PrepareNVV2ForExecution(0, 1, v), 0);
     EXPECT_EQ(nvtest::ReadFileBytes(home_.home() / "boxes.log"), "");
 }

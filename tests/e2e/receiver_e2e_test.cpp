@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -167,7 +168,9 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
 // the protocol on port, its trace and the automatic export in its home.
 class ReceivingInstance {
 public:
-    explicit ReceivingInstance(int port, int protocol = nv::kProtocolTcp, const std::string& exportFile = "") {
+    // edit changes the context (g_Context) before it is written.
+    explicit ReceivingInstance(int port, int protocol = nv::kProtocolTcp, const std::string& exportFile = "",
+                               const std::function<void()>& edit = {}) {
         if (!exportFile.empty()) export_ = exportFile;
         nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
         settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
@@ -184,6 +187,7 @@ public:
         row.WorkingMode = nv::kModeAbsorber;
         g_ReceiverExport = ExportParameters{};
         ArmReceiverExport(export_);
+        if (edit) edit();
         const std::string context = (home_.home() / "receiver.ctx").string();
         EXPECT_TRUE(nv::WriteContextFile(context, g_Context));
         pid_ = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-R"});
@@ -260,6 +264,74 @@ TEST(ReceiverOfTheProgram, SecondInstanceCannotBindTheUdpPortOfTheFirst) {
     // Every datagram reaches the first instance.
     SendHeaded(port, 200);
     EXPECT_TRUE(WaitFor([&] { return LastSampleRxPackets(first.Export()) == 200; })) << first.Export();
+}
+
+// Whether a stream connection to the loopback address of the family on
+// port is taken (false: refused).
+bool Connects(int family, int port) {
+    const int s = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage a{};
+    socklen_t len = 0;
+    if (family == AF_INET6) {
+        auto& a6 = reinterpret_cast<sockaddr_in6&>(a);
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(static_cast<uint16_t>(port));
+        a6.sin6_addr = in6addr_loopback;
+        len = sizeof a6;
+    } else {
+        auto& a4 = reinterpret_cast<sockaddr_in&>(a);
+        a4.sin_family = AF_INET;
+        a4.sin_port = htons(static_cast<uint16_t>(port));
+        a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        len = sizeof a4;
+    }
+    const bool taken = connect(s, reinterpret_cast<sockaddr*>(&a), len) == 0;
+    close(s);
+    return taken;
+}
+
+// Bar receiver-any-ipv6: rows whose Coming From is ANY_ADDRESS, loaded from
+// a context and started from the command line, listen on the IP version
+// their address dialog shows: "IPv6 only" on [::] (TCP and UDP, Absorber and
+// Echoer), "automatic" and "IPv4 only" on 0.0.0.0, each on its version only.
+TEST(ReceiverOfTheProgram, ReceiverAnyIpv6RowsListenOnIpv6AndTheOthersOnIpv4) {
+    if (!nvtest::HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    const int tcp6 = nvtest::FreeLoopbackPort(), udp6 = nvtest::FreeUdpLoopbackPort();
+    const int tcpAuto = nvtest::FreeLoopbackPort(), udp4 = nvtest::FreeUdpLoopbackPort();
+    const int tcp6Echo = nvtest::FreeLoopbackPort();
+    ReceivingInstance rx(tcp6, nv::kProtocolTcp, "", [&] {
+        struct Row {
+            int port, protocol, mode, version;
+        };
+        const Row rows[] = {{tcp6, nv::kProtocolTcp, nv::kModeAbsorber, nv::kIpVersion6},
+                            {udp6, nv::kProtocolUdp, nv::kModeEchoer, nv::kIpVersion6},
+                            {tcp6Echo, nv::kProtocolTcp, nv::kModeEchoer, nv::kIpVersion6},
+                            {tcpAuto, nv::kProtocolTcp, nv::kModeAbsorber, nv::kIpVersionAuto},
+                            {udp4, nv::kProtocolUdp, nv::kModeAbsorber, nv::kIpVersion4}};
+        for (int i = 0; i < 5; ++i) {
+            CnxParameters& r = g_Context.ReceiverCnx[i];
+            nv::CopyToField(r.Address, "ANY_ADDRESS");
+            nv::CopyToField(r.Interface, "Undefined");
+            r.Port = rows[i].port;
+            r.Protocol = rows[i].protocol;
+            r.WorkingMode = rows[i].mode;
+            r.IpVersion = rows[i].version;
+            r.IsIPv6 = 0;  // as a context saved before the row was judged
+        }
+    });
+    ASSERT_GT(rx.pid(), 0);
+    // Every row listens (the rows start one after the other) ...
+    ASSERT_TRUE(WaitFor([&] {
+        return Connects(AF_INET6, tcp6) && Connects(AF_INET6, tcp6Echo) &&
+               nvtest::PortHeld(AF_INET6, SOCK_DGRAM, udp6) && Connects(AF_INET, tcpAuto) &&
+               nvtest::PortHeld(AF_INET, SOCK_DGRAM, udp4);
+    })) << rx.Trace();
+    // ... on its version only.
+    EXPECT_FALSE(Connects(AF_INET, tcp6));
+    EXPECT_FALSE(Connects(AF_INET, tcp6Echo));
+    EXPECT_FALSE(nvtest::PortHeld(AF_INET, SOCK_DGRAM, udp6));
+    EXPECT_FALSE(Connects(AF_INET6, tcpAuto));
+    EXPECT_FALSE(nvtest::PortHeld(AF_INET6, SOCK_DGRAM, udp4));
 }
 
 // Started from the command line, nobody watches: the export's failed write

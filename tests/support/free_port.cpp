@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <random>
 
@@ -69,6 +70,41 @@ int BindLoopback(int fd) {
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
         return 0;
     return ntohs(a.sin_port);
+}
+
+bool PortHeld(int family, int type, int port) {
+    const int s = ::socket(family, type | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_storage a{};
+    socklen_t len = sizeof(sockaddr_in);
+    if (family == AF_INET6) {
+        const int one = 1;
+        ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        auto& a6 = reinterpret_cast<sockaddr_in6&>(a);
+        a6.sin6_family = AF_INET6;
+        a6.sin6_addr = in6addr_any;
+        a6.sin6_port = htons(static_cast<uint16_t>(port));
+        len = sizeof a6;
+    } else {
+        auto& a4 = reinterpret_cast<sockaddr_in&>(a);
+        a4.sin_family = AF_INET;
+        a4.sin_addr.s_addr = htonl(INADDR_ANY);
+        a4.sin_port = htons(static_cast<uint16_t>(port));
+    }
+    const bool held = ::bind(s, reinterpret_cast<sockaddr*>(&a), len) != 0 && errno == EADDRINUSE;
+    ::close(s);
+    return held;
+}
+
+bool HaveIpv6Loopback() {
+    const int s = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
 }
 
 int FreeLoopbackPort() { return FreePort(); }

@@ -12,6 +12,14 @@ int FreeLoopbackPort();
 // The same, for a test that names a UDP port.
 int FreeUdpLoopbackPort();
 
+// Whether some socket holds the port (type SOCK_STREAM or SOCK_DGRAM) on
+// the family's unspecified address: a bind of our own is refused as in use.
+// What `ss -l` would list there.
+bool PortHeld(int family, int type, int port);
+
+// Whether ::1 can be bound here (IPv6 present and not switched off).
+bool HaveIpv6Loopback();
+
 // Binds an IPv4 socket to 127.0.0.1 on a port the system chooses; the port,
 // or 0 when the bind fails.
 int BindLoopback(int fd);

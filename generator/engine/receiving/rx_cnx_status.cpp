@@ -1,5 +1,6 @@
 #include "generator/engine/receiving/rx_cnx_status.h"
 
+#include "generator/engine/interfaces.h"
 #include "generator/resources/string_table.h"
 
 namespace nv {
@@ -28,6 +29,7 @@ const char* RxCnxStatusText(int32_t code, int32_t protocol) {
         case RX_STATUS_UNUSABLE_VOLUME_LAW: return LoadStringText(265);
         case RX_STATUS_UNUSABLE_DELAY_LAW: return LoadStringText(266);
         case RX_STATUS_REFUSED_VALUE: return LoadStringText(269);
+        case RX_STATUS_NO_IPV6: return kNoIpv6RefusalText;
         case RX_STATUS_TCP_INACTIVITY: return protocol == 0 ? LoadStringText(249) : "";
         default: return "";
     }

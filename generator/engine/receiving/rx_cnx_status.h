@@ -30,6 +30,8 @@ enum RxCnxStatus : int32_t {
     RX_STATUS_UNUSABLE_DELAY_LAW = 22,
     // A stored value its field refuses (a context file can hold one).
     RX_STATUS_REFUSED_VALUE = 23,
+    // An IPv6 row on a computer without IPv6.
+    RX_STATUS_NO_IPV6 = 24,
 };
 
 namespace nv {

@@ -218,6 +218,8 @@ int ReceiverSide::Send(Loop loop, int32_t h, int32_t size, uint32_t* events) {
         }
         if (err == kSendStopped) {
             WriteTrace(TRACE_DETAIL, "NetVo:%s stopped while waiting to send for cnx %d", LoopName(loop), n);
+            // The part of the packet the system took reaches the peer.
+            if (tcp) AddReceiverTxPart(i, sent);
             return 0;
         }
         if (err == WSAENOBUFS) {

@@ -181,14 +181,17 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
     }
     // The wait for room ends at a stop as well: a peer that takes nothing
     // must not hold the user's stop until the send time-out, nor turn it
-    // into a failure. The packet is then neither complete nor accounted,
-    // and the loop ends as stopped.
+    // into a failure. The packet is then not complete, and the loop ends as
+    // stopped; the part of it the system took still reaches the peer, so it
+    // counts in the volume (the peer's count and ours agree to the byte).
     const int stop = c.StopEvent.fd();
     for (;;) {
         int err;
+        std::size_t sent = 0;
         if (tcp) {
-            err = SendAll(c.Socket, c.SendBuffer + taken, len - taken, SendTimeoutMs(), nullptr, nullptr, 0,
+            err = SendAll(c.Socket, c.SendBuffer + taken, len - taken, SendTimeoutMs(), &sent, nullptr, 0,
                           stop);
+            taken += sent;
         } else if (c.ResolvedDest.family == AF_INET6) {
             err = SendAll(c.Socket, c.SendBuffer, len, SendTimeoutMs(), nullptr,
                           reinterpret_cast<sockaddr*>(&c.Dest6), sizeof c.Dest6, stop);
@@ -200,7 +203,11 @@ int SendPacket(int i, SendContext& c, Loop loop, int32_t h, int32_t size, uint32
         if (err == kSendStopped) {
             WriteTrace(TRACE_DETAIL, "NetVo:%s stopped while waiting to send for cnx %d", LoopName(loop),
                        i + 1);
-            if (tcp) c.StoppedAwaitingRoom = 1;
+            if (tcp) {
+                c.StoppedAwaitingRoom = 1;
+                AddSenderTxPart(i, taken);
+                c.TotalSent.fetch_add(taken, kRelaxed);
+            }
             StopAsked(i);
             return 2;
         }

@@ -44,8 +44,7 @@ void NoteRefusal(int i, const std::string& text) {
 }
 
 // An IPv6 row on a computer without IPv6: no interface choice could help.
-constexpr const char* kNoIpv6Text =
-    "This computer has no IPv6: an IPv6 connection can't be used. Please, use an IPv4 address.";
+constexpr const char* kNoIpv6Text = ::kNoIpv6RefusalText;
 
 // Writes a refusal into the main dialog's status string and the record.
 bool RefuseWith(int i, const std::string& text) {
@@ -233,9 +232,12 @@ bool IsReceiverCnxReady(int i, int32_t* reason) {
         if (file.empty() || file == " ") return refuse(RX_STATUS_FILENAME_MISSING);
     }
     const std::string_view address = nv::FieldText(row.Address);
-    if (address == "ANY_ADDRESS") return true;
-    if (address.empty() || address == "NO_ADDRESS") return false;
-    if ((row.IsMulticast && row.Protocol != nv::kProtocolUdp) || row.IsBroadcast)
-        return refuse(RX_STATUS_SOURCE_INVALID);
+    if (address != "ANY_ADDRESS") {
+        if (address.empty() || address == "NO_ADDRESS") return false;
+        if ((row.IsMulticast && row.Protocol != nv::kProtocolUdp) || row.IsBroadcast)
+            return refuse(RX_STATUS_SOURCE_INVALID);
+    }
+    // As a sender row: an IPv6 source, or "IPv6 only" on any source.
+    if (row.IsIPv6 && !IsIPv6Available()) return refuse(RX_STATUS_NO_IPV6);
     return true;
 }

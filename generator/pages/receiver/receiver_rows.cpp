@@ -178,6 +178,10 @@ std::string CReceiver::DescribeAddress(int row, int version, std::string* separa
         SetAddressInvalid(row, false);
         d.m_bInvalidDisplay = 0;
         if (row == 0) m_bFirstRowAddressValid = 1;
+        // Without IPv6, "IPv6 only" reads as the address dialog shows it
+        // there (the row is refused at its start).
+        if (version == 1 && !IsIPv6Available())
+            return "IP Address or Host Name: ANY_ADDRESS \nIP Address after resolution: Unspecified\nIP Version: IPv4";
         if (version == 1)
             return "IP Address or Host Name: ANY_ADDRESS \nIP Address after resolution: ::0 (IPv6)\nIP Version: IPv6";
         return std::string("IP Address or Host Name: ANY_ADDRESS \nIP Address after resolution: 255.255.255.255 "

@@ -30,6 +30,7 @@
 #include "generator/pages/sender/sender_statistics.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/export/export_file.h"
+#include "generator/statistics/export/export_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/text/fixed_text.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
@@ -86,6 +87,41 @@ private:
     int port_ = 0;
     std::vector<int> accepted_;
     std::thread thread_;
+};
+
+// A peer that accepts one connection with a small receive buffer, reads
+// nothing until asked, then reads it to its end and counts the bytes.
+class LateReader {
+public:
+    LateReader() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        port_ = nvtest::BindLoopback(listener_);
+        listen(listener_, 1);
+    }
+    ~LateReader() {
+        if (conn_ >= 0) close(conn_);
+        close(listener_);
+    }
+    int port() const { return port_; }
+    // Every byte until the sender's end (-1 when the connection fails).
+    long long ReadToEnd() {
+        if (conn_ < 0) conn_ = accept(listener_, nullptr, nullptr);
+        if (conn_ < 0) return -1;
+        long long total = 0;
+        char buf[65536];
+        for (ssize_t n; (n = recv(conn_, buf, sizeof buf, 0)) != 0;) {
+            if (n < 0) return errno == EINTR ? total : -1;
+            total += n;
+        }
+        return total;
+    }
+
+private:
+    int listener_ = -1;
+    int conn_ = -1;
+    int port_ = 0;
 };
 
 // TCP packets of 1,460 bytes without a pause, until stopped.
@@ -185,6 +221,43 @@ TEST_F(BlockedSendStop, EveryStopEndsAWaitingSendAtOnceAsStopped) {
     }
 }
 
+// An unpaced TCP row stopped while a packet is half in the socket: the part
+// the system took reaches the peer, so the row's volume counts it. The END
+// line's Tx Volume then reads what the peer's Rx Volume reads for the bytes
+// it received (before, the peer's figure was up to one packet more, 1 kB more
+// on the END lines whenever that crossed a kB).
+TEST_F(BlockedSendStop, AStopInTheMiddleOfAPacketCountsTheBytesThePeerReceives) {
+    g_SendTimeoutMs.store(10'000);
+    LateReader peer;
+    const auto file = home_.home() / "volume.txt";
+    CSenderStatistics* stats = ShowRow(peer.port(), file);
+    ASSERT_NE(stats, nullptr);
+    g_SenderExport.ColumnSelected[2] = 1;  // Tx Volume
+    // A packet size that a full socket takes in part.
+    g_Context.SenderCnx[0].Generator.SizeFixed = 1000;
+    StartUntilBlocked(stats);
+    ASSERT_FALSE(HasFatalFailure());
+    QTest::mouseClick(stats->StartButton(0), Qt::LeftButton);
+    ASSERT_TRUE(nv::WaitSendThreadEnd(0, 20'000));
+    const long long received = peer.ReadToEnd();
+    ASSERT_GT(received, 0);
+    EXPECT_EQ(g_RuntimeStatistics.Cnx[0].TxBytes.load(), static_cast<uint64_t>(received));
+    Spin();
+    CloseDialog();
+    CloseExportFile(nv::SenderExportFile());
+    const auto lines = LinesOf(file);
+    ASSERT_EQ(Words(lines), (std::vector<std::string>{"START", "END"})) << ::testing::PrintToString(lines);
+    nv::ReceiverColumnInput rx;
+    rx.EventLine = true;
+    rx.Receiving = true;
+    rx.RxBytes = static_cast<uint64_t>(received);
+    nv::ExportColumnFlags rxVolume{};
+    rxVolume[6] = 1;
+    std::string end = lines[1];
+    if (!end.empty() && end.back() == '\r') end.pop_back();
+    EXPECT_EQ(end.substr(end.rfind('\t')), nv::FormatReceiverColumns(rx, rxVolume, 1000)) << end;
+}
+
 TEST_F(BlockedSendStop, ASendThatWaitsOutTheTimeOutWithNoStopIsAnError) {
     g_SendTimeoutMs.store(1000);
     SilentPeer peer;
@@ -249,6 +322,14 @@ TEST_F(BlockedSendStop, StopReceivingEndsAGenerationThatWaitsForRoom) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
     EXPECT_LT(took.count(), 4000);
     Spin();
+    // Everything the row's socket took reaches the peer, and the row counts
+    // it all, the part of the packet the stop cut short too.
+    const timeval limit{10, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    uint64_t received = 0;
+    char buf[65536];
+    for (ssize_t n; (n = recv(s, buf, sizeof buf, 0)) > 0;) received += static_cast<uint64_t>(n);
+    EXPECT_EQ(rec.TxBytes.load(), received);
     close(s);
     CloseDialog();
     nv::StopReceiving();

@@ -2,14 +2,20 @@
 // loopback sockets: how rows are grouped on a port, what a refused or
 // unacknowledged row shows, and what the stop gives back.
 #include <QAccessible>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <poll.h>
 
 #include <chrono>
 #include <thread>
 
 #include "generator/controls/my_list_ctrl.h"
+#include "generator/engine/interfaces.h"
+#include "generator/engine/receiving/rx_cnx_status.h"
 #include "generator/engine/receiving/rx_context.h"
+#include "generator/pages/connection/config_cnx.h"
+#include "generator/resources/resource_ids.h"
 #include "tests/generator/pages/receiver/receiver_support.h"
 #include "tests/support/free_port.h"
 #include "tests/support/screenshot.h"
@@ -108,6 +114,91 @@ TEST_F(ReceiverStart, TcpRowsOfTheTwoFamiliesGetTwoListeners) {
     ASSERT_TRUE(v4.ok());
     v4.Send(10);
     ASSERT_TRUE(WaitFor([] { return Rt(0).Receiving.load() == 1; }));
+    Click(page_->StopButton());
+}
+
+// Bar receiver-any-ipv6: rows on ANY_ADDRESS given "IPv6 only" in their
+// address dialog (clicked there) listen on [::] as the dialog and the
+// tooltip say, TCP and UDP; not on IPv4.
+TEST_F(ReceiverStart, ReceiverAnyIpv6ChosenInTheDialogListensOnIpv6Only) {
+    if (!Ipv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    const int tcp = nvtest::FreeLoopbackPort(), udp = nvtest::FreeUdpLoopbackPort();
+    SetRow(0, "ANY_ADDRESS", tcp, nv::kProtocolTcp);
+    SetRow(1, "ANY_ADDRESS", udp, nv::kProtocolUdp);
+    MakePage();
+    std::string shown;
+    CReceiver::s_RunConfigCnx = [&](CConfigCnx& d) {
+        Click(d.VersionRadio(1));
+        shown = d.Value(IDC_CC_RESOLVED_VALUE)->text().toStdString() + " / " +
+                d.Value(IDC_CC_IPVERSION_VALUE)->text().toStdString();
+        Click(d.OkButton());
+        return d.result();
+    };
+    for (int row : {0, 1}) {
+        Click(page_->InterfaceButton(row));
+        EXPECT_EQ(shown, "::0 (IPv6) / IPv6");
+        const std::string tip = page_->RowDescription(row);
+        EXPECT_NE(tip.find("IP Address after resolution: ::0"), std::string::npos) << tip;
+        EXPECT_NE(tip.find("IP Version: IPv6"), std::string::npos) << tip;
+    }
+    CReceiver::s_RunConfigCnx = {};
+    Click(page_->StartButton());
+    TcpClient v6(true, tcp);
+    EXPECT_TRUE(v6.ok());
+    TcpClient v4(false, tcp);
+    EXPECT_FALSE(v4.ok());
+    EXPECT_TRUE(nvtest::PortHeld(AF_INET6, SOCK_DGRAM, udp));
+    EXPECT_FALSE(nvtest::PortHeld(AF_INET, SOCK_DGRAM, udp));
+    Click(page_->StopButton());
+}
+
+// A computer without IPv6 (no interface holds an IPv6 address): a row from
+// ::1, and one on ANY_ADDRESS with "IPv6 only" (as a context may hold it),
+// are refused at the start for that reason and listen nowhere; the tooltip
+// of the ::1 row reads as its address dialog there.
+TEST_F(ReceiverStart, IPv6RowsOnAComputerWithoutIPv6AreRefusedSayingSo) {
+    struct RealListing {
+        ~RealListing() { nv::SetInterfaceLister({}); }
+    } realListingAfter;
+    nv::SetInterfaceLister([](std::vector<nv::LocalInterface>* out, int*) {
+        nv::LocalInterface lo;
+        lo.name = "lo";
+        lo.index = 1;
+        lo.up = lo.loopback = true;
+        in_addr a{};
+        a.s_addr = htonl(INADDR_LOOPBACK);
+        lo.ipv4 = {a};
+        *out = {lo};
+        return true;
+    });
+    const int tcp = nvtest::FreeLoopbackPort(), udp = nvtest::FreeUdpLoopbackPort();
+    SetRow(0, "::1", tcp, nv::kProtocolTcp);
+    SetRow(1, "ANY_ADDRESS", udp, nv::kProtocolUdp, nv::kModeAbsorber, nv::kIpVersion6);
+    const int ipv4 = nvtest::FreeUdpLoopbackPort();
+    SetRow(2, "ANY_ADDRESS", ipv4, nv::kProtocolUdp);  // ready: Start can be pressed
+    MakePage();
+    std::string dialog;
+    CReceiver::s_RunConfigCnx = [&](CConfigCnx& d) {
+        dialog = "IP Address after resolution: " + d.Value(IDC_CC_RESOLVED_VALUE)->text().toStdString() +
+                 "\nIP Version: " + d.Value(IDC_CC_IPVERSION_VALUE)->text().toStdString();
+        return int(QDialog::Rejected);
+    };
+    Click(page_->InterfaceButton(0));
+    CReceiver::s_RunConfigCnx = {};
+    EXPECT_EQ(dialog, "IP Address after resolution: Unspecified\nIP Version: IPv4");
+    EXPECT_NE(page_->RowDescription(0).find(dialog), std::string::npos) << page_->RowDescription(0);
+    Click(page_->StartButton());
+    for (int row : {0, 1}) {
+        EXPECT_EQ(Rt(row).Status.load(), RX_STATUS_NO_IPV6) << row;
+        EXPECT_EQ(Rt(row).InUse.load(), 0) << row;
+    }
+    EXPECT_EQ(Rt(2).InUse.load(), 1);
+    EXPECT_TRUE(nvtest::PortHeld(AF_INET, SOCK_DGRAM, ipv4));
+    EXPECT_STREQ(nv::RxCnxStatusText(RX_STATUS_NO_IPV6, nv::kProtocolTcp), ::kNoIpv6RefusalText);
+    for (int family : {AF_INET, AF_INET6}) {
+        EXPECT_FALSE(nvtest::PortHeld(family, SOCK_STREAM, tcp)) << family;
+        EXPECT_FALSE(nvtest::PortHeld(family, SOCK_DGRAM, udp)) << family;
+    }
     Click(page_->StopButton());
 }
 
