@@ -40,6 +40,7 @@
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/storable_text.h"
 
 uint8_t g_UnitaryCancelling = 0;
 
@@ -349,6 +350,7 @@ void CParameterUnitary::CreateStep1() {
     fileName_ = Place(new QLineEdit(this), "IDC_UNI_FILE_NAME", IDC_UNI_FILE_NAME, Du().Rect(374, 43, 104, 11), c);
     fileName_->setAlignment(Qt::AlignRight);
     fileName_->setMaxLength(259);
+    nv::KeepStorable(fileName_);
     fileName_->installEventFilter(this);
     Place(new QPushButton(QStringLiteral("Browse"), this), "IDC_UNI_BROWSE", IDC_UNI_BROWSE,
           Du().Rect(482, 42, 40, 13), c);
@@ -1169,7 +1171,7 @@ void CParameterUnitary::OnBrowse() {
     QString folder = cut >= 0 ? info.absolutePath() : QString();
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QString::fromStdString(g_ContextFilesFolder);
     const QString chosen = nv::params::ChooseFileToOpen(this, title, folder, info.fileName());
-    if (!chosen.isEmpty()) {
+    if (!chosen.isEmpty() && !nv::RefuseUnstorable(chosen, this)) {
         std::string name;
         if (nv::RecordFileName(chosen.toStdString(), sizeof m_Working.FileToSend, name)) {
             nv::CopyToField(m_Working.FileToSend, name);
