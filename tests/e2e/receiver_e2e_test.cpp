@@ -272,7 +272,7 @@ TEST(ReceiverOfTheProgram, ExportWriteFailureOfACommandLineStartGoesToTheEventLo
     nvtest::SmallFilesystem disk(64 * 1024);
     if (!disk.why().empty()) GTEST_SKIP() << disk.why();
     const std::string name = (disk.root() / "rx.txt").string();
-    std::ofstream(name).put('\n');
+    std::ofstream{name};  // empty: its first byte needs room the disk no longer has
     ASSERT_TRUE(disk.Fill());
     ReceivingInstance rx(nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp, name);
     ASSERT_GT(rx.pid(), 0);

@@ -202,7 +202,7 @@ TEST_F(ReceiverExport, AFullDiskLosesBlocksButKeepsTheExportAndSaysSoOnce) {
     nvtest::SmallFilesystem disk(64 * 1024);
     if (!disk.why().empty()) GTEST_SKIP() << disk.why();
     const std::string name = (disk.root() / "rx.txt").string();
-    std::ofstream(name).put('\n');
+    std::ofstream{name};  // empty: its first byte needs room the disk no longer has
     ASSERT_TRUE(disk.Fill());
     const int port = nvtest::FreeUdpLoopbackPort();
     SetRow(0, "ANY_ADDRESS", port, nv::kProtocolUdp);
