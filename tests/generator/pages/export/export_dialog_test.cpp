@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <sys/stat.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 #include "platform/ui/storable_text.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
@@ -216,13 +219,22 @@ TEST_F(ExportDialogTest, SameFileAsTheOtherSideIsRefused) {
 // without a reader) and a device or a file of /proc is never written.
 TEST_F(ExportDialogTest, NamesThatLeadToNoPlainFileAreRefusedWithTheirReason) {
     fs::create_directory(dir_ / "folder");
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
     const fs::path fifo = dir_ / "x.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A folder the user may not write, as an ordinary user (root writes anywhere).
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (user) nvtest::HandOver(dir_.path(), *user);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     struct Case {
         std::string name, reason;
+        bool asUser = false;
     };
     const Case cases[] = {
         {(dir_ / "missing" / "x.Log").string(), "No such file or directory"},
+        {(locked / "x.Log").string(), "Permission denied", true},
         {(dir_ / "folder").string(), "It is a folder, not a plain file"},
         {fifo.string(), "It is a named pipe (FIFO), not a plain file"},
         {"/dev/full", "It is a device, not a plain file"},
@@ -231,6 +243,12 @@ TEST_F(ExportDialogTest, NamesThatLeadToNoPlainFileAreRefusedWithTheirReason) {
         {(dir_ / std::string(300, 'a')).string(), "File name too long"},
     };
     for (const Case& c : cases) {
+        if (c.asUser && !user) {
+            std::cout << "skipped " << c.name << ": " << why << "\n";
+            continue;
+        }
+        std::optional<nvtest::ActingAs> as;
+        if (c.asUser) as.emplace(*user);
         boxes_.clear();
         SetContextDefaults();
         auto dlg = Open(false);
@@ -244,6 +262,8 @@ TEST_F(ExportDialogTest, NamesThatLeadToNoPlainFileAreRefusedWithTheirReason) {
         EXPECT_EQ(g_SenderExport.AutoExport, 0);
         EXPECT_EQ(nv::FieldText(g_SenderExport.FileName), "");
     }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(locked));
     EXPECT_FALSE(fs::exists(dir_ / " "));
     // The edit itself takes no more than the block holds.
     auto dlg = Open(false);

@@ -31,6 +31,7 @@
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
 #include "tool/scenario/scenario_file.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -387,6 +388,23 @@ TEST_F(ViewEditing, IndentsAndTheExportOfAnUnsavedReceiverPart) {
         ASSERT_FALSE(Boxes().empty());
         EXPECT_EQ(Boxes().back().toStdString(), "Error: can't create the text file.\n" + name + ": " + reason);
     }
+    // A folder the user may not write, as an ordinary user (root writes anywhere).
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    const fs::path locked = home_.home() / "locked";
+    fs::create_directory(locked);
+    nvtest::HandOver(home_.home(), *user);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        nvtest::ActingAs as(*user);
+        ASSERT_TRUE(as.ok());
+        QueueChoice((locked / "x.txt").string());
+        frame_->RunCommand(ID_EXPORT_TEXT);
+    }
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().toStdString(),
+              "Error: can't create the text file.\n" + (locked / "x.txt").string() + ": Permission denied");
 }
 
 TEST_F(ViewEditing, EverySimpleCommandThroughTheDialogSavedReopenedAndExported) {
