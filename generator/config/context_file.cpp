@@ -228,7 +228,7 @@ bool WriteContextFile(const std::string& path, const ContextRecord& rec, std::st
         if (error) *error = nv::FileReason(err);
         return false;
     };
-    if (path.empty()) return fail(ENOENT);
+    if (const int refused = nv::UserFileNameError(path); refused != 0) return fail(refused);
     // A symbolic link stays a link: the file it names gets the new record.
     std::string target = path;
     std::error_code ec;
@@ -238,7 +238,7 @@ bool WriteContextFile(const std::string& path, const ContextRecord& rec, std::st
     // gets the usual ones (0666 less the umask).
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return fail(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) return fail(nv::UserFileNameError(target));
     static std::atomic<unsigned> counter{0};
     std::string tmp;
     int fd = -1;

@@ -36,6 +36,7 @@
 #include "generator/settings/settings_values.h"
 #include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/user_file.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/message_sink.h"
@@ -1188,18 +1189,23 @@ void CParameterUnitary::OnBrowse() {
 }
 
 // Opens the file as the send thread will (read only, never waiting on a
-// FIFO or device): 165 when it cannot be opened or is no regular file, 166
-// when it is empty.
+// FIFO or device): 165 when it does not exist, its reason when it cannot be
+// opened or is no plain file, 166 when it is empty.
 bool CParameterUnitary::FileCheckPasses() {
     const std::string record(m_Working.FileToSend, strnlen(m_Working.FileToSend, sizeof m_Working.FileToSend));
     const QString shown = nv::FromCp1252(record);
     const std::string path = nv::FileSystemName(record);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const nv::OpenedFile file = nv::OpenUserFile(path, O_RDONLY);
     struct stat st {};
-    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (fd >= 0) ::close(fd);
-    if (!regular) {
-        nv::ShowMessage(Formatted(165, shown), nv::MessageIcon::Warning, nv::MessageButtons::Ok, this);
+    const bool opened = file.ok() && ::fstat(file.fd, &st) == 0;
+    if (file.ok()) ::close(file.fd);
+    if (!opened) {
+        // A missing file says so; any other failure names its reason.
+        const QString text = file.error == ENOENT || file.error == 0
+                                 ? Formatted(165, shown)
+                                 : QStringLiteral("The file '%1' can't be opened (%2).")
+                                       .arg(shown, QString::fromStdString(nv::FileReason(file.error)));
+        nv::ShowMessage(text, nv::MessageIcon::Warning, nv::MessageButtons::Ok, this);
         return false;
     }
     if (st.st_size == 0) {

@@ -86,6 +86,13 @@ bool ReplaceFile(fs::path target, const std::vector<uint8_t>& bytes, std::string
         fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
     }
+    // A name that leads to no plain file (a folder, a FIFO, a device, a
+    // blank name) is not replaced by one.
+    if (const int refused = nv::UserFileNameError(target.string()); refused != 0) {
+        if (errorNumber) *errorNumber = refused;
+        SetError(error, ErrnoText("Cannot write", target, refused));
+        return false;
+    }
     // A file that may not be written is not replaced either.
     if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
         fail("Cannot write", target);
