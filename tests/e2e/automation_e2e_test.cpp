@@ -590,7 +590,7 @@ TEST_F(AutomatedGenerator, ExportNotAFileIsRefusedAtOnceWithItsReason) {
     };
     const Answer enabled = answeredAtOnce([&] { return Run(Line(S_ENABLE_EXPORT), true); }, "context");
     EXPECT_EQ(enabled.status, "2");
-    EXPECT_EQ(enabled.message, "Error: can't create/open the Sender statistics file.\n" + fifo.string() + ": " +
+    EXPECT_EQ(enabled.message, "Error: can't create/open the Sender statistics file. " + fifo.string() + ": " +
                                    kinds[0].reason);
     for (const Kind& k : kinds) {
         for (const bool sender : {true, false}) {
@@ -602,7 +602,7 @@ TEST_F(AutomatedGenerator, ExportNotAFileIsRefusedAtOnceWithItsReason) {
             const Answer a = answeredAtOnce([&] { return Run(reg, sender); }, k.name);
             EXPECT_EQ(a.status, "2") << k.name;
             EXPECT_EQ(a.message, std::string("Error: can't create/open the ") + (sender ? "Sender" : "Receiver") +
-                                     " statistics file.\n" + k.name + ": " + k.reason);
+                                     " statistics file. " + k.name + ": " + k.reason);
         }
     }
     int32_t readiness = -1;

@@ -654,8 +654,8 @@ TEST_F(RunTest, AStatisticsFileWithoutAFolderIsMadeInTheScenariosFolder) {
     EXPECT_TRUE(std::filesystem::exists(folder / "nvstats"));
     texts = Texts(s->OtherPart);
     ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
-    EXPECT_EQ(texts[1], "REGISTER STATISTICS: Error: can't create/open the Receiver statistics file. File: " +
-                            (folder / "missing/nvstats").string());
+    EXPECT_EQ(texts[1], "REGISTER STATISTICS: Error: can't create/open the Receiver statistics file. " +
+                            (folder / "missing/nvstats").string() + ": No such file or directory");
     // The scenario keeps the name as it was written.
     EXPECT_STREQ(s->View()->LineRecord(0)->Message.Parameters.RegisterStatistics.FileName, "nvstats");
     CloseAllScenarios();
