@@ -126,6 +126,8 @@ void BuildCommandResultText(CommandResult& result, int32_t value, const ResultMa
         text = line;
     } else {
         text = r->head;
+        if ((value == RES_SENDER_STATS_FILE_ERROR || value == RES_RECEIVER_STATS_FILE_ERROR) && !loadError.empty())
+            text += " " + std::string(loadError);  // one line: a results file keeps a line per answer
         const bool list = r->tail || value == RES_CNX_SELECTED_ALREADY_STOPPED;
         if (list) {
             int listed = 0;

@@ -68,7 +68,8 @@ struct ResultMarks {
 };
 
 // Writes Status and Message of result for a non-zero value. loadError is the
-// part's pending context-load text, used by values 4 and 5; subject is the
+// part's pending context-load text, used by values 4 and 5, or the file and
+// its reason ("path: reason") after the text of values 16 and 17; subject is the
 // number that values 41 to 43 name (the code, the size). A value without a
 // text leaves the record as it was. Message is always NUL-terminated.
 void BuildCommandResultText(CommandResult& result, int32_t value, const ResultMarks& marks,

@@ -25,6 +25,7 @@
 #include "platform/log/trace.h"
 #include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/user_file.h"
 
 namespace nv {
 
@@ -82,15 +83,6 @@ int32_t RefuseUnknownCode(int32_t code, CommandResult& result) {
     WriteTrace(TRACE_ERROR, "From Automation: unknown command code %d refused", code);
     BuildCommandResultText(result, RES_UNKNOWN_COMMAND, {}, {}, code);
     return RES_UNKNOWN_COMMAND;
-}
-
-// Opens the file for writing (created when missing) and closes it again.
-bool CanWriteFile(const std::string& recordName) {
-    if (recordName.empty()) return false;
-    const int fd = ::open(FileSystemName(recordName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
 }
 
 // The reason of a start that failed at once (given up for want of an
@@ -723,7 +715,15 @@ int32_t GeneratorDispatch::SetStatsParam(bool sender, const RegisterStatisticsVa
     for (int i = 0; i < kCnx; ++i) block.CnxSelected[i] = v.cnx[i] ? 1 : 0;
     for (int k = 0; k < kStatisticsColumnCount; ++k) block.ColumnSelected[k] = v.columns[k] ? 1 : 0;
     CopyText(block.FileName, sizeof block.FileName, v.fileName);
-    if (!CanWriteFile(v.fileName)) return sender ? RES_SENDER_STATS_FILE_ERROR : RES_RECEIVER_STATS_FILE_ERROR;
+    // The file is created when missing; a name that leads to no plain file
+    // (a FIFO, a device, a folder, a blank name) is refused with its reason.
+    std::string& failure = sender ? senderFileFailure_ : receiverFileFailure_;
+    failure.clear();
+    if (const int err = CheckUserFile(FileSystemName(v.fileName), O_WRONLY | O_CREAT); err != 0) {
+        failure = FileAndReason(v.fileName, err);
+        WriteTrace(TRACE_ERROR, "From Automation: statistics file refused, %s", failure.c_str());
+        return sender ? RES_SENDER_STATS_FILE_ERROR : RES_RECEIVER_STATS_FILE_ERROR;
+    }
     block.MaxSizeMB = v.maxFileSize;
     block.AutoExport = enabled;
     return RES_OK;
@@ -735,9 +735,18 @@ void GeneratorDispatch::BuildCommandResult(CommandResult& result, int32_t value,
     if (app && value == RES_SENDER_CONTEXT_ERROR) loadError = app->m_szSenderLoadError;
     if (app && value == RES_RECEIVER_CONTEXT_ERROR) loadError = app->m_szReceiverLoadError;
     const ResultMarks marks{g_SenderCnxStatus, g_ReceiverCnxStatus, reasons_, receiverReasons_};
-    BuildCommandResultText(
-        result, value, marks,
-        loadError ? std::string_view(loadError, strnlen(loadError, 255)) : std::string_view(), maxFileSize);
+    std::string_view detail = loadError ? std::string_view(loadError, strnlen(loadError, 255)) : std::string_view();
+    // A refused REGISTER STATISTICS, or else an export that could not open
+    // its file (ENABLE EXPORT, a start): the file and the reason.
+    if (value == RES_SENDER_STATS_FILE_ERROR && senderFileFailure_.empty())
+        senderFileFailure_ = LastExportOpenFailure(false);
+    if (value == RES_RECEIVER_STATS_FILE_ERROR && receiverFileFailure_.empty())
+        receiverFileFailure_ = LastExportOpenFailure(true);
+    if (value == RES_SENDER_STATS_FILE_ERROR) detail = senderFileFailure_;
+    if (value == RES_RECEIVER_STATS_FILE_ERROR) detail = receiverFileFailure_;
+    BuildCommandResultText(result, value, marks, detail, maxFileSize);
+    if (value == RES_SENDER_STATS_FILE_ERROR) senderFileFailure_.clear();
+    if (value == RES_RECEIVER_STATS_FILE_ERROR) receiverFileFailure_.clear();
     if (loadError) loadError[0] = '\0';
 }
 

@@ -127,6 +127,10 @@ private:
     // and a receiver command may run at the same time.
     std::array<std::string, 16> reasons_{};
     std::array<std::string, 16> receiverReasons_{};
+    // The statistics file a part's REGISTER STATISTICS refused, and why:
+    // "path: reason", carried by its answer.
+    std::string senderFileFailure_;
+    std::string receiverFileFailure_;
     std::array<int32_t, 16> g_SenderCnxStatus{};
     std::array<uint8_t, 16> g_ReceiverCnxStatus{};
     std::unique_ptr<InterfaceSelection[]> receiverSelections_;

@@ -16,6 +16,7 @@
 
 #include "platform/log/report_event.h"
 #include "platform/log/trace.h"
+#include "platform/text/user_file.h"
 #include "platform/text/cp1252.h"
 #include "generator/resources/string_table.h"
 #include "generator/config/context_convert.h"
@@ -224,10 +225,10 @@ bool LoadContextBytes(const uint8_t* data, std::size_t size, const std::string& 
 
 bool WriteContextFile(const std::string& path, const ContextRecord& rec, std::string* error) {
     auto fail = [&](int err) {
-        if (error) *error = std::strerror(err);
+        if (error) *error = nv::FileReason(err);
         return false;
     };
-    if (path.empty()) return fail(ENOENT);
+    if (const int refused = nv::UserFileNameError(path); refused != 0) return fail(refused);
     // A symbolic link stays a link: the file it names gets the new record.
     std::string target = path;
     std::error_code ec;
@@ -237,7 +238,7 @@ bool WriteContextFile(const std::string& path, const ContextRecord& rec, std::st
     // gets the usual ones (0666 less the umask).
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return fail(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) return fail(nv::UserFileNameError(target));
     static std::atomic<unsigned> counter{0};
     std::string tmp;
     int fd = -1;
@@ -288,22 +289,14 @@ void MarkContextSaved() {
 
 namespace {
 
-// Stands for a path that names a FIFO, a device or a socket.
-constexpr int kNotRegularFile = -1;
-
-// Reads a context file: 0, or errno (kNotRegularFile) when it cannot be read.
-// Only a regular file is read: the open never waits (a FIFO without a writer
-// would block it) and the kind is taken from the open file itself.
+// Reads a context file: 0, or the errno value (or refusal) of why not. Only
+// a plain file is read: the open never waits (a FIFO without a writer would
+// block it).
 int ReadRegularFile(const std::string& name, std::vector<uint8_t>& buffer) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno ? errno : ENOENT;
-    struct stat st {};
-    int err = ::fstat(fd, &st) != 0 ? (errno ? errno : EIO) : 0;
-    if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
-    if (err != 0) {
-        ::close(fd);
-        return err;
-    }
+    const nv::OpenedFile file = nv::OpenUserFile(name, O_RDONLY);
+    if (!file.ok()) return file.error;
+    const int fd = file.fd;
+    int err = 0;
     // One byte more than accepted tells an over-long file from a full buffer.
     buffer.resize(nv::kContextFileMax + 1);
     std::size_t n = 0;
@@ -328,9 +321,9 @@ void LoadContextFile(const char* path, bool interactive, bool partial, bool send
     if (err) {
         nv::ContextHost& host = nv::CurrentContextHost();
         host.SetBusy(true);
-        const char* reason = err == kNotRegularFile ? "Not a regular file" : std::strerror(err);
-        const LoadText text = NamingFile(name, [reason](const std::string& shownName) {
-            return Format(LoadStringText(IDS_CANNOT_READ_FILE), shownName, reason);
+        const std::string reason = nv::FileReason(err);
+        const LoadText text = NamingFile(name, [&reason](const std::string& shownName) {
+            return Format(LoadStringText(IDS_CANNOT_READ_FILE), shownName, reason.c_str());
         });
         ReportFailure(nv::ContextLoadError::Read, text, interactive, partial, senderPart);
         if (!partial) nv::SetContextPath("");

@@ -30,6 +30,8 @@
 #include "platform/net/socket_error.h"
 #include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/user_file.h"
+#include "platform/ui/file_failure.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 
@@ -52,6 +54,15 @@ void Abort(int stringId = 0) {
     if (stringId) ShowFtError(stringId);
 }
 
+// A write into the destination failed: the message names the file and the
+// system's reason.
+void AbortWriting(const std::string& path, int error) {
+    WriteTrace(TRACE_ERROR, "NetVo:File transfer Write error %d", error);
+    g_bFtAbort.store(1);
+    nv::ShowMessage(nv::WithFileAndReason(nv::FromCp1252(LoadStringText(IDS_FT_WRITE_ERROR)), path, error),
+                    nv::MessageIcon::Error);
+}
+
 mode_t CurrentUmask() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -71,13 +82,12 @@ struct Destination {
 
     bool Create() {
         path = nv::FileSystemName(nv::FieldText(g_FtLocalFileName));
+        // A blank name, a folder, a FIFO or a device is refused with its
+        // reason: no name may hold the download (a FIFO without a reader
+        // would wait for ever).
+        if (const int refused = nv::UserFileNameError(path); refused != 0) return Fail(refused);
         struct stat st {};
-        bool exists = ::stat(path.c_str(), &st) == 0;
-        if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
-        if (exists && !S_ISREG(st.st_mode)) {
-            fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            return fd >= 0 || Fail(errno);
-        }
+        const bool exists = ::stat(path.c_str(), &st) == 0;
         if (exists && ::access(path.c_str(), W_OK) != 0) return Fail(errno);
         std::filesystem::path p(path);
         std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
@@ -180,7 +190,7 @@ void Download::Run() {
     if (!dest_.Create()) {
         char text[600];
         std::snprintf(text, sizeof text, LoadStringText(IDS_FT_CANT_CREATE_DESTINATION), g_FtLocalFileName,
-                      dest_.error);
+                      nv::FileReason(dest_.error).c_str());
         nv::ShowMessage(nv::FromCp1252(text), nv::MessageIcon::Error);
         End();
         return;
@@ -191,8 +201,8 @@ void Download::Run() {
         if (dest_.Commit()) {
             g_bFtSuccess.store(1);
         } else {
-            WriteTrace(TRACE_ERROR, "NetVo:File transfer Write error %d", dest_.error);
-            Fail(IDS_FT_WRITE_ERROR);
+            dest_.Close(true);
+            AbortWriting(dest_.path, dest_.error);
         }
     }
     End();
@@ -370,8 +380,8 @@ bool Download::TakeBytes(const uint8_t* data, std::size_t n) {
     }
     if (first) view_->StartProgress();
     if (step.length && !dest_.Write(step.data, step.length)) {
-        WriteTrace(TRACE_ERROR, "NetVo:File transfer Write error %d", dest_.error);
-        Fail(IDS_FT_WRITE_ERROR);
+        dest_.Close(true);
+        AbortWriting(dest_.path, dest_.error);
         return false;
     }
     if (step.surplus)

@@ -36,10 +36,12 @@
 #include "generator/settings/settings_values.h"
 #include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/user_file.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/storable_text.h"
 
 uint8_t g_UnitaryCancelling = 0;
 
@@ -349,6 +351,7 @@ void CParameterUnitary::CreateStep1() {
     fileName_ = Place(new QLineEdit(this), "IDC_UNI_FILE_NAME", IDC_UNI_FILE_NAME, Du().Rect(374, 43, 104, 11), c);
     fileName_->setAlignment(Qt::AlignRight);
     fileName_->setMaxLength(259);
+    nv::KeepStorable(fileName_);
     fileName_->installEventFilter(this);
     Place(new QPushButton(QStringLiteral("Browse"), this), "IDC_UNI_BROWSE", IDC_UNI_BROWSE,
           Du().Rect(482, 42, 40, 13), c);
@@ -1169,7 +1172,7 @@ void CParameterUnitary::OnBrowse() {
     QString folder = cut >= 0 ? info.absolutePath() : QString();
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QString::fromStdString(g_ContextFilesFolder);
     const QString chosen = nv::params::ChooseFileToOpen(this, title, folder, info.fileName());
-    if (!chosen.isEmpty()) {
+    if (!chosen.isEmpty() && !nv::RefuseUnstorable(chosen, this)) {
         std::string name;
         if (nv::RecordFileName(chosen.toStdString(), sizeof m_Working.FileToSend, name)) {
             nv::CopyToField(m_Working.FileToSend, name);
@@ -1186,18 +1189,23 @@ void CParameterUnitary::OnBrowse() {
 }
 
 // Opens the file as the send thread will (read only, never waiting on a
-// FIFO or device): 165 when it cannot be opened or is no regular file, 166
-// when it is empty.
+// FIFO or device): 165 when it does not exist, its reason when it cannot be
+// opened or is no plain file, 166 when it is empty.
 bool CParameterUnitary::FileCheckPasses() {
     const std::string record(m_Working.FileToSend, strnlen(m_Working.FileToSend, sizeof m_Working.FileToSend));
     const QString shown = nv::FromCp1252(record);
     const std::string path = nv::FileSystemName(record);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const nv::OpenedFile file = nv::OpenUserFile(path, O_RDONLY);
     struct stat st {};
-    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (fd >= 0) ::close(fd);
-    if (!regular) {
-        nv::ShowMessage(Formatted(165, shown), nv::MessageIcon::Warning, nv::MessageButtons::Ok, this);
+    const bool opened = file.ok() && ::fstat(file.fd, &st) == 0;
+    if (file.ok()) ::close(file.fd);
+    if (!opened) {
+        // A missing file says so; any other failure names its reason.
+        const QString text = file.error == ENOENT || file.error == 0
+                                 ? Formatted(165, shown)
+                                 : QStringLiteral("The file '%1' can't be opened (%2).")
+                                       .arg(shown, QString::fromStdString(nv::FileReason(file.error)));
+        nv::ShowMessage(text, nv::MessageIcon::Warning, nv::MessageButtons::Ok, this);
         return false;
     }
     if (st.st_size == 0) {

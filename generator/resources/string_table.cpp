@@ -43,7 +43,7 @@ constexpr StringEntry kStrings[] = {
     {128, "Invalid source port number. The port number must be included between 1 to 65,535."},
     {129, "File transfer aborted: the connection has been closed."},
     {130, "File transfer aborted: connection error."},
-    {131, "Can't create Destination file '%s' (err %d)."},
+    {131, "Can't create Destination file '%s' (%s)."},
     {132, "File transfer aborted: remote unreachable."},
     {133, "File transfer aborted: resource error."},
     {134, "File transfer aborted: internal error."},

@@ -1,5 +1,7 @@
 #include "platform/log/trace.h"
 
+#include "platform/text/user_file.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -86,8 +88,11 @@ bool OpenDebugFile(const std::string& path) {
         g_GeneratorDebugFile = -1;
     }
     if (!(g_GeneratorDebugLevel.load(std::memory_order_relaxed) & TRACE_TO_FILE)) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    // A name in the settings may lead to a FIFO or a device: it never holds
+    // the program's start.
+    const nv::OpenedFile file = nv::OpenUserFile(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (!file.ok()) return false;
+    const int fd = file.fd;
     time_t now = time(nullptr);
     tm lt{};
     localtime_r(&now, &lt);

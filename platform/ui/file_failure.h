@@ -7,8 +7,9 @@
 
 namespace nv {
 
-// "text\npath: reason" (the reason of errno err, as the system words it); the
-// text alone when there is no path.
+// "text\npath: reason" (the reason of errno err, as the system words it, or
+// of a refusal of platform/text/user_file.h); "text\nreason" when there is
+// no path (a blank name).
 QString WithFileAndReason(const QString& text, const std::string& path, int err);
 // The same with the reason already in words.
 QString WithFileAndReason(const QString& text, const std::string& path, const std::string& reason);

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <climits>
@@ -584,6 +585,74 @@ TEST_F(AutomatedGenerator, UnknownCodesAndRefusedExportSizesAreErrorsNamingTheir
         EXPECT_NE(a.message.find("gives " + std::to_string(size) + "."), std::string::npos) << a.message;
     }
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// export-not-a-file: no name of an export file holds the generator. Named
+// over the wire by REGISTER STATISTICS of either part (a scenario's line
+// travels so), or kept in the context the program loaded and enabled over the
+// wire: a FIFO without a reader, a device, a folder, a file of /proc and a
+// blank name are each refused at once, the answer naming the file and why,
+// and the next call is answered at once.
+TEST_F(AutomatedGenerator, ExportNotAFileIsRefusedAtOnceWithItsReason) {
+    namespace fs = std::filesystem;
+    const fs::path fifo = home_.home() / "x.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = home_.home() / "a folder";
+    fs::create_directory(folder);
+    struct Kind {
+        std::string name, reason;
+    };
+    const std::vector<Kind> kinds = {
+        {fifo.string(), "It is a named pipe (FIFO), not a plain file"},
+        {"/dev/full", "It is a device, not a plain file"},
+        {folder.string(), "It is a folder, not a plain file"},
+        {"/proc/self/mem", "It is a file of the system (/proc, /sys), not a plain file"},
+        {" ", "The file name is blank"},
+        {"\t\r\n", "The file name is blank"},
+    };
+    // The context loaded at the start keeps the FIFO as its sender export.
+    EditLastContext([&](ContextRecord& ctx) {
+        std::strcpy(ctx.SenderExport.FileName, fifo.c_str());
+        ctx.SenderExport.CnxSelected[0] = 1;
+        ctx.SenderExport.ColumnSelected[3] = 1;
+        ctx.SenderExport.MaxSizeMB = 5;
+        ctx.SenderExport.AutoExport = 0;
+    });
+    ASSERT_TRUE(StartAndWaitReady());
+    const auto answeredAtOnce = [&](const std::function<Answer()>& call, const std::string& what) {
+        const auto t0 = Clock::now();
+        const Answer a = call();
+        EXPECT_LT(Clock::now() - t0, 5s) << what;
+        return a;
+    };
+    const Answer enabled = answeredAtOnce([&] { return Run(Line(S_ENABLE_EXPORT), true); }, "context");
+    EXPECT_EQ(enabled.status, "2");
+    EXPECT_EQ(enabled.message, "Error: can't create/open the Sender statistics file. " + fifo.string() + ": " +
+                                   kinds[0].reason);
+    for (const Kind& k : kinds) {
+        for (const bool sender : {true, false}) {
+            CommandMessage reg = Line(sender ? S_REGISTER_STATISTICS : R_REGISTER_STATISTICS);
+            reg.Parameters.RegisterStatistics.ConnectionFlags[0] = 1;
+            reg.Parameters.RegisterStatistics.ColumnFlags[3] = 1;
+            std::strcpy(reg.Parameters.RegisterStatistics.FileName, k.name.c_str());
+            reg.Parameters.RegisterStatistics.MaxFileSize = 5;
+            const Answer a = answeredAtOnce([&] { return Run(reg, sender); }, k.name);
+            EXPECT_EQ(a.status, "2") << k.name;
+            EXPECT_EQ(a.message, std::string("Error: can't create/open the ") + (sender ? "Sender" : "Receiver") +
+                                     " statistics file. " + k.name + ": " + k.reason);
+        }
+    }
+    int32_t readiness = -1;
+    EXPECT_EQ(answeredAtOnce([&] {
+                  Answer a;
+                  a.value = client_.IsNVV2ReadyToExecuteScenario(readiness);
+                  return a;
+              }, "ready").value,
+              0);
+    EXPECT_EQ(readiness, 0);
+    // A blank name made no file anywhere.
+    for (const auto& entry : fs::directory_iterator(home_.home()))
+        EXPECT_NE(entry.path().filename().string().find_first_not_of(" \t\r\n"), std::string::npos);
 }
 
 // Connections of the same user that send nothing, or trickle a PDU a byte

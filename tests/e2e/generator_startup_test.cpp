@@ -141,7 +141,7 @@ TEST_F(GeneratorStartup, AContextThatIsNoRegularFileIsLoggedAtOnce) {
     const std::string fifo = (home_.home() / "pipe.ctx").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ExpectUnloadableContextStartsNothing(fifo,
-                                         "Netvolley V2 can't read the file [" + fifo + "]. Returned error: [Not a regular file]");
+                                         "Netvolley V2 can't read the file [" + fifo + "]. Returned error: [It is a named pipe (FIFO), not a plain file]");
 }
 
 TEST_F(GeneratorStartup, StartOptionStartsOnlyItsRow) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <regex>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "tests/support/free_port.h"
 #include "tests/support/udp_sink.h"
 #include "tests/support/temp_env.h"
+#include "tests/support/small_filesystem.h"
 
 namespace {
 
@@ -337,9 +339,16 @@ TEST(ReceiverOfTheProgram, ReceiverAnyIpv6RowsListenOnIpv6AndTheOthersOnIpv4) {
 // Started from the command line, nobody watches: the export's failed write
 // goes to the event log (and the trace), never to a box.
 TEST(ReceiverOfTheProgram, ExportWriteFailureOfACommandLineStartGoesToTheEventLog) {
-    ReceivingInstance rx(nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp, "/dev/full");
+    // A full disk of the test's own (the program started afterwards shares
+    // its mount namespace).
+    nvtest::SmallFilesystem disk(64 * 1024);
+    if (!disk.why().empty()) GTEST_SKIP() << disk.why();
+    const std::string name = (disk.root() / "rx.txt").string();
+    std::ofstream{name};  // empty: its first byte needs room the disk no longer has
+    ASSERT_TRUE(disk.Fill());
+    ReceivingInstance rx(nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp, name);
     ASSERT_GT(rx.pid(), 0);
-    const std::string text = "Netvolley V2 can't write to the export statistics file '/dev/full'";
+    const std::string text = "Netvolley V2 can't write to the export statistics file '" + name + "' (No space";
     ASSERT_TRUE(WaitFor([&] { return rx.Events().find(text) != std::string::npos; }))
         << rx.Events() << "\n" << rx.Boxes();
     EXPECT_TRUE(rx.Traced(text)) << rx.Trace();

@@ -473,7 +473,7 @@ TEST_F(ToolProcess, ScenarioOnTheCommandLineOpensInEditModeAndStartRunsInExecMod
 TEST_F(ToolProcess, AMissingScenarioOnTheCommandLineOpensNothing) {
     ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x1002));
     const std::string missing = (home_.home() / "missing.scn").string();
-    const std::string text = "Error: can't open the scenario file. \nReturned error code: 2. \nReturned error text:";
+    const std::string text = "Error: can't open the scenario file. \nReturned error code: 2. \nReturned error text: ";
     auto eventsReach = [&](std::size_t n) {
         for (int i = 0; i < 3000 && Events().size() < n; ++i) std::this_thread::sleep_for(10ms);
         return Events().size() == n;

@@ -234,8 +234,10 @@ bool PartWalker::SendLine(int index, const ScenarioCommand& line) {
         Set(status == STATUS_OK ? '0' : status == STATUS_ERROR ? '2' : '1', text);
     }
     if (status_ == '2') {
-        // Which file the generator was asked for, after what it says.
-        if (!statisticsFile.empty()) text_ += " File: " + statisticsFile;
+        // Which file the generator was asked for, after what it says (unless
+        // its answer names the file already, with the reason).
+        if (!statisticsFile.empty() && text_.find(statisticsFile + ": ") == std::string::npos)
+            text_ += " File: " + statisticsFile;
         views_.SetFailedLine(index);
         AddLine(&line);
         return false;

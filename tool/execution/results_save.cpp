@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/text/file_name.h"
+#include "platform/text/user_file.h"
 
 namespace nv {
 
@@ -30,8 +31,9 @@ std::string ResultsPathIn(const std::string& recordName, const std::string& fold
 
 bool WriteResultsTo(const std::string& path, ResultsSelection which, const std::vector<ResultLine>& sender,
                     const std::vector<ResultLine>& receiver, bool useLocalTime, int* error) {
-    if (path.empty()) {
-        if (error) *error = ENOENT;
+    // A blank name, a folder, a FIFO or a device is no results file.
+    if (const int refused = UserFileNameError(path); refused != 0) {
+        if (error) *error = refused;
         return false;
     }
     const bool withSender = which != ResultsSelection::Receiver;
@@ -54,7 +56,7 @@ std::vector<std::string> AutoSavePaths(const AutoSaveTarget& target) {
 
 // 0 when the file could be written, else the system's reason.
 int WritableError(const std::string& path) {
-    if (path.empty()) return ENOENT;
+    if (const int refused = UserFileNameError(path); refused != 0) return refused;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
         ::close(fd);

@@ -24,7 +24,7 @@ constexpr StringEntry kStrings[] = {
     {61220, "You can open 20 scenarios at the same time only. Please close some scenarios to open a new one."},
     {61223, "Error: impossible to run the scenario. Your version of Netvolley V2 is not compatible with the Automation Tool. Please contact Korvex for upgrade."},
     {61229, "Error: can't create the scenario file."},
-    {61230, "Error: can't open the scenario file. \nReturned error code: %d. \nReturned error text:%s"},
+    {61230, "Error: can't open the scenario file. \nReturned error code: %d. \nReturned error text: %s"},
     {61231, "Do you want to save changes for the scenario \"%s\" ?"},
     {61232, "The file '%s' is not a valid scenario file usable by the Automation Tool for Netvolley V2."},
     {61233, "The file '%s' is already opened"},

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/text/fixed_text.h"
+#include "platform/text/user_file.h"
 #include "tool/scenario/scenario_convert.h"
 
 static_assert(std::endian::native == std::endian::little, "scenario records are stored as little-endian images");
@@ -28,8 +29,8 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
-std::string ErrnoText(const char* what, const fs::path& path) {
-    return std::string(what) + " '" + path.string() + "': " + std::strerror(errno);
+std::string ErrnoText(const char* what, const fs::path& path, int err = errno) {
+    return std::string(what) + " " + nv::FileAndReason("'" + path.string() + "'", err);
 }
 
 // --- writing ---------------------------------------------------------------
@@ -84,6 +85,13 @@ bool ReplaceFile(fs::path target, const std::vector<uint8_t>& bytes, std::string
         // Save into the file the link names, and keep the link.
         fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
+    }
+    // A name that leads to no plain file (a folder, a FIFO, a device, a
+    // blank name) is not replaced by one.
+    if (const int refused = nv::UserFileNameError(target.string()); refused != 0) {
+        if (errorNumber) *errorNumber = refused;
+        SetError(error, ErrnoText("Cannot write", target, refused));
+        return false;
     }
     // A file that may not be written is not replaced either.
     if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
@@ -251,15 +259,14 @@ void ClearParts(ScenarioModel& model) {
 bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& out, std::string* error) {
     // The open never waits, as it would on a FIFO; the kind is then taken
     // from the open file.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, ErrnoText("Cannot open", path));
+    const nv::OpenedFile file = nv::OpenUserFile(path.string(), O_RDONLY);
+    if (!file.ok()) {
+        SetError(error, ErrnoText("Cannot open", path, file.error));
         return false;
     }
+    const int fd = file.fd;
     struct stat st {};
-    const bool statOk = ::fstat(fd, &st) == 0;
-    if (!statOk || !S_ISREG(st.st_mode)) {
-        if (statOk) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (::fstat(fd, &st) != 0) {
         SetError(error, ErrnoText("Cannot read", path));
         ::close(fd);
         return false;

@@ -29,6 +29,7 @@
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/file_name.h"
+#include "platform/text/user_file.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
 
@@ -528,9 +529,10 @@ void RxGenerate(int i) {
             break;
         case GENERATOR_FILE: {
             const std::string path(nv::FieldText(g.FileToSend));
-            x.SourceFile = open(nv::FileSystemName(path).c_str(), O_RDONLY | O_CLOEXEC);
-            if (x.SourceFile < 0) {
-                WriteTrace(TRACE_ERROR, "NetVo:Can't open source file '%s' (err %d)", path.c_str(), errno);
+            const nv::OpenedFile source = nv::OpenUserFile(nv::FileSystemName(path), O_RDONLY);
+            x.SourceFile = source.fd;
+            if (!source.ok()) {
+                WriteTrace(TRACE_ERROR, "NetVo:Can't open source file %s", nv::FileAndReason(path, source.error).c_str());
                 break;
             }
             ran = true;

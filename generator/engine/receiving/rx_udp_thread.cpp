@@ -23,6 +23,7 @@
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/file_name.h"
+#include "platform/text/user_file.h"
 #include "platform/time/clock.h"
 
 namespace {
@@ -35,11 +36,12 @@ bool OpenDestFile(int i, RecvContext& x, const nv::RxRowSetup& row, const char* 
     const int32_t mode = row.Params.WorkingMode;
     const std::string name(nv::FieldText(row.Params.DataFileName));
     if ((mode != nv::kModeAbsorberFile && mode != nv::kModeEchoerFile) || name.empty()) return true;
-    x.DestFile = open(nv::FileSystemName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (x.DestFile < 0) {
-        const int err = errno;
-        const std::string text =
-            nv::Format("Can't create destination file '%s' - connection aborted", name.c_str());
+    const nv::OpenedFile dest = nv::OpenUserFile(nv::FileSystemName(name), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    x.DestFile = dest.fd;
+    if (!dest.ok()) {
+        const int err = dest.error;
+        const std::string text = nv::Format("Can't create destination file '%s' (%s) - connection aborted",
+                                            name.c_str(), nv::FileReason(err).c_str());
         WriteTrace(TRACE_ERROR, traceFormat, text.c_str(), err);
         nv::RxEvents().ShowError(text, nv::Format("Netvolley V2 Zentrel - Connection #%2.2d", i + 1));
         return false;

@@ -42,6 +42,7 @@
 #include "generator/engine/sending/regulator.h"
 #include "generator/config/context_record.h"
 #include "platform/text/file_name.h"
+#include "platform/text/user_file.h"
 #include "platform/text/fixed_text.h"
 #include "platform/time/clock.h"
 
@@ -277,9 +278,10 @@ int FileLoop(Side& s) {
             s.IdleWait(left < 1000 ? static_cast<int32_t>(left) : 1000);
         }
         if (file >= 0) close(file);
-        file = open(FileSystemName(FieldText(g.FileToSend)).c_str(), O_RDONLY | O_CLOEXEC);
+        const OpenedFile again = OpenUserFile(FileSystemName(FieldText(g.FileToSend)), O_RDONLY);
+        file = again.fd;
         if (file < 0) {
-            WriteTrace(TRACE_ERROR, "NetVo:Read file cnx %d failed %d", n, errno);
+            WriteTrace(TRACE_ERROR, "NetVo:Read file cnx %d failed: %s", n, FileReason(again.error).c_str());
             break;
         }
     }

@@ -42,6 +42,7 @@
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/file_name.h"
+#include "platform/text/user_file.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
 
@@ -413,22 +414,22 @@ struct Connection {
 bool OpenFiles(Connection& k) {
     std::string dataFile(nv::FieldText(k.row.DataFileName));
     if (!dataFile.empty()) {
-        k.c.DestFile =
-            open(nv::FileSystemName(dataFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (k.c.DestFile < 0) {
-            WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file '%s' (err %d)", dataFile.c_str(),
-                       errno);
-            ShowFailure(k.i, nv::FileStatusText(nv::kStrCantCreateReceivedFile, dataFile));
+        const nv::OpenedFile dest = nv::OpenUserFile(nv::FileSystemName(dataFile), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        k.c.DestFile = dest.fd;
+        if (!dest.ok()) {
+            WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file %s", nv::FileAndReason(dataFile, dest.error).c_str());
+            ShowFailure(k.i, nv::FileStatusText(nv::kStrCantCreateReceivedFile, dataFile, dest.error));
             return false;
         }
         WriteTrace(TRACE_DETAIL, "NetVo:Destination file '%s' has been opened", dataFile.c_str());
     }
     if (k.unitary && k.g.GeneratorType == GENERATOR_FILE && k.protocol != nv::kProtocolIcmp) {
         std::string src(nv::FieldText(k.g.FileToSend));
-        k.c.SourceFile = src.empty() ? -1 : open(nv::FileSystemName(src).c_str(), O_RDONLY | O_CLOEXEC);
-        if (k.c.SourceFile < 0) {
-            WriteTrace(TRACE_ERROR, "NetVo:Can't open source file '%s' (err %d)", src.c_str(), errno);
-            ShowFailure(k.i, nv::FileStatusText(nv::kStrCantOpenFileToSend, src));
+        const nv::OpenedFile source = nv::OpenUserFile(nv::FileSystemName(src), O_RDONLY);
+        k.c.SourceFile = source.fd;
+        if (!source.ok()) {
+            WriteTrace(TRACE_ERROR, "NetVo:Can't open source file %s", nv::FileAndReason(src, source.error).c_str());
+            ShowFailure(k.i, nv::FileStatusText(nv::kStrCantOpenFileToSend, src, source.error));
             return false;
         }
         WriteTrace(TRACE_DETAIL, "NetVo:Source file '%s' has been opened", src.c_str());

@@ -25,10 +25,12 @@
 #include "generator/statistics/export/export_file.h"
 #include "platform/text/file_name.h"
 #include "platform/text/fixed_text.h"
+#include "platform/text/user_file.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/storable_text.h"
 
 std::function<QString(QWidget*, const QString&, const QString&)> CExportSenderStats::s_AskFileName;
 
@@ -129,6 +131,7 @@ void CExportSenderStats::BuildFrame() {
     fileName_ = Place(new QLineEdit(this), du, 1914, 41, 57, 278, 12);
     fileName_->setMaxLength(static_cast<int>(nv::kExportFileNameMax));
     fileName_->installEventFilter(this);
+    nv::KeepStorable(fileName_);
     connect(fileName_, &QLineEdit::textChanged, this, [this] { UpdateOkButton(); });
     browse_ = Place(new QPushButton(QStringLiteral("Browse"), this), du, 3, 327, 56, 50, 14);
     connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
@@ -305,7 +308,7 @@ void CExportSenderStats::OnBrowse() {
             chosen = dialog.selectedFiles().front();
         }
     }
-    if (!chosen.isEmpty()) {
+    if (!chosen.isEmpty() && !nv::RefuseUnstorable(chosen, this)) {
         fileName_->setMaxLength(std::max<int>(fileName_->maxLength(), static_cast<int>(chosen.size())));
         fileName_->setText(chosen);
         OnKillFocusFileName();
@@ -328,25 +331,24 @@ bool CExportSenderStats::ValidateEnabled(const std::string& recordName) {
         RefuseFileName(Str(receiver ? 231 : 232));
         return false;
     }
-    int fd = -1;
-    if (recordName != nv::FieldText(block_->FileName)) {
-        fd = ::open(fsName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            RefuseFileName(nv::FromCp1252(nv::ExportOpenErrorText(recordName)));
-            return false;
-        }
+    // The file is made now when missing; a name that leads to no plain file
+    // is refused with its reason, also when it is the name kept before.
+    const nv::OpenedFile file = nv::OpenUserFile(fsName, O_WRONLY | O_CREAT);
+    if (!file.ok()) {
+        RefuseFileName(nv::FromCp1252(nv::ExportOpenErrorText(recordName, file.error)));
+        return false;
     }
     struct stat st {};
     const long max = ReadMax(maxSize_->text());
-    if (::stat(fsName.c_str(), &st) == 0 &&
-        nv::ExportSizeOverLimit(static_cast<uint64_t>(st.st_size), static_cast<int32_t>(max))) {
+    const bool full = ::fstat(file.fd, &st) == 0 &&
+                      nv::ExportSizeOverLimit(static_cast<uint64_t>(st.st_size), static_cast<int32_t>(max));
+    ::close(file.fd);
+    if (full) {
         nv::ShowMessage(nv::FromCp1252(nv::ExportMaxSizeText(recordName)), nv::MessageIcon::Error,
                         nv::MessageButtons::Ok, this);
         maxSize_->setFocus();
-        if (fd >= 0) ::close(fd);
         return false;
     }
-    if (fd >= 0) ::close(fd);
     return true;
 }
 
@@ -369,7 +371,10 @@ void CExportSenderStats::OnOK() {
     const QString text = fileName_->text();
     std::string recordName;
     if (!nv::RecordFileName(text.toStdString(), sizeof block_->FileName, recordName)) {
-        RefuseFileName(nv::FromCp1252(nv::ExportOpenErrorText(nv::ToCp1252(text))));
+        if (!nv::UnstorableCharacter(text).isEmpty())
+            RefuseFileName(nv::UnstorableMessage(text));
+        else
+            RefuseFileName(nv::FromCp1252(nv::ExportOpenErrorText(nv::ToCp1252(text), ENAMETOOLONG)));
         return;
     }
     if (!ValidateEnabled(recordName)) return;

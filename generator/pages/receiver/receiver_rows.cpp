@@ -36,6 +36,7 @@
 #include "platform/ui/away_from_gui.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/storable_text.h"
 
 namespace {
 
@@ -388,7 +389,7 @@ void CReceiver::OnBrowseOrParameters(int row) {
     if (!current.empty()) start += "/" + QFileInfo(QString::fromStdString(current)).fileName();
     const QString chosen = s_AskFileName ? s_AskFileName(this, title, start)
                                          : QFileDialog::getSaveFileName(this, title, start, "All files (*)");
-    if (!chosen.isEmpty()) {
+    if (!chosen.isEmpty() && !nv::RefuseUnstorable(chosen, this)) {
         std::string name;
         if (nv::RecordFileName(chosen.toStdString(), sizeof rec.DataFileName, name)) {
             nv::CopyToField(rec.DataFileName, name);

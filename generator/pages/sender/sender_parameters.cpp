@@ -37,6 +37,7 @@
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/storable_text.h"
 
 static void InitPagesPictures() { Q_INIT_RESOURCE(pages_pictures); }
 
@@ -225,6 +226,7 @@ void CSenderParameters::BuildRow(int r) {
     row.protocol->addItems({"TCP", "UDP", "ICMP", "SCTP"});
     row.port = Place(new CMyEdit(this), "IDC_SP_PORT_" + Nn(r), IDC_SP_PORT_FIRST + r, du.Rect(kPortX, y, kPortW, 11));
     row.file = Place(new CMyEdit(this), "IDC_SP_FILE_" + Nn(r), IDC_SP_FILE_FIRST + r, du.Rect(kFileX, y, kFileW, 11));
+    nv::KeepStorable(row.file);
     row.browse = Place(new QPushButton(QString("Browse #") + Nn(r), this), "IDC_SP_BROWSE_" + Nn(r),
                        IDC_SP_BROWSE_FIRST + r, du.Rect(kBrowseX, y, kBrowseW, 11));
     row.type = Place(new CMyEdit(this), "IDC_SP_GENERATOR_TYPE_" + Nn(r), IDC_SP_GENERATOR_TYPE[r],
@@ -485,7 +487,7 @@ void CSenderParameters::OnBrowseFile(int row) {
     if (!current.empty()) start += "/" + QFileInfo(QString::fromStdString(current)).fileName();
     const QString chosen = s_AskFileName ? s_AskFileName(this, title, start)
                                          : QFileDialog::getSaveFileName(this, title, start, "All files (*)");
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty() || nv::RefuseUnstorable(chosen, this)) return;
     std::string name;
     if (!nv::RecordFileName(chosen.toStdString(), sizeof rec.DataFileName, name)) {
         nv::ShowMessage("The file name \"" + chosen +

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "generator/statistics/export/export_internal.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/file_name.h"
+#include "platform/text/user_file.h"
 
 std::atomic<uint8_t> nv::g_SenderExportErrorShown{0};
 std::atomic<uint8_t> nv::g_ReceiverExportErrorShown{0};
@@ -105,15 +107,34 @@ std::string StringWithName(int id, std::string_view fileName) {
 
 }  // namespace
 
-std::string ExportOpenErrorText(std::string_view fileName) {
-    return StringWithName(kStringCantOpenExportFile, fileName);
+namespace {
+std::mutex g_FailureLock;
+std::string g_OpenFailure[2];  // sender, receiver
+
+void SetOpenFailure(bool isReceiver, std::string text) {
+    std::lock_guard<std::mutex> g(g_FailureLock);
+    g_OpenFailure[isReceiver ? 1 : 0] = std::move(text);
+}
+}  // namespace
+
+std::string LastExportOpenFailure(bool isReceiver) {
+    std::lock_guard<std::mutex> g(g_FailureLock);
+    return g_OpenFailure[isReceiver ? 1 : 0];
+}
+
+std::string ExportOpenErrorText(std::string_view fileName, int err) {
+    // The system's reason follows the file's name, as in every file message.
+    std::string text = LoadStringText(kStringCantOpenExportFile);
+    const std::size_t pos = text.find("%s'");
+    if (pos != std::string::npos) text.replace(pos, 3, std::string(fileName) + "' (" + FileReason(err) + ")");
+    return text;
 }
 
 std::string ExportMaxSizeText(std::string_view fileName) { return StringWithName(kStringExportFileFull, fileName); }
 
 std::string ExportWriteErrorText(std::string_view fileName, int err) {
     return "Netvolley V2 can't write to the export statistics file '" + std::string(fileName) + "' (" +
-           std::strerror(err) +
+           FileReason(err) +
            "). Its lines are lost until the file can be written again; the export goes on.";
 }
 
@@ -260,11 +281,9 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
         if (name.size() > kExportFileNameMax || name.find('\0') != std::string::npos) {
             err = ENAMETOOLONG;
         } else {
-            // Non-blocking only for the open itself: a FIFO without a reader
-            // fails instead of hanging.
-            newFd = ::open(FileSystemName(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-            if (newFd < 0) err = errno;
-            else ::fcntl(newFd, F_SETFL, O_APPEND);
+            const OpenedFile opened = OpenUserFile(FileSystemName(name), O_WRONLY | O_CREAT | O_APPEND);
+            newFd = opened.fd;
+            err = opened.error;
         }
         if (newFd < 0) {
             result = Result::CannotOpen;
@@ -296,13 +315,14 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
     }
 
     ExportPageEvents* ev = g_Events.load();
+    SetOpenFailure(isReceiver, result == Result::CannotOpen ? FileAndReason(name, err) : std::string());
     if (result == Result::CannotOpen) {
         WriteTrace(TRACE_ERROR, "NetVo:Can't open export file '%s' (err %d)", name.c_str(), err);
         if (ev) {
             ev->OnStopExport(isReceiver);
             ev->SetExportStatus(isReceiver, kExportStatusStopped);
         }
-        const std::string text = ExportOpenErrorText(name);
+        const std::string text = ExportOpenErrorText(name, err);
         ExportParameters& block = SideBlock(isReceiver);
         std::atomic<uint8_t>& shown = SideErrorShown(isReceiver);
         if (block.Armed == 1) shown.store(0);

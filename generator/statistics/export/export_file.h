@@ -96,8 +96,13 @@ extern std::atomic<uint8_t> g_ReceiverExportErrorShown;
 // Longest file name a side's parameter block holds (without terminator).
 inline constexpr std::size_t kExportFileNameMax = 259;
 
-// Message texts (strings 181 and 182).
-std::string ExportOpenErrorText(std::string_view fileName);
+// "file: reason" of the side's last open that failed (empty after one that
+// worked): an automation answer carries it.
+std::string LastExportOpenFailure(bool isReceiver);
+
+// Message texts (strings 181 and 182); the first with the reason of errno
+// (or refusal, platform/text/user_file.h) err after the file's name.
+std::string ExportOpenErrorText(std::string_view fileName, int err);
 std::string ExportMaxSizeText(std::string_view fileName);
 // The message of a write that failed (errno err): lines are lost until the
 // file can be written again, the export goes on.

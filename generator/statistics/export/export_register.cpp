@@ -10,6 +10,7 @@
 #include "generator/statistics/export/export_internal.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/file_name.h"
+#include "platform/text/user_file.h"
 
 namespace nv {
 
@@ -32,9 +33,7 @@ bool RegisterExportParameters(bool isReceiver, const int32_t (&columnFlags)[13],
     CopyToField(block.FileName, fileName);
 
     const std::string name(fileName);
-    int fd = ::open(nv::FileSystemName(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) return false;
-    ::close(fd);
+    if (CheckUserFile(nv::FileSystemName(name), O_WRONLY | O_CREAT) != 0) return false;
     block.MaxSizeMB = maxSizeMB;
     block.AutoExport = autoExport;
     return true;

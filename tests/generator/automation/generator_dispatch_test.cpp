@@ -343,7 +343,8 @@ TEST_F(Dispatch, ExportReceiverAndContextLines) {
     std::strcpy(reg.Parameters.RegisterStatistics.FileName, dir.c_str());
     reg.Parameters.RegisterStatistics.MaxFileSize = 10;
     Answer a = Run(reg, true);
-    EXPECT_EQ(a.message, "Error: can't create/open the Sender statistics file.");
+    EXPECT_EQ(a.message,
+              "Error: can't create/open the Sender statistics file. " + dir.string() + ": It is a folder, not a plain file");
     EXPECT_TRUE(host.Has("stop sender export"));
     EXPECT_EQ(g_SenderExport.MaxSizeMB, 0);
     const std::string file = (dir / "sender.csv").string();

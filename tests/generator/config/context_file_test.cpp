@@ -183,7 +183,7 @@ TEST_F(ContextFileTest, ReadFailureAndNonInteractiveReports) {
                                   std::strerror(ENOENT) + "]");
     LoadContextFile(dir.str().c_str(), true, false, false);  // a folder cannot be read
     ASSERT_EQ(host.errors.size(), 2u);
-    EXPECT_NE(host.errors[1].find("Returned error: [" + std::string(std::strerror(EISDIR)) + "]"),
+    EXPECT_NE(host.errors[1].find("Returned error: [It is a folder, not a plain file]"),
               std::string::npos);
 
     // Not interactive: no box, the event log gets the text.

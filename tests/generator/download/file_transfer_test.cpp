@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
 #include <memory>
 
 #include "generator/config/context_record.h"
@@ -21,9 +24,12 @@
 #include "generator/settings/app_data.h"
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"
+#include "platform/ui/storable_text.h"
 #include "tests/generator/download/ft_test_support.h"
 #include "tests/generator/download/scripted_server.h"
 #include "tests/support/free_port.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/small_filesystem.h"
 #include "tests/support/temp_env.h"
 
 using fttest::AnswerBytes;
@@ -273,19 +279,51 @@ TEST_F(FileTransferDialog, StopMidTransferShowsNothingAndLeavesNothing) {
     EXPECT_TRUE(Find<QPushButton>("IDC_FT_BROWSE")->isEnabled());
 }
 
+// Every destination that cannot be written is named with the system's reason
+// in words: a missing folder, a folder the user may not write (as an
+// ordinary user: root writes anywhere), and names that lead to no plain file
+// (a folder, a FIFO without a reader, a device, a blank name) are refused at
+// once, before the remote is asked; a disk that fills says so with the file.
 TEST_F(FileTransferDialog, DestinationsThatCannotBeWritten) {
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    const fs::path fifo = dir_ / "x.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (user) nvtest::HandOver(dir_.path(), *user);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    nvtest::SmallFilesystem disk(64 * 1024);
+    const auto cannotCreate = [](const fs::path& file, const char* reason) {
+        return QString("Can't create Destination file '%1' (%2).").arg(QString::fromStdString(file.string()), reason);
+    };
     struct Case {
         const char* what;
         std::string dest;
         QString box;
+        bool asUser = false;
     } cases[] = {
         {"missing folder", (dir_ / "no" / "such.bin").string(),
-         QString("Can't create Destination file '%1' (err 2).").arg(QString::fromStdString((dir_ / "no" / "such.bin").string()))},
-        {"a full disk", "/dev/full",
-         "File transfer aborted: error when writing the destination file.\n Check if the disk is not full or not."},
+         cannotCreate(dir_ / "no" / "such.bin", "No such file or directory")},
+        {"unwritable folder", (locked / "dl.bin").string(), cannotCreate(locked / "dl.bin", "Permission denied"), true},
+        {"a folder", locked.string(), cannotCreate(locked, "It is a folder, not a plain file")},
+        {"a FIFO", fifo.string(), cannotCreate(fifo, "It is a named pipe (FIFO), not a plain file")},
+        {"a device", "/dev/full", cannotCreate("/dev/full", "It is a device, not a plain file")},
+        {"a blank name", (dir_ / " ").string(), cannotCreate(dir_ / " ", "The file name is blank")},
+        {"a full disk", (disk.root() / "dl.bin").string(),
+         "File transfer aborted: error when writing the destination file.\n Check if the disk is not full or "
+         "not.\n" + QString::fromStdString((disk.root() / "dl.bin").string()) + ": No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.asUser && !user) {
+            std::cout << "skipped " << c.what << ": " << why << "\n";
+            continue;
+        }
+        if (std::string(c.what) == "a full disk" && (!disk.why().empty() || !disk.Fill())) {
+            std::cout << "skipped " << c.what << ": " << disk.why() << "\n";
+            continue;
+        }
         boxes_.clear();
         nv::CopyToField(g_Context.FileTransferLocalFile, c.dest);
         ScriptedServer server([](ScriptedServer& s) {
@@ -293,12 +331,40 @@ TEST_F(FileTransferDialog, DestinationsThatCannotBeWritten) {
             s.Send(AnswerBytes(0, 4) + "data");
             s.ReadAck();
         });
+        std::optional<nvtest::ActingAs> as;
+        if (c.asUser) as.emplace(*user);
         Open(server.port());
         Download();
         EXPECT_EQ(Texts(), std::vector<QString>{c.box});
         dlg_.reset();
     }
+    fs::permissions(locked, fs::perms::owner_all);
     EXPECT_TRUE(fs::exists("/dev/full"));
+    EXPECT_FALSE(fs::exists(dir_ / " "));
+}
+
+// A name the context cannot store (its texts are Windows-1252) is refused
+// where it is typed or pasted, with a message naming the character: the
+// field keeps what it had.
+TEST_F(FileTransferDialog, ANameTheContextCannotStoreIsRefusedWithWhy) {
+    Open(2500);
+    const QString name = QString::fromUtf8("\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.bin");  // "データ.bin"
+    for (const char* field : {"IDC_FT_REMOTE_FILE", "IDC_FT_LOCAL_FILE", "IDC_FT_HOST"}) {
+        SCOPED_TRACE(field);
+        auto* edit = Find<QLineEdit>(field);
+        edit->setFocus();
+        edit->clear();
+        boxes_.clear();
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, name.left(1), Qt::NoModifier);
+        ASSERT_TRUE(WaitFor([&] { return !boxes_.shown().empty(); }, 5000));
+        EXPECT_EQ(Texts(), std::vector<QString>{nv::UnstorableMessage(name.left(1))});
+        EXPECT_EQ(edit->text(), "");
+        boxes_.clear();
+        edit->insert(name);  // a paste
+        ASSERT_TRUE(WaitFor([&] { return !boxes_.shown().empty(); }, 5000));
+        EXPECT_EQ(Texts(), std::vector<QString>{nv::UnstorableMessage(name)});
+        EXPECT_EQ(edit->text(), "");
+    }
 }
 
 TEST_F(FileTransferDialog, ASilentServerTimesOut) {

@@ -403,8 +403,14 @@ TEST_F(ParameterDialogTest, FileGeneratorChecksTheFileAtOk) {
     }
     struct Case {
         QString path;
-        int message;
-    } cases[] = {{missing, 165}, {dir.path(), 165}, {fifo, 165}, {empty, 166}, {full, 0}};
+        int message;        // the string, or -1: the reason (why)
+        const char* why = "";
+    } cases[] = {{missing, 165},
+                 {dir.path(), -1, "It is a folder, not a plain file"},
+                 {fifo, -1, "It is a named pipe (FIFO), not a plain file"},
+                 {"/dev/zero", -1, "It is a device, not a plain file"},
+                 {empty, 166},
+                 {full, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         sink_.clear();
@@ -415,7 +421,10 @@ TEST_F(ParameterDialogTest, FileGeneratorChecksTheFileAtOk) {
         qobject_cast<QLineEdit*>(d->Control(IDC_UNI_FILE_NAME))->setText(c.path);
         B(*d, IDOK)->click();
         if (c.message) {
-            EXPECT_EQ(Texts(), std::vector<std::string>{S(c.message, c.path.toLocal8Bit().constData())});
+            const std::string text = c.message > 0 ? S(c.message, c.path.toLocal8Bit().constData())
+                                                   : "The file '" + c.path.toStdString() + "' can't be opened (" +
+                                                         c.why + ").";
+            EXPECT_EQ(Texts(), std::vector<std::string>{text});
             EXPECT_TRUE(d->isVisible());
             EXPECT_STREQ(g_Context.SenderCnx[0].Generator.FileToSend, "old.bin");
             d->reject();

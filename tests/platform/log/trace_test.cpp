@@ -1,9 +1,11 @@
 #include "platform/log/trace.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "tests/support/small_filesystem.h"
 #include "tests/support/temp_env.h"
 
 namespace {
@@ -89,8 +91,14 @@ TEST_F(TraceFile, LongLinesAreCutInsideTheBuffer) {
 }
 
 TEST_F(TraceFile, FailedWriteReportsOnceThenStaysSilent) {
+    // A full disk of the test's own (a device is no trace file).
+    nvtest::SmallFilesystem disk(64 * 1024);
+    if (!disk.why().empty()) GTEST_SKIP() << disk.why();
+    const std::string path = (disk.root() / "trace.log").string();
+    std::ofstream{path};  // empty: its first byte needs room the disk no longer has
+    ASSERT_TRUE(disk.Fill());
     g_GeneratorDebugLevel.store(0x10001);
-    ASSERT_TRUE(OpenDebugFile("/dev/full"));
+    ASSERT_TRUE(OpenDebugFile(path));
     testing::internal::CaptureStderr();
     WriteTrace(TRACE_ERROR, "first");
     WriteTrace(TRACE_ERROR, "second");

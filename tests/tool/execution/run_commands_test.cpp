@@ -2,6 +2,7 @@
 // started as a real process with a private home and automation port.
 #include "tool/execution/run_commands.h"
 
+#include <sys/stat.h>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -501,7 +502,11 @@ TEST_F(RunTest, AResultsNameWithoutAFolderIsSavedInTheScenariosFolder) {
         {"autores", kCantFindGeneratorText},
         {"missing/autores", "Error: impossible to create the results file.\n" + (folder / "missing/autores").string() +
                                 ": No such file or directory"},
+        // A FIFO without a reader would hold the save for ever.
+        {"x.fifo", "Error: impossible to create the results file.\n" + (folder / "x.fifo").string() +
+                       ": It is a named pipe (FIFO), not a plain file"},
     };
+    ASSERT_EQ(mkfifo((folder / "x.fifo").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes_.clear();
@@ -527,7 +532,7 @@ TEST_F(RunTest, AResultsNameWithoutAFolderIsSavedInTheScenariosFolder) {
         QTest::mouseClick(frame_->ToolBar()->widgetForAction(frame_->Action(ID_RUN)), Qt::LeftButton);
         ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
         EXPECT_EQ(Boxes()[0].toStdString(), c.box);
-        EXPECT_EQ(std::filesystem::exists(folder / c.name), c.box == kCantFindGeneratorText);
+        EXPECT_EQ(std::filesystem::is_regular_file(folder / c.name), c.box == kCantFindGeneratorText);
         if (c.box == kCantFindGeneratorText) {
             EXPECT_NE(nvtest::ReadFileBytes(folder / c.name).find("an earlier line"), std::string::npos);
         }
@@ -649,8 +654,8 @@ TEST_F(RunTest, AStatisticsFileWithoutAFolderIsMadeInTheScenariosFolder) {
     EXPECT_TRUE(std::filesystem::exists(folder / "nvstats"));
     texts = Texts(s->OtherPart);
     ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
-    EXPECT_EQ(texts[1], "REGISTER STATISTICS: Error: can't create/open the Receiver statistics file. File: " +
-                            (folder / "missing/nvstats").string());
+    EXPECT_EQ(texts[1], "REGISTER STATISTICS: Error: can't create/open the Receiver statistics file. " +
+                            (folder / "missing/nvstats").string() + ": No such file or directory");
     // The scenario keeps the name as it was written.
     EXPECT_STREQ(s->View()->LineRecord(0)->Message.Parameters.RegisterStatistics.FileName, "nvstats");
     CloseAllScenarios();

@@ -15,6 +15,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/storable_text.h"
 #include "platform/ui/title_width.h"
 #include "tool/editor/command/com_pages.h"
 #include "tool/editor/list/my_list_box.h"
@@ -26,15 +27,6 @@ namespace {
 constexpr int kCommentChars = 254;
 constexpr QPoint kZoneOrigin(13, 90);
 constexpr nv::COLORREF kCaptionColor = nv::Rgb(0, 0, 128);
-
-// Accepts only texts that Windows-1252 can hold: the comment is stored so.
-class Cp1252Validator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        return nv::FromCp1252(nv::ToCp1252(input)) == input ? Acceptable : Invalid;
-    }
-};
 
 // A page for a command whose parameters this build cannot edit: it refuses OK.
 class CEmptyPage : public CParameterPage {
@@ -97,7 +89,7 @@ void CEditCommand::BuildLayout() {
     comment_ = new QLineEdit(this);
     comment_->setObjectName(QStringLiteral("IDC_COMMENT"));
     comment_->setGeometry(92, commentTop + 22, width - 112, 24);
-    comment_->setValidator(new Cp1252Validator(comment_));
+    nv::KeepStorable(comment_);  // the comment is stored in Windows-1252
 
     const int buttonsTop = commentTop + 66;
     ok_ = new QPushButton(QStringLiteral("OK"), this);

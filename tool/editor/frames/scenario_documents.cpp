@@ -13,6 +13,7 @@
 
 #include "platform/log/report_event.h"
 #include "platform/log/trace.h"
+#include "platform/text/user_file.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/file_failure.h"
 #include "platform/ui/qtext.h"
@@ -91,12 +92,9 @@ CSplitterFrame* MakePartFrame(bool sender, const std::string& name, QPoint at) {
     return frame;
 }
 
-// Stands for a path that names a FIFO, a device or a socket.
-constexpr int kNotRegularFile = -1;
-
 // 61230 with the cause of the failed open, then the file it names.
 QString OpenErrorText(int err, const std::string& path) {
-    const std::string reason = err == kNotRegularFile ? "Not a regular file" : std::strerror(err);
+    const std::string reason = nv::FileReason(err);
     char buf[1400];
     std::snprintf(buf, sizeof buf, ToolString(IDS_CANT_OPEN_SCENARIO), FileErrorCause(err),
                   nv::ToCp1252(QString::fromLocal8Bit(reason.c_str())).substr(0, 1024).c_str());
@@ -104,20 +102,10 @@ QString OpenErrorText(int err, const std::string& path) {
            QLatin1Char('"');
 }
 
-// Opens and closes the file for reading; 0 or the errno of the failure (a
-// folder cannot be opened as a file, and any other kind but a regular file
-// is kNotRegularFile). The open never waits, as it would on a FIFO.
-int ProbeReadable(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat st {};
-    int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!S_ISREG(st.st_mode)) err = kNotRegularFile;
-    ::close(fd);
-    return err;
-}
+// Opens and closes the file for reading; 0 or the errno of the failure (or
+// the refusal of what is no plain file). The open never waits, as it would on
+// a FIFO.
+int ProbeReadable(const std::string& path) { return nv::CheckUserFile(path, O_RDONLY); }
 
 bool IsAlreadyOpen(const std::string& path) {
     const std::string wanted = NormalPath(path);

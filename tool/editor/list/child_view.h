@@ -144,6 +144,6 @@ private:
 // the scenario and the part, then one line per command line with a tab per
 // indentation level, CR LF ends, Windows-1252 bytes.
 std::string ScenarioText(const CSplitterFrame& frame);
-// Writes ScenarioText into a file (created or truncated); false when the
-// file cannot be written.
-bool WriteScenarioText(const std::string& path, const CSplitterFrame& frame);
+// Writes ScenarioText into a file (created or truncated); 0, or the errno
+// value (or refusal, platform/text/user_file.h) of why it could not.
+int WriteScenarioText(const std::string& path, const CSplitterFrame& frame);

@@ -10,10 +10,15 @@
 #include <QAction>
 #include <QMenu>
 #include <climits>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/text/fixed_text.h"
 #include "platform/text/file_name.h"
+#include "platform/text/user_file.h"
+#include "platform/ui/file_failure.h"
 #include "platform/ui/qtext.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/command/edit_command.h"
@@ -314,12 +319,20 @@ std::string ScenarioText(const CSplitterFrame& frame) {
     return text;
 }
 
-bool WriteScenarioText(const std::string& path, const CSplitterFrame& frame) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+// 0, or the errno value (or refusal) of why the text could not be written.
+int WriteScenarioText(const std::string& path, const CSplitterFrame& frame) {
+    const nv::OpenedFile file = nv::OpenUserFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!file.ok()) return file.error;
     const std::string text = ScenarioText(frame);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out.flush());
+    int err = 0;
+    for (std::size_t done = 0; done < text.size() && err == 0;) {
+        const ssize_t n = ::write(file.fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) err = n < 0 ? errno : EIO;
+        else done += static_cast<std::size_t>(n);
+    }
+    if (::close(file.fd) != 0 && err == 0) err = errno;
+    return err;
 }
 
 void CChildView::OnExportText() {
@@ -332,5 +345,10 @@ void CChildView::OnExportText() {
     if (!path) return;
     // The active part window is written.
     const CSplitterFrame* part = g_MainFrame && g_MainFrame->ActivePart() ? g_MainFrame->ActivePart() : frame_;
-    if (!part || !WriteScenarioText(*path, *part)) ToolMessage(ToolText(IDS_CANT_CREATE_TEXT), nv::MessageIcon::Error);
+    if (!part) {
+        ToolMessage(ToolText(IDS_CANT_CREATE_TEXT), nv::MessageIcon::Error);
+        return;
+    }
+    if (const int err = WriteScenarioText(*path, *part); err != 0)
+        ToolMessage(nv::WithFileAndReason(ToolText(IDS_CANT_CREATE_TEXT), *path, err), nv::MessageIcon::Error);
 }

@@ -1,6 +1,10 @@
 // UDP receiver rows over real loopback sockets: counting, sequence and jitter,
 // the File modes, the echo, the source filter and the start failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <utility>
 
 #include "generator/engine/receiving/rx_cnx_status.h"
 #include "platform/time/clock.h"
@@ -120,6 +124,32 @@ TEST(RxUdp, AbsorberFileWritesPayloadsWithoutHeadersAndPlainDataWhole) {
     expected += "xyz";
     expected.append(b.begin() + 14, b.end());
     EXPECT_EQ(nvtest::ReadFileBytes(file), expected);
+}
+
+// A data file that cannot be created, or is no plain file, is told with the
+// file and the reason in words; a FIFO without a reader never holds the row.
+TEST(RxUdp, ADataFileThatCannotBeCreatedIsNamedWithItsReason) {
+    nvtest::TempDir dir;
+    const std::string fifo = (dir / "rx.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "missing" / "rx.bin").string(), "No such file or directory"},
+        {fifo, "It is a named pipe (FIFO), not a plain file"},
+        {"/dev/null", "It is a device, not a plain file"},
+    };
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(file);
+        Receiver rx;
+        const uint16_t port = FreePort(SOCK_DGRAM, "127.0.0.1");
+        rx.Prepare(1, Row("ANY_ADDRESS", port, nv::kProtocolUdp, nv::kModeAbsorberFile, file));
+        ASSERT_TRUE(nv::StartRcvUDP(1));
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> g(rx.events.m);
+            return !rx.events.boxes.empty();
+        }, 4000));
+        std::lock_guard<std::mutex> g(rx.events.m);
+        EXPECT_NE(rx.events.boxes[0].find("'" + file + "' (" + reason + ")"), std::string::npos) << rx.events.boxes[0];
+    }
 }
 
 TEST(RxUdp, DatagramsThatArriveTogetherInOneRunAreEachCountedCheckedAndWritten) {

@@ -1,6 +1,7 @@
 // Sender connections against plain sockets written here, over 127.0.0.1 and ::1.
 #include "generator/engine/sending/send_thread.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -502,6 +503,8 @@ TEST_F(SendThreadTest, DscpMarksTheTypeOfServiceByte) {
 
 TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
     nvtest::TempDir dir;
+    const std::filesystem::path fifo = dir / "in.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string kNoLaw = "Connection aborted: no Mathematical Law is selected for this connection.";
     struct Case {
         const char* what;
@@ -515,10 +518,18 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
         bool automatic = false;
     } cases[] = {
         {"missing file to send", "127.0.0.1", nv::kProtocolUdp, GENERATOR_FILE, (dir / "none.dat").string(),
-         "", "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\"."},
+         "", "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\" (No such file or directory)."},
+        {"file to send that is a FIFO without a writer", "127.0.0.1", nv::kProtocolUdp, GENERATOR_FILE,
+         fifo.string(), "",
+         "Connection aborted: Netvolley V2 can't open the file to send \"in.fifo\" (It is a named pipe (FIFO), not a "
+         "plain file)."},
         {"received-data file in a missing folder", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "",
          (dir / "no/dir/echo.txt").string(),
-         "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\"."},
+         "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\" (No such file or "
+         "directory)."},
+        {"received-data file that is a device", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "", "/dev/null",
+         "Connection aborted: Netvolley V2 can't create the Received Data file \"null\" (It is a device, not a plain "
+         "file)."},
         // The resolver's reason in words.
         {"destination that does not resolve", "", nv::kProtocolTcp, GENERATOR_LAW, "", "",
          "Connection failed: Name or service not known."},

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -20,6 +23,9 @@
 #include "platform/text/fixed_text.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/storable_text.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
 
@@ -208,30 +214,98 @@ TEST_F(ExportDialogTest, SameFileAsTheOtherSideIsRefused) {
     EXPECT_EQ(g_ReceiverExport.AutoExport, 1);
 }
 
-TEST_F(ExportDialogTest, UnopenableOrUnstorableNamesAreRefusedWithTheOpenMessage) {
+// A name that leads to no plain file, or that cannot be opened, is refused
+// at OK with the file and the reason in words; the open never waits (a FIFO
+// without a reader) and a device or a file of /proc is never written.
+TEST_F(ExportDialogTest, NamesThatLeadToNoPlainFileAreRefusedWithTheirReason) {
     fs::create_directory(dir_ / "folder");
-    const std::string cases[] = {
-        (dir_ / "missing" / "x.Log").string(),
-        (dir_ / "folder").string(),
-        (dir_ / std::string(300, 'a')).string(),
-        (dir_ / "\xe2\x82\xac\xe4\xb8\x80.Log").string(),  // a character no 8-bit record text holds
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    const fs::path fifo = dir_ / "x.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A folder the user may not write, as an ordinary user (root writes anywhere).
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (user) nvtest::HandOver(dir_.path(), *user);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        std::string name, reason;
+        bool asUser = false;
     };
-    for (const std::string& name : cases) {
+    const Case cases[] = {
+        {(dir_ / "missing" / "x.Log").string(), "No such file or directory"},
+        {(locked / "x.Log").string(), "Permission denied", true},
+        {(dir_ / "folder").string(), "It is a folder, not a plain file"},
+        {fifo.string(), "It is a named pipe (FIFO), not a plain file"},
+        {"/dev/full", "It is a device, not a plain file"},
+        {"/proc/self/mem", "It is a file of the system (/proc, /sys), not a plain file"},
+        {(dir_ / " ").string(), "The file name is blank"},
+        {(dir_ / std::string(300, 'a')).string(), "File name too long"},
+    };
+    for (const Case& c : cases) {
+        if (c.asUser && !user) {
+            std::cout << "skipped " << c.name << ": " << why << "\n";
+            continue;
+        }
+        std::optional<nvtest::ActingAs> as;
+        if (c.asUser) as.emplace(*user);
         boxes_.clear();
         SetContextDefaults();
         auto dlg = Open(false);
-        FillEnabled(*dlg, name);
+        FillEnabled(*dlg, c.name);
         dlg->FileNameEdit()->setMaxLength(1000);
-        dlg->FileNameEdit()->setText(QString::fromStdString(name));
+        dlg->FileNameEdit()->setText(QString::fromStdString(c.name));
         QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
-        ASSERT_EQ(Boxes().size(), 1u) << name;
-        EXPECT_TRUE(Boxes()[0].text.startsWith("Netvolley V2 can't open the export statistics file '")) << name;
+        ASSERT_EQ(Boxes().size(), 1u) << c.name;
+        EXPECT_EQ(Boxes()[0].text.toStdString(), "Netvolley V2 can't open the export statistics file '" + c.name +
+                                                      "' (" + c.reason + "). Export of Statistics has been aborted.");
         EXPECT_EQ(g_SenderExport.AutoExport, 0);
         EXPECT_EQ(nv::FieldText(g_SenderExport.FileName), "");
     }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_FALSE(fs::exists(dir_ / " "));
     // The edit itself takes no more than the block holds.
     auto dlg = Open(false);
     EXPECT_EQ(dlg->FileNameEdit()->maxLength(), 259);
+}
+
+// A name the block cannot store (its texts are Windows-1252) is refused where
+// it comes in, typed, pasted or chosen with Browse, with a message naming the
+// character; the field keeps what it had, nothing becomes "?".
+TEST_F(ExportDialogTest, ANameTheBlockCannotStoreIsRefusedAtOnceWithWhy) {
+    const QString japanese = QString::fromUtf8("\xe3\x82\xa8\xe3\x82\xaf\xe3\x82\xb9.txt");  // "エクス.txt"
+    const QString kept = QString::fromStdString((dir_ / "kept.Log").string());
+    auto dlg = Open(false);
+    FillEnabled(*dlg, kept.toStdString());
+    QLineEdit* edit = dlg->FileNameEdit();
+    const auto refusedWith = [&](const QString& text, const char* how) {
+        ASSERT_TRUE(nvtest::WaitFor([&] { return !Boxes().empty(); }, 5000)) << how;
+        ASSERT_EQ(Boxes().size(), 1u) << how;
+        EXPECT_EQ(Boxes()[0].text, nv::UnstorableMessage(text)) << how;
+        EXPECT_TRUE(Boxes()[0].text.contains(QString::fromUtf8("\xe3\x82\xa8"))) << how;
+        EXPECT_EQ(edit->text(), kept) << how;
+        boxes_.clear();
+    };
+    // Browse.
+    CExportSenderStats::s_AskFileName = [&](QWidget*, const QString&, const QString&) {
+        return QString::fromStdString(dir_.str()) + "/" + japanese;
+    };
+    QTest::mouseClick(dlg->BrowseButton(), Qt::LeftButton);
+    refusedWith(QString::fromStdString(dir_.str()) + "/" + japanese, "browse");
+    // Typed: the first character the block cannot store is refused.
+    edit->setFocus();
+    edit->end(false);
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, japanese.left(1), Qt::NoModifier);
+    refusedWith(kept + japanese.left(1), "typed");
+    // Pasted.
+    edit->end(false);
+    edit->insert(japanese);
+    refusedWith(kept + japanese, "pasted");
+    // OK then stores the name it kept.
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(nv::FieldText(g_SenderExport.FileName), kept.toStdString());
 }
 
 TEST_F(ExportDialogTest, FileOverTheMaximumIsRefusedUntilTheMaximumGrows) {

@@ -20,6 +20,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/udp_sink.h"
+#include "tests/support/small_filesystem.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST_F(ReceiverExport, StartExportAnswersForAFullFileAndAnUnopenableName) {
     const auto shown = boxes_.shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text.toStdString(), "Netvolley V2 can't open the export statistics file '" + missing +
-                                               "'. Export of Statistics has been aborted.");
+                                               "' (No such file or directory). Export of Statistics has been aborted.");
 }
 
 TEST_F(ReceiverExport, AFileAtItsMaximumGetsTheSessionHeaderButNoColumnHeader) {
@@ -198,10 +199,14 @@ TEST_F(ReceiverExport, AFileAtItsMaximumGetsTheSessionHeaderButNoColumnHeader) {
 }
 
 TEST_F(ReceiverExport, AFullDiskLosesBlocksButKeepsTheExportAndSaysSoOnce) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    nvtest::SmallFilesystem disk(64 * 1024);
+    if (!disk.why().empty()) GTEST_SKIP() << disk.why();
+    const std::string name = (disk.root() / "rx.txt").string();
+    std::ofstream{name};  // empty: its first byte needs room the disk no longer has
+    ASSERT_TRUE(disk.Fill());
     const int port = nvtest::FreeUdpLoopbackPort();
     SetRow(0, "ANY_ADDRESS", port, nv::kProtocolUdp);
-    ArmExport("/dev/full", true);
+    ArmExport(name, true);
     MakePage();
     QTest::mouseClick(page_->StartButton(), Qt::LeftButton);
     ASSERT_EQ(page_->m_bExportOpen, 1);
@@ -213,7 +218,7 @@ TEST_F(ReceiverExport, AFullDiskLosesBlocksButKeepsTheExportAndSaysSoOnce) {
     const auto shown = boxes_.shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text.toStdString(),
-              "Netvolley V2 can't write to the export statistics file '/dev/full' (" +
+              "Netvolley V2 can't write to the export statistics file '" + name + "' (" +
                   std::string(std::strerror(ENOSPC)) +
                   "). Its lines are lost until the file can be written again; the export goes on.");
     page_->setFixedSize(page_->size());

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <csignal>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -16,6 +19,8 @@
 #include "generator/statistics/export/export_register.h"
 #include "platform/text/file_name.h"
 #include "tests/generator/statistics/export/export_support.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/small_filesystem.h"
 
 namespace nvtest {
 namespace {
@@ -124,14 +129,44 @@ TEST_F(ExportFileTest, ASampleBlockWithNothingToWriteStillChecksTheSize) {
                                          " has reached the maximum size defined."}));
 }
 
+// Every name that cannot be opened is told with the file and the system's
+// reason in words: a missing folder, a folder the user may not write (as an
+// ordinary user: root writes anywhere), a name too long, and names that lead
+// to no plain file (a folder, a FIFO without a reader, a device, a file of
+// /proc, a blank name), which are never opened or written.
 TEST_F(ExportFileTest, FilesThatCannotBeOpened) {
     const fs::path folder = dir_ / "folder";
     fs::create_directory(folder);
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    const fs::path fifo = dir_ / "x.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string tooLong = (dir_ / std::string(300, 'x')).string();
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (user) nvtest::HandOver(dir_.path(), *user);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     struct Case {
-        std::string name;
-    } cases[] = {{(dir_ / "missing" / "stats.txt").string()}, {folder.string()}, {""}, {tooLong}};
+        std::string name, reason;
+        bool asUser = false;
+    } cases[] = {
+        {(dir_ / "missing" / "stats.txt").string(), "No such file or directory"},
+        {(locked / "stats.txt").string(), "Permission denied", true},
+        {folder.string(), "It is a folder, not a plain file"},
+        {fifo.string(), "It is a named pipe (FIFO), not a plain file"},
+        {"/dev/full", "It is a device, not a plain file"},
+        {"/proc/self/mem", "It is a file of the system (/proc, /sys), not a plain file"},
+        {"", "The file name is blank"},
+        {" \t", "The file name is blank"},
+        {tooLong, "File name too long"},
+    };
     for (const Case& c : cases) {
+        if (c.asUser && !user) {
+            std::cout << "skipped " << c.name << ": " << why << "\n";
+            continue;
+        }
+        std::optional<nvtest::ActingAs> as;
+        if (c.asUser) as.emplace(*user);
         nv::g_SenderExportErrorShown = 0;
         g_SenderExport.Armed = 1;
         nv::ExportFile& file = nv::SenderExportFile();
@@ -140,9 +175,13 @@ TEST_F(ExportFileTest, FilesThatCannotBeOpened) {
         EXPECT_EQ(g_SenderExport.Armed, 0);
         EXPECT_EQ(events_.Take(), (Calls{"stop sender", "status sender 3",
                                          "message Netvolley V2 can't open the export statistics file '" + c.name +
-                                             "'. Export of Statistics has been aborted."}));
+                                             "' (" + c.reason + "). Export of Statistics has been aborted."}));
+        EXPECT_EQ(nv::LastExportOpenFailure(false), c.name + ": " + c.reason);
     }
+    fs::permissions(locked, fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_FALSE(fs::exists(" \t"));
     // The name is never cut to fit: nothing was created under a shorter name.
     EXPECT_FALSE(fs::exists(tooLong.substr(0, 259)));
 }
@@ -182,7 +221,7 @@ TEST_F(ExportFileTest, OpenFailureMessageOncePerArming) {
         if (s.said) {
             ASSERT_EQ(calls.size(), 3u);
             EXPECT_EQ(calls[2], s.said + ("Netvolley V2 can't open the export statistics file '" + bad +
-                                          "'. Export of Statistics has been aborted."));
+                                          "' (No such file or directory). Export of Statistics has been aborted."));
         } else {
             EXPECT_EQ(calls.size(), 2u);
         }
@@ -192,10 +231,13 @@ TEST_F(ExportFileTest, OpenFailureMessageOncePerArming) {
 }
 
 TEST_F(ExportFileTest, FailedWritesLoseTheirBlockKeepTheExportAndSaySoOnce) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    SetExportName(g_ReceiverExport, "/dev/full");
+    nvtest::SmallFilesystem disk(64 * 1024);
+    if (!disk.why().empty()) GTEST_SKIP() << disk.why();
+    const std::string name = (disk.root() / "stats.txt").string();
+    SetExportName(g_ReceiverExport, name);
+    ASSERT_TRUE(disk.Fill());
     nv::ExportFile& file = nv::ReceiverExportFile();
-    const std::string message = "message Netvolley V2 can't write to the export statistics file '/dev/full' (" +
+    const std::string message = "message Netvolley V2 can't write to the export statistics file '" + name + "' (" +
                                 std::string(std::strerror(ENOSPC)) +
                                 "). Its lines are lost until the file can be written again; the export goes on.";
     for (int session = 0; session < 2; ++session) {
@@ -294,6 +336,9 @@ TEST_F(ExportFileTest, RegisterStatisticsRebuildsTheBlockAndTestsTheFile) {
         {true, good.string(), true},  // the two sides' names are not compared
         {false, (dir_ / "no" / "x.txt").string(), false},
         {true, (dir_ / std::string(300, 'y')).string(), false},
+        {false, "/dev/full", false},
+        {true, "/proc/self/mem", false},
+        {false, " ", false},
     };
     for (const Case& c : cases) {
         ExportParameters& block = c.receiver ? g_ReceiverExport : g_SenderExport;

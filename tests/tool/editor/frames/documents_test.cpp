@@ -188,16 +188,16 @@ TEST_F(Documents, FilesThatCannotBeOpenedAreReportedAndNothingOpens) {
     // 61230 with its cause, then the file.
     auto cantOpen = [](int code, const QString& why, const std::string& path) {
         return QString(
-                   "Error: can't open the scenario file. \nReturned error code: %1. \nReturned error text:%2"
+                   "Error: can't open the scenario file. \nReturned error code: %1. \nReturned error text: %2"
                    "\nFile: \"%3\"")
             .arg(code)
             .arg(why, QString::fromStdString(path));
     };
     const Case cases[] = {
-        {fifo, cantOpen(1, "Not a regular file", fifo.string())},
+        {fifo, cantOpen(1, "It is a named pipe (FIFO), not a plain file", fifo.string())},
         {missing, cantOpen(2, QString::fromLocal8Bit(std::strerror(ENOENT)), missing)},
         {throughFile, cantOpen(3, QString::fromLocal8Bit(std::strerror(ENOTDIR)), throughFile)},
-        {folder, cantOpen(5, QString::fromLocal8Bit(std::strerror(EISDIR)), folder.string())},
+        {folder, cantOpen(5, "It is a folder, not a plain file", folder.string())},
         {plain,
          QString("The file '%1' is not a valid scenario file usable by the Automation Tool for Netvolley V2.")
              .arg(QString::fromStdString(plain.string()))},

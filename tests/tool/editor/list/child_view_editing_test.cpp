@@ -1,6 +1,7 @@
 // A part window's command list edited as a person does it, in the real main
 // window: double clicks, keys, the context menu, copy buffers, the line
 // limit, the text export, and a whole scenario saved, reopened and exported.
+#include <sys/stat.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QMdiArea>
@@ -30,6 +31,7 @@
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/resources/resource_ids.h"
 #include "tool/scenario/scenario_file.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -373,11 +375,36 @@ TEST_F(ViewEditing, IndentsAndTheExportOfAnUnsavedReceiverPart) {
     View(receiver)->LineRecord(1)->Indentation = -4;
     EXPECT_EQ(Export("damaged.txt"), "Scenario File: Scenario1.scn - Receiver Part\r\n\r\n" + std::string(100, '\t') +
                                          "-- deep\r\nSTART RECEIVER\r\n");
-    // A file that cannot be created.
-    QueueChoice((home_.home() / "missing" / "x.txt").string());
-    frame_->RunCommand(ID_EXPORT_TEXT);
+    // A file that cannot be created, or is no plain file: the file and why.
+    const fs::path fifo = home_.home() / "x.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> refused[] = {
+        {(home_.home() / "missing" / "x.txt").string(), "No such file or directory"},
+        {fifo.string(), "It is a named pipe (FIFO), not a plain file"},
+    };
+    for (const auto& [name, reason] : refused) {
+        QueueChoice(name);
+        frame_->RunCommand(ID_EXPORT_TEXT);
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back().toStdString(), "Error: can't create the text file.\n" + name + ": " + reason);
+    }
+    // A folder the user may not write, as an ordinary user (root writes anywhere).
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    const fs::path locked = home_.home() / "locked";
+    fs::create_directory(locked);
+    nvtest::HandOver(home_.home(), *user);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        nvtest::ActingAs as(*user);
+        ASSERT_TRUE(as.ok());
+        QueueChoice((locked / "x.txt").string());
+        frame_->RunCommand(ID_EXPORT_TEXT);
+    }
     ASSERT_FALSE(Boxes().empty());
-    EXPECT_EQ(Boxes().back(), "Error: can't create the text file.");
+    EXPECT_EQ(Boxes().back().toStdString(),
+              "Error: can't create the text file.\n" + (locked / "x.txt").string() + ": Permission denied");
 }
 
 TEST_F(ViewEditing, EverySimpleCommandThroughTheDialogSavedReopenedAndExported) {

@@ -450,7 +450,7 @@ TEST_F(ResultsViewTest, AutomaticSaveThatCannotWriteSaysSoAndEditModeAsks) {
     // A one-file save without a name fails the same way (no file to name).
     EXPECT_FALSE(SaveResults(*sender_, true, true, true));
     ASSERT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(Boxes()[1], "Error: impossible to create the results file.");
+    EXPECT_EQ(Boxes()[1], "Error: impossible to create the results file.\nThe file name is blank");
     // In Edit mode an automatic request goes through the file dialog.
     app_.EditMode = 1;
     EXPECT_TRUE(SaveResults(*sender_, true, true, true));
