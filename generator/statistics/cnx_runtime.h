@@ -30,7 +30,7 @@ struct ThroughputRegulator {
     int32_t WindowSeconds = 0;              // N, at most 60
     int32_t Second = 0;                     // current second of the window, from 1
     int64_t WindowStart = 0;                // clock time (ms) at which the window's first second begins
-    int64_t Carry = 0;  // volume counted beside the slots: given up (+) or owed (-) by the schedule
+    int64_t Carry = 0;  // volume counted beside the slots: owed (-) by the schedule
     double MakeUpMs = 0.0;  // clock time (ms, with the fraction) before which a late schedule sends no more
 };
 
