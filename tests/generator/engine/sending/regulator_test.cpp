@@ -220,14 +220,17 @@ uint64_t Lateness(int k) {
     return static_cast<uint64_t>(k * 37'000 % 90'000) + (k % 50 == 49 ? 400'000u : 0u);
 }
 
-// Where the machine holds a row up: wake-ups from `from` to `until` that fall
-// in the first `off` of a `period` are moved to its end.
+// Where the machine holds a row up: from `from` to `until`, wake-ups that
+// fall in the first `off` of a `period` are moved to its end, and every
+// wait ends `late` after the time asked.
 struct Hold {
     const char* name;
-    uint64_t fromMs, untilMs, periodMs, offMs;
+    uint64_t fromMs, untilMs, periodMs, offMs, lateMs;
     uint64_t endMs;  // the run's length: long enough to catch up at the make-up pace
-    uint64_t Apply(uint64_t startNs, uint64_t wakeNs) const {
+    bool keeps;      // the row must hold its mean through the hold too, not only after it
+    uint64_t Apply(uint64_t startNs, uint64_t wakeNs, bool waited) const {
         if (wakeNs < startNs + fromMs * kMs || wakeNs >= startNs + untilMs * kMs) return wakeNs;
+        if (waited) wakeNs += lateMs * kMs;
         const uint64_t phase = (wakeNs - startNs - fromMs * kMs) % (periodMs * kMs);
         return phase < offMs * kMs ? wakeNs + offMs * kMs - phase : wakeNs;
     }
@@ -238,8 +241,9 @@ struct Hold {
 // twice, and the mean over the run is the asked rate to the packet. Played for
 // the regulator's packet rate and its throughput, and for a fixed delay's
 // credit, each stopped once for 300 ms, once for 3 s (beyond what a row used
-// to make up) and starved of 8 ms in every 20 ms for 3 s (it then needs 1.67
-// times its rate while it runs).
+// to make up), starved of 6 ms in every 20 ms for 3 s (it then needs 1.43
+// times its rate while it runs) and woken 4 ms late every time for 3 s: in
+// the last two it holds its mean all along.
 TEST(BoundedMakeUp, AHeldUpRowMakesUpEverythingAtABoundedPace) {
     struct Case {
         const char* name;
@@ -253,9 +257,10 @@ TEST(BoundedMakeUp, AHeldUpRowMakesUpEverythingAtABoundedPace) {
         {"fixed delay 1 ms", 0, 0, 64, 1.0},
     };
     const Hold holds[] = {
-        {"stopped 300 ms", 500, 800, 300, 300, 1500},
-        {"stopped 3 s", 500, 3500, 3000, 3000, 8000},
-        {"starved 8 of 20 ms", 500, 3500, 20, 8, 6000},
+        {"stopped 300 ms", 500, 800, 300, 300, 0, 2000, false},
+        {"stopped 3 s", 500, 3500, 3000, 3000, 0, 11000, false},
+        {"starved 6 of 20 ms", 500, 3500, 20, 6, 0, 6000, true},
+        {"woken 4 ms late", 500, 3500, 1, 0, 4, 6000, true},
     };
     g_Context.MaxPacketSize = 1460;
     g_GeneratorUsedUnit = 0;
@@ -282,7 +287,7 @@ TEST(BoundedMakeUp, AHeldUpRowMakesUpEverythingAtABoundedPace) {
                     wake = std::max(now, step.deadlineNs);
                 }
                 if (wake > now) wake += Lateness(k);
-                wake = hold.Apply(start, wake);
+                wake = hold.Apply(start, wake, wake > now);
                 clock.Set(wake + 2'000);  // a send takes 2 us
                 if (!c.rate && step.wait) nv::EndDelay(credit, step, wake);
             }
@@ -291,7 +296,12 @@ TEST(BoundedMakeUp, AHeldUpRowMakesUpEverythingAtABoundedPace) {
             EXPECT_LE(most, static_cast<std::size_t>(nv::kMakeUpRate * (10 + nv::kMakeUpBatchMs) * c.perMs) + 1);
             EXPECT_LE(static_cast<double>(most), 2 * share);
             // The make-up ran at its pace, not the asked rate's.
-            EXPECT_GE(static_cast<double>(most), 1.4 * share);
+            EXPECT_GE(static_cast<double>(most), 1.3 * share);
+            if (hold.keeps) {
+                const auto held = std::lower_bound(sends.begin(), sends.end(), start + hold.untilMs * kMs);
+                EXPECT_GE(static_cast<double>(held - sends.begin()), 0.995 * hold.untilMs * c.perMs)
+                    << "fell behind while held";
+            }
             // Nothing owed was given up: by the end the row is on its schedule.
             const double asked = static_cast<double>(sends.back() - sends.front()) / kMs * c.perMs;
             EXPECT_NEAR(static_cast<double>(sends.size() - 1), asked, 2.0);
