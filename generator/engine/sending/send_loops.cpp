@@ -263,13 +263,13 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
         c.DelayCreditRestNs = 0;
     }
     CreditState credit{static_cast<int64_t>(c.DelayCredit) * 1'000'000 + c.DelayCreditRestNs, c.PaceMarkNs,
-                       c.PaceMakeUpNs};
+                       c.PaceMakeUp};
     const CreditStep step = BeginDelay(credit, delayMs, PaceNowNs());
     auto keep = [&c, &credit] {
         c.DelayCredit = static_cast<int32_t>(credit.creditNs / 1'000'000);
         c.DelayCreditRestNs = static_cast<int32_t>(credit.creditNs % 1'000'000);
         c.PaceMarkNs = credit.markNs;
-        c.PaceMakeUpNs = credit.makeUpNs;
+        c.PaceMakeUp = credit.window;
     };
     keep();
     if (!step.wait) {

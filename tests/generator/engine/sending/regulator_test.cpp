@@ -217,7 +217,7 @@ std::size_t MostInSpan(const std::vector<uint64_t>& times, uint64_t spanNs) {
 
 // How late the played thread wakes: 0 to 90 us, and 0.4 ms every 50th time.
 uint64_t Lateness(int k) {
-    return static_cast<uint64_t>(k * 37'000 % 90'000) + (k % 50 == 49 ? 400'000u : 0u);
+    return static_cast<uint64_t>(k) * 37'000 % 90'000 + (k % 50 == 49 ? 400'000u : 0u);
 }
 
 // Where the machine holds a row up: from `from` to `until`, wake-ups that
@@ -236,14 +236,14 @@ struct Hold {
     }
 };
 
-// A row held up makes up everything it owes, at a bounded pace: no 10 ms
-// holds more than kMakeUpRate times the asked share (and its batch), never
-// twice, and the mean over the run is the asked rate to the packet. Played for
-// the regulator's packet rate and its throughput, and for a fixed delay's
-// credit, each stopped once for 300 ms, once for 3 s (beyond what a row used
-// to make up), starved of 6 ms in every 20 ms for 3 s (it then needs 1.43
-// times its rate while it runs) and woken 4 ms late every time for 3 s: in
-// the last two it holds its mean all along.
+// A row held up makes up everything it owes, within the bound: no 10 ms
+// holds more than kMakeUpShare times the asked share, never twice, and the
+// mean over the run is the asked rate to the packet. Played for the
+// regulator's packet rate and its throughput, and for a fixed delay's credit,
+// each stopped once for 300 ms, once for 3 s (beyond what a row used to make
+// up), starved of 8 ms in every 20 ms for 3 s (it then needs 1.67 times its
+// rate while it runs) and woken 8 ms late every time for 3 s: in the last two
+// it holds its mean all along.
 TEST(BoundedMakeUp, AHeldUpRowMakesUpEverythingAtABoundedPace) {
     struct Case {
         const char* name;
@@ -258,9 +258,9 @@ TEST(BoundedMakeUp, AHeldUpRowMakesUpEverythingAtABoundedPace) {
     };
     const Hold holds[] = {
         {"stopped 300 ms", 500, 800, 300, 300, 0, 2000, false},
-        {"stopped 3 s", 500, 3500, 3000, 3000, 0, 11000, false},
-        {"starved 6 of 20 ms", 500, 3500, 20, 6, 0, 6000, true},
-        {"woken 4 ms late", 500, 3500, 1, 0, 4, 6000, true},
+        {"stopped 3 s", 500, 3500, 3000, 3000, 0, 9000, false},
+        {"starved 8 of 20 ms", 500, 3500, 20, 8, 0, 6000, true},
+        {"woken 8 ms late", 500, 3500, 1, 0, 8, 6000, true},
     };
     g_Context.MaxPacketSize = 1460;
     g_GeneratorUsedUnit = 0;
@@ -293,7 +293,7 @@ TEST(BoundedMakeUp, AHeldUpRowMakesUpEverythingAtABoundedPace) {
             }
             const double share = c.perMs * 10;
             const std::size_t most = MostInSpan(sends, 10 * kMs);
-            EXPECT_LE(most, static_cast<std::size_t>(nv::kMakeUpRate * (10 + nv::kMakeUpBatchMs) * c.perMs) + 1);
+            EXPECT_LE(static_cast<double>(most), nv::kMakeUpShare * share);
             EXPECT_LE(static_cast<double>(most), 2 * share);
             // The make-up ran at its pace, not the asked rate's.
             EXPECT_GE(static_cast<double>(most), 1.3 * share);
