@@ -299,16 +299,30 @@ double RateWithin(const std::vector<nvbench::Arrival>& arrivals, const Window& w
     return n > 1 && w.toNs > first ? static_cast<double>(n - 1) / (static_cast<double>(w.toNs - first) / 1e9) : 0;
 }
 
-// Each row's rate at its receiver in the window, what it sent and the mean
-// CPU of a row. from: what each row had sent when the clients started
-// (elapsed ago).
-bool CrowdRowFigures(double elapsed, const std::vector<uint64_t>& from, const Window& w,
+// What the rows had sent and the CPU they had taken at one moment.
+struct RowCounts {
+    std::vector<uint64_t> packets;
+    std::vector<int64_t> cpuNs;
+};
+
+RowCounts CountRows(const std::vector<std::unique_ptr<nvbench::EngineSender>>& tx) {
+    RowCounts c;
+    for (const auto& t : tx) {
+        c.packets.push_back(t->packets());
+        c.cpuNs.push_back(t->SendThreadCpuNs());
+    }
+    return c;
+}
+
+// Each row's rate at its receiver up to the moment of the window, what it
+// sent and the mean CPU of a row from `from` to `to`, elapsed apart.
+bool CrowdRowFigures(double elapsed, const RowCounts& from, const RowCounts& to, const Window& w,
                      std::vector<std::unique_ptr<nvbench::GapCollector>>& rx,
                      std::vector<std::unique_ptr<nvbench::EngineSender>>& tx, Run* r, const std::string& run,
                      nvbench::Faults& faults) {
-    for (auto& t : tx) r->cpuPerRow += static_cast<double>(t->SendThreadCpuNs()) / 1e9 / elapsed / kCrowdRows;
-    for (std::size_t k = 0; k < tx.size() && k < from.size(); ++k) {
-        const double sent = static_cast<double>(tx[k]->packets() - from[k]) / elapsed;
+    for (std::size_t k = 0; k < to.packets.size() && k < from.packets.size(); ++k) {
+        r->cpuPerRow += static_cast<double>(to.cpuNs[k] - from.cpuNs[k]) / 1e9 / elapsed / kCrowdRows;
+        const double sent = static_cast<double>(to.packets[k] - from.packets[k]) / elapsed;
         r->sent.push_back(sent);
         r->sentShare += sent / kRate / kCrowdRows;
     }
@@ -338,7 +352,7 @@ bool CrowdClientFigures(const std::vector<nvbench::IperfFigures>& f,
     for (std::size_t i = 0; i < f.size(); ++i) {
         const nvbench::IperfFigures& x = f[i];
         if (!x.ok || x.packets <= 0) {
-            faults.Add(run + ": " + (x.ok ? "a client sent nothing" : x.error));
+            if (x.ok) faults.Add(run + ": a client sent nothing");
             return false;
         }
         r->rates.push_back(RateWithin(arrivals[i], w));
@@ -381,8 +395,7 @@ CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& fau
     std::vector<std::unique_ptr<nvbench::EngineSender>> tx;
     BusyLoops loops(kCrowdBusyPerCore * kCrowdCores, kCrowdCores);
     if (!StartCrowdRows(seconds, rx, tx, run + ", engine", faults)) return {};
-    std::vector<uint64_t> from;
-    for (auto& t : tx) from.push_back(t->packets());
+    const RowCounts from = CountRows(tx);
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<nvbench::IperfFigures> f(kCrowdRows);
     std::vector<std::thread> clients;
@@ -394,6 +407,7 @@ CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& fau
                 {"-u", "-l", std::to_string(kSize), "-b", std::to_string(kRate * kSize * 8)});
         });
     for (auto& t : clients) t.join();
+    const RowCounts to = CountRows(tx);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::vector<std::vector<nvbench::Arrival>> clientArrivals;
     for (auto& r : relays) {
@@ -402,8 +416,10 @@ CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& fau
     }
     const Window w = CommonWindow(clientArrivals);
     c.windowSeconds = w.seconds;
+    for (const nvbench::IperfFigures& x : f)
+        if (!x.ok) faults.Add(run + ", iperf3: " + x.error);
     if (c.windowSeconds <= 0) faults.Add(run + ", iperf3: a client's receiver got nothing");
-    CrowdRowFigures(elapsed, from, w, rx, tx, &c.engine, run + ", engine", faults);
+    CrowdRowFigures(elapsed, from, to, w, rx, tx, &c.engine, run + ", engine", faults);
     if (c.windowSeconds > 0) CrowdClientFigures(f, clientArrivals, w, &c.iperf, run + ", iperf3", faults);
     // A receiver that dropped measured less than was sent to it.
     for (const Run* side : {&c.engine, &c.iperf})
