@@ -92,12 +92,15 @@ void NoteWake(uint64_t targetNs) {
     }
 }
 
-// Asks the scheduler for a short time slice (the least it grants, 0.1 ms)
+// Asks the scheduler for a short time slice (1 ms, a third of its default)
 // for the calling thread, keeping its policy and nice value. A thread that
 // sleeps between short bursts of work then runs soon after its wake-up even
 // on a core that other work keeps busy, instead of after that work's
-// slice; its share of the core does not grow. Systems whose scheduler has
-// no such request take it as a no-op.
+// slice; its share of the core does not grow. The slice still holds a
+// batch that makes up for a stall (about 200 packets): at the least the
+// scheduler grants (0.1 ms) such a batch was cut into pieces, each sent
+// after the other work's slices, and crowded rows fell behind. Systems whose
+// scheduler has no such request take it as a no-op.
 // The system's scheduling attributes (sched_setattr), its first version.
 struct SchedAttr {
     uint32_t size;
@@ -121,7 +124,7 @@ void RequestShortSlice() {
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     if (errno != 0) return;
     a.sched_nice = nice;
-    a.sched_runtime = 100'000;
+    a.sched_runtime = 1'000'000;
     syscall(SYS_sched_setattr, 0, &a, 0u);
 }
 

@@ -287,12 +287,13 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
     keep();
 }
 
-// A regulated row wakes at most once in this period (1,000 times a second,
-// as often as iperf3's pacing timer): a wake-up costs more than a send (on a
-// virtual machine several times more), so at rates above one packet a
-// period the packets due by then go in one small batch (one call to the
-// system for UDP), at most this late. Slower rows wake for each packet.
-constexpr uint64_t kLeastWakePeriodNs = 1'000'000;
+// A regulated row wakes at most once in this period (1,250 times a second,
+// a little more often than iperf3's pacing timer, so that its gaps stay
+// below iperf3's): a wake-up costs more than a send (on a virtual machine
+// several times more), so at rates above one packet a period the packets due
+// by then go in one small batch (one call to the system for UDP), at most
+// this late. Slower rows wake for each packet.
+constexpr uint64_t kLeastWakePeriodNs = 800'000;
 
 // With the regulator pacing by delay the next packet is due when the
 // regulator's schedule reaches what was sent, to the fraction of a
