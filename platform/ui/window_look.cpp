@@ -11,36 +11,12 @@
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/enter_rule.h"
 #include "platform/ui/field_names.h"
+#include "platform/ui/house_faces.h"
 #include "platform/ui/house_style.h"
 #include "platform/ui/radio_arrows.h"
 #include "platform/ui/title_width.h"
 
-#include <fontconfig/fontconfig.h>
-
 namespace nv {
-namespace {
-
-// Text is drawn with grey antialiasing whatever the machine's fontconfig
-// files say: a file that turns antialiasing off would draw every text in
-// pixels of one colour, the windows and pictures unlike those of any other
-// machine. Qt asks fontconfig's current configuration for each face it
-// loads; a rule added last to it sets antialiasing back on (the hinting is
-// held by the faces themselves, house_faces.h; subpixel colours stay off
-// there too).
-void HoldAntialiasing() {
-    static const char kRule[] =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
-        "  <match target=\"pattern\"><edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit></match>\n"
-        "  <match target=\"font\"><edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit></match>\n"
-        "</fontconfig>\n";
-    static const bool added = [] {
-        FcConfig* config = FcConfigGetCurrent();
-        return config && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRule), FcFalse);
-    }();
-    (void)added;
-}
-
-}  // namespace
 
 void UseWindowLook() {
     // Whatever platform theme Qt loaded (GTK's on GNOME, XFCE, Cinnamon and
@@ -51,7 +27,7 @@ void UseWindowLook() {
     // pictures. The style keeps the arrangement the theme would change
     // (house_style.h), the Enter rule the keys it would bind (enter_rule.h).
     QGuiApplication::setDesktopSettingsAware(false);
-    HoldAntialiasing();
+    HoldHouseAntialiasing();
     UseHouseStyle();
     // The house colours, not the desktop's (a dark desktop theme would give
     // the windows colours no picture and no template shows, under the

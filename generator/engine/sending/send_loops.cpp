@@ -310,6 +310,7 @@ void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, boo
     c.DelayCredit = 0;
     c.DelayCreditRestNs = 0;
     c.PaceMarkNs = 0;
+    RequestBatchSlice();
     if (HandleWaitEvents(i, c, events)) return;
     const uint64_t next = static_cast<uint64_t>(GetNextSendMs(reg) * 1e6);
     if (next <= PaceNowNs()) return;
