@@ -386,7 +386,10 @@ bool StartCrowdServers(double seconds, std::vector<std::unique_ptr<nvbench::Iper
     return true;
 }
 
-CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& faults) {
+// dropsFail: a drop at a receiver fails the run (a full run); in a quick run
+// (CI, where the receivers may have neither their priority nor their cores)
+// it is printed.
+CrowdRun CrowdedRun(double seconds, bool dropsFail, const std::string& run, nvbench::Faults& faults) {
     CrowdRun c;
     c.loadBefore = LoadAverage();
     std::vector<std::unique_ptr<nvbench::Iperf3Server>> servers;
@@ -422,10 +425,15 @@ CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& fau
     CrowdRowFigures(elapsed, from, to, w, rx, tx, &c.engine, run + ", engine", faults);
     if (c.windowSeconds > 0) CrowdClientFigures(f, clientArrivals, w, &c.iperf, run + ", iperf3", faults);
     // A receiver that dropped measured less than was sent to it.
-    for (const Run* side : {&c.engine, &c.iperf})
-        if (side->drops > 0)
-            faults.Add(run + ": " + std::to_string(side->drops) + " datagram(s) dropped at the " +
-                       (side == &c.engine ? "rows'" : "clients'") + " receivers: not like for like");
+    for (const Run* side : {&c.engine, &c.iperf}) {
+        if (side->drops == 0) continue;
+        const std::string why = run + ": " + std::to_string(side->drops) + " datagram(s) dropped at the " +
+                                (side == &c.engine ? "rows'" : "clients'") + " receivers: not like for like";
+        if (dropsFail)
+            faults.Add(why);
+        else
+            std::printf("  NOTE: %s\n", why.c_str());
+    }
     c.loadAfter = LoadAverage();
     return c;
 }
@@ -593,7 +601,7 @@ std::vector<nvbench::Figure> CrowdCase(const nvbench::Options& o, nvbench::Fault
     std::vector<Run> ec, ic;
     for (int k = 0; k < o.runs; ++k) {
         const std::string run = "run " + std::to_string(k + 1) + ", crowded";
-        const CrowdRun c = CrowdedRun(o.seconds, run, faults);
+        const CrowdRun c = CrowdedRun(o.seconds, !o.quick, run, faults);
         if (c.engine.ok) ec.push_back(c.engine);
         if (c.iperf.ok) ic.push_back(c.iperf);
         Run esent, isent;
