@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +103,7 @@ struct Run {
     double cpuPerRow = 0;       // mean CPU of one row, in cores
     double sentShare = 0;       // what the rows sent over what they were asked (0: not counted)
     std::vector<double> sent;   // packets per second each row sent, where counted
+    uint64_t drops = 0;         // datagrams the receivers' sockets dropped
 };
 
 Run EngineRun(double seconds, int busy, const std::string& run, nvbench::Faults& faults) {
@@ -199,20 +201,59 @@ double WorstErrorPercent(const Run& r) {
 constexpr int kCrowdRows = 8;
 constexpr int kCrowdCores = 4;
 constexpr int kCrowdBusyPerCore = 2;
+// The receivers of the crowded case run at this nice value, on the cores the
+// crowd does not use where the process has any, so that they keep up.
+constexpr int kReceiverNice = -10;
 
 struct CrowdRun {
     Run engine;
     Run iperf;
+    double loadBefore = 0, loadAfter = 0;  // the machine's load average (1 minute)
+    double windowSeconds = 0;              // the shortest span a client was counted over
 };
 
-// Starts the engine's rows towards their own sockets, held to the crowded cores.
+double LoadAverage() {
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// The cores this process may run on beyond the crowd's (none: an empty set).
+cpu_set_t ReceiverCores(int* count) {
+    cpu_set_t allowed, other;
+    CPU_ZERO(&other);
+    *count = 0;
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    int seen = 0;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed) && seen++ >= kCrowdCores) {
+            CPU_SET(c, &other);
+            ++*count;
+        }
+    return other;
+}
+
+// A receiver of the crowded case (a row's, or a client's in front of its
+// iperf3 server): the same for both sides.
+std::unique_ptr<nvbench::GapCollector> CrowdReceiver(double seconds) {
+    auto rx = std::make_unique<nvbench::GapCollector>(static_cast<std::size_t>(kRate * (seconds + 5)));
+    rx->SetNice(kReceiverNice);
+    int n = 0;
+    const cpu_set_t cores = ReceiverCores(&n);
+    if (n > 0) rx->SetCores(cores);
+    return rx;
+}
+
+// Starts the engine's rows towards their own receivers, held to the crowded cores.
 bool StartCrowdRows(double seconds, std::vector<std::unique_ptr<nvbench::GapCollector>>& rx,
                     std::vector<std::unique_ptr<nvbench::EngineSender>>& tx, const std::string& run,
                     nvbench::Faults& faults) {
     nvbench::ResetEngine();
     for (int i = 0; i < kCrowdRows; ++i) {
-        rx.push_back(
-            std::make_unique<nvbench::GapCollector>(static_cast<std::size_t>(kRate * (seconds + 5))));
+        rx.push_back(CrowdReceiver(seconds));
         if (!rx.back()->ok()) {
             faults.Add(run + ": a receiving socket could not be opened");
             return false;
@@ -227,53 +268,137 @@ bool StartCrowdRows(double seconds, std::vector<std::unique_ptr<nvbench::GapColl
     return true;
 }
 
-// Each row's rate at its receiver and the mean CPU of a row.
-// from: what each row had sent when the clients started (elapsed ago).
-bool CrowdRowFigures(double elapsed, const std::vector<uint64_t>& from,
+// The moment (realtime ns) at which both sides are counted: the first last
+// arrival of any client, while every row and client still sent. Each row's
+// and client's rate is its mean from its first datagram to that moment, the
+// mean a regulated sender holds.
+struct Window {
+    int64_t toNs = 0;
+    double seconds = 0;  // the clients' shortest span up to toNs
+};
+
+Window CommonWindow(const std::vector<std::vector<nvbench::Arrival>>& arrivals) {
+    Window w{INT64_MAX, 0};
+    for (const auto& a : arrivals) {
+        if (a.empty()) return {};
+        w.toNs = std::min(w.toNs, a.back().ns);
+    }
+    w.seconds = 1e18;
+    for (const auto& a : arrivals) w.seconds = std::min(w.seconds, static_cast<double>(w.toNs - a.front().ns) / 1e9);
+    return w;
+}
+
+// Datagrams of the benchmark's size per second from the first one to w.toNs.
+double RateWithin(const std::vector<nvbench::Arrival>& arrivals, const Window& w) {
+    std::size_t n = 0;
+    int64_t first = 0;
+    for (const nvbench::Arrival& a : arrivals) {
+        if (a.size != kSize || a.ns > w.toNs) continue;
+        if (n++ == 0) first = a.ns;
+    }
+    return n > 1 && w.toNs > first ? static_cast<double>(n - 1) / (static_cast<double>(w.toNs - first) / 1e9) : 0;
+}
+
+// What the rows had sent and the CPU they had taken at one moment.
+struct RowCounts {
+    std::vector<uint64_t> packets;
+    std::vector<int64_t> cpuNs;
+};
+
+RowCounts CountRows(const std::vector<std::unique_ptr<nvbench::EngineSender>>& tx) {
+    RowCounts c;
+    for (const auto& t : tx) {
+        c.packets.push_back(t->packets());
+        c.cpuNs.push_back(t->SendThreadCpuNs());
+    }
+    return c;
+}
+
+// Each row's rate at its receiver up to the moment of the window, what it
+// sent and the mean CPU of a row from `from` to `to`, elapsed apart.
+bool CrowdRowFigures(double elapsed, const RowCounts& from, const RowCounts& to, const Window& w,
                      std::vector<std::unique_ptr<nvbench::GapCollector>>& rx,
                      std::vector<std::unique_ptr<nvbench::EngineSender>>& tx, Run* r, const std::string& run,
                      nvbench::Faults& faults) {
-    for (auto& t : tx) r->cpuPerRow += static_cast<double>(t->SendThreadCpuNs()) / 1e9 / elapsed / kCrowdRows;
-    for (std::size_t k = 0; k < tx.size() && k < from.size(); ++k) {
-        const double sent = static_cast<double>(tx[k]->packets() - from[k]) / elapsed;
+    for (std::size_t k = 0; k < to.packets.size() && k < from.packets.size(); ++k) {
+        r->cpuPerRow += static_cast<double>(to.cpuNs[k] - from.cpuNs[k]) / 1e9 / elapsed / kCrowdRows;
+        const double sent = static_cast<double>(to.packets[k] - from.packets[k]) / elapsed;
         r->sent.push_back(sent);
         r->sentShare += sent / kRate / kCrowdRows;
     }
     for (auto& t : tx) t->Stop();
     for (std::size_t i = 0; i < rx.size(); ++i) {
-        const nvbench::GapFigures g = nvbench::AnalyseGaps(rx[i]->Stop(), kSize, 1e9 / kRate);
+        const std::vector<nvbench::Arrival> a = rx[i]->Stop();
+        r->drops += rx[i]->drops();
         if (i < tx.size() && !tx[i]->fault().empty()) {
             faults.Add(run + ": " + tx[i]->fault());
             return false;
         }
-        if (g.packets < 2) {
-            faults.Add(run + ": row " + std::to_string(i + 1) + " got " + std::to_string(g.packets) +
-                       " datagram(s) through, no rate to measure");
+        r->rates.push_back(RateWithin(a, w));
+        if (r->rates.back() <= 0) {
+            faults.Add(run + ": row " + std::to_string(i + 1) + " got nothing through before the clients ended, no rate to measure");
             return false;
         }
-        r->rates.push_back(g.meanRate);
     }
     r->ok = true;
     return true;
 }
 
-CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& faults) {
-    std::vector<std::unique_ptr<nvbench::Iperf3Server>> servers;
+// The clients' figures: the rate at their receivers in the window, what
+// they sent (as their servers counted it: received and lost) and their CPU.
+bool CrowdClientFigures(const std::vector<nvbench::IperfFigures>& f,
+                        const std::vector<std::vector<nvbench::Arrival>>& arrivals, const Window& w, Run* r,
+                        const std::string& run, nvbench::Faults& faults) {
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const nvbench::IperfFigures& x = f[i];
+        if (!x.ok || x.packets <= 0) {
+            if (x.ok) faults.Add(run + ": a client sent nothing");
+            return false;
+        }
+        r->rates.push_back(RateWithin(arrivals[i], w));
+        r->sent.push_back(x.packets / x.seconds);
+        r->sentShare += x.packets / x.seconds / kRate / kCrowdRows;
+        r->cpuPerRow += x.senderCpuPercent / 100 / kCrowdRows;
+    }
+    r->ok = true;
+    return true;
+}
+
+// Starts one iperf3 server per client, each behind a receiver of the crowd
+// (the relay the client sends to); false after the fault.
+bool StartCrowdServers(double seconds, std::vector<std::unique_ptr<nvbench::Iperf3Server>>& servers,
+                       std::vector<std::unique_ptr<nvbench::GapCollector>>& relays, const std::string& run,
+                       nvbench::Faults& faults) {
     for (int i = 0; i < kCrowdRows; ++i) {
         servers.push_back(std::make_unique<nvbench::Iperf3Server>());
         std::string error;
         if (!servers.back()->Start(&error)) {
             faults.Add(run + ", iperf3: " + error);
-            return {};
+            return false;
         }
+        relays.push_back(CrowdReceiver(seconds));
+        if (!relays.back()->ok() || !relays.back()->RelayTo(servers.back()->port())) {
+            faults.Add(run + ", iperf3: a receiving socket could not be opened");
+            return false;
+        }
+        relays.back()->Start();
     }
+    return true;
+}
+
+// dropsFail: a drop at a receiver fails the run (a full run); in a quick run
+// (CI, where the receivers may have neither their priority nor their cores)
+// it is printed.
+CrowdRun CrowdedRun(double seconds, bool dropsFail, const std::string& run, nvbench::Faults& faults) {
     CrowdRun c;
-    std::vector<std::unique_ptr<nvbench::GapCollector>> rx;
+    c.loadBefore = LoadAverage();
+    std::vector<std::unique_ptr<nvbench::Iperf3Server>> servers;
+    std::vector<std::unique_ptr<nvbench::GapCollector>> relays, rx;
+    if (!StartCrowdServers(seconds, servers, relays, run, faults)) return {};
     std::vector<std::unique_ptr<nvbench::EngineSender>> tx;
     BusyLoops loops(kCrowdBusyPerCore * kCrowdCores, kCrowdCores);
     if (!StartCrowdRows(seconds, rx, tx, run + ", engine", faults)) return {};
-    std::vector<uint64_t> from;
-    for (auto& t : tx) from.push_back(t->packets());
+    const RowCounts from = CountRows(tx);
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<nvbench::IperfFigures> f(kCrowdRows);
     std::vector<std::thread> clients;
@@ -281,22 +406,35 @@ CrowdRun CrowdedRun(double seconds, const std::string& run, nvbench::Faults& fau
         clients.emplace_back([&, i] {
             HeldToCores held(kCrowdCores);
             f[static_cast<std::size_t>(i)] = nvbench::RunIperf3Client(
-                servers[static_cast<std::size_t>(i)]->port(), seconds,
+                relays[static_cast<std::size_t>(i)]->port(), seconds,
                 {"-u", "-l", std::to_string(kSize), "-b", std::to_string(kRate * kSize * 8)});
         });
     for (auto& t : clients) t.join();
+    const RowCounts to = CountRows(tx);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    CrowdRowFigures(elapsed, from, rx, tx, &c.engine, run + ", engine", faults);
-    for (const nvbench::IperfFigures& x : f) {
-        if (!x.ok || x.ReceivedPackets() <= 0) {
-            faults.Add(run + ", iperf3: " + (x.ok ? "a client's receiver got nothing" : x.error));
-            c.iperf = {};
-            return c;
-        }
-        c.iperf.rates.push_back(x.ReceivedPackets() / x.seconds);
-        c.iperf.cpuPerRow += x.senderCpuPercent / 100 / kCrowdRows;
+    std::vector<std::vector<nvbench::Arrival>> clientArrivals;
+    for (auto& r : relays) {
+        clientArrivals.push_back(r->Stop());
+        c.iperf.drops += r->drops();
     }
-    c.iperf.ok = true;
+    const Window w = CommonWindow(clientArrivals);
+    c.windowSeconds = w.seconds;
+    for (const nvbench::IperfFigures& x : f)
+        if (!x.ok) faults.Add(run + ", iperf3: " + x.error);
+    if (c.windowSeconds <= 0) faults.Add(run + ", iperf3: a client's receiver got nothing");
+    CrowdRowFigures(elapsed, from, to, w, rx, tx, &c.engine, run + ", engine", faults);
+    if (c.windowSeconds > 0) CrowdClientFigures(f, clientArrivals, w, &c.iperf, run + ", iperf3", faults);
+    // A receiver that dropped measured less than was sent to it.
+    for (const Run* side : {&c.engine, &c.iperf}) {
+        if (side->drops == 0) continue;
+        const std::string why = run + ": " + std::to_string(side->drops) + " datagram(s) dropped at the " +
+                                (side == &c.engine ? "rows'" : "clients'") + " receivers: not like for like";
+        if (dropsFail)
+            faults.Add(why);
+        else
+            std::printf("  NOTE: %s\n", why.c_str());
+    }
+    c.loadAfter = LoadAverage();
     return c;
 }
 
@@ -353,9 +491,20 @@ std::vector<nvbench::Figure> BusyFigures(const std::vector<Run>& e, const std::v
     return {mean, slowest, worst};
 }
 
-// The crowded case's figures: each beside iperf3's at the same moment. The
-// rows hold their rate within 2 % and no worse than the clients. The CPU has
-// no goal here: a client that falls behind sends, and costs, less.
+double SentShare(const Run& r) { return r.sentShare; }
+
+// The CPU of one row (or client) per packet it sent, in microseconds.
+double PacketCostUs(const Run& r) {
+    double sent = 0;
+    for (double x : r.sent) sent += x;
+    return sent > 0 ? r.cpuPerRow * 1e6 / (sent / static_cast<double>(r.sent.size())) : 0;
+}
+
+// The crowded case's figures: each beside iperf3's at the same moment, both
+// counted at receivers of the benchmark over the same span. The rows hold
+// their rate within 2 % and no worse than the clients. The CPU per row has no
+// goal here (a client that falls behind sends, and costs, less): the CPU per
+// packet sent has.
 std::vector<nvbench::Figure> CrowdFigures(const std::vector<Run>& e, const std::vector<Run>& i) {
     auto cpu = [](const Run& r) { return r.cpuPerRow; };
     std::vector<nvbench::Figure> f = BusyFigures(e, i);
@@ -369,7 +518,12 @@ std::vector<nvbench::Figure> CrowdFigures(const std::vector<Run>& e, const std::
             x.met = *x.engine >= 0.98 && *x.engine >= *x.reference;
         }
     }
+    f.push_back({"sent / asked (mean)", "", MedianOf(e, SentShare), MedianOf(i, SentShare), "", std::nullopt});
     f.push_back({"CPU per row", "core", MedianOf(e, cpu), MedianOf(i, cpu), "", std::nullopt});
+    nvbench::Figure perPacket{"CPU per packet sent", "us", MedianOf(e, PacketCostUs), MedianOf(i, PacketCostUs),
+                              "<= iperf3", std::nullopt};
+    if (perPacket.engine && perPacket.reference) perPacket.met = *perPacket.engine <= *perPacket.reference;
+    f.push_back(perPacket);
     return f;
 }
 
@@ -447,16 +601,22 @@ std::vector<nvbench::Figure> CrowdCase(const nvbench::Options& o, nvbench::Fault
     std::vector<Run> ec, ic;
     for (int k = 0; k < o.runs; ++k) {
         const std::string run = "run " + std::to_string(k + 1) + ", crowded";
-        const CrowdRun c = CrowdedRun(o.seconds, run, faults);
+        const CrowdRun c = CrowdedRun(o.seconds, !o.quick, run, faults);
         if (c.engine.ok) ec.push_back(c.engine);
         if (c.iperf.ok) ic.push_back(c.iperf);
-        Run sent;
-        sent.rates = c.engine.sent;
+        Run esent, isent;
+        esent.rates = c.engine.sent;
+        isent.rates = c.iperf.sent;
         std::printf(
-            "  %s: engine rows %s pkt/s (sent %s), cpu %.3f per row | iperf3 clients %s "
-            "pkt/s, cpu %.3f per client\n",
-            run.c_str(), Rates(c.engine).c_str(), Rates(sent).c_str(), c.engine.cpuPerRow,
-            Rates(c.iperf).c_str(), c.iperf.cpuPerRow);
+            "  %s (load %.1f to %.1f; %d receivers at nice %d; each counted from its first datagram to the moment the first client ended, the clients over %.2f s or more):\n"
+            "    engine rows: received %s pkt/s, sent %s, dropped at the receivers %llu, cpu %.3f per row "
+            "(%.1f us per packet sent)\n"
+            "    iperf3 clients: received %s pkt/s, sent %s, dropped at the receivers %llu, cpu %.3f per client "
+            "(%.1f us per packet sent)\n",
+            run.c_str(), c.loadBefore, c.loadAfter, 2 * kCrowdRows, kReceiverNice, c.windowSeconds,
+            Rates(c.engine).c_str(), Rates(esent).c_str(), static_cast<unsigned long long>(c.engine.drops),
+            c.engine.cpuPerRow, PacketCostUs(c.engine), Rates(c.iperf).c_str(), Rates(isent).c_str(),
+            static_cast<unsigned long long>(c.iperf.drops), c.iperf.cpuPerRow, PacketCostUs(c.iperf));
         std::fflush(stdout);
     }
     const std::vector<nvbench::Figure> crowdFigures = CrowdFigures(ec, ic);
@@ -469,11 +629,8 @@ std::vector<nvbench::Figure> CrowdCase(const nvbench::Options& o, nvbench::Fault
     return crowdFigures;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    nvbench::Options o = nvbench::ParseOptions(argc, argv, 5, 3);
-    nvbench::Faults faults;
+// The rows sharing two cores, alone and beside busy loops.
+void SharingCases(const nvbench::Options& o, nvbench::Faults& faults) {
     int cores = 0;
     SharedCores(&cores);
     nvbench::PrintNote("Row sharing: " + std::to_string(kRows) + " UDP rows of " + std::to_string(kRate) +
@@ -513,11 +670,10 @@ int main(int argc, char** argv) {
                               std::to_string(kRows) + " clients beside the same loops)",
                           busyFigures);
     nvbench::CheckFigures(busyFigures, &faults);
+}
 
-    // The crowded case: rows and iperf3 clients at the same moment.
-    const std::vector<nvbench::Figure> crowdFigures = CrowdCase(o, faults);
-    nvbench::CheckFigures(crowdFigures, &faults);
-
+// One unpaced row held to one core, alone and beside a busy loop.
+void UnpacedCase(const nvbench::Options& o, nvbench::Faults& faults) {
     // One unpaced row: a scheduler shares a core evenly between two threads
     // that want all of it, so beside one busy loop a row that keeps its turn
     // sends about half of what it sends alone.
@@ -548,5 +704,20 @@ int main(int argc, char** argv) {
             "loop on that core (iperf3 column: iperf3 -u -b 0 held and loaded the same way)",
         unpacedFigures);
     nvbench::CheckFigures(unpacedFigures, &faults);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    nvbench::Options o = nvbench::ParseOptions(argc, argv, 5, 3);
+    nvbench::Faults faults;
+    // BENCH_CROWD_ONLY=1 runs the crowded case alone.
+    const char* only = std::getenv("BENCH_CROWD_ONLY");
+    const bool crowdOnly = only && std::string(only) == "1";
+    if (!crowdOnly) SharingCases(o, faults);
+    // The crowded case: rows and iperf3 clients at the same moment.
+    const std::vector<nvbench::Figure> crowdFigures = CrowdCase(o, faults);
+    nvbench::CheckFigures(crowdFigures, &faults);
+    if (!crowdOnly) UnpacedCase(o, faults);
     return faults.Finish("bench_sharing");
 }

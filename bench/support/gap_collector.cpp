@@ -7,6 +7,8 @@
 #include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -53,6 +55,7 @@ void SetUpTimestamping(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     int one = 1, big = 8 << 20;
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+    setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one);
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
 }
 
@@ -155,6 +158,8 @@ void GapCollector::PassStream(int from, int to, bool* open) {
 
 void GapCollector::Run() {
     tid_ = static_cast<int>(syscall(SYS_gettid));
+    if (nice_ != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(tid_.load()), nice_);
+    if (haveCores_) pthread_setaffinity_np(pthread_self(), sizeof cores_, &cores_);
     static thread_local std::vector<uint8_t> buffers;
     buffers.assign(kBatch * kMaxDatagram, 0);
     mmsghdr msgs[kBatch];
@@ -189,6 +194,8 @@ void GapCollector::Run() {
                 for (cmsghdr* c = CMSG_FIRSTHDR(&msgs[k].msg_hdr); c; c = CMSG_NXTHDR(&msgs[k].msg_hdr, c))
                     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS)
                         ns = TimespecNs(*reinterpret_cast<const timespec*>(CMSG_DATA(c)));
+                    else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
+                        drops_.store(*reinterpret_cast<const uint32_t*>(CMSG_DATA(c)));
                 if (ns == 0) ns = RealNowNs();
                 if (arrivals_.size() < capacity_) arrivals_.push_back({ns, msgs[k].msg_len});
                 else overflow_.fetch_add(1);

@@ -5,6 +5,8 @@
 // and its server (relay mode): it takes the client's control connection and
 // datagrams on its own port, timestamps the datagrams and passes everything
 // on to the server and back.
+#include <sched.h>
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -35,12 +37,25 @@ public:
     // False when no such port could be had.
     bool RelayTo(uint16_t serverPort);
 
+    // The collector thread runs at this nice value (below 0 only with the
+    // right to raise priority; otherwise it stays at the process's). Call
+    // before Start.
+    void SetNice(int nice) { nice_ = nice; }
+    // The collector thread runs on these cores (call before Start).
+    void SetCores(const cpu_set_t& cores) {
+        cores_ = cores;
+        haveCores_ = true;
+    }
+
     void Start();
     // Stops after the socket has been quiet for quietMs (at most 3 s), then
     // returns what arrived.
     std::vector<Arrival> Stop(int quietMs = 200);
     // Datagrams that did not fit in the capacity.
     uint64_t overflow() const { return overflow_.load(); }
+    // Datagrams the system dropped at the collector's socket (its buffer was
+    // full), as the system counts them (SO_RXQ_OVFL) up to the last one taken.
+    uint64_t drops() const { return drops_.load(); }
     // CPU time of the collector thread so far (ns).
     int64_t ThreadCpuNs() const;
 
@@ -56,6 +71,10 @@ private:
     std::vector<Arrival> arrivals_;
     std::size_t capacity_;
     std::atomic<uint64_t> overflow_{0};
+    std::atomic<uint64_t> drops_{0};
+    int nice_ = 0;
+    bool haveCores_ = false;
+    cpu_set_t cores_{};
     std::atomic<int64_t> lastNs_{0};
     std::atomic<bool> stop_{false};
     std::atomic<int> tid_{0};

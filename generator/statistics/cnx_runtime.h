@@ -19,6 +19,15 @@ inline constexpr int32_t CNX_RESET = 5;        // the remote reset the connectio
 
 inline constexpr int kRegulatorSlots = 60;
 
+// What a send loop sent in its last slots of time, for the bound on a late
+// schedule's make-up (operations in engine/sending/pacing.h): slot n holds
+// the volume sent from n * SlotNs on, at volume[n % size].
+struct MakeUpWindow {
+    static constexpr int kSlots = 21;
+    uint64_t newest = 0;  // the number of the newest slot counted
+    double volume[kSlots] = {};
+};
+
 // Pacing state of one send loop (operations in regulator.h). Belongs to one
 // thread; the copy in CnxRuntime is read under the record's lock.
 struct ThroughputRegulator {
@@ -30,8 +39,9 @@ struct ThroughputRegulator {
     int32_t WindowSeconds = 0;              // N, at most 60
     int32_t Second = 0;                     // current second of the window, from 1
     int64_t WindowStart = 0;                // clock time (ms) at which the window's first second begins
-    int64_t Carry = 0;  // volume counted beside the slots: given up (+) or owed (-) by the schedule
-    double MakeUpMs = 0.0;  // clock time (ms, with the fraction) before which a late schedule sends no more
+    int64_t Carry = 0;  // volume counted beside the slots: owed (-) by the schedule
+    MakeUpWindow MakeUp;     // what went in the last 10 ms, for a late schedule's make-up
+    int32_t LastVolume = 0;  // the volume of the last packet (bytes, or 1 packet)
 };
 
 inline constexpr std::size_t kStatusTextSize = 256;

@@ -92,12 +92,12 @@ void NoteWake(uint64_t targetNs) {
     }
 }
 
-// Asks the scheduler for a short time slice (the least it grants, 0.1 ms)
-// for the calling thread, keeping its policy and nice value. A thread that
-// sleeps between short bursts of work then runs soon after its wake-up even
-// on a core that other work keeps busy, instead of after that work's
-// slice; its share of the core does not grow. Systems whose scheduler has
-// no such request take it as a no-op.
+// Asks the scheduler for a short time slice (by default the least it
+// grants, 0.1 ms) for the calling thread, keeping its policy and nice value.
+// A thread that sleeps between short bursts of work then runs soon after its
+// wake-up even on a core that other work keeps busy, instead of after that
+// work's slice; its share of the core does not grow. Systems whose scheduler
+// has no such request take it as a no-op.
 // The system's scheduling attributes (sched_setattr), its first version.
 struct SchedAttr {
     uint32_t size;
@@ -111,7 +111,7 @@ struct SchedAttr {
 };
 static_assert(sizeof(SchedAttr) == 48);
 
-void RequestShortSlice() {
+void RequestShortSlice(uint64_t sliceNs = 100'000) {
     SchedAttr a{};
     a.size = sizeof a;
     const int policy = sched_getscheduler(0);
@@ -121,7 +121,7 @@ void RequestShortSlice() {
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     if (errno != 0) return;
     a.sched_nice = nice;
-    a.sched_runtime = 100'000;
+    a.sched_runtime = sliceNs;
     syscall(SYS_sched_setattr, 0, &a, 0u);
 }
 
@@ -151,6 +151,15 @@ void SleepNs(uint64_t ns) {
 }
 
 }  // namespace
+
+void RequestBatchSlice() {
+    static thread_local bool set = false;
+    if (set) return;
+    set = true;
+    t_slackSet = true;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    RequestShortSlice(1'000'000);
+}
 
 uint64_t SteadyNowNs() {
     timespec ts{};

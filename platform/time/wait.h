@@ -31,6 +31,13 @@ bool PacedPeersAwake();
 // from this one, and giving the core up would only hand it to other work.
 void YieldToPacedPeers();
 
+// For a thread that sends a batch at each wake-up (a regulated row): the
+// least timer slack, as for every deadline wait, and a slice of 1 ms instead
+// of the 0.1 ms those waits ask for. The slice holds a batch that makes up
+// for a stall (about 200 packets) whole: cut into pieces of 0.1 ms, each sent
+// after the other work's slices, such batches fell behind on crowded cores.
+void RequestBatchSlice();
+
 // How many packets a thread that sends without waiting sends between two
 // offers of its core to the paced threads.
 inline constexpr uint32_t kUnwaitedBurst = 16;

@@ -11,6 +11,7 @@
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/enter_rule.h"
 #include "platform/ui/field_names.h"
+#include "platform/ui/house_faces.h"
 #include "platform/ui/house_style.h"
 #include "platform/ui/radio_arrows.h"
 #include "platform/ui/title_width.h"
@@ -26,6 +27,7 @@ void UseWindowLook() {
     // pictures. The style keeps the arrangement the theme would change
     // (house_style.h), the Enter rule the keys it would bind (enter_rule.h).
     QGuiApplication::setDesktopSettingsAware(false);
+    HoldHouseAntialiasing();
     UseHouseStyle();
     // The house colours, not the desktop's (a dark desktop theme would give
     // the windows colours no picture and no template shows, under the

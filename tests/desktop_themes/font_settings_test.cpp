@@ -1,6 +1,6 @@
 // The pictures of the windows and the user guide under the machine's font
 // settings: a fontconfig file that lists the Liberation and DejaVu folders
-// only and sets no, slight or full hinting. The photographing programs and the
+// only and sets no, slight or full hinting, or turns antialiasing off. The photographing programs and the
 // guide's build run as real processes under each; the pictures are the same,
 // and the guide's text is the same page for page.
 #include <gtest/gtest.h>
@@ -34,32 +34,36 @@ const std::vector<std::string> kGeneratorScenes = {"Gen-AutoComplete", "Gen-Send
                                                    "Gen-ParameterUnitary"};
 constexpr double kClockShare = 0.005;  // the tool's windows show the time
 
-std::string FontConfig(const std::string& hintstyle, const fs::path& cache) {
+// A fontconfig file with the setting: a hint style ("hintslight", ...), or
+// "noantialias".
+std::string FontConfig(const std::string& setting, const fs::path& cache) {
+    auto assign = [](const std::string& name, const std::string& value) {
+        return "  <match target=\"pattern\">\n    <edit name=\"" + name + "\" mode=\"assign\">" + value +
+               "</edit>\n  </match>\n";
+    };
+    std::string rules;
+    if (setting == "noantialias")
+        rules = assign("antialias", "<bool>false</bool>");
+    else if (!setting.empty())
+        rules = assign("hinting", setting == "hintnone" ? "<bool>false</bool>" : "<bool>true</bool>") +
+                assign("hintstyle", "<const>" + setting + "</const>");
     return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
            "  <dir>/usr/share/fonts/truetype/liberation</dir>\n"
            "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-           "  <cachedir>" + cache.string() + "</cachedir>\n" +
-           (hintstyle.empty() ? std::string()
-                              : "  <match target=\"pattern\">\n"
-                                "    <edit name=\"hinting\" mode=\"assign\"><bool>" +
-                                    std::string(hintstyle == "hintnone" ? "false" : "true") +
-                                    "</bool></edit>\n"
-                                    "    <edit name=\"hintstyle\" mode=\"assign\"><const>" + hintstyle +
-                                    "</const></edit>\n  </match>\n") +
-           "</fontconfig>\n";
+           "  <cachedir>" + cache.string() + "</cachedir>\n" + rules + "</fontconfig>\n";
 }
 
 class FontSettings : public ::testing::Test {
 protected:
-    // The pictures and the guide's text, page by page, under hintstyle.
+    // The pictures and the guide's text, page by page, under the setting.
     struct Made {
         fs::path pictures;
         QStringList pages;
     };
-    Made Make(const std::string& hintstyle) {
-        const fs::path here = dir_ / (hintstyle.empty() ? "default" : hintstyle);
+    Made Make(const std::string& setting) {
+        const fs::path here = dir_ / (setting.empty() ? "default" : setting);
         fs::create_directories(here / "cache");
-        nvtest::WriteFileBytes(here / "fonts.conf", FontConfig(hintstyle, here / "cache"));
+        nvtest::WriteFileBytes(here / "fonts.conf", FontConfig(setting, here / "cache"));
         nvtest::ScopedEnv fonts("FONTCONFIG_FILE", (here / "fonts.conf").string());
         Made made{here / "pictures", {}};
         std::vector<std::string> args{made.pictures.string()};
@@ -95,14 +99,14 @@ double DifferentShare(const QImage& a, const QImage& b) {
     return double(differ) / (double(x.width()) * x.height());
 }
 
-TEST_F(FontSettings, NoSlightAndFullHintingGiveTheSamePicturesAndGuide) {
+TEST_F(FontSettings, HintingAndAntialiasingSettingsGiveTheSamePicturesAndGuide) {
     ASSERT_TRUE(fs::exists(kGuidePictures / "generator.stamp")) << "the build took no pictures";
     const Made slight = Make("hintslight");
     if (HasFailure()) return;
     ASSERT_GT(slight.pages.size(), 10) << "the guide was not read back";
-    for (const std::string hintstyle : {"hintnone", "hintfull"}) {
-        SCOPED_TRACE(hintstyle);
-        const Made other = Make(hintstyle);
+    for (const std::string setting : {"hintnone", "hintfull", "noantialias"}) {
+        SCOPED_TRACE(setting);
+        const Made other = Make(setting);
         if (HasFailure()) return;
         int compared = 0;
         for (const auto& entry : fs::directory_iterator(slight.pictures)) {

@@ -47,10 +47,33 @@ WaitResult PaceWaitUntil(DeadlineTimer& timer, uint64_t deadlineNs, pollfd* fds,
     return way == PaceWay::Sleep ? timer.SleepWithFds(fds, count) : timer.WaitWithFds(fds, count);
 }
 
-uint64_t NextMakeUpNs(uint64_t boundNs, uint64_t nowNs, uint64_t paceNs) {
-    const uint64_t batch = static_cast<uint64_t>(kMakeUpBatchMs * 1e6);
-    const uint64_t floor = nowNs > batch ? nowNs - batch : 0;
-    return std::max(boundNs, floor) + paceNs;
+void AddMakeUp(MakeUpWindow& w, uint64_t nowNs, double volume) {
+    const uint64_t slot = nowNs / kMakeUpSlotNs;
+    if (slot > w.newest) {
+        // The slots between the newest counted and this one saw nothing.
+        const uint64_t gap = slot - w.newest;
+        for (uint64_t k = 1; k <= gap && k <= MakeUpWindow::kSlots; ++k) w.volume[(w.newest + k) % MakeUpWindow::kSlots] = 0;
+        w.newest = slot;
+    }
+    w.volume[w.newest % MakeUpWindow::kSlots] += volume;
+}
+
+uint64_t MakeUpAllowsAt(const MakeUpWindow& w, uint64_t nowNs, double volume, double perMs) {
+    constexpr int n = MakeUpWindow::kSlots;
+    const double limit = std::max(kMakeUpShare * perMs * static_cast<double>(kMakeUpSpanNs) / 1e6, 2 * volume);
+    const uint64_t slot = std::max(nowNs / kMakeUpSlotNs, w.newest);
+    // The volume of the slots that the span ending in this slot still holds.
+    auto held = [&w, slot](uint64_t s) { return s + n > slot && s <= w.newest && s + n > w.newest ? w.volume[s % n] : 0.0; };
+    const uint64_t first = slot >= n - 1 ? slot - (n - 1) : 0;
+    double sum = 0;
+    for (uint64_t s = first; s <= slot; ++s) sum += held(s);
+    if (sum + volume <= limit) return nowNs;
+    // Later, the oldest slots leave the span one by one.
+    for (uint64_t s = first; s <= slot; ++s) {
+        sum -= held(s);
+        if (sum + volume <= limit) return std::max(nowNs, (s + n) * kMakeUpSlotNs);
+    }
+    return std::max(nowNs, (slot + 1) * kMakeUpSlotNs);
 }
 
 CreditStep BeginDelay(CreditState& c, int32_t delayMs, uint64_t nowNs) {
@@ -59,9 +82,9 @@ CreditStep BeginDelay(CreditState& c, int32_t delayMs, uint64_t nowNs) {
     c.markNs = 0;
     const int64_t delay = static_cast<int64_t>(delayMs) * 1'000'000;
     if (delay <= 0) return s;
-    // The packet just sent moves the bound that the next one keeps to.
-    c.makeUpNs = NextMakeUpNs(c.makeUpNs, nowNs, static_cast<uint64_t>(static_cast<double>(delay) / kMakeUpRate));
-    const uint64_t bound = c.makeUpNs;
+    // The packet just sent counts towards the make-up bound.
+    AddMakeUp(c.window, nowNs, 1.0);
+    const uint64_t bound = MakeUpAllowsAt(c.window, nowNs, 1.0, 1e6 / static_cast<double>(delay));
     // The delay counts from the end of the previous wait, so that the time
     // spent sending in between is part of it, not added to it.
     s.startNs = mark != 0 && mark <= nowNs ? mark : nowNs;
@@ -80,8 +103,10 @@ CreditStep BeginDelay(CreditState& c, int32_t delayMs, uint64_t nowNs) {
         return s;
     }
     // The credit is kept whole over the wait: it is spent in whole delays.
+    // The bound still holds: a batch that just made up for a stall keeps
+    // the packets that follow from adding to its 10 ms.
     s.wait = true;
-    s.deadlineNs = s.startNs + static_cast<uint64_t>(delay);
+    s.deadlineNs = std::max(s.startNs + static_cast<uint64_t>(delay), bound);
     s.savedNs = c.creditNs;
     s.reducedNs = delay;
     return s;

@@ -51,7 +51,7 @@ void ClearSendContext(SendContext& c) {
     c.DelayCredit = 0;
     c.DelayCreditRestNs = 0;
     c.PaceMarkNs = 0;
-    c.PaceMakeUpNs = 0;
+    c.PaceMakeUp = MakeUpWindow{};
     c.PaceWakeNs = 0;
     c.UnwaitedPackets = 0;
     c.Timer = DeadlineTimer{};

@@ -8,6 +8,7 @@
 #include "generator/config/context_record.h"
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
+#include "generator/statistics/cnx_runtime.h"
 #include "platform/time/wait.h"
 
 inline constexpr std::size_t kSendBufferSize = 65536;
@@ -63,7 +64,7 @@ struct SendContext {
     int32_t DelayCredit = 0;        // whole ms the packets are behind their schedule
     int32_t DelayCreditRestNs = 0;  // and the part of a millisecond beyond them
     uint64_t PaceMarkNs = 0;        // where the next delay counts from; 0 from its call
-    uint64_t PaceMakeUpNs = 0;      // the bound of a late schedule's make-up (CreditState)
+    MakeUpWindow PaceMakeUp;        // what went lately, for a late schedule's make-up (CreditState)
     uint64_t PaceWakeNs = 0;        // when a regulated row's last wait ended
     uint32_t UnwaitedPackets = 0;   // packets sent without a wait since the core was last offered
     nv::DeadlineTimer Timer;  // this thread's own pacing timer

@@ -270,13 +270,13 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
         c.DelayCreditRestNs = 0;
     }
     CreditState credit{static_cast<int64_t>(c.DelayCredit) * 1'000'000 + c.DelayCreditRestNs, c.PaceMarkNs,
-                       c.PaceMakeUpNs};
+                       c.PaceMakeUp};
     const CreditStep step = BeginDelay(credit, delayMs, PaceNowNs());
     auto keep = [&c, &credit] {
         c.DelayCredit = static_cast<int32_t>(credit.creditNs / 1'000'000);
         c.DelayCreditRestNs = static_cast<int32_t>(credit.creditNs % 1'000'000);
         c.PaceMarkNs = credit.markNs;
-        c.PaceMakeUpNs = credit.makeUpNs;
+        c.PaceMakeUp = credit.window;
     };
     keep();
     if (!step.wait) {
@@ -294,11 +294,13 @@ void PaceDelay(int i, SendContext& c, int32_t delayMs, uint32_t events, bool wat
     keep();
 }
 
-// A regulated row wakes at most once in this period (2,000 times a second):
-// a wake-up costs more than a send (on a virtual machine several times
-// more), so at rates above one packet a period the packets due by then go
-// in one small batch, at most this late. Slower rows wake for each packet.
-constexpr uint64_t kLeastWakePeriodNs = 500'000;
+// A regulated row wakes at most once in this period (1,250 times a second,
+// a little more often than iperf3's pacing timer, so that its gaps stay
+// below iperf3's): a wake-up costs more than a send (on a virtual machine
+// several times more), so at rates above one packet a period the packets due
+// by then go in one small batch (one call to the system for UDP), at most
+// this late. Slower rows wake for each packet.
+constexpr uint64_t kLeastWakePeriodNs = 800'000;
 
 // With the regulator pacing by delay the next packet is due when the
 // regulator's schedule reaches what was sent, to the fraction of a
@@ -315,6 +317,7 @@ void WaitRegulatorDue(int i, SendContext& c, const ThroughputRegulator& reg, boo
     c.DelayCredit = 0;
     c.DelayCreditRestNs = 0;
     c.PaceMarkNs = 0;
+    RequestBatchSlice();
     if (HandleWaitEvents(i, c, events)) return;
     const uint64_t next = static_cast<uint64_t>(GetNextSendMs(reg) * 1e6);
     if (next <= PaceNowNs()) return;
@@ -330,7 +333,7 @@ struct SenderSide {
     int i;
     SendContext& c;
     const ThroughputRegulator* reg = nullptr;  // the loop's regulator
-    bool batching = false;                     // unpaced UDP packets may be batched
+    bool batching = false;                     // UDP packets may be batched (SetUpRegulator)
     DatagramBatch batch;
 
     // Hands the batch to the system. False (after the report) when the loop
@@ -409,7 +412,9 @@ struct SenderSide {
     void SetUpRegulator(ThroughputRegulator& r) {
         nv::SetUpRegulator(i, r);
         reg = &r;
-        batching = c.Protocol == kProtocolUdp && !IsRegulatorActive(r, 1);
+        // Unpaced UDP packets, and those a regulator paces by their due
+        // times, are batched: the packets due at one wake-up go in one call.
+        batching = c.Protocol == kProtocolUdp && (!IsRegulatorActive(r, 1) || IsPacedByDelay(r));
     }
     void SetVolume(uint64_t v) {
         Rec(i).VolumeToSend.store(v, kRelaxed);
@@ -425,16 +430,19 @@ struct SenderSide {
         return SendPacket(i, c, loop, h, size, events);
     }
     bool Pause(Loop loop, int32_t delay, uint32_t events) {
+        const bool regulated = reg && IsRegulatorActive(*reg, 1);
+        const bool byDueTime = regulated && IsPacedByDelay(*reg);
         if (batch.count()) {
-            // Packets of a batch follow each other without a pause.
-            if (delay <= 0 && batch.count() < DatagramBatch::kMaxPackets) return true;
+            // Packets of a batch follow each other without a pause: those
+            // with no delay, or already due by the regulator's schedule.
+            const bool due = byDueTime ? GetNextSendMs(*reg) * 1e6 <= static_cast<double>(PaceNowNs()) : delay <= 0;
+            if (due && batch.count() < DatagramBatch::kMaxPackets) return true;
             if (!Flush(loop)) return false;
         }
         // The law and file loops watch the socket for the peer's close while
         // they wait; the packet generator's echo reader does that beside it.
         const bool watch = loop != Loop::Generator;
-        const bool regulated = reg && IsRegulatorActive(*reg, 1);
-        if (regulated && IsPacedByDelay(*reg))
+        if (byDueTime)
             WaitRegulatorDue(i, c, *reg, watch, events);
         else
             PaceDelay(i, c, delay, events, watch, !regulated);

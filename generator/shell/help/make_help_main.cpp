@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "generator/shell/help/guide_layout.h"
+#include "platform/ui/house_faces.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    nv::HoldHouseAntialiasing();  // the layout's widths are the windows' whatever fontconfig says
     const std::string guide = argv[1];
     QFile source(QString::fromLocal8Bit(argv[3]));
     if (!source.open(QIODevice::ReadOnly)) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "generator/engine/sending/pacing.h"
@@ -92,10 +93,9 @@ TEST_F(RegulatorTest, DueTimeOfTheAccountedVolumeKeepsTheFraction) {
     EXPECT_EQ(GetDelay(r), 0);
 }
 
-// A row held up makes up what it missed (also across a window of one second,
-// whose slide used to drop a shortfall), but never more than
-// kRegulatorCatchUpMs of it.
-TEST_F(RegulatorTest, AStallIsMadeUpInFullUpToTheBound) {
+// A row held up makes up all it missed (also across a window of one second,
+// whose slide used to drop a shortfall), however long the stall.
+TEST_F(RegulatorTest, AStallIsMadeUpInFull) {
     struct Case {
         int32_t window;
         int64_t resumeMs;  // the first packet after the stall, from the start
@@ -103,8 +103,8 @@ TEST_F(RegulatorTest, AStallIsMadeUpInFullUpToTheBound) {
     } cases[] = {
         {1, 1100, 901},  // 199 ms behind: all of it is made up
         {2, 1100, 901},
-        {2, 6000, 6000 - kRegulatorCatchUpMs},  // a long stall: a bounded burst
-        {1, 6000, 6000 - kRegulatorCatchUpMs},
+        {2, 6000, 901},  // a long stall: owed in full, made up at a bounded pace
+        {1, 6000, 901},
     };
     for (const Case& c : cases) {
         ThroughputRegulator r;
@@ -217,14 +217,34 @@ std::size_t MostInSpan(const std::vector<uint64_t>& times, uint64_t spanNs) {
 
 // How late the played thread wakes: 0 to 90 us, and 0.4 ms every 50th time.
 uint64_t Lateness(int k) {
-    return static_cast<uint64_t>(k * 37'000 % 90'000) + (k % 50 == 49 ? 400'000u : 0u);
+    return static_cast<uint64_t>(k) * 37'000 % 90'000 + (k % 50 == 49 ? 400'000u : 0u);
 }
 
-// A row stalled for 300 ms makes up what it owes at a bounded pace: no 10 ms
-// holds more than kMakeUpRate times the asked share (and its batch), never
-// twice, and the mean over the run is still the asked rate. Played for the
-// regulator's packet rate and its throughput, and for a fixed delay's credit.
-TEST(BoundedMakeUp, AStalledRowCatchesUpAtABoundedPace) {
+// Where the machine holds a row up: from `from` to `until`, wake-ups that
+// fall in the first `off` of a `period` are moved to its end, and every
+// wait ends `late` after the time asked.
+struct Hold {
+    const char* name;
+    uint64_t fromMs, untilMs, periodMs, offMs, lateMs;
+    uint64_t endMs;  // the run's length: long enough to catch up at the make-up pace
+    bool keeps;      // the row must hold its mean through the hold too, not only after it
+    uint64_t Apply(uint64_t startNs, uint64_t wakeNs, bool waited) const {
+        if (wakeNs < startNs + fromMs * kMs || wakeNs >= startNs + untilMs * kMs) return wakeNs;
+        if (waited) wakeNs += lateMs * kMs;
+        const uint64_t phase = (wakeNs - startNs - fromMs * kMs) % (periodMs * kMs);
+        return phase < offMs * kMs ? wakeNs + offMs * kMs - phase : wakeNs;
+    }
+};
+
+// A row held up makes up everything it owes, within the bound: no 10 ms
+// holds more than kMakeUpShare times the asked share, never twice, and the
+// mean over the run is the asked rate to the packet. Played for the
+// regulator's packet rate and its throughput, and for a fixed delay's credit,
+// each stopped once for 300 ms, once for 3 s (beyond what a row used to make
+// up), starved of 8 ms in every 20 ms for 3 s (it then needs 1.67 times its
+// rate while it runs) and woken 8 ms late every time for 3 s: in the last two
+// it holds its mean all along.
+TEST(BoundedMakeUp, AHeldUpRowMakesUpEverythingAtABoundedPace) {
     struct Case {
         const char* name;
         uint32_t rate;  // regulator: packets/s, or kb/s; 0: a fixed delay of 1 ms
@@ -236,47 +256,56 @@ TEST(BoundedMakeUp, AStalledRowCatchesUpAtABoundedPace) {
         {"8,000 kb/s of 1,000 bytes", 8000, 0, 1000, 1.0},
         {"fixed delay 1 ms", 0, 0, 64, 1.0},
     };
+    const Hold holds[] = {
+        {"stopped 300 ms", 500, 800, 300, 300, 0, 2000, false},
+        {"stopped 3 s", 500, 3500, 3000, 3000, 0, 9000, false},
+        {"starved 8 of 20 ms", 500, 3500, 20, 8, 0, 6000, true},
+        {"woken 8 ms late", 500, 3500, 1, 0, 8, 6000, true},
+    };
     g_Context.MaxPacketSize = 1460;
     g_GeneratorUsedUnit = 0;
     for (const Case& c : cases) {
-        PlayedClock clock;
-        ThroughputRegulator r;
-        if (c.rate) InitRegulator(r, c.rate, 2, 1, c.packetMode);
-        nv::CreditState credit;
-        const uint64_t start = clock.NowNs();
-        const uint64_t stallAt = start + 500 * kMs, end = start + 1500 * kMs;
-        bool stalled = false;
-        std::vector<uint64_t> sends;
-        for (int k = 0; clock.NowNs() < end; ++k) {
-            // The packet goes now; the loop then waits for the next one.
-            uint64_t now = clock.NowNs();
-            sends.push_back(now);
-            uint64_t wake = now;
-            nv::CreditStep step;
-            if (c.rate) {
-                AddVolume(r, static_cast<int64_t>(clock.NowMs()), c.size);
-                wake = std::max(now, static_cast<uint64_t>(GetNextSendMs(r) * 1e6));
-            } else {
-                step = nv::BeginDelay(credit, 1, now);
-                wake = std::max(now, step.deadlineNs);
+        for (const Hold& hold : holds) {
+            SCOPED_TRACE(std::string(c.name) + ", " + hold.name);
+            PlayedClock clock;
+            ThroughputRegulator r;
+            if (c.rate) InitRegulator(r, c.rate, 2, 1, c.packetMode);
+            nv::CreditState credit;
+            const uint64_t start = clock.NowNs();
+            std::vector<uint64_t> sends;
+            for (int k = 0; clock.NowNs() < start + hold.endMs * kMs; ++k) {
+                // The packet goes now; the loop then waits for the next one.
+                const uint64_t now = clock.NowNs();
+                sends.push_back(now);
+                uint64_t wake = now;
+                nv::CreditStep step;
+                if (c.rate) {
+                    AddVolume(r, static_cast<int64_t>(clock.NowMs()), c.size);
+                    wake = std::max(now, static_cast<uint64_t>(GetNextSendMs(r) * 1e6));
+                } else {
+                    step = nv::BeginDelay(credit, 1, now);
+                    wake = std::max(now, step.deadlineNs);
+                }
+                if (wake > now) wake += Lateness(k);
+                wake = hold.Apply(start, wake, wake > now);
+                clock.Set(wake + 2'000);  // a send takes 2 us
+                if (!c.rate && step.wait) nv::EndDelay(credit, step, wake);
             }
-            if (wake > now) wake += Lateness(k);
-            if (!stalled && wake >= stallAt) {
-                wake += 300 * kMs;
-                stalled = true;
+            const double share = c.perMs * 10;
+            const std::size_t most = MostInSpan(sends, 10 * kMs);
+            EXPECT_LE(static_cast<double>(most), nv::kMakeUpShare * share);
+            EXPECT_LE(static_cast<double>(most), 2 * share);
+            // The make-up ran at its pace, not the asked rate's.
+            EXPECT_GE(static_cast<double>(most), 1.3 * share);
+            if (hold.keeps) {
+                const auto held = std::lower_bound(sends.begin(), sends.end(), start + hold.untilMs * kMs);
+                EXPECT_GE(static_cast<double>(held - sends.begin()), 0.995 * hold.untilMs * c.perMs)
+                    << "fell behind while held";
             }
-            clock.Set(wake + 2'000);  // a send takes 2 us
-            if (!c.rate && step.wait) nv::EndDelay(credit, step, wake);
+            // Nothing owed was given up: by the end the row is on its schedule.
+            const double asked = static_cast<double>(sends.back() - sends.front()) / kMs * c.perMs;
+            EXPECT_NEAR(static_cast<double>(sends.size() - 1), asked, 2.0);
         }
-        const double share = c.perMs * 10;
-        const std::size_t most = MostInSpan(sends, 10 * kMs);
-        EXPECT_LE(most, static_cast<std::size_t>(nv::kMakeUpRate * (10 + nv::kMakeUpBatchMs) * c.perMs) + 1)
-            << c.name;
-        EXPECT_LE(static_cast<double>(most), 2 * share) << c.name;
-        // The make-up ran at its pace, not the asked rate's.
-        EXPECT_GE(static_cast<double>(most), 1.4 * share) << c.name;
-        const double asked = static_cast<double>(sends.back() - sends.front()) / kMs * c.perMs;
-        EXPECT_NEAR(static_cast<double>(sends.size() - 1), asked, 2.0) << c.name;
     }
 }
 

@@ -1,6 +1,6 @@
-// Unpaced UDP sending hands packets to the system in batches: every packet
-// must still be headed in order, counted and accounted exactly once, whether
-// the loop ends by its count, its volume or a stop.
+// Unpaced UDP sending, and a packet rate's, hands packets to the system in
+// batches: every packet must still be headed in order, counted and accounted
+// exactly once, whether the loop ends by its count, its volume or a stop.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -135,12 +135,15 @@ TEST_F(SendBatchTest, CountAndVolumeEndsSendEveryPacketOnceInOrder) {
         double volume;   // law loop
         int32_t size;
         uint64_t packets;
-        uint64_t bytes;  // sent, headers included
+        uint64_t bytes;     // sent, headers included
+        uint32_t rate = 0;  // packets per second asked of the regulator (0: unpaced)
     } cases[] = {
         // 1,001 packets: 31 full batches and a part batch at the end.
         {GENERATOR_PACKETS, 1001, 0, 64, 1001, 1001 * 64},
         // 100,000 payload bytes in 1,446-byte payloads: the last one cut.
         {GENERATOR_LAW, 0, 100'000, 1460, 70, 100'000 + 70 * 14},
+        // 20,000 packets a second: the packets due at each wake-up go together.
+        {GENERATOR_PACKETS, 2001, 0, 64, 2001, 2001 * 64, 20'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -148,6 +151,8 @@ TEST_F(SendBatchTest, CountAndVolumeEndsSendEveryPacketOnceInOrder) {
         Sink sink;
         GeneratorParameters& g = Row(2, sink.port(), c.type, c.size);
         g.PacketsNumber = c.count;
+        g.UsePacketRate = c.rate ? 1 : 0;
+        g.PacketsPerSecond = c.rate;
         g_Context.VolumeLaws[0].Generator = nvtest::ExactLaw(c.volume);
         nvtest::ZeroDraws draws;
         ASSERT_EQ(nv::StartSendCnx(2), nv::kStartOk);

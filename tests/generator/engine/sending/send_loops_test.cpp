@@ -109,14 +109,10 @@ TEST_F(SendLoopsTest, DelayCreditSkipsWholeDelaysOnly) {
     c.DelayCredit = 25;
     uint64_t start = nv::SteadyNowNs();
     RecvCb(kCnx, 20, 0);
-    // The delay is skipped, but the packet behind its schedule still keeps
-    // to the make-up pace (kMakeUpRate times the rate, less its batch): what
-    // it waits for that is time the schedule moved on, added to the credit.
-    const uint64_t paceNs = static_cast<uint64_t>(20e6 / nv::kMakeUpRate - nv::kMakeUpBatchMs * 1e6);
-    const uint64_t waited = nv::SteadyNowNs() - start;
-    EXPECT_GE(waited, paceNs);
-    EXPECT_LT(waited, 19'000'000u);
-    EXPECT_GE(c.DelayCredit, 5 + static_cast<int32_t>(paceNs / 1'000'000));
+    // The delay is skipped: the packet behind its schedule goes at once (the
+    // make-up bound lets two packets of a 20 ms delay into 10 ms).
+    EXPECT_LT(nv::SteadyNowNs() - start, 10'000'000u);
+    EXPECT_EQ(c.DelayCredit, 5);
 
     start = nv::SteadyNowNs();
     RecvCb(kCnx, 20, 0);
