@@ -44,10 +44,10 @@ int WaitSocket(int fd, short events, int timeoutMs) {
     return rc > 0 ? (revents ? revents : events) : rc;
 }
 
-void ShowListenerError(int id, bool topmost, bool unattended = false) {
+void ShowListenerText(const QString& text, bool topmost, bool unattended) {
     nv::MessageRequest r;
     r.title = nv::ProgramTitle();
-    r.text = nv::FromCp1252(LoadStringText(id));
+    r.text = text;
     r.icon = nv::MessageIcon::Error;
     r.topmost = topmost;
     // A start with options shows no box: the text goes to the event log
@@ -56,6 +56,20 @@ void ShowListenerError(int id, bool topmost, bool unattended = false) {
         nv::UnattendedMessageSink().Show(r);
     else
         nv::Messages().Show(r);
+}
+
+void ShowListenerError(int id, bool topmost, bool unattended = false) {
+    ShowListenerText(nv::FromCp1252(LoadStringText(id)), topmost, unattended);
+}
+
+// A port below the first one an ordinary user may use: the box says so, and
+// what to do, instead of an internal error.
+void ShowPrivilegedPort(uint32_t port, bool unattended) {
+    const std::string text = "The port number defined for the \"File Downloading\" function (" +
+                             std::to_string(port) + ") cannot be used. " +
+                             nv::PrivilegedPortAdvice(static_cast<int>(port)) +
+                             " Please, click on \"File Downloading\" in the menu to change this port number.";
+    ShowListenerText(QString::fromStdString(text), true, unattended);
 }
 
 std::string PeerText(const sockaddr_storage& peer) {
@@ -157,6 +171,8 @@ bool FileReceivingThread::OpenListeners(Listener& v4, Listener& v6, bool ipv6, u
             const bool shared = app && app->m_nEnableMultipleInstance;
             if (err == nv::WSAEADDRINUSE) {
                 if (!shared) ShowListenerError(IDS_FT_PORT_IN_USE, true, options);
+            } else if (nv::IsPrivilegedPortRefusal(err, static_cast<int>(port))) {
+                ShowPrivilegedPort(port, options);
             } else {
                 ShowListenerError(IDS_FT_INTERNAL_ERROR, false, options);
             }

@@ -1,5 +1,8 @@
 #include "generator/engine/receiving/rx_cnx_status.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "generator/resources/string_table.h"
 
 namespace nv {
@@ -28,9 +31,28 @@ const char* RxCnxStatusText(int32_t code, int32_t protocol) {
         case RX_STATUS_UNUSABLE_VOLUME_LAW: return LoadStringText(265);
         case RX_STATUS_UNUSABLE_DELAY_LAW: return LoadStringText(266);
         case RX_STATUS_REFUSED_VALUE: return LoadStringText(269);
+        case RX_STATUS_PORT_PRIVILEGED: return LoadStringText(270);
         case RX_STATUS_TCP_INACTIVITY: return protocol == 0 ? LoadStringText(249) : "";
         default: return "";
     }
+}
+
+std::string RxRowStatusText(int32_t code, int32_t protocol, int32_t detail) {
+    if (code == RX_STATUS_PORT_PRIVILEGED) {
+        char text[256];
+        const int first = detail > 0 ? detail : 1024;
+        std::snprintf(text, sizeof text, LoadStringText(270), first, first);
+        return text;
+    }
+    if (code == RX_STATUS_CREATION_FAILED && detail > 0) {
+        // "Problem: creation failed." with the reason before its full stop.
+        std::string text = LoadStringText(183);
+        const char* words = strerrordesc_np(detail);
+        if (words && !text.empty() && text.back() == '.')
+            text.insert(text.size() - 1, std::string(" (") + words + ")");
+        return text;
+    }
+    return RxCnxStatusText(code, protocol);
 }
 
 }  // namespace nv

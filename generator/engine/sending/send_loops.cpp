@@ -454,7 +454,7 @@ struct SenderSide {
 }  // namespace
 
 void ReportSendError(int i, const char* format, ...) {
-    char text[512];
+    char text[1024];  // a bind failure's cause may carry a paragraph of advice
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);

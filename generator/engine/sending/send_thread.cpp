@@ -112,22 +112,6 @@ bool IsMulticast4(uint32_t netOrder) {
     return (ntohl(netOrder) >> 28) == 0xE;
 }
 
-const char* BindCause(int err) {
-    switch (err) {
-        case nv::WSAEINVAL:
-            return "An invalid argument was supplied.";
-        case nv::WSAEADDRINUSE:
-            return "Only one usage of each socket address (protocol/network address/port) is normally "
-                   "permitted.";
-        case nv::WSAEADDRNOTAVAIL:
-            return "The requested address is not valid in its context.";
-        case nv::WSAENETDOWN:
-            return "A socket operation encountered a dead network.";
-        default:
-            return nullptr;
-    }
-}
-
 // A connection that cannot go on: state "failed", its status shown with text.
 // detail: what the text cannot say in the row (the row's tooltip shows it).
 // The text first, so that whoever sees the state finds its text; the mark
@@ -306,15 +290,8 @@ bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const Inter
         if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return true;
         int e = nv::LastSocketError();
         std::string addr = IPv6ToText(local.sin6_addr);
-        const char* cause = BindCause(e);
-        if (cause)
-            nv::ReportSendError(i,
-                                "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d cause : %s",
-                                proto, fd, i + 1, addr.c_str(), localPort, cause);
-        else
-            nv::ReportSendError(i,
-                                "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d cause %d ",
-                                proto, fd, i + 1, addr.c_str(), localPort, e);
+        nv::ReportSendError(i, "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d%s", proto, fd,
+                            i + 1, addr.c_str(), localPort, nv::BindCauseText(e, localPort).c_str());
         return false;
     }
     sockaddr_in local{};
@@ -336,16 +313,13 @@ bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const Inter
     const char* name = protocol == nv::kProtocolTcp   ? "Snd TCP IPv4"
                        : protocol == nv::kProtocolUdp ? "Snd UDP IPV4"
                                                       : "Snd IMCP";
-    const char* cause = BindCause(e);
+    const std::string cause = nv::BindCauseText(e, localPort);
     if (e == nv::WSAEINVAL)
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %s port %d cause : %s", name, fd,
-                            i + 1, IPv4ToText(local.sin_addr.s_addr), localPort, cause);
-    else if (cause)
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d cause : %s",
-                            name, fd, i + 1, b[0], b[1], b[2], b[3], localPort, cause);
+        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %s port %d%s", name, fd, i + 1,
+                            IPv4ToText(local.sin_addr.s_addr), localPort, cause.c_str());
     else
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d cause %d ",
-                            name, fd, i + 1, b[0], b[1], b[2], b[3], localPort, e);
+        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d%s", name, fd,
+                            i + 1, b[0], b[1], b[2], b[3], localPort, cause.c_str());
     return false;
 }
 
