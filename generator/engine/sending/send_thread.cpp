@@ -255,6 +255,17 @@ void FailedIcmpSocket(int i, const nv::IcmpSocketResult& icmp) {
     FailedStart(i, nv::SendStatusText(nv::kStrCantCreatePingSocket), nv::IcmpSocketMissingText(icmp));
 }
 
+// A source port that only a program with privileges may use: the row says
+// so (its tooltip says what to do) instead of showing nothing.
+void FailedPrivilegedPort(int i, int wsa, int port) {
+    if (!nv::IsPrivilegedPortRefusal(wsa, port)) return;
+    const int first = nv::UnprivilegedPortStart();
+    char text[160];
+    std::snprintf(text, sizeof text, "Connection failed: source port %d needs privileges (use %d or above).", port,
+                  first);
+    FailedStart(i, text, nv::PrivilegedPortAdvice(port));
+}
+
 // Binds the socket (step of the thread). False when the bind failed (the
 // line is traced and exported).
 bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const InterfaceSelection& sel) {
@@ -292,6 +303,7 @@ bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const Inter
         std::string addr = IPv6ToText(local.sin6_addr);
         nv::ReportSendError(i, "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d%s", proto, fd,
                             i + 1, addr.c_str(), localPort, nv::BindCauseText(e, localPort).c_str());
+        FailedPrivilegedPort(i, e, localPort);
         return false;
     }
     sockaddr_in local{};
@@ -320,6 +332,7 @@ bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const Inter
     else
         nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d%s", name, fd,
                             i + 1, b[0], b[1], b[2], b[3], localPort, cause.c_str());
+    FailedPrivilegedPort(i, e, localPort);
     return false;
 }
 
