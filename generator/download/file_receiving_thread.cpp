@@ -24,6 +24,7 @@
 #include "generator/settings/app_data.h"
 #include "platform/log/trace.h"
 #include "platform/net/progress_wait.h"
+#include "platform/net/buffer_size.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/ui/message_sink.h"
@@ -134,11 +135,11 @@ bool FileReceivingThread::OpenListeners(Listener& v4, Listener& v6, bool ipv6, u
         // The settings dialog may rewrite these words while the thread reads them.
         int sndbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
         int rcvbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(std::memory_order_relaxed));
-        if ((err = nv::SetIntOption(l.fd, SOL_SOCKET, SO_SNDBUF, sndbuf)) != 0) {
+        if ((err = nv::ApplyBufferSize(l.fd, SO_SNDBUF, sndbuf, nullptr)) != 0) {
             WriteTrace(TRACE_ERROR, "NetVo:IN FT setsockopt SO_SNDBUF for value %d failed (%d)", sndbuf, err);
             return false;
         }
-        if ((err = nv::SetIntOption(l.fd, SOL_SOCKET, SO_RCVBUF, rcvbuf)) != 0) {
+        if ((err = nv::ApplyBufferSize(l.fd, SO_RCVBUF, rcvbuf, nullptr)) != 0) {
             WriteTrace(TRACE_ERROR, "NetVo:IN FT setsockopt SO_RCVBUF for value %d failed (%d)", rcvbuf, err);
             return false;
         }

@@ -435,4 +435,34 @@ TEST(ReceiverOfTheProgram, ADataFileThatCannotBeCreatedHasItsErrorLine) {
         << rx.Events() << "\nboxes: " << rx.Boxes() << "\ntrace: " << rx.Trace();
 }
 
+// A receive buffer above the system's limit (net.core.rmem_max): the row's
+// export says what was asked and what the system gave, and so does the event
+// log; that line does not take the place of the row's ERROR line (here: its
+// port is held by another socket).
+TEST(ReceiverOfTheProgram, ABufferTheSystemCutIsToldBesideTheRowsError) {
+    int limit = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+    if (limit <= 0 || limit >= 6553500) GTEST_SKIP() << "net.core.rmem_max takes 6,553,500 bytes here";
+    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int port = nvtest::BindLoopback(holder);
+    ASSERT_GT(port, 0);
+    ReceivingInstance rx(port, nv::kProtocolUdp, "", [] { g_Context.ReceiveBufferSize = 6553500; });
+    ASSERT_GT(rx.pid(), 0);
+    const std::string told = "SO_RCVBUF: 6553500 bytes asked, the system gave " + std::to_string(limit) +
+                             " (its limit, net.core.rmem_max).";
+    ASSERT_TRUE(WaitFor([&] {
+        return rx.Export().find("Only one usage of each socket address") != std::string::npos &&
+               rx.Events().find(told) != std::string::npos;
+    })) << rx.Export() << rx.Events();
+    const std::string text = rx.Export();
+    const std::size_t note = text.find("Connection #01 (UDP) ERROR\t");
+    ASSERT_NE(note, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.rfind('\t', text.find("\r\n", note)) + 1,
+                          text.find("\r\n", note) - text.rfind('\t', text.find("\r\n", note)) - 1),
+              "NetVo:" + told)
+        << text;
+    EXPECT_NE(text.find("Connection #01 (UDP) ERROR\t", note + 1), std::string::npos) << "the bind's own line: " << text;
+    close(holder);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "generator/engine/receiving/rx_events.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
+#include "platform/net/buffer_size.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/file_name.h"
@@ -54,14 +55,17 @@ bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& t, bool re
         static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
     const int rcv = static_cast<int>(
         std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(std::memory_order_relaxed));
-    if (int e = SetIntOption(sock, SOL_SOCKET, SO_SNDBUF, snd)) {
+    std::string cut;
+    if (int e = ApplyBufferSize(sock, SO_SNDBUF, snd, &cut)) {
         RxReportError(row, Format(t.SndFail, snd, e));
         return false;
     }
-    if (int e = SetIntOption(sock, SOL_SOCKET, SO_RCVBUF, rcv)) {
+    if (!cut.empty()) RxEvents().WriteNoteLine(row, "NetVo:" + cut);
+    if (int e = ApplyBufferSize(sock, SO_RCVBUF, rcv, &cut)) {
         RxReportError(row, Format(t.RcvFail, rcv, e));
         return false;
     }
+    if (!cut.empty()) RxEvents().WriteNoteLine(row, "NetVo:" + cut);
     if (reuseAddress) {
         if (int e = SetIntOption(sock, SOL_SOCKET, SO_REUSEADDR, 1)) {
             RxReportError(row, Format("NetVo:setsockopt SO_REUSEADDR failed (%d)", e));

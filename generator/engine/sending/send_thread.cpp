@@ -39,6 +39,7 @@
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
+#include "platform/net/buffer_size.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/file_name.h"
@@ -509,14 +510,17 @@ bool SetUpSocket(Connection& k) {
     // The settings dialog may rewrite these words while the thread reads them.
     k.sndBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(kRelaxed));
     k.rcvBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(kRelaxed));
-    if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, k.sndBuf)) {
+    std::string cut;
+    if (int e = nv::ApplyBufferSize(fd, SO_SNDBUF, k.sndBuf, &cut)) {
         nv::ReportSendError(k.i, "NetVo:setsockopt SO_SNDBUF for value %d failed (%d)", k.sndBuf, e);
         return false;
     }
-    if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, k.rcvBuf)) {
+    if (!cut.empty()) nv::SendEvents().WriteNoteLine(k.i, "NetVo:" + cut);
+    if (int e = nv::ApplyBufferSize(fd, SO_RCVBUF, k.rcvBuf, &cut)) {
         nv::ReportSendError(k.i, "NetVo:setsockopt SO_RCVBUF for value %d failed (%d)", k.rcvBuf, e);
         return false;
     }
+    if (!cut.empty()) nv::SendEvents().WriteNoteLine(k.i, "NetVo:" + cut);
     WriteTrace(TRACE_DETAIL, "NetVo:SO options rcv %d snd %d applied on socket %d", k.rcvBuf, k.sndBuf, fd);
     return true;
 }
@@ -583,8 +587,8 @@ bool RenewTcpSocket(Connection& k) {
     nv::SetIntOption(fresh, SOL_SOCKET, SO_KEEPALIVE, 1);
     if (k.row.UseSourcePort) nv::SetIntOption(fresh, SOL_SOCKET, SO_REUSEADDR, 1);
     if (g_TcpNoDelay.load(kRelaxed) != 0) nv::SetIntOption(fresh, IPPROTO_TCP, TCP_NODELAY, 1);
-    nv::SetIntOption(fresh, SOL_SOCKET, SO_SNDBUF, k.sndBuf);
-    nv::SetIntOption(fresh, SOL_SOCKET, SO_RCVBUF, k.rcvBuf);
+    nv::ApplyBufferSize(fresh, SO_SNDBUF, k.sndBuf, nullptr);
+    nv::ApplyBufferSize(fresh, SO_RCVBUF, k.rcvBuf, nullptr);
     if (!k.v6 && k.g.Dscp != 0) nv::SetIntOption(fresh, IPPROTO_IP, IP_TOS, (k.g.Dscp & 0x3F) << 2);
     nv::CloseSocket(k.c.Socket);
     k.c.Socket = fresh;
