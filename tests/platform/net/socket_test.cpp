@@ -78,16 +78,20 @@ TEST(SocketError, BindCauseSaysWhyAndWhatToDo) {
               " cause : Only one usage of each socket address (protocol/network address/port) is normally "
               "permitted.");
     EXPECT_EQ(nv::BindCauseText(nv::WSAEACCES, 0), " cause 10013 : Permission denied.");
-    EXPECT_EQ(nv::BindCauseText(nv::WSAEACCES, nv::UnprivilegedPortStart()), " cause 10013 : Permission denied.");
+    EXPECT_EQ(nv::BindCauseText(nv::WSAEACCES, nv::UnprivilegedPortStart()),
+              " cause 10013 : Permission denied.");
     if (nv::UnprivilegedPortStart() > 80) {
         const std::string start = std::to_string(nv::UnprivilegedPortStart());
-        EXPECT_EQ(nv::BindCauseText(nv::WSAEACCES, 80),
-                  " cause 10013 : Permission denied. Port 80 is below " + start +
-                      " (net.ipv4.ip_unprivileged_port_start): only a program with privileges may use it. Choose a "
-                      "port from " + start +
-                      " up, or give the program the capability cap_net_bind_service (setcap "
-                      "cap_net_bind_service+ep on it), or have net.ipv4.ip_unprivileged_port_start lowered (sysctl, "
-                      "as administrator).");
+        EXPECT_EQ(
+            nv::BindCauseText(nv::WSAEACCES, 80),
+            " cause 10013 : Permission denied. Port 80 is below " + start +
+                " (net.ipv4.ip_unprivileged_port_start): only a program with privileges may use it. Choose a "
+                "port from " +
+                start +
+                " up, or give the program the capability cap_net_bind_service (setcap "
+                "cap_net_bind_service+ep on it), or have net.ipv4.ip_unprivileged_port_start lowered "
+                "(sysctl, "
+                "as administrator).");
     }
     EXPECT_EQ(nv::BindCauseText(nv::WSAEADDRINUSE + 1000, 80).rfind(" cause 11048 : ", 0), 0u);
 }
