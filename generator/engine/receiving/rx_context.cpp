@@ -78,7 +78,7 @@ int32_t PrepareReceiverRow(int row, const CnxParameters& params, const RxInterfa
     if (row < 0 || row >= 16) return RX_STATUS_CREATION_FAILED;
     // A data file that cannot be created keeps the row from listening at
     // all: a TCP sender is refused at its connect rather than reset later.
-    const int file = CreateRxDestFile(row, params, "NetVo:Rcv %s (err %d)");
+    const int file = CreateRxDestFile(row, params, "NetVo:Rcv %s (err %d)", true);
     if (file == -1) return RX_STATUS_CREATION_FAILED;
     if (file >= 0) close(file);
     RxRowSetup s;

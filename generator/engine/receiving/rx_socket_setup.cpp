@@ -119,13 +119,16 @@ void ApplyRxTos(int sock, int row, bool ipv6) {
         RxReportError(row, Format("NetVo:Getsockopt IPPROTO_IP failed (%d)", e));
 }
 
-int CreateRxDestFile(int row, const CnxParameters& params, const char* traceFormat) {
+int CreateRxDestFile(int row, const CnxParameters& params, const char* traceFormat, bool probe) {
     const int32_t mode = params.WorkingMode;
     const std::string name(FieldText(params.DataFileName));
     if ((mode != kModeAbsorberFile && mode != kModeEchoerFile) || name.empty()) return kNoDestFile;
-    const int fd = open(FileSystemName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A probe neither empties the file nor waits for a FIFO's reader.
+    const int flags = probe ? O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    const int fd = open(FileSystemName(name).c_str(), flags, 0644);
     if (fd >= 0) return fd;
     const int err = errno;
+    if (probe && err == ENXIO) return kNoDestFile;  // a FIFO nobody reads yet
     const char* words = strerrordesc_np(err);
     const std::string text = Format("Can't create destination file '%s' (%s) - connection aborted", name.c_str(),
                                     words ? words : "unknown error");

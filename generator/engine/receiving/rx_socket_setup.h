@@ -47,9 +47,10 @@ void ApplyRxTos(int sock, int row, bool ipv6);
 // kNoDestFile for a row that writes none, or -1 when it cannot be created,
 // after the report: the trace (traceFormat: the text and the errno), the
 // row's ERROR line and status "creation failed" with the reason in words,
-// and the message box.
+// and the message box. A probe (at the start, on the user-interface thread)
+// creates a missing file but empties none and never waits.
 inline constexpr int kNoDestFile = -2;
-int CreateRxDestFile(int row, const CnxParameters& params, const char* traceFormat);
+int CreateRxDestFile(int row, const CnxParameters& params, const char* traceFormat, bool probe = false);
 
 // CreateRxDestFile into x.DestFile; false when it cannot be created.
 bool OpenRxDestFile(int row, RecvContext& x, const RxRowSetup& setup, const char* traceFormat);
