@@ -76,7 +76,7 @@ endfunction()
 # PROGRAMS: executables the test starts; their paths reach the test as
 # NV_EXE_<name> compile definitions and they are built first.
 function(nv_test)
-  cmake_parse_arguments(A "GUI" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;PROGRAMS;BAR" ${ARGN})
   if((A_GUI OR A_PROGRAMS) AND NOT NV_BUILD_GUI)
     return()
   endif()
@@ -113,7 +113,19 @@ function(nv_test)
     endif()
     add_dependencies(nv_tests_${label} ${A_NAME})
   endforeach()
+  # BAR <name> <gtest filter>: the tests the filter names run as one ctest
+  # test of that name (a bar an issue names) instead of one test each.
+  set(filter "*")
+  if(A_BAR)
+    list(GET A_BAR 0 bar_name)
+    list(GET A_BAR 1 bar_filter)
+    set(filter "-${bar_filter}")
+    add_test(NAME ${bar_name} COMMAND ${A_NAME} --gtest_filter=${bar_filter})
+    set_tests_properties(${bar_name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT}
+      FIXTURES_SETUP "${fixture}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
   gtest_discover_tests(${A_NAME}
+    TEST_FILTER "${filter}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES

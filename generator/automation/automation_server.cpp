@@ -1,12 +1,14 @@
 #include "generator/automation/automation_server.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "common/automation/automation_wire.h"
 #include "platform/log/trace.h"
 #include "generator/resources/string_table.h"
+#include "platform/net/socket_error.h"
 #include "platform/rpc/rpc_status.h"
 #include "platform/settings/settings_store.h"
 
@@ -28,7 +30,8 @@ std::string EndpointErrorText(const std::string& portText, int32_t listenStatus)
     if (listenStatus == rpc::RPC_S_DUPLICATE_ENDPOINT)
         reason = "Another program already listens on port " + portText + ".";
     else if (listenStatus == rpc::RPC_S_ACCESS_DENIED)
-        reason = "This user may not listen on port " + portText + ": ports below 1024 need administrator rights.";
+        reason = "This user may not listen on port " + portText + ". " +
+                 PrivilegedPortAdvice(std::atoi(portText.c_str()));
     if (reason.empty()) return text;
     std::string settings = "the settings file";
     if (std::optional<KeyLocation> key = LocateKey(RegRoot::CurrentUser, "SOFTWARE\\Korvex\\NetvolleyV2Zentrel"))

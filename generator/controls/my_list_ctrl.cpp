@@ -302,6 +302,7 @@ void CMyListCtrl::DrawReceiverCells(QPainter& p, const QRect& band, int i) {
     facts.receiving = rec.Receiving.load(kRelaxed) != 0;
     facts.inUse = rec.InUse.load(kRelaxed) != 0;
     facts.status = rec.Status.load(kRelaxed);
+    facts.statusDetail = rec.StatusDetail.load(kRelaxed);
     facts.protocol = row.Protocol;
     const nv::ReceiverRowLook look = nv::DecideReceiverRow(facts);
     switch (look.content) {

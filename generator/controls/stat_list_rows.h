@@ -63,6 +63,7 @@ struct ReceiverRowFacts {
     bool inUse = false;            // RxCnxRuntime::InUse
     int32_t status = 0;            // RxCnxStatus code
     int32_t protocol = 0;
+    int32_t statusDetail = 0;      // RxCnxRuntime::StatusDetail
 };
 
 struct ReceiverRowLook {

@@ -24,6 +24,7 @@
 #include "generator/settings/app_data.h"
 #include "platform/log/trace.h"
 #include "platform/net/progress_wait.h"
+#include "platform/net/buffer_size.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/ui/message_sink.h"
@@ -44,10 +45,10 @@ int WaitSocket(int fd, short events, int timeoutMs) {
     return rc > 0 ? (revents ? revents : events) : rc;
 }
 
-void ShowListenerError(int id, bool topmost, bool unattended = false) {
+void ShowListenerText(const QString& text, bool topmost, bool unattended) {
     nv::MessageRequest r;
     r.title = nv::ProgramTitle();
-    r.text = nv::FromCp1252(LoadStringText(id));
+    r.text = text;
     r.icon = nv::MessageIcon::Error;
     r.topmost = topmost;
     // A start with options shows no box: the text goes to the event log
@@ -56,6 +57,20 @@ void ShowListenerError(int id, bool topmost, bool unattended = false) {
         nv::UnattendedMessageSink().Show(r);
     else
         nv::Messages().Show(r);
+}
+
+void ShowListenerError(int id, bool topmost, bool unattended = false) {
+    ShowListenerText(nv::FromCp1252(LoadStringText(id)), topmost, unattended);
+}
+
+// A port below the first one an ordinary user may use: the box says so, and
+// what to do, instead of an internal error.
+void ShowPrivilegedPort(uint32_t port, bool unattended) {
+    const std::string text = "The port number defined for the \"File Downloading\" function (" +
+                             std::to_string(port) + ") cannot be used. " +
+                             nv::PrivilegedPortAdvice(static_cast<int>(port)) +
+                             " Please, click on \"File Downloading\" in the menu to change this port number.";
+    ShowListenerText(QString::fromStdString(text), true, unattended);
 }
 
 std::string PeerText(const sockaddr_storage& peer) {
@@ -120,11 +135,11 @@ bool FileReceivingThread::OpenListeners(Listener& v4, Listener& v6, bool ipv6, u
         // The settings dialog may rewrite these words while the thread reads them.
         int sndbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
         int rcvbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(std::memory_order_relaxed));
-        if ((err = nv::SetIntOption(l.fd, SOL_SOCKET, SO_SNDBUF, sndbuf)) != 0) {
+        if ((err = nv::ApplyBufferSize(l.fd, SO_SNDBUF, sndbuf, nullptr)) != 0) {
             WriteTrace(TRACE_ERROR, "NetVo:IN FT setsockopt SO_SNDBUF for value %d failed (%d)", sndbuf, err);
             return false;
         }
-        if ((err = nv::SetIntOption(l.fd, SOL_SOCKET, SO_RCVBUF, rcvbuf)) != 0) {
+        if ((err = nv::ApplyBufferSize(l.fd, SO_RCVBUF, rcvbuf, nullptr)) != 0) {
             WriteTrace(TRACE_ERROR, "NetVo:IN FT setsockopt SO_RCVBUF for value %d failed (%d)", rcvbuf, err);
             return false;
         }
@@ -157,6 +172,8 @@ bool FileReceivingThread::OpenListeners(Listener& v4, Listener& v6, bool ipv6, u
             const bool shared = app && app->m_nEnableMultipleInstance;
             if (err == nv::WSAEADDRINUSE) {
                 if (!shared) ShowListenerError(IDS_FT_PORT_IN_USE, true, options);
+            } else if (nv::IsPrivilegedPortRefusal(err, static_cast<int>(port))) {
+                ShowPrivilegedPort(port, options);
             } else {
                 ShowListenerError(IDS_FT_INTERNAL_ERROR, false, options);
             }

@@ -26,6 +26,7 @@
 #include "generator/resources/string_table.h"
 #include "platform/log/trace.h"
 #include "platform/net/progress_wait.h"
+#include "platform/net/buffer_size.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/file_name.h"
@@ -221,9 +222,9 @@ bool Download::OpenSocket() {
     // The settings dialog may rewrite these words while the thread reads them.
     int sndbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
     int rcvbuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(std::memory_order_relaxed));
-    if ((err = nv::SetIntOption(sock_, SOL_SOCKET, SO_SNDBUF, sndbuf)) != 0) {
+    if ((err = nv::ApplyBufferSize(sock_, SO_SNDBUF, sndbuf, nullptr)) != 0) {
         WriteTrace(TRACE_ERROR, "NetVo:FT setsockopt SO_SNDBUF for value %d failed (%d)", sndbuf, err);
-    } else if ((err = nv::SetIntOption(sock_, SOL_SOCKET, SO_RCVBUF, rcvbuf)) != 0) {
+    } else if ((err = nv::ApplyBufferSize(sock_, SO_RCVBUF, rcvbuf, nullptr)) != 0) {
         WriteTrace(TRACE_ERROR, "NetVo:FT setsockopt SO_RCVBUF for value %d failed (%d)", rcvbuf, err);
     } else if ((err = nv::SetIntOption(sock_, SOL_SOCKET, SO_KEEPALIVE, 1)) != 0) {
         WriteTrace(TRACE_ERROR, "NetVo:FT SO_KEEPALIVE returns error %d on socket %d", err, sock_);

@@ -12,12 +12,14 @@ namespace nv {
 class ExportingSendEvents : public EngineEvents {
 public:
     void WriteErrorLine(int i, const std::string& text) override;
+    void WriteNoteLine(int i, const std::string& text) override;
     void WriteEventLine(int i) override;
 };
 
 class ExportingReceiverEvents : public ReceiverEvents {
 public:
     void WriteErrorLine(int row, const std::string& text) override;
+    void WriteNoteLine(int row, const std::string& text) override;
     void WriteEventLine(int row) override;
 };
 

@@ -163,6 +163,7 @@ constexpr StringEntry kStrings[] = {
     {267, "You can't start the Automatic Mode: no starting time law is selected."},
     {268, "You can't start the Automatic Mode: its starting time law cannot be used."},
     {269, "Problem: a value of this connection is out of range (see its parameters)."},
+    {270, "Problem: ports below %d need privileges (use %d or above)."},
     {61271, "Please, select an interface to use an IPv6 unicast connection."},
     {61272, "Problem: the use of a Broadcast Address is forbidden."},
     {61273, "You must use the UDP protocol with a multicast address."},

@@ -64,6 +64,8 @@ public:
 
     // Sender statistics page (CSenderStatistics).
     virtual void StartStopCnx(int /*cnx*/) {}
+    // The armed (automatic) export opened, as a row's start opens it.
+    virtual void OpenArmedSenderExport() {}
     virtual void StartCnxThread() {}
     virtual void OnStartAllConnections() {}
     virtual void OnStopAllConnections() {}

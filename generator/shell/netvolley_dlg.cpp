@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QTimer>
+#include <cstdio>
 
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
@@ -22,11 +23,14 @@
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/receiving/rx_threads.h"
+#include "generator/engine/sending/send_events.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/resources/resource_ids.h"
 #include "generator/settings/app_data.h"
 #include "platform/log/trace.h"
+#include "platform/ui/message_sink.h"
+#include "platform/ui/qtext.h"
 
 int g_TabOriginX = 0;
 int g_TabOriginY = 0;
@@ -426,9 +430,29 @@ void CNetvolleyDlg::StartConnectionsOfOptions(bool senderWanted, bool receiverWa
     if (Page(PageSlot::SenderParameters)) links.OnUnitaryMode();
     for (int i = 0; i < 16; ++i) {
         // StartSenderCnxIfReady
-        if (app->m_bStartSenderOption[i] && Page(PageSlot::SenderStatistics) && IsSenderCnxReady(i))
+        if (!app->m_bStartSenderOption[i] || !Page(PageSlot::SenderStatistics)) continue;
+        if (IsSenderCnxReady(i))
             links.StartStopCnx(i);
+        else
+            TellCommandLineRefusal(i);
     }
+}
+
+// A row the command line asked for that its check refuses (an IPv6 row
+// without an interface, ...): nobody watches, so the refusal the automation
+// would answer goes to the trace, the event log and the row's ERROR line.
+void CNetvolleyDlg::TellCommandLineRefusal(int i) {
+    const std::string why = LastSenderRefusal(i);
+    if (why.empty()) return;
+    char head[64];
+    std::snprintf(head, sizeof head, "Sender connection #%2.2d not started: ", i + 1);
+    nv::MessageRequest r;
+    r.title = nv::ProgramTitle();
+    r.text = nv::FromCp1252(head + why);
+    r.icon = nv::MessageIcon::Error;
+    nv::UnattendedMessageSink().Show(r);
+    Links().OpenArmedSenderExport();
+    nv::SendEvents().WriteErrorLine(i, why);
 }
 
 void CNetvolleyDlg::ReloadPagesFromContext(bool senderRows, bool receiverRows) {

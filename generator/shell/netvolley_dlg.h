@@ -103,6 +103,7 @@ public:
     // The pages after a context load or File New: the rows of the parts
     // named, the receiver's Start button, the sender statistics and the graph.
     void ReloadPagesFromContext(bool senderRows, bool receiverRows);
+    void TellCommandLineRefusal(int i);
 
     // Shows the page of tab s (the tab control's selection change).
     void OnSelchangeTab(int s);

@@ -312,6 +312,10 @@ void ShellPages::StartStopCnx(int cnx) {
     if (senderStats_) senderStats_->StartStopCnx(cnx);
 }
 
+void ShellPages::OpenArmedSenderExport() {
+    if (senderStats_ && !senderStats_->m_bExportOpen && g_SenderExport.AutoExport) senderStats_->OnStartExport();
+}
+
 void ShellPages::StartCnxThread() {
     if (senderStats_) senderStats_->StartCnxThread();
 }

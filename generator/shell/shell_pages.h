@@ -67,6 +67,7 @@ public:
 
     // Sender statistics page.
     void StartStopCnx(int cnx) override;
+    void OpenArmedSenderExport() override;
     void StartCnxThread() override;
     void OnStartAllConnections() override;
     void OnStopAllConnections() override;

@@ -25,6 +25,7 @@ struct RxCnxRuntime {
     std::atomic<uint8_t> ReceivingShown{0};    // Receiving at the last START/END export line
     std::atomic<uint8_t> InUse{0};             // the row takes part in the running receiver
     std::atomic<int32_t> Status{0};            // RxCnxStatus code; 0 = no problem
+    std::atomic<int32_t> StatusDetail{0};      // what the code's text names: errno, first free port
     std::atomic<uint64_t> VolumeToSend{0};     // Generator mode: bytes to send
     std::atomic<uint64_t> VolumeRemaining{0};  // Generator mode: bytes still to send
     std::atomic<uint8_t> FirstHeaderSeen{0};   // a headed packet has been accounted
@@ -55,6 +56,7 @@ inline void ClearRxCnxRuntime(RxCnxRuntime& r, bool keepInUse) {
     r.ReceivingShown.store(0, o);
     if (!keepInUse) r.InUse.store(0, o);
     r.Status.store(0, o);
+    r.StatusDetail.store(0, o);
     r.VolumeToSend.store(0, o);
     r.VolumeRemaining.store(0, o);
     r.FirstHeaderSeen.store(0, o);

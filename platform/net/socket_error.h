@@ -64,4 +64,22 @@ int LastSocketError();
 // gives "Socket error N".
 std::string SocketErrorWords(int wsa);
 
+// The first port an ordinary user may bind (net.ipv4.ip_unprivileged_port_start,
+// 1024 where it cannot be read).
+int UnprivilegedPortStart();
+
+// Whether a bind refused with wsa was refused because the port is one that
+// only a program with privileges may use.
+bool IsPrivilegedPortRefusal(int wsa, int port);
+
+// What a user reads about such a port: that it needs privileges, and what
+// to do about it (a port from the first unprivileged one up, the capability
+// cap_net_bind_service, or the system setting lowered).
+std::string PrivilegedPortAdvice(int port);
+
+// The cause part of a bind failure's text: " cause : <words>" for the four
+// causes with fixed texts, else " cause <number> : <words>." with, for a port
+// that needs privileges, PrivilegedPortAdvice.
+std::string BindCauseText(int wsa, int port);
+
 }  // namespace nv

@@ -179,9 +179,9 @@ TEST_F(GeneratorProcess, AnOrdinaryUserIsToldWhyAPrivilegedPortCannotServe) {
     const pid_t pid = args.size() > 1 ? children_.Start(args[0], {args.begin() + 1, args.end()}) : Start({});
     // Its instance marker answers its own user only: the box tells it is up.
     ASSERT_TRUE(children_.WaitReady(pid, [&] { return !Boxes().empty(); })) << Boxes();
-    EXPECT_NE(Boxes().find("This user may not listen on port 1003: ports below 1024 need administrator rights."),
-              std::string::npos)
+    EXPECT_NE(Boxes().find("This user may not listen on port 1003. Port 1003 is below "), std::string::npos)
         << Boxes();
+    EXPECT_NE(Boxes().find("cap_net_bind_service"), std::string::npos) << Boxes();
     EXPECT_NE(Boxes().find("to a free port above 1023"), std::string::npos) << Boxes();
     EXPECT_EQ(Settings().GetInt("Settings", "RPCPort", 0), 1003);  // kept as written
     EXPECT_TRUE(children_.Alive(pid));                              // the program runs on

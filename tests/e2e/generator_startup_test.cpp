@@ -29,8 +29,10 @@
 #include "platform/instance/instance_marker.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/fixed_text.h"
+#include "tests/support/armed_export.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/udp_sink.h"
 
@@ -335,6 +337,51 @@ TEST_F(GeneratorStartup, ADownloadPortTakenAtAStartWithOptionsIsToldInTheEventLo
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(Boxes().find(told), std::string::npos) << Boxes();
     close(holder);
+}
+
+// An ordinary user's ports below the first unprivileged one, at a start with
+// options: the file-downloading port is told in the event log as a port that
+// needs privileges (not as an internal error), and a sender row's source port
+// fails its start with an ERROR line that says why and what to do.
+TEST_F(GeneratorStartup, AnOrdinaryUsersLowDownloadAndSourcePortsAreToldWhy) {
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    if (!nvtest::LowPortsArePrivileged()) GTEST_SKIP() << "ports below 1024 are open to every user here";
+    nvtest::UdpSink sink;
+    AimRow(0, sink);
+    g_Context.SenderCnx[0].UseSourcePort = 1;
+    g_Context.SenderCnx[0].SourcePort = 80;
+    g_Context.FileTransferPort = 1002;
+    const auto exportFile = home_.home() / "sender-export.txt";
+    nvtest::ArmExport(g_SenderExport, exportFile);
+    const std::string context = WriteContext();
+    nvtest::HandOver(home_.home(), *user);
+    std::vector<std::string> args = user->prefix;
+    args.insert(args.end(), {NV_EXE_NetvolleyV2Zentrel, "-CONTEXT:" + context, "-S01"});
+    const pid_t pid = children_.Start(args[0], {args.begin() + 1, args.end()});
+    ASSERT_GT(pid, 0);
+    const std::string told = "The port number defined for the \"File Downloading\" function (1002) cannot be used. "
+                             "Port 1002 is below ";
+    auto logged = [&] {
+        for (const auto& e : Events())
+            if (e.text.rfind(told, 0) == 0 && e.text.find("cap_net_bind_service") != std::string::npos) return true;
+        return false;
+    };
+    const std::string error = "NetVo: Snd UDP IPV4 Can't bind socket ";
+    const std::string cause = " port 80 cause 10013 : Permission denied. Port 80 is below ";
+    for (int i = 0; i < 2000 && !(logged() && nvtest::ReadFileBytes(exportFile).find(cause) != std::string::npos);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(logged()) << nvtest::ReadFileBytes(home_.home() / "events.log");
+    const std::string text = nvtest::ReadFileBytes(exportFile);
+    const std::size_t at = text.find(error);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    EXPECT_NE(line.find(cause), std::string::npos) << line;
+    EXPECT_NE(line.find("cap_net_bind_service"), std::string::npos) << line;
+    EXPECT_EQ(Boxes(), "");
+    EXPECT_EQ(sink.CountWithin(500, false, Headed), 0);
 }
 
 }  // namespace

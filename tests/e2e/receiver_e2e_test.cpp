@@ -12,9 +12,10 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <regex>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/text/fixed_text.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/free_port.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/udp_sink.h"
 #include "tests/support/temp_env.h"
 #include "tests/support/small_filesystem.h"
@@ -170,9 +172,11 @@ TEST(ReceiverOfTheProgram, DashRReceivesIntoTheAutomaticExportUntilDashStop) {
 // the protocol on port, its trace and the automatic export in its home.
 class ReceivingInstance {
 public:
-    // edit changes the context (g_Context) before it is written.
+    // moreRows shapes the context further (other rows, the export's rows);
+    // user: the program runs as that user.
     explicit ReceivingInstance(int port, int protocol = nv::kProtocolTcp, const std::string& exportFile = "",
-                               const std::function<void()>& edit = {}) {
+                               const std::function<void()>& moreRows = {},
+                               const nvtest::OrdinaryUser* user = nullptr) {
         if (!exportFile.empty()) export_ = exportFile;
         nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
         settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
@@ -189,10 +193,25 @@ public:
         row.WorkingMode = nv::kModeAbsorber;
         g_ReceiverExport = ExportParameters{};
         ArmReceiverExport(export_);
-        if (edit) edit();
+        if (moreRows) moreRows();
         const std::string context = (home_.home() / "receiver.ctx").string();
         EXPECT_TRUE(nv::WriteContextFile(context, g_Context));
-        pid_ = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, "-R"});
+        std::vector<std::string> args{NV_EXE_NetvolleyV2Zentrel, "-CONTEXT:" + context, "-R"};
+        if (user) {
+            nvtest::HandOver(home_.home(), *user);
+            args.insert(args.begin(), user->prefix.begin(), user->prefix.end());
+        }
+        pid_ = children_.Start(args[0], {args.begin() + 1, args.end()});
+    }
+    std::filesystem::path home() const { return home_.home(); }
+    // The text of row's ERROR line in the export ("" until it is there).
+    std::string ErrorLine(int row, const char* protocol) const {
+        char head[64];
+        std::snprintf(head, sizeof head, "\r\nConnection #%02d (%s) ERROR\t", row, protocol);
+        const std::string text = Export();
+        const std::size_t at = text.find(head);
+        if (at == std::string::npos) return "";
+        return text.substr(at + 2, text.find("\r\n", at + 2) - at - 2);
     }
     pid_t pid() const { return pid_; }
     std::string Trace() const { return nvtest::ReadFileBytes(trace_); }
@@ -353,6 +372,173 @@ TEST(ReceiverOfTheProgram, ExportWriteFailureOfACommandLineStartGoesToTheEventLo
         << rx.Events() << "\n" << rx.Boxes();
     EXPECT_TRUE(rx.Traced(text)) << rx.Trace();
     EXPECT_EQ(rx.Boxes().find("export statistics file"), std::string::npos) << rx.Boxes();
+}
+
+bool Ipv6Loopback() {
+    const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+// An ordinary user's receiver rows on ports below the first unprivileged one
+// (80 and up, TCP and UDP, IPv4 and IPv6): nothing listens there, the bind
+// is refused for want of privileges, and each row's ERROR line says so in
+// words and what to do, instead of a bare "cause 10013".
+TEST(LowPortReason, TheExportOfAnOrdinaryUserSaysThatTheLowPortNeedsPrivileges) {
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    int first = 1024;
+    std::ifstream("/proc/sys/net/ipv4/ip_unprivileged_port_start") >> first;
+    if (first <= 83) GTEST_SKIP() << "every user may use ports 80 to 83 here";
+    const bool v6 = Ipv6Loopback();
+    auto rows = [v6] {
+        auto row = [](int i, int port, int protocol, int version) {
+            CnxParameters& r = g_Context.ReceiverCnx[i];
+            r.Protocol = protocol;
+            r.Port = port;
+            r.IpVersion = version;
+            // An IPv6 row: its source (an IPv6 "any" row without an
+            // interface of its own is taken as IPv4).
+            if (version == nv::kIpVersion6) nv::CopyToField(r.Address, "::1");
+            r.WorkingMode = nv::kModeAbsorber;
+            g_ReceiverExport.CnxSelected[i] = 1;
+        };
+        row(0, 80, nv::kProtocolUdp, nv::kIpVersion4);
+        row(1, 81, nv::kProtocolTcp, nv::kIpVersion4);
+        if (!v6) return;
+        row(2, 82, nv::kProtocolUdp, nv::kIpVersion6);
+        row(3, 83, nv::kProtocolTcp, nv::kIpVersion6);
+    };
+    ReceivingInstance rx(80, nv::kProtocolUdp, "", rows, &*user);
+    ASSERT_GT(rx.pid(), 0);
+    const struct {
+        int row;
+        const char* protocol;
+        const char* head;
+    } cases[] = {
+        {1, "UDP", "NetVo:Rcv UDP IPv4 Can't bind socket "},
+        {2, "TCP", "NetVo:Rcv TCP IPv4 Can't bind socket "},
+        {3, "UDP", "NetVo:Rcv UDP IPv6 Can't bind socket "},
+        {4, "TCP", "NetVo:Rcv TCP IPv6 Can't bind socket "},
+    };
+    for (const auto& c : cases) {
+        if (c.row > 2 && !v6) break;
+        const int port = 79 + c.row;
+        ASSERT_TRUE(WaitFor([&] { return !rx.ErrorLine(c.row, c.protocol).empty(); }, 20s))
+            << c.row << "\n" << rx.Export() << rx.Boxes();
+        const std::string line = rx.ErrorLine(c.row, c.protocol);
+        const std::string f = std::to_string(first);
+        EXPECT_NE(line.find(c.head), std::string::npos) << line;
+        EXPECT_NE(line.find(" port " + std::to_string(port) + " cause 10013 : Permission denied. Port " +
+                            std::to_string(port) + " is below " + f +
+                            " (net.ipv4.ip_unprivileged_port_start): only a program with privileges may use "
+                            "it. Choose a port from " + f + " up"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find("cap_net_bind_service"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Only one usage"), std::string::npos) << line;
+    }
+}
+
+// File-mode rows of an ordinary user whose data file cannot be created (a
+// folder the user may not write, a missing folder): each row's ERROR line
+// names the file and the reason in words; the TCP row never listens, so a
+// sender is refused at its connect instead of being reset after sending.
+TEST(ReceiverOfTheProgram, ADataFileThatCannotBeCreatedHasItsErrorLine) {
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    nvtest::TempDir dir;  // stays root's when the tests run as root
+    std::filesystem::create_directory(dir / "locked");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // others may look in
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec);
+    if (geteuid() != 0)
+        std::filesystem::permissions(dir / "locked",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::string locked = (dir / "locked" / "rx.bin").string();
+    const std::string missing = (dir / "missing" / "rx.bin").string();
+    const int tcpPort = nvtest::FreeLoopbackPort();
+    auto rows = [&] {
+        CnxParameters& r0 = g_Context.ReceiverCnx[0];
+        r0.WorkingMode = nv::kModeAbsorberFile;
+        nv::CopyToField(r0.DataFileName, locked);
+        CnxParameters& r1 = g_Context.ReceiverCnx[1];
+        r1.Protocol = nv::kProtocolTcp;
+        r1.Port = tcpPort;
+        r1.WorkingMode = nv::kModeEchoerFile;
+        nv::CopyToField(r1.DataFileName, missing);
+        g_ReceiverExport.CnxSelected[1] = 1;
+    };
+    ReceivingInstance rx(nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp, "", rows, &*user);
+    ASSERT_GT(rx.pid(), 0);
+    const struct {
+        int row;
+        const char* protocol;
+        std::string text;
+    } cases[] = {
+        {1, "UDP", "NetVo:Can't create destination file '" + locked + "' (Permission denied) - connection aborted"},
+        {2, "TCP",
+         "NetVo:Can't create destination file '" + missing + "' (No such file or directory) - connection aborted"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WaitFor([&] { return !rx.ErrorLine(c.row, c.protocol).empty(); }, 20s))
+            << c.row << "\n" << rx.Export() << rx.Events();
+        const std::string line = rx.ErrorLine(c.row, c.protocol);
+        EXPECT_EQ(line.substr(line.rfind('\t') + 1), c.text) << line;
+    }
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(tcpPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "the row without its file listens";
+    close(s);
+    // Nobody watches a start from the command line: the box's text goes to the event log.
+    EXPECT_TRUE(WaitFor([&] {
+        return rx.Events().find("Can't create destination file '" + locked + "' (Permission denied)") !=
+               std::string::npos;
+    }))
+        << rx.Events() << "\nboxes: " << rx.Boxes() << "\ntrace: " << rx.Trace();
+}
+
+// A receive buffer above the system's limit (net.core.rmem_max): the row's
+// export says what was asked and what the system gave, and so does the event
+// log; that line does not take the place of the row's ERROR line (here: its
+// port is held by another socket).
+TEST(ReceiverOfTheProgram, ABufferTheSystemCutIsToldBesideTheRowsError) {
+    int limit = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+    if (limit <= 0 || limit >= 6553500) GTEST_SKIP() << "net.core.rmem_max takes 6,553,500 bytes here";
+    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int port = nvtest::BindLoopback(holder);
+    ASSERT_GT(port, 0);
+    ReceivingInstance rx(port, nv::kProtocolUdp, "", [] { g_Context.ReceiveBufferSize = 6553500; });
+    ASSERT_GT(rx.pid(), 0);
+    const std::string told = "SO_RCVBUF: 6553500 bytes asked, the system gave " + std::to_string(limit) +
+                             " (its limit, net.core.rmem_max).";
+    ASSERT_TRUE(WaitFor([&] {
+        return rx.Export().find("Only one usage of each socket address") != std::string::npos &&
+               rx.Events().find(told) != std::string::npos;
+    })) << rx.Export() << rx.Events();
+    const std::string text = rx.Export();
+    const std::size_t note = text.find("Connection #01 (UDP) ERROR\t");
+    ASSERT_NE(note, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.rfind('\t', text.find("\r\n", note)) + 1,
+                          text.find("\r\n", note) - text.rfind('\t', text.find("\r\n", note)) - 1),
+              "NetVo:" + told)
+        << text;
+    EXPECT_NE(text.find("Connection #01 (UDP) ERROR\t", note + 1), std::string::npos) << "the bind's own line: " << text;
+    close(holder);
 }
 
 }  // namespace

@@ -198,4 +198,45 @@ TEST(SenderRowsOfTheProgram, AnIcmpRowThatCannotOpenItsSocketWritesItsErrorLine)
     EXPECT_EQ(text.find("Connection #01 (ICMP) START"), std::string::npos) << text;
 }
 
+// An IPv6 unicast row without an interface, started from the command line
+// ("-S02" or "-SALL"): it is refused as over the automation, and the refusal
+// goes where a command-line start's messages go (the trace, the event log)
+// and into the row's ERROR line, instead of nothing at all.
+TEST(SenderRowsOfTheProgram, AnIpv6RowWithoutInterfaceStartedFromTheCommandLineSaysWhy) {
+    const std::string why = "Please, select an interface to use an IPv6 unicast connection.";
+    for (const char* option : {"-S02", "-SALL"}) {
+        SCOPED_TRACE(option);
+        ProgramHome program;
+        const auto& home = program.home;
+        const auto events = home.home() / "events.log";
+        nvtest::ScopedEnv eventLog("NV_EVENTLOG_FILE", events.string());
+        g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+        AimRow(1, "::1", 2009);
+        g_Context.SenderCnx[1].IpVersion = 1;
+        g_Context.SenderCnx[1].IsIPv6 = 1;
+        const auto exportFile = home.home() / "sender-export.txt";
+        nvtest::ArmExport(g_SenderExport, exportFile);
+        g_SenderExport.CnxSelected[1] = 1;
+        const std::string context = (home.home() / "ipv6.ctx").string();
+        ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
+
+        nvtest::ChildProcesses children(home.home());
+        ASSERT_GT(children.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context, option}), 0);
+        const std::string logged = "Sender connection #02 not started: " + why;
+        const std::string line = "Connection #02 (UDP) ERROR\t";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto told = [&] {
+            const std::string text = nvtest::ReadFileBytes(exportFile);
+            const std::size_t at = text.find(line);
+            return nvtest::ReadFileBytes(events).find(logged) != std::string::npos && at != std::string::npos &&
+                   text.substr(at, text.find("\r\n", at) - at).ends_with("\t" + why);
+        };
+        while (!told() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(told()) << nvtest::ReadFileBytes(events) << "\n" << nvtest::ReadFileBytes(exportFile);
+        EXPECT_TRUE(!std::filesystem::exists(program.boxesLog) || nvtest::ReadFileBytes(program.boxesLog).empty())
+            << nvtest::ReadFileBytes(program.boxesLog);
+    }
+}
+
 }  // namespace

@@ -1,7 +1,11 @@
 #include "generator/engine/receiving/rx_cnx_status.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "generator/engine/interfaces.h"
 #include "generator/resources/string_table.h"
+#include "platform/text/user_file.h"
 
 namespace nv {
 
@@ -30,9 +34,26 @@ const char* RxCnxStatusText(int32_t code, int32_t protocol) {
         case RX_STATUS_UNUSABLE_DELAY_LAW: return LoadStringText(266);
         case RX_STATUS_REFUSED_VALUE: return LoadStringText(269);
         case RX_STATUS_NO_IPV6: return kNoIpv6RefusalText;
+        case RX_STATUS_PORT_PRIVILEGED: return LoadStringText(270);
         case RX_STATUS_TCP_INACTIVITY: return protocol == 0 ? LoadStringText(249) : "";
         default: return "";
     }
+}
+
+std::string RxRowStatusText(int32_t code, int32_t protocol, int32_t detail) {
+    if (code == RX_STATUS_PORT_PRIVILEGED) {
+        char text[256];
+        const int first = detail > 0 ? detail : 1024;
+        std::snprintf(text, sizeof text, LoadStringText(270), first, first);
+        return text;
+    }
+    if (code == RX_STATUS_CREATION_FAILED && detail != 0) {
+        // "Problem: creation failed." with the reason before its full stop.
+        std::string text = LoadStringText(183);
+        if (!text.empty() && text.back() == '.') text.insert(text.size() - 1, " (" + FileReason(detail) + ")");
+        return text;
+    }
+    return RxCnxStatusText(code, protocol);
 }
 
 }  // namespace nv

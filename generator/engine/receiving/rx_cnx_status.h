@@ -1,6 +1,7 @@
 #pragma once
 // Status codes of a receiver row (RxCnxRuntime::Status) and their texts.
 #include <cstdint>
+#include <string>
 
 enum RxCnxStatus : int32_t {
     RX_STATUS_OK = 0,
@@ -32,6 +33,9 @@ enum RxCnxStatus : int32_t {
     RX_STATUS_REFUSED_VALUE = 23,
     // An IPv6 row on a computer without IPv6.
     RX_STATUS_NO_IPV6 = 24,
+    // The bind was refused: the port is below the first one an ordinary
+    // user may use (RxCnxRuntime::StatusDetail holds that first port).
+    RX_STATUS_PORT_PRIVILEGED = 25,
 };
 
 namespace nv {
@@ -39,6 +43,11 @@ namespace nv {
 // The text shown for a code ("" for 0 and for codes without a text). Code 9
 // has its text only for a TCP row (protocol 0).
 const char* RxCnxStatusText(int32_t code, int32_t protocol);
+
+// The text a row shows for its code and RxCnxRuntime::StatusDetail: code 8
+// with the system's reason in words when the detail holds an errno value,
+// code 24 with the first port an ordinary user may use; else RxCnxStatusText.
+std::string RxRowStatusText(int32_t code, int32_t protocol, int32_t detail);
 
 // String-table texts the receive side uses beside the status texts.
 inline constexpr const char* kTextNoTcpResource =

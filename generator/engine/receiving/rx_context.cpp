@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "generator/engine/receiving/rx_cnx_status.h"
 #include "generator/engine/receiving/rx_events.h"
 #include "generator/engine/receiving/rx_generate.h"
+#include "generator/engine/receiving/rx_socket_setup.h"
 #include "platform/text/fixed_text.h"
 
 RecvContext g_RecvContexts[16];
@@ -74,6 +76,11 @@ RxInterface RxInterfaceFrom(const InterfaceSelection& sel, bool defined) {
 
 int32_t PrepareReceiverRow(int row, const CnxParameters& params, const RxInterface& itf) {
     if (row < 0 || row >= 16) return RX_STATUS_CREATION_FAILED;
+    // A data file that cannot be created keeps the row from listening at
+    // all: a TCP sender is refused at its connect rather than reset later.
+    const int file = CreateRxDestFile(row, params, "NetVo:Rcv %s (err %d)", true);
+    if (file == -1) return RX_STATUS_CREATION_FAILED;
+    if (file >= 0) close(file);
     RxRowSetup s;
     s.Params = params;
     s.Itf = itf;

@@ -20,6 +20,8 @@ public:
     // An ERROR line of a row in the receiver statistics export (written only
     // while the export file is open).
     virtual void WriteErrorLine(int /*row*/, const std::string& /*text*/) {}
+    // A line of the ERROR form that is no failure (ReportExportNote).
+    virtual void WriteNoteLine(int /*row*/, const std::string& /*text*/) {}
     // The START or END line of a row in the receiver statistics export, when
     // its receiving mark calls for one (written only while the export is open).
     virtual void WriteEventLine(int /*row*/) {}

@@ -86,34 +86,20 @@ bool SamePeer(const RxGeneratorState& st, const RecvContext& x) {
            x.PeerAddr4.sin_addr.s_addr == p.sin_addr.s_addr;
 }
 
-// The four send and receive errors that end a TCP row, and their texts.
-const char* NamedErrorText(int err, bool recvBis) {
+// The four send and receive errors that end a TCP row, and their texts: one
+// text for each, whether a send or a receive met it.
+const char* NamedErrorText(int err) {
     switch (err) {
         case WSAENETDOWN:
-            return recvBis ? "NetVo:RecvBis - A socket operation encountered a dead network (Cnx #%2.2d)"
-                           : "NetVo: A socket operation encountered a dead network (Cnx #%2.2d)";
+            return "NetVo: A socket operation encountered a dead network (Cnx #%2.2d)";
         case WSAECONNABORTED:
-            return recvBis
-                       ? "NetVo:RecvBis - An established connection was aborted by the software in your host "
-                         "machine (Cnx #%2.2d)"
-                       : "NetVo: An established connection was aborted by the software in your host machine "
-                         "(Cnx #%2.2d)";
+            return "NetVo: An established connection was aborted by the software in your host machine (Cnx #%2.2d)";
         case WSAECONNRESET:
-            return recvBis
-                       ? "NetVo:RecvBis - An existing connection was forcibly closed by the remote host.(Cnx "
-                         "#%2.2d)"
-                       : "NetVo: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)";
+            return "NetVo: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)";
         case WSAENOTCONN:
-            return recvBis
-                       ? "NetVo:RecvBis - A request to send or receive data was disallowed because the "
-                         "socket is "
-                         "not connected and (when sending on a datagram socket using a sendto call) no "
-                         "address "
-                         "was supplied (Cnx #%2.2d)"
-                       : "NetVo: A request to send or receive data was disallowed because the socket is not "
-                         "connected and (when sending on a datagram socket using a sendto call) no address "
-                         "was "
-                         "supplied (Cnx #%2.2d)";
+            return "NetVo: A request to send or receive data was disallowed because the socket is not connected "
+                   "and (when sending on a datagram socket using a sendto call) no address was supplied (Cnx "
+                   "#%2.2d)";
         default:
             return nullptr;
     }
@@ -228,7 +214,7 @@ int ReceiverSide::Send(Loop loop, int32_t h, int32_t size, uint32_t* events) {
             if (!Running()) return 0;
             continue;
         }
-        if (const char* named = NamedErrorText(err, false)) {
+        if (const char* named = NamedErrorText(err)) {
             if (tcp) EndTcpRow(i);
             RxReportError(i, Format(named, n));
         } else if (err == WSAETIMEDOUT) {
@@ -389,7 +375,7 @@ int ReceiveReported(GeneratorWait& w, uint32_t* events) {
         *events |= nv::kFdClose;
     } else if (o == nv::RxOutcome::Failed && !(!w.tcp && err == nv::WSAECONNREFUSED)) {
         WriteTrace(TRACE_ERROR, "NetVo:RTh (in Recv) failed cause %d on cnx %d ", err, w.n);
-        if (const char* named = nv::NamedErrorText(err, true)) {
+        if (const char* named = nv::NamedErrorText(err)) {
             if (w.tcp) nv::EndTcpRow(w.i);
             nv::RxReportError(w.i, nv::Format(named, w.n));
         } else {

@@ -1,18 +1,26 @@
 #include "generator/engine/receiving/rx_socket_setup.h"
 
+#include <fcntl.h>
 #include <netinet/ip.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/log/trace.h"
 #include "generator/engine/receiving/rx_cnx_status.h"
 #include "generator/engine/receiving/rx_events.h"
 #include "generator/statistics/export/export_file.h"
 #include "generator/statistics/runtime_statistics.h"
+#include "platform/net/buffer_size.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_error.h"
+#include "platform/text/file_name.h"
+#include "platform/text/fixed_text.h"
+#include "platform/text/user_file.h"
 
 namespace nv {
 
@@ -30,30 +38,16 @@ void RxReportError(int row, const std::string& text) {
     RxEvents().WriteErrorLine(row, text);
 }
 
-std::string BindCause(int wsaError) {
-    switch (wsaError) {
-        case WSAEINVAL:
-            return " cause : An invalid argument was supplied.";
-        case WSAEADDRINUSE:
-            return " cause : Only one usage of each socket address (protocol/network address/port) is "
-                   "normally "
-                   "permitted.";
-        case WSAEADDRNOTAVAIL:
-            return " cause : The requested address is not valid in its context.";
-        case WSAENETDOWN:
-            return " cause : A socket operation encountered a dead network.";
-        default:
-            return Format(" cause %d ", wsaError);
-    }
-}
-
-void RxReportBindFailure(int row, const std::string& head, int wsaError, bool setStatus) {
-    RxReportError(row, head + BindCause(wsaError));
-    if (setStatus) {
-        RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[row];
+void RxReportBindFailure(int row, const std::string& head, int wsaError, int port) {
+    RxReportError(row, head + BindCauseText(wsaError, port));
+    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[row];
+    if (IsPrivilegedPortRefusal(wsaError, port)) {
+        rt.StatusDetail.store(UnprivilegedPortStart(), std::memory_order_relaxed);
+        rt.Status.store(RX_STATUS_PORT_PRIVILEGED, std::memory_order_relaxed);
+    } else {
         rt.Status.store(RX_STATUS_PORT_USED, std::memory_order_relaxed);
-        rt.InUse.store(0, std::memory_order_relaxed);
     }
+    rt.InUse.store(0, std::memory_order_relaxed);
 }
 
 bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& t, bool reuseAddress) {
@@ -62,14 +56,17 @@ bool ApplyRxBufferOptions(int sock, int row, const BufferOptionTexts& t, bool re
         static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(std::memory_order_relaxed));
     const int rcv = static_cast<int>(
         std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(std::memory_order_relaxed));
-    if (int e = SetIntOption(sock, SOL_SOCKET, SO_SNDBUF, snd)) {
+    std::string cut;
+    if (int e = ApplyBufferSize(sock, SO_SNDBUF, snd, &cut)) {
         RxReportError(row, Format(t.SndFail, snd, e));
         return false;
     }
-    if (int e = SetIntOption(sock, SOL_SOCKET, SO_RCVBUF, rcv)) {
+    if (!cut.empty()) RxEvents().WriteNoteLine(row, "NetVo:" + cut);
+    if (int e = ApplyBufferSize(sock, SO_RCVBUF, rcv, &cut)) {
         RxReportError(row, Format(t.RcvFail, rcv, e));
         return false;
     }
+    if (!cut.empty()) RxEvents().WriteNoteLine(row, "NetVo:" + cut);
     if (reuseAddress) {
         if (int e = SetIntOption(sock, SOL_SOCKET, SO_REUSEADDR, 1)) {
             RxReportError(row, Format("NetVo:setsockopt SO_REUSEADDR failed (%d)", e));
@@ -121,6 +118,35 @@ void ApplyRxTos(int sock, int row, bool ipv6) {
     int tos = 0;
     if (int e = GetIntOption(sock, IPPROTO_IP, IP_TOS, &tos))
         RxReportError(row, Format("NetVo:Getsockopt IPPROTO_IP failed (%d)", e));
+}
+
+int CreateRxDestFile(int row, const CnxParameters& params, const char* traceFormat, bool probe) {
+    const int32_t mode = params.WorkingMode;
+    const std::string name(FieldText(params.DataFileName));
+    if ((mode != kModeAbsorberFile && mode != kModeEchoerFile) || name.empty()) return kNoDestFile;
+    // A probe empties no file; neither open waits for a FIFO's reader (a
+    // FIFO, a device or a folder is refused with its reason).
+    const int flags = probe ? O_WRONLY | O_CREAT : O_WRONLY | O_CREAT | O_TRUNC;
+    const OpenedFile file = OpenUserFile(FileSystemName(name), flags, 0644);
+    if (file.ok()) return file.fd;
+    const int err = file.error;
+    const std::string text = Format("Can't create destination file '%s' (%s) - connection aborted", name.c_str(),
+                                    FileReason(err).c_str());
+    WriteTrace(TRACE_ERROR, traceFormat, text.c_str(), err);
+    RxEvents().WriteErrorLine(row, "NetVo:" + text);
+    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[row];
+    rt.StatusDetail.store(err, std::memory_order_relaxed);
+    rt.Status.store(RX_STATUS_CREATION_FAILED, std::memory_order_relaxed);
+    rt.InUse.store(0, std::memory_order_relaxed);
+    RxEvents().ShowError(text, Format("Netvolley V2 Zentrel - Connection #%2.2d", row + 1));
+    return -1;
+}
+
+bool OpenRxDestFile(int row, RecvContext& x, const RxRowSetup& setup, const char* traceFormat) {
+    const int fd = CreateRxDestFile(row, setup.Params, traceFormat);
+    if (fd == -1) return false;
+    x.DestFile = fd == kNoDestFile ? -1 : fd;
+    return true;
 }
 
 void RxExportEndCheck() {

@@ -15,12 +15,10 @@ namespace nv {
 // the row in the receiver export.
 void RxReportError(int row, const std::string& text);
 
-// " cause : <text>" for the four named bind errors, " cause %d " otherwise.
-std::string BindCause(int wsaError);
-
-// Bind failure (path B): text + cause traced and exported; the row shows
-// status 2 ("the requested port is already used") unless keepStatus.
-void RxReportBindFailure(int row, const std::string& head, int wsaError, bool setStatus);
+// Bind failure (path B): text + cause (BindCauseText) traced and exported;
+// the row shows status 2 ("the requested port is already used"), or, for a
+// port that needs privileges, what to do about it.
+void RxReportBindFailure(int row, const std::string& head, int wsaError, int port);
 
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -45,8 +43,16 @@ void ApplyRxTtl(int sock, int row, bool ipv6, bool multicast, int32_t ttl);
 // failure). DSCP marking itself belongs to the Generator mode.
 void ApplyRxTos(int sock, int row, bool ipv6);
 
-// Opens the received-data file of a File-mode row (created anew); false,
-// after the trace and the message box, when it cannot be created.
+// Creates (anew) the received-data file of a File-mode row: its descriptor,
+// kNoDestFile for a row that writes none, or -1 when it cannot be created,
+// after the report: the trace (traceFormat: the text and the errno), the
+// row's ERROR line and status "creation failed" with the reason in words,
+// and the message box. A probe (at the start, on the user-interface thread)
+// creates a missing file but empties none and never waits.
+inline constexpr int kNoDestFile = -2;
+int CreateRxDestFile(int row, const CnxParameters& params, const char* traceFormat, bool probe = false);
+
+// CreateRxDestFile into x.DestFile; false when it cannot be created.
 bool OpenRxDestFile(int row, RecvContext& x, const RxRowSetup& setup, const char* traceFormat);
 
 // The automatic export check when a receive thread ends: no selected row is

@@ -339,7 +339,7 @@ bool BindListener(TcpListener& t) {
                 t.i,
                 nv::Format("NetVo:Rcv TCP IPv6 Can't bind socket %d for cnx %d to %s port %d", t.lsock,
                            t.i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), port),
-                nv::LastSocketError(), true);
+                nv::LastSocketError(), port);
             return false;
         }
         WriteTrace(TRACE_EVENT, "NetVo:Rcv bound TCP IPv6 to %s port %d done on socket %d",
@@ -356,7 +356,7 @@ bool BindListener(TcpListener& t) {
             t.i,
             nv::Format("NetVo:Rcv TCP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d", t.lsock,
                        t.i + 1, b[0], b[1], b[2], b[3], port),
-            nv::LastSocketError(), true);
+            nv::LastSocketError(), port);
         return false;
     }
     WriteTrace(TRACE_EVENT, "NetVo:Rcv bound IPv4 TCP to %d.%d.%d.%d port %d done on socket %d", b[0], b[1],
@@ -470,6 +470,7 @@ bool SetUpListener(TcpListener& t) {
 // handed it their port cannot receive.
 void ShowListenFailure(TcpListener& t) {
     const int32_t status = t.rt.Status.load(kRelaxed);
+    const int32_t detail = t.rt.StatusDetail.load(kRelaxed);
     t.rt.Active.store(0, kRelaxed);
     t.rt.Receiving.store(0, kRelaxed);
     t.rt.InUse.store(0, kRelaxed);
@@ -486,6 +487,7 @@ void ShowListenFailure(TcpListener& t) {
                 continue;
         }
         g_RuntimeStatistics.RxCnx[j].InUse.store(0, kRelaxed);
+        g_RuntimeStatistics.RxCnx[j].StatusDetail.store(detail, kRelaxed);
         g_RuntimeStatistics.RxCnx[j].Status.store(status, kRelaxed);
     }
 }

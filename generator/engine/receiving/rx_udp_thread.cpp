@@ -30,36 +30,12 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// Opens the received-data file of the File modes; false (after the report)
-// when it cannot be created.
-bool OpenDestFile(int i, RecvContext& x, const nv::RxRowSetup& row, const char* traceFormat) {
-    const int32_t mode = row.Params.WorkingMode;
-    const std::string name(nv::FieldText(row.Params.DataFileName));
-    if ((mode != nv::kModeAbsorberFile && mode != nv::kModeEchoerFile) || name.empty()) return true;
-    const nv::OpenedFile dest = nv::OpenUserFile(nv::FileSystemName(name), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    x.DestFile = dest.fd;
-    if (!dest.ok()) {
-        const int err = dest.error;
-        const std::string text = nv::Format("Can't create destination file '%s' (%s) - connection aborted",
-                                            name.c_str(), nv::FileReason(err).c_str());
-        WriteTrace(TRACE_ERROR, traceFormat, text.c_str(), err);
-        nv::RxEvents().ShowError(text, nv::Format("Netvolley V2 Zentrel - Connection #%2.2d", i + 1));
-        return false;
-    }
-    return true;
-}
-
 bool Keep(const RecvContext& x) {
     return g_Receiving.load(kRelaxed) && x.InUse.load(kRelaxed);
 }
 
 }  // namespace
 
-namespace nv {
-bool OpenRxDestFile(int i, RecvContext& x, const RxRowSetup& row, const char* traceFormat) {
-    return OpenDestFile(i, x, row, traceFormat);
-}
-}  // namespace nv
 
 namespace {
 
@@ -210,7 +186,7 @@ bool BindUdp6(UdpRow& u) {
         nv::RxReportBindFailure(u.i,
                                 nv::Format("NetVo:Rcv UDP IPv6 Can't bind socket %d for cnx %d to %s port %d",
                                            u.sock, u.i + 1, nv::Ipv6Text(a.sin6_addr).c_str(), port),
-                                e, true);
+                                e, port);
         return false;
     }
     WriteTrace(TRACE_ERROR, "NetVo:Rcv UDP bind on port %d done on socket %d for cnx %d", port, u.sock,
@@ -236,7 +212,7 @@ bool BindUdp4(UdpRow& u) {
             u.i,
             nv::Format("NetVo:Rcv UDP IPv4 Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d", u.sock,
                        u.i + 1, b[0], b[1], b[2], b[3], port),
-            e, true);
+            e, port);
         return false;
     }
     WriteTrace(TRACE_DETAIL, "NetVo:Rcv UDP bind socket %d for cnx %d to %d.%d.%d.%d port %d", u.sock,
@@ -375,7 +351,7 @@ void EndUdpRow(UdpRow& u) {
 // cannot receive (the reason has been reported).
 bool SetUpUdpRow(UdpRow& u) {
     if (!CheckUdpSource(u)) return false;
-    if (!OpenDestFile(u.i, u.x, u.row, "NetVo:RcvUDP %s (err %d)")) return false;
+    if (!nv::OpenRxDestFile(u.i, u.x, u.row, "NetVo:RcvUDP %s (err %d)")) return false;
     if (u.x.DestFile >= 0)
         WriteTrace(TRACE_DETAIL, "NetVo:Destination file '%s' has been opened",
                    std::string(nv::FieldText(u.row.Params.DataFileName)).c_str());

@@ -40,8 +40,9 @@ void ArmPeerReset(int i) {
     s.holdEnd.Reset();
 }
 
-bool ShowPeerReset(int i, const std::string& errorLine) {
+bool ShowPeerReset(int i) {
     if (!Valid(i)) return false;
+    const std::string errorLine = PeerResetLine(i);
     ResetSlot& s = g_ResetSlots[i];
     {
         std::lock_guard<std::mutex> g(s.lock);

@@ -2,8 +2,8 @@
 // A sender connection reset by its peer, however the connection learns of it:
 // its echo reader's receive, a send of its loop, the wait between packets,
 // the wait for room, or the end of its stream. Whichever comes first shows
-// the reset once per start, all in the same way: the export's ERROR line (the
-// text of the part that saw it), then the state "reset" with string 112 in
+// the reset once per start, all in the same way: the export's ERROR line (one
+// text for every part), then the state "reset" with string 112 in
 // dark red; the send thread holds that state for about 2 seconds once its
 // loop has ended, then goes idle with the text kept in grey.
 #include <string>
@@ -13,11 +13,11 @@ namespace nv {
 // A new start of connection i: no reset seen yet (the send thread, before
 // anything of the start can see one).
 void ArmPeerReset(int i);
-// The reset of connection i seen by one part of it, with the ERROR line that
-// part writes. True when it was the first to see it (the line is written and
-// the reset shown, and the connection stops running); false when the reset is already shown or the thread has
-// already closed the start.
-bool ShowPeerReset(int i, const std::string& errorLine);
+// The reset of connection i seen by one part of it. True when it was the
+// first to see it (the ERROR line PeerResetLine is written, the same whichever
+// part saw it, the reset shown, and the connection stops running); false when
+// the reset is already shown or the thread has already closed the start.
+bool ShowPeerReset(int i);
 // Whether the current start of connection i has shown a reset.
 bool IsPeerResetShown(int i);
 // The text a sender part reports for a reset ("NetVo: An existing connection

@@ -28,6 +28,8 @@ public:
     // One ERROR line of connection i in the sender statistics export (written
     // only while the export file is open).
     virtual void WriteErrorLine(int /*i*/, const std::string& /*text*/) {}
+    // A line of the ERROR form that is no failure (ReportExportNote).
+    virtual void WriteNoteLine(int /*i*/, const std::string& /*text*/) {}
     // The START or END line of connection i in the sender statistics export,
     // when its new state calls for one (written only while the export is open).
     virtual void WriteEventLine(int /*i*/) {}

@@ -103,7 +103,7 @@ int SendFailure(int i, SendContext& c, Loop loop, int err, bool tcp) {
         case WSAECONNRESET:
             // A stream's reset shows as every part of the row shows it.
             if (c.Protocol == kProtocolTcp)
-                ShowPeerReset(i, PeerResetLine(i));
+                ShowPeerReset(i);
             else
                 ReportSendError(i, "%s", PeerResetLine(i).c_str());
             break;
@@ -469,7 +469,7 @@ struct SenderSide {
 }  // namespace
 
 void ReportSendError(int i, const char* format, ...) {
-    char text[512];
+    char text[1024];  // a bind failure's cause may carry a paragraph of advice
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
@@ -502,7 +502,7 @@ uint32_t CollectNetworkEvents(int i) {
     // The error is read (and so cleared) here: a reset is shown now, as the
     // send that would have met it shows it, and the wait it ends is over.
     if (c.Protocol == kProtocolTcp && (ev.closeError == WSAECONNRESET || ev.writeError == WSAECONNRESET)) {
-        ShowPeerReset(i, PeerResetLine(i));
+        ShowPeerReset(i);
         ev.events |= kFdClose;
     }
     return ev.events;
@@ -534,7 +534,7 @@ int WaitForStateSend(int i, uint32_t* events) {
         int err = r < 0 ? -r : nv::PendingSocketError(c.Socket);
         if (err == 0 && nv::IsPeerResetShown(i)) return 0;  // its events said so already
         if (err == nv::WSAECONNRESET && c.Protocol == nv::kProtocolTcp) {
-            nv::ShowPeerReset(i, nv::PeerResetLine(i));
+            nv::ShowPeerReset(i);
             return 0;
         }
         nv::ReportSendError(i, "NetVo:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d", err,

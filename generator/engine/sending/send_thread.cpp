@@ -39,6 +39,7 @@
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
+#include "platform/net/buffer_size.h"
 #include "platform/net/socket_error.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/file_name.h"
@@ -112,22 +113,6 @@ bool IsMulticast6(const in6_addr& a) {
 }
 bool IsMulticast4(uint32_t netOrder) {
     return (ntohl(netOrder) >> 28) == 0xE;
-}
-
-const char* BindCause(int err) {
-    switch (err) {
-        case nv::WSAEINVAL:
-            return "An invalid argument was supplied.";
-        case nv::WSAEADDRINUSE:
-            return "Only one usage of each socket address (protocol/network address/port) is normally "
-                   "permitted.";
-        case nv::WSAEADDRNOTAVAIL:
-            return "The requested address is not valid in its context.";
-        case nv::WSAENETDOWN:
-            return "A socket operation encountered a dead network.";
-        default:
-            return nullptr;
-    }
 }
 
 // A connection that cannot go on: state "failed", its status shown with text.
@@ -274,6 +259,17 @@ void FailedIcmpSocket(int i, const nv::IcmpSocketResult& icmp) {
     FailedStart(i, nv::SendStatusText(nv::kStrCantCreatePingSocket), nv::IcmpSocketMissingText(icmp));
 }
 
+// A source port that only a program with privileges may use: the row says
+// so (its tooltip says what to do) instead of showing nothing.
+void FailedPrivilegedPort(int i, int wsa, int port) {
+    if (!nv::IsPrivilegedPortRefusal(wsa, port)) return;
+    const int first = nv::UnprivilegedPortStart();
+    char text[160];
+    std::snprintf(text, sizeof text, "Connection failed: source port %d needs privileges (use %d or above).", port,
+                  first);
+    FailedStart(i, text, nv::PrivilegedPortAdvice(port));
+}
+
 // Binds the socket (step of the thread). False when the bind failed (the
 // line is traced and exported).
 bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const InterfaceSelection& sel) {
@@ -309,15 +305,9 @@ bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const Inter
         if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return true;
         int e = nv::LastSocketError();
         std::string addr = IPv6ToText(local.sin6_addr);
-        const char* cause = BindCause(e);
-        if (cause)
-            nv::ReportSendError(i,
-                                "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d cause : %s",
-                                proto, fd, i + 1, addr.c_str(), localPort, cause);
-        else
-            nv::ReportSendError(i,
-                                "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d cause %d ",
-                                proto, fd, i + 1, addr.c_str(), localPort, e);
+        nv::ReportSendError(i, "NetVo: Snd %s IPv6 Can't bind socket %d for cnx %d to %s port %d%s", proto, fd,
+                            i + 1, addr.c_str(), localPort, nv::BindCauseText(e, localPort).c_str());
+        FailedPrivilegedPort(i, e, localPort);
         return false;
     }
     sockaddr_in local{};
@@ -339,16 +329,14 @@ bool BindSocket(int i, int fd, bool v6, const ResolvedAddress& dest, const Inter
     const char* name = protocol == nv::kProtocolTcp   ? "Snd TCP IPv4"
                        : protocol == nv::kProtocolUdp ? "Snd UDP IPV4"
                                                       : "Snd IMCP";
-    const char* cause = BindCause(e);
+    const std::string cause = nv::BindCauseText(e, localPort);
     if (e == nv::WSAEINVAL)
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %s port %d cause : %s", name, fd,
-                            i + 1, IPv4ToText(local.sin_addr.s_addr), localPort, cause);
-    else if (cause)
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d cause : %s",
-                            name, fd, i + 1, b[0], b[1], b[2], b[3], localPort, cause);
+        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %s port %d%s", name, fd, i + 1,
+                            IPv4ToText(local.sin_addr.s_addr), localPort, cause.c_str());
     else
-        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d cause %d ",
-                            name, fd, i + 1, b[0], b[1], b[2], b[3], localPort, e);
+        nv::ReportSendError(i, "NetVo: %s Can't bind socket %d for cnx %d to %d.%d.%d.%d port %d%s", name, fd,
+                            i + 1, b[0], b[1], b[2], b[3], localPort, cause.c_str());
+    FailedPrivilegedPort(i, e, localPort);
     return false;
 }
 
@@ -525,14 +513,17 @@ bool SetUpSocket(Connection& k) {
     // The settings dialog may rewrite these words while the thread reads them.
     k.sndBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.SendBufferSize).load(kRelaxed));
     k.rcvBuf = static_cast<int>(std::atomic_ref<uint32_t>(g_Context.ReceiveBufferSize).load(kRelaxed));
-    if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, k.sndBuf)) {
+    std::string cut;
+    if (int e = nv::ApplyBufferSize(fd, SO_SNDBUF, k.sndBuf, &cut)) {
         nv::ReportSendError(k.i, "NetVo:setsockopt SO_SNDBUF for value %d failed (%d)", k.sndBuf, e);
         return false;
     }
-    if (int e = nv::SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, k.rcvBuf)) {
+    if (!cut.empty()) nv::SendEvents().WriteNoteLine(k.i, "NetVo:" + cut);
+    if (int e = nv::ApplyBufferSize(fd, SO_RCVBUF, k.rcvBuf, &cut)) {
         nv::ReportSendError(k.i, "NetVo:setsockopt SO_RCVBUF for value %d failed (%d)", k.rcvBuf, e);
         return false;
     }
+    if (!cut.empty()) nv::SendEvents().WriteNoteLine(k.i, "NetVo:" + cut);
     WriteTrace(TRACE_DETAIL, "NetVo:SO options rcv %d snd %d applied on socket %d", k.rcvBuf, k.sndBuf, fd);
     return true;
 }
@@ -599,8 +590,8 @@ bool RenewTcpSocket(Connection& k) {
     nv::SetIntOption(fresh, SOL_SOCKET, SO_KEEPALIVE, 1);
     if (k.row.UseSourcePort) nv::SetIntOption(fresh, SOL_SOCKET, SO_REUSEADDR, 1);
     if (g_TcpNoDelay.load(kRelaxed) != 0) nv::SetIntOption(fresh, IPPROTO_TCP, TCP_NODELAY, 1);
-    nv::SetIntOption(fresh, SOL_SOCKET, SO_SNDBUF, k.sndBuf);
-    nv::SetIntOption(fresh, SOL_SOCKET, SO_RCVBUF, k.rcvBuf);
+    nv::ApplyBufferSize(fresh, SO_SNDBUF, k.sndBuf, nullptr);
+    nv::ApplyBufferSize(fresh, SO_RCVBUF, k.rcvBuf, nullptr);
     if (!k.v6 && k.g.Dscp != 0) nv::SetIntOption(fresh, IPPROTO_IP, IP_TOS, (k.g.Dscp & 0x3F) << 2);
     nv::CloseSocket(k.c.Socket);
     k.c.Socket = fresh;

@@ -138,9 +138,7 @@ bool OnReceiveError(int i, int err) {
         case nv::WSAECONNRESET:
             // Shown as every part of the row shows it; the send thread holds
             // the reset state once its loop has ended.
-            nv::ShowPeerReset(
-                i, Fmt("NetVo:SndRecvTh An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)",
-                       i + 1));
+            nv::ShowPeerReset(i);
             break;
         case nv::WSAENOTCONN:
             ReportError(i, Fmt("NetVo:SndRecvTh A request to send or receive data was disallowed because the "

@@ -44,7 +44,7 @@ void ReadToPeerEnd(int i, int fd) {
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-        if (WsaFromErrno(errno) == WSAECONNRESET) ShowPeerReset(i, PeerResetLine(i));
+        if (WsaFromErrno(errno) == WSAECONNRESET) ShowPeerReset(i);
         return;
     }
     WriteTrace(TRACE_ERROR, "NetVo:The remote did not end cnx %d in time", i + 1);
@@ -57,7 +57,7 @@ void EndTcpStream(int i, SendContext& c) {
     if (fd >= 0 && !IsPeerResetShown(i)) {
         // A reset that came after the loop's last look at the socket.
         const int pending = PendingSocketError(fd);
-        if (pending == WSAECONNRESET) ShowPeerReset(i, PeerResetLine(i));
+        if (pending == WSAECONNRESET) ShowPeerReset(i);
         const bool orderly = pending == 0 && !IsPeerResetShown(i) && !c.StoppedAwaitingRoom;
         if (orderly && shutdown(fd, SHUT_WR) == 0) {
             WriteTrace(TRACE_DETAIL, "NetVo:End of stream sent for cnx %d", i + 1);

@@ -1,6 +1,7 @@
 #include "generator/pages/receiver/receiver_events.h"
 
 #include "generator/pages/receiver/receiver.h"
+#include "generator/settings/app_data.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
@@ -28,6 +29,12 @@ void ReceiverPageEvents::ShowError(const std::string& text, const std::string& c
         box.title = caption.empty() ? nv::ProgramTitle() : nv::FromCp1252(caption);
         box.text = nv::FromCp1252(text);
         box.icon = nv::MessageIcon::Error;
-        nv::Messages().Show(box);
+        // Nobody watches a command-line start or a scenario run: the text
+        // goes to the trace and the event log instead of a box.
+        const CNetvolleyAppData* app = TheAppData();
+        if (app && (app->m_bStartedWithOptions || app->m_bScenarioMode.load()))
+            nv::UnattendedMessageSink().Show(box);
+        else
+            nv::Messages().Show(box);
     });
 }

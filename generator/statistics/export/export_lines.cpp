@@ -175,6 +175,24 @@ void ReportExportError(bool isReceiver, int cnx, const std::string& text) {
                      text);
 }
 
+void ReportExportNote(bool isReceiver, int cnx, const std::string& text) {
+    if (cnx < 0 || cnx >= kCnxCount) return;
+    ExportFile& file = SideExportFile(isReceiver);
+    const ExportParameters& block = isReceiver ? g_ReceiverExport : g_SenderExport;
+    if (!file.IsOpen() || std::atomic_ref<const uint8_t>(block.CnxSelected[cnx]).load(kRelaxed) == 0) return;
+    const CnxParameters& row = isReceiver ? g_Context.ReceiverCnx[cnx] : g_Context.SenderCnx[cnx];
+    const std::string line = FormatLineHead(isReceiver, row.Protocol, cnx, ExportEventWord(ExportEvent::Error),
+                                            ExportNow()) +
+                             "\t" + text + "\r\n";
+    const int32_t maxSize = isReceiver ? g_ReceiverExport.MaxSizeMB : g_SenderExport.MaxSizeMB;
+    ExportNotice notice;
+    {
+        std::unique_lock<std::mutex> lock = LockExportFile(file);
+        WriteLocked(file, line, maxSize, isReceiver, notice);
+    }
+    notice.Deliver();
+}
+
 void ReportExportEvent(bool isReceiver, int cnx) {
     ExportFile& file = SideExportFile(isReceiver);
     if (!file.IsOpen()) return;

@@ -25,6 +25,12 @@ namespace nv {
 // Marks the record even while the export is closed.
 void ReportExportError(bool isReceiver, int cnx, const std::string& text);
 
+// A line of the same form as an ERROR line for something the connection
+// should know but that is no failure (a socket buffer the system cut): it
+// does not take the place of the connection's one ERROR line of its run.
+// Written only while the side's export is open and the connection selected.
+void ReportExportNote(bool isReceiver, int cnx, const std::string& text);
+
 // What an engine thread calls when its connection starts or ends exchanging
 // data: the START or END line from the live records, when the side's export
 // is open (and, for the sender, enabled). The decision moves the live

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <memory>
 #include <string>
 
@@ -72,7 +74,7 @@ TEST(StatListRows, SenderRowDecision) {
 TEST(StatListRows, ReceiverRowDecision) {
     struct Case {
         const char* what;
-        nv::ReceiverRowFacts facts;  // started, active, receiving, inUse, status, protocol
+        nv::ReceiverRowFacts facts;  // started, active, receiving, inUse, status, protocol, detail
         RowContent content;
         std::string text;
     };
@@ -86,6 +88,12 @@ TEST(StatListRows, ReceiverRowDecision) {
         {"in use, waiting", {true, false, false, true, 2, 1}, RowContent::SeparatorsOnly, ""},
         {"no problem", {true, false, false, false, 0, 1}, RowContent::SeparatorsOnly, ""},
         {"receiving", {true, true, true, true, 0, 1}, RowContent::Figures, ""},
+        {"creation failed with its reason", {true, false, false, false, 8, 1, EACCES}, RowContent::StatusText,
+         "Problem: creation failed (Permission denied)."},
+        {"creation failed, no reason known", {true, false, false, false, 8, 1, 0}, RowContent::StatusText,
+         "Problem: creation failed."},
+        {"port below the first free one", {true, false, false, false, 24, 0, 1024}, RowContent::StatusText,
+         "Problem: ports below 1024 need privileges (use 1024 or above)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
 #include "platform/net/socket.h"
+#include "platform/net/buffer_size.h"
 #include "platform/net/local_interfaces.h"
 #include "platform/net/socket_error.h"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,59 @@ uint16_t LocalPort(int fd) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&s), &l);
     return ntohs(s.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&s)->sin6_port
                                          : reinterpret_cast<sockaddr_in*>(&s)->sin_port);
+}
+
+// Every error that maps to a Windows Sockets number has words (a trace or an
+// export line never ends in a bare number), and so has an errno kept as it is.
+TEST(SocketError, EveryErrorHasWords) {
+    for (int err = 1; err < 134; ++err) {
+        if (strerrordesc_np(err) == nullptr) continue;  // no such errno on this system
+        const int wsa = nv::WsaFromErrno(err);
+        EXPECT_NE(nv::SocketErrorWords(wsa).rfind("Socket error", 0), 0u) << err << " -> " << wsa;
+    }
+}
+
+// The cause part of a bind failure: the four fixed texts, else the number
+// and its words, and for a port that needs privileges what to do.
+TEST(SocketError, BindCauseSaysWhyAndWhatToDo) {
+    EXPECT_EQ(nv::BindCauseText(nv::WSAEADDRINUSE, 80),
+              " cause : Only one usage of each socket address (protocol/network address/port) is normally "
+              "permitted.");
+    EXPECT_EQ(nv::BindCauseText(nv::WSAEACCES, 0), " cause 10013 : Permission denied.");
+    EXPECT_EQ(nv::BindCauseText(nv::WSAEACCES, nv::UnprivilegedPortStart()),
+              " cause 10013 : Permission denied.");
+    if (nv::UnprivilegedPortStart() > 80) {
+        const std::string start = std::to_string(nv::UnprivilegedPortStart());
+        EXPECT_EQ(
+            nv::BindCauseText(nv::WSAEACCES, 80),
+            " cause 10013 : Permission denied. Port 80 is below " + start +
+                " (net.ipv4.ip_unprivileged_port_start): only a program with privileges may use it. Choose a "
+                "port from " +
+                start +
+                " up, or give the program the capability cap_net_bind_service (setcap "
+                "cap_net_bind_service+ep on it), or have net.ipv4.ip_unprivileged_port_start lowered "
+                "(sysctl, "
+                "as administrator).");
+    }
+    EXPECT_EQ(nv::BindCauseText(nv::WSAEADDRINUSE + 1000, 80).rfind(" cause 11048 : ", 0), 0u);
+}
+
+// A buffer above the system's limit is cut to it in silence: what was asked
+// and what was given come back; a size within the limit gives nothing.
+TEST(BufferSize, ACutIsToldAndASizeWithinTheLimitIsNot) {
+    int limit = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+    if (limit <= 0 || limit > 100'000'000) GTEST_SKIP() << "no readable net.core.rmem_max";
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    std::string cut = "stale";
+    EXPECT_EQ(nv::ApplyBufferSize(fd, SO_RCVBUF, 65535, &cut), 0);
+    EXPECT_EQ(cut, "");
+    EXPECT_EQ(nv::ApplyBufferSize(fd, SO_RCVBUF, limit + 4096, &cut), 0);
+    EXPECT_EQ(cut, nv::BufferCutText(SO_RCVBUF, limit + 4096, limit));
+    EXPECT_EQ(cut, "SO_RCVBUF: " + std::to_string(limit + 4096) + " bytes asked, the system gave " +
+                       std::to_string(limit) + " (its limit, net.core.rmem_max).");
+    close(fd);
 }
 
 TEST(Socket, Ipv6SocketsAreIpv6OnlyAndOptionsReadBack) {

@@ -95,11 +95,8 @@ protected:
     nvtest::ZeroDraws draws_;
 };
 
-std::string ReaderLine(int i) {
-    return std::to_string(i) + ":NetVo:SndRecvTh An existing connection was forcibly closed by the remote host.(Cnx #" +
-           (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ")";
-}
-std::string SenderLine(int i) {
+// One line whichever part learns of the reset (the echo reader too).
+std::string ResetLine(int i) {
     return std::to_string(i) + ":NetVo: An existing connection was forcibly closed by the remote host.(Cnx #" +
            (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ")";
 }
@@ -115,16 +112,16 @@ TEST_F(PeerResetTest, EachPartThatLearnsOfTheResetShowsItTheSameWay) {
         std::string (*line)(int);
     } cases[] = {
         // Between packets ten seconds apart (the longest delay a row takes), only the echo reader reads the socket.
-        {"echo reader", GENERATOR_PACKETS, 3, 9'999, ResetOn::FirstBytes, 1000, ReaderLine},
+        {"echo reader", GENERATOR_PACKETS, 3, 9'999, ResetOn::FirstBytes, 1000, ResetLine},
         // Packets without a pause: a send meets the reset.
-        {"a send", GENERATOR_LAW, 0, 0, ResetOn::FirstBytes, 200'000, SenderLine},
+        {"a send", GENERATOR_LAW, 0, 0, ResetOn::FirstBytes, 200'000, ResetLine},
         // Ten seconds between packets: the wait watches the socket.
-        {"the wait between packets", GENERATOR_LAW, 0, 9'999, ResetOn::FirstBytes, 1000, SenderLine},
+        {"the wait between packets", GENERATOR_LAW, 0, 9'999, ResetOn::FirstBytes, 1000, ResetLine},
         // The volume sent, the end of the stream: the peer resets on it.
         {"the end of the stream, read by the send thread", GENERATOR_LAW, 0, 0, ResetOn::EndOfStream, 0,
-         SenderLine},
+         ResetLine},
         {"the end of the stream, read by the echo reader", GENERATOR_PACKETS, 5, 0, ResetOn::EndOfStream, 0,
-         ReaderLine},
+         ResetLine},
     };
     int i = 0;
     for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 #include <poll.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "generator/controls/my_list_ctrl.h"
@@ -18,6 +20,8 @@
 #include "generator/resources/resource_ids.h"
 #include "tests/generator/pages/receiver/receiver_support.h"
 #include "tests/support/free_port.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/temp_env.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/trace_capture.h"
 
@@ -332,6 +336,118 @@ TEST_F(ReceiverStart, ThePageEndsWhileATcpConnectionIsOpen) {
     a.sin_port = htons(static_cast<uint16_t>(port));
     EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     close(fd);
+}
+
+// The first port an ordinary user may bind here.
+int FirstFreePort() {
+    std::ifstream in("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+    int start = 1024;
+    in >> start;
+    return start;
+}
+
+// An ordinary user's rows on ports below the first unprivileged one: the
+// bind is refused for want of privileges, and the rows say so and what to do
+// instead of "the requested port is already used" (nothing listens there).
+TEST_F(ReceiverStart, LowPortReasonShowsOnTheRowsOfAnOrdinaryUser) {
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    const int first = FirstFreePort();
+    if (first <= 81) GTEST_SKIP() << "every user may use ports 80 and 81 here";
+    SetRow(0, "ANY_ADDRESS", 80, nv::kProtocolUdp);
+    SetRow(1, "ANY_ADDRESS", 81, nv::kProtocolTcp);
+    SetRow(2, "ANY_ADDRESS", nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp);  // receives: its figures show
+    MakePage();
+    {
+        nvtest::ActingAs as(*user);
+        ASSERT_TRUE(as.ok());
+        Click(page_->StartButton());
+        ASSERT_TRUE(WaitFor([] {
+            return Rt(0).Status.load() == RX_STATUS_PORT_PRIVILEGED && Rt(1).Status.load() == RX_STATUS_PORT_PRIVILEGED;
+        }));
+        Spin();
+        const std::string f = std::to_string(first);
+        const QString text =
+            QString::fromStdString("Problem: ports below " + f + " need privileges (use " + f + " or above).");
+        for (int i : {0, 1}) {
+            ASSERT_TRUE(WaitFor([&] {
+                Spin(1);
+                return page_->StatsList()->ReadableRow(i).whole == text;
+            })) << i << " " << page_->StatsList()->ReadableRow(i).whole.toStdString();
+        }
+    }
+    // The picture as root: the build's folder is not the user's.
+    nvtest::SaveScreenshot(*page_, "CReceiver-receiving-low-ports");
+    Click(page_->StopButton());
+}
+
+// File-mode rows whose data file cannot be created (a folder the user may
+// not write, a folder that is missing): no thread, the row shows "creation
+// failed" with the system's reason, and a box names the file and the reason.
+// The TCP row never listens, so a sender is refused at its connect.
+TEST_F(ReceiverStart, ADataFileThatCannotBeCreatedShowsWhyOnItsRow) {
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    nvtest::TempDir dir;
+    std::filesystem::create_directory(dir / "locked");
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+    nvtest::HandOver(dir.path(), *user);
+    // The locked folder stays root's (when the tests run as root) or loses its
+    // write right (as an ordinary user).
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir / "locked").c_str(), 0, 0), 0);
+        std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read |
+                                                         std::filesystem::perms::group_exec |
+                                                         std::filesystem::perms::others_exec);
+    } else {
+        std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+    }
+    const int udpPort = nvtest::FreeUdpLoopbackPort();
+    const int tcpPort = nvtest::FreeLoopbackPort();
+    const std::string locked = (dir / "locked" / "rx.bin").string();
+    const std::string missing = (dir / "missing" / "rx.bin").string();
+    SetRow(0, "ANY_ADDRESS", udpPort, nv::kProtocolUdp, nv::kModeAbsorberFile);
+    nv::CopyToField(g_Context.ReceiverCnx[0].DataFileName, locked);
+    SetRow(1, "ANY_ADDRESS", tcpPort, nv::kProtocolTcp, nv::kModeEchoerFile);
+    nv::CopyToField(g_Context.ReceiverCnx[1].DataFileName, missing);
+    SetRow(2, "ANY_ADDRESS", nvtest::FreeUdpLoopbackPort(), nv::kProtocolUdp);  // receives: its figures show
+    MakePage();
+    {
+        nvtest::ActingAs as(*user);
+        ASSERT_TRUE(as.ok());
+        Click(page_->StartButton());
+        EXPECT_EQ(Rt(0).Status.load(), RX_STATUS_CREATION_FAILED);
+        EXPECT_EQ(Rt(1).Status.load(), RX_STATUS_CREATION_FAILED);
+        EXPECT_FALSE(TcpClient(false, tcpPort).ok()) << "a row without its file does not listen";
+        const struct {
+            int row;
+            const char* reason;
+        } rows[] = {{0, "Permission denied"}, {1, "No such file or directory"}};
+        for (const auto& r : rows) {
+            const QString text = QString("Problem: creation failed (%1).").arg(r.reason);
+            ASSERT_TRUE(WaitFor([&] {
+                Spin(1);
+                return page_->StatsList()->ReadableRow(r.row).whole == text;
+            })) << r.row << " " << page_->StatsList()->ReadableRow(r.row).whole.toStdString();
+        }
+    }
+    // The picture as root: the build's folder is not the user's.
+    nvtest::SaveScreenshot(*page_, "CReceiver-receiving-file-not-created");
+    Click(page_->StopButton());
+    ASSERT_TRUE(WaitFor([&] {
+        Spin(1);
+        return boxes_.shown().size() >= 2;
+    }));
+    const auto shown = boxes_.shown();
+    EXPECT_EQ(shown[0].text.toStdString(),
+              "Can't create destination file '" + locked + "' (Permission denied) - connection aborted");
+    EXPECT_EQ(shown[1].text.toStdString(),
+              "Can't create destination file '" + missing + "' (No such file or directory) - connection aborted");
 }
 
 }  // namespace
