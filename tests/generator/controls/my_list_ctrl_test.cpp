@@ -15,6 +15,7 @@
 #include "generator/config/context_record.h"
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/stat_list_rows.h"
+#include "generator/engine/receiving/rx_cnx_status.h"
 #include "generator/controls/syscolor.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/statistics/runtime_statistics.h"
@@ -92,7 +93,7 @@ TEST(StatListRows, ReceiverRowDecision) {
          "Problem: creation failed (Permission denied)."},
         {"creation failed, no reason known", {true, false, false, false, 8, 1, 0}, RowContent::StatusText,
          "Problem: creation failed."},
-        {"port below the first free one", {true, false, false, false, 24, 0, 1024}, RowContent::StatusText,
+        {"port below the first free one", {true, false, false, false, RX_STATUS_PORT_PRIVILEGED, 0, 1024}, RowContent::StatusText,
          "Problem: ports below 1024 need privileges (use 1024 or above)."},
     };
     for (const Case& c : cases) {
