@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "generator/controls/filtered_line_edit.h"
+#include "generator/controls/fields/filtered_line_edit.h"
 
 class QAbstractButton;
 
@@ -96,6 +96,9 @@ protected:
     bool AcceptsChar(int code) const override;
     bool ContextMenuAllowed() const override { return m_bContextMenu != 0; }
     bool WholeNumbersOnly() const override { return m_bIntegerField || m_bHexField; }
+    bool ShownRefused() const override { return m_bShownInvalid != 0; }
+    // The range the field takes ("Value refused: from 1 to 65,507").
+    QString RangeRefusal() const override;
     void SeparatorRefusalShown(bool refused) override;
 
     void keyPressEvent(QKeyEvent* e) override;

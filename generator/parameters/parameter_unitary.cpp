@@ -23,7 +23,7 @@
 
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
-#include "generator/controls/invalid_fields.h"
+#include "generator/controls/fields/invalid_fields.h"
 #include "generator/controls/my_edit.h"
 #include "generator/format/law_description.h"
 #include "generator/format/value_text.h"
@@ -512,6 +512,8 @@ void CParameterUnitary::SetUpFields() {
         }
         e->m_fMin = static_cast<float>(lo);
         e->m_fMax = static_cast<float>(hi);
+        // A float holds no 99,999,999: the exact limit judges and is told.
+        if (d.kind == Kind::Packets) e->m_nIntMax = hi;
         e->setMaxLength(len);
         e->installEventFilter(this);
     }
@@ -627,6 +629,11 @@ void CParameterUnitary::TakeLoopValue(CMyEdit* field, int kind) {
 void CParameterUnitary::OnFieldLeft(CMyEdit* field) {
     const FieldDef* d = DefOf(nv::CtrlId(field));
     if (!d) return;
+    // A refused separator or paste leaves the text as the user had it.
+    if (field->SeparatorRefused()) {
+        UpdateOkButton();
+        return;
+    }
     switch (d->kind) {
 
         case Kind::Fill:

@@ -1,10 +1,14 @@
 #pragma once
 // Walks every whole-number field of a window, in each choice of the window's
-// radios, lists and check boxes, typing (or pasting) "1,5" into each as a
-// person would: the field must refuse the comma visibly (red, a note that
-// says why, its accessible description, its dialog's OK grey), keep the
-// refusal once left and after more digits, and drop it only when the user
-// puts the value right. Both programs' number fields share the class, so
+// radios, lists and check boxes, typing and pasting "1,5" (German) and "1.5"
+// (English) into each as a person would, into the emptied field, over its
+// selected value and between its digits: the field must refuse the
+// separator visibly (red, a note clear of every other control that says
+// why, its accessible description, its dialog's OK grey), keep the refusal
+// once left and after more digits with no note left behind, leave a refused
+// paste's field as it was, and drop the refusal only when the user puts the
+// value right. A value pasted with blanks and a line break around it goes
+// in without them. Both programs' number fields share the class, so
 // the same walk serves both.
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +16,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTabBar>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,6 +30,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "generator/controls/my_edit.h"
 
@@ -54,49 +66,164 @@ public:
         }
     }
 
-    // One field: 1,5 typed (or 1 typed, ",5" pasted, 5 typed).
-    void Field(CMyEdit* f, bool paste) {
+    // One field, under each locale's decimal separator (the German comma,
+    // the English point), in each way a separator comes in; then a value
+    // pasted with blanks and a line break around it.
+    void Field(CMyEdit* f) {
+        const QLocale was;
+        const std::pair<QLocale, QChar> locales[] = {{QLocale(QLocale::German, QLocale::Germany), QChar(u',')},
+                                                     {QLocale(QLocale::English, QLocale::UnitedStates), QChar(u'.')}};
+        for (const auto& [locale, separator] : locales) {
+            QLocale::setDefault(locale);
+            for (Way way : {Way::Empty, Way::OverSelection, Way::Middle, Way::Pasted, Way::PastedIntoEmpty,
+                            Way::PastedOther}) {
+                SCOPED_TRACE(locale.name().toStdString() + ", " + WayName(way));
+                Separator(f, way, separator);
+                if (::testing::Test::HasFatalFailure()) break;
+            }
+        }
+        QLocale::setDefault(was);
+        Trimmed(f);
+    }
+
+    // Every control of window a note must leave visible: what the user
+    // reads or works (the groups' captions too), in window's coordinates.
+    static std::vector<std::pair<QRect, std::string>> VisibleControls(QWidget* window) {
+        std::vector<std::pair<QRect, std::string>> out;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() != window || !w->isVisible() || w->objectName() == "RefusalNote") continue;
+            const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+            const auto* label = qobject_cast<QLabel*>(w);
+            const auto* group = qobject_cast<QGroupBox*>(w);
+            if (group && !group->title().isEmpty())
+                out.emplace_back(QRect(r.topLeft(), QSize(r.width(), group->fontMetrics().height())),
+                                 "group " + group->title().toStdString());
+            else if ((label && !label->text().isEmpty()) || qobject_cast<QAbstractButton*>(w) ||
+                     qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QTabBar*>(w) ||
+                     qobject_cast<QAbstractItemView*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+                out.emplace_back(r, w->objectName().toStdString() + " " +
+                                        (label ? label->text().toStdString() : std::string()));
+        }
+        return out;
+    }
+
+    // The note lies clear of every other control of its window.
+    static void ExpectNoteClear(QLabel* note) {
+        QWidget* window = note->parentWidget()->window();
+        if (note->isWindow()) {
+            EXPECT_FALSE(note->frameGeometry().intersects(window->frameGeometry())) << "outside the window";
+            return;
+        }
+        for (const auto& [r, name] : VisibleControls(window))
+            EXPECT_FALSE(note->geometry().intersects(r)) << "the note covers " << name;
+    }
+
+private:
+    enum class Way { Empty, OverSelection, Middle, Pasted, PastedIntoEmpty, PastedOther };
+    static std::string WayName(Way w) {
+        switch (w) {
+            case Way::Empty: return "typed into the emptied field";
+            case Way::OverSelection: return "typed over the selected value";
+            case Way::Middle: return "typed between its digits";
+            case Way::Pasted: return "pasted over the selected value";
+            case Way::PastedIntoEmpty: return "pasted into the emptied field";
+            case Way::PastedOther: return "a letter pasted over the selected value";
+        }
+        return {};
+    }
+
+    void Paste(CMyEdit* f, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    void Separator(CMyEdit* f, Way way, QChar separator) {
         QAbstractButton* ok = f->OkButton();
         const QString before = f->text();
         f->setFocus();
         QApplication::processEvents();
         f->selectAll();
         QTest::keyClick(f, Qt::Key_Delete);
+        if (way != Way::Empty && way != Way::PastedIntoEmpty) QTest::keyClicks(f, "20");
         beeps = 0;
-        if (paste) {
-            QTest::keyClicks(f, "1");
-            QGuiApplication::clipboard()->setText(QStringLiteral(",5"));
-            QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
-            QTest::keyClicks(f, "5");
-        } else {
-            QTest::keyClicks(f, "1,5");
+        const QString typed = QStringLiteral("1") + separator + QStringLiteral("5");
+        const QString start = f->text();
+        switch (way) {
+            case Way::Empty: QTest::keyClicks(f, typed); break;
+            case Way::OverSelection:
+                QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(f, typed);
+                break;
+            case Way::Middle:
+                QTest::keyClick(f, Qt::Key_Home);
+                QTest::keyClick(f, Qt::Key_Right);
+                QTest::keyClicks(f, QString(separator) + "5");
+                break;
+            case Way::Pasted:
+            case Way::PastedIntoEmpty:
+            case Way::PastedOther:
+                QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+                Paste(f, way == Way::PastedOther ? QStringLiteral("4x") : typed);
+                EXPECT_EQ(f->text(), start) << "a refused paste leaves the field as it was";
+                break;
         }
-        EXPECT_FALSE(f->text().contains(',')) << "the comma is never part of the value";
+        EXPECT_FALSE(f->text().contains(separator)) << "the separator is never part of the value";
         EXPECT_GE(beeps, 1);
         ExpectRefused(f, ok);
-        // Left: the refusal stays, for the eye and for OK.
+        // Left: the refusal stays, for the eye, a screen reader and OK; the
+        // text stays as it was; the note goes with the focus.
+        const QString shown = f->text();
         QTest::keyClick(f, Qt::Key_Tab);
         QApplication::processEvents();
-        ExpectRefused(f, ok);
+        EXPECT_EQ(f->text(), shown) << "nothing written into the field as it is left";
+        EXPECT_EQ(f->TextColor(), 0x0000FFu) << "red once left";
+        EXPECT_TRUE(f->accessibleDescription().startsWith("Whole numbers only"))
+            << f->accessibleDescription().toStdString();
+        if (ok) {
+            EXPECT_FALSE(ok->isEnabled()) << "OK stays grey once left";
+        }
+        EXPECT_EQ(NoteOf(f), nullptr) << "no note left behind";
         // Put right: the first change the user makes takes it away.
         f->setFocus();
+        QApplication::processEvents();
+        ASSERT_NE(NoteOf(f), nullptr) << "the note again with the focus";
         QTest::keyClick(f, Qt::Key_End);
-        QTest::keyClick(f, Qt::Key_Backspace);
+        if (f->text().isEmpty())
+            QTest::keyClicks(f, "7");
+        else
+            QTest::keyClick(f, Qt::Key_Backspace);
         EXPECT_EQ(NoteOf(f), nullptr);
+        EXPECT_FALSE(f->SeparatorRefused());
         f->setText(before);
         QTest::keyClick(f, Qt::Key_Tab);
         QApplication::processEvents();
     }
 
-private:
+    // A value copied from a spreadsheet's cell or a page: what is around it
+    // goes, the value goes in.
+    void Trimmed(CMyEdit* f) {
+        const QString before = f->text();
+        for (const char* pasted : {"42\n", "42\t", " 42", "42 ", "\t 42 \r\n"}) {
+            f->setFocus();
+            QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+            Paste(f, QString::fromLatin1(pasted));
+            EXPECT_EQ(f->text(), "42") << "pasted " << pasted;
+            EXPECT_FALSE(f->SeparatorRefused()) << "pasted " << pasted;
+        }
+        f->setText(before);
+        QTest::keyClick(f, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
     // What the user sees and a screen reader reads: the field red, the
-    // reason in a note under it and as the field's description, OK grey.
+    // reason in a note beside it and as the field's description, OK grey.
     void ExpectRefused(CMyEdit* f, QAbstractButton* ok) {
         EXPECT_EQ(f->TextColor(), 0x0000FFu) << "red";
         QLabel* note = NoteOf(f);
         ASSERT_NE(note, nullptr) << "the reason is shown";
         EXPECT_TRUE(note->text().startsWith("Whole numbers only")) << note->text().toStdString();
         EXPECT_EQ(f->accessibleDescription(), note->text());
+        ExpectNoteClear(note);
         if (ok) {
             EXPECT_FALSE(ok->isEnabled()) << "OK stays grey";
         }
@@ -130,7 +257,7 @@ private:
             const std::string key = where + "/" + f->objectName().toStdString();
             if (!seen.insert(key).second) continue;
             SCOPED_TRACE(key + " (" + state + ")");
-            Field(f, seen.size() % 2 == 0);
+            Field(f);
         }
     }
 };

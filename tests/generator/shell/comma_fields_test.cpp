@@ -72,8 +72,7 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfTheGeneratorRefusesACommaVisibly) {
             EXPECT_EQ(g_Context.SenderCnx[0].PortInvalid, 1);
         }
     };
-    walk_.Field(sender->Port(0), false);
-    walk_.Field(sender->Port(0), true);
+    walk_.Field(sender->Port(0));
     EXPECT_EQ(g_Context.SenderCnx[0].PortInvalid, 0) << "valid again once put right";
     auto* receiver = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
     ASSERT_NE(receiver, nullptr);
@@ -84,7 +83,7 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfTheGeneratorRefusesACommaVisibly) {
             EXPECT_EQ(g_Context.ReceiverCnx[0].PortInvalid, 1);
         }
     };
-    walk_.Field(receiver->Port(0), false);
+    walk_.Field(receiver->Port(0));
     walk_.whileRefused = {};
     dlg_->tabControl()->setCurrentIndex(3);
     Spin();
