@@ -121,8 +121,27 @@ bool RefusalNote::PlaceInside(QWidget* win) {
     // The note's size on one line, and wrapped to a narrower width.
     const int edge = 2 * (margin() + frameWidth());
     const QSize line = fontMetrics().size(Qt::TextSingleLine, text()) + QSize(edge, edge);
+    // The nearest free place over the note's widths, one line preferred.
+    long best = std::numeric_limits<long>::max();
+    QRect chosen;
+    bool chosenWrap = false;
+    std::size_t lastHit = 0;  // the control that last stood in the way: likely again
+    const auto free = [&](const QRect& r) {
+        const QRect around = r.adjusted(-1, -1, 1, 1);
+        if (taken.empty()) return true;
+        if (taken[lastHit].intersects(around)) return false;
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            if (taken[i].intersects(around)) {
+                lastHit = i;
+                return false;
+            }
+        }
+        return true;
+    };
+    int level = 0;
     for (const int width : {line.width(), std::max(line.width() * 2 / 3, 80), std::max(line.width() / 2, 80)}) {
         const bool wrap = width < line.width();
+        const long penalty = 400L * level++;
         const QRect wrapped =
             fontMetrics().boundingRect(QRect(0, 0, width - edge, 10000), Qt::TextWordWrap, text());
         const QSize s(width, wrap ? wrapped.height() + edge : line.height());
@@ -137,31 +156,28 @@ bool RefusalNote::PlaceInside(QWidget* win) {
             ys.insert(t.bottom() + 1 + kGap);
             ys.insert(t.top() - s.height() - kGap);
         }
-        long best = std::numeric_limits<long>::max();
-        QRect chosen;
         for (const int y : ys) {
             if (y < 0 || y + s.height() > win->height()) continue;
             for (const int x : xs) {
                 if (x < 0 || x + s.width() > win->width()) continue;
                 const QRect r(QPoint(x, y), s);
                 // Below the field first, then nearest.
-                const long cost = Distance(r, f) * 4 + std::abs(x - f.left()) + (y < f.top() ? 1 : 0);
-                if (cost >= best) continue;
-                if (std::any_of(taken.begin(), taken.end(),
-                                [&](const QRect& t) { return t.adjusted(-1, -1, 1, 1).intersects(r); }))
-                    continue;
+                const long cost =
+                    Distance(r, f) * 4 + std::abs(x - f.left()) + (y < f.top() ? 1 : 0) + penalty;
+                if (cost >= best || !free(r)) continue;
                 best = cost;
                 chosen = r;
+                chosenWrap = wrap;
             }
         }
-        if (best != std::numeric_limits<long>::max()) {
-            const bool shown = isVisible();
-            if (isWindow()) setWindowFlags(Qt::Widget);
-            if (wordWrap() != wrap) setWordWrap(wrap);
-            if (geometry() != chosen) setGeometry(chosen);
-            if (shown) show();
-            return true;
-        }
+    }
+    if (best != std::numeric_limits<long>::max()) {
+        const bool shown = isVisible();
+        if (isWindow()) setWindowFlags(Qt::Widget);
+        if (wordWrap() != chosenWrap) setWordWrap(chosenWrap);
+        if (geometry() != chosen) setGeometry(chosen);
+        if (shown) show();
+        return true;
     }
     return false;
 }
@@ -193,9 +209,12 @@ void RefusalNote::Place() {
 bool RefusalNote::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
         case QEvent::Resize:
-        case QEvent::Move:
         case QEvent::LayoutRequest:
             if (isVisible()) Place();
+            break;
+        case QEvent::Move:
+            // Only a note outside the window moves with it.
+            if (isVisible() && isWindow()) Place();
             break;
         case QEvent::Hide:
             if (watched == field_) hide();
