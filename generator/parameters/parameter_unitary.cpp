@@ -471,10 +471,12 @@ void CParameterUnitary::CreateStep3() {
     Place(new CMyEdit(this), "IDC_UNI_PACKETS_PER_SECOND", IDC_UNI_PACKETS_PER_SECOND, Du().Rect(492, 304, 30, 11),
           c)
         ->setAccessibleName(QStringLiteral("Mean Throughput value in Pkts/s (1 to 99,999)"));
-    connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN)), &QCheckBox::clicked, this,
-            [this] { OnUseMeanThroughput(); });
-    connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE)), &QCheckBox::clicked, this,
-            [this] { OnUsePacketRate(); });
+    // Their state, however it changed (a click, Space, a screen reader's
+    // toggle action), sets what they enable.
+    connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN)), &QCheckBox::toggled, this,
+            [this](bool on) { OnUseMeanThroughput(on); });
+    connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE)), &QCheckBox::toggled, this,
+            [this](bool on) { OnUsePacketRate(on); });
     connect(static_cast<QRadioButton*>(Control(IDC_UNI_ADJUST_DELAY)), &QRadioButton::clicked, this,
             [this] { OnAdjust(true); });
     connect(static_cast<QRadioButton*>(Control(IDC_UNI_ADJUST_SIZE)), &QRadioButton::clicked, this,
@@ -730,10 +732,17 @@ void CParameterUnitary::LoadGeneratorParameters() {
     m_Working.MeanThroughputKbps = stored.MeanThroughputKbps;
     static_cast<QRadioButton*>(Control(stored.AdjustDelay ? IDC_UNI_ADJUST_DELAY : IDC_UNI_ADJUST_SIZE))
         ->setChecked(true);
-    static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(stored.UseMeanThroughput != 0);
+    {
+        // Shown as stored, not taken as the user's choice.
+        const QSignalBlocker mean(Control(IDC_UNI_USE_MEAN));
+        static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(stored.UseMeanThroughput != 0);
+    }
     Field(IDC_UNI_PACKETS_PER_SECOND)->ShowValue(stored.PacketsPerSecond);
     m_Working.PacketsPerSecond = stored.PacketsPerSecond;
-    static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(stored.UsePacketRate != 0);
+    {
+        const QSignalBlocker rate(Control(IDC_UNI_USE_RATE));
+        static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(stored.UsePacketRate != 0);
+    }
     ApplyPacketRateOption();
     FillLawLists();
     Field(IDC_UNI_TTL)->ShowHexValue(stored.Ttl);
@@ -954,8 +963,9 @@ void CParameterUnitary::OnRttNo() {
     UpdateOkButton();
 }
 
-void CParameterUnitary::OnUseMeanThroughput() {
-    m_Working.UseMeanThroughput = m_Working.UseMeanThroughput ? 0 : 1;
+void CParameterUnitary::OnUseMeanThroughput(bool on) {
+    if (on == (m_Working.UseMeanThroughput != 0)) return;  // the dialog's own setting
+    m_Working.UseMeanThroughput = on ? 1 : 0;
     if (m_Working.UseMeanThroughput) m_Working.UsePacketRate = 0;
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(m_Working.UseMeanThroughput != 0);
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(m_Working.UsePacketRate != 0);
@@ -963,8 +973,9 @@ void CParameterUnitary::OnUseMeanThroughput() {
     UpdateOkButton();
 }
 
-void CParameterUnitary::OnUsePacketRate() {
-    m_Working.UsePacketRate = m_Working.UsePacketRate ? 0 : 1;
+void CParameterUnitary::OnUsePacketRate(bool on) {
+    if (on == (m_Working.UsePacketRate != 0)) return;  // the dialog's own setting
+    m_Working.UsePacketRate = on ? 1 : 0;
     if (m_Working.UsePacketRate) m_Working.UseMeanThroughput = 0;
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(m_Working.UseMeanThroughput != 0);
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(m_Working.UsePacketRate != 0);

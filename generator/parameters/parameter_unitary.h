@@ -60,8 +60,8 @@ public:
     void OnTypeFile();
     void OnRttYes();
     void OnRttNo();
-    void OnUseMeanThroughput();
-    void OnUsePacketRate();
+    void OnUseMeanThroughput(bool on);
+    void OnUsePacketRate(bool on);
     void OnAdjust(bool delay);
     void OnVolumeLawChange();
     void OnDelayLawChange();

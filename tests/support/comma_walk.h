@@ -11,6 +11,8 @@
 // in without them. Both programs' number fields share the class, so
 // the same walk serves both.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -234,6 +236,39 @@ private:
         }
     }
 
+    // Which fields of root take typing now.
+    static std::vector<std::string> EnabledFields(QWidget* root) {
+        std::vector<std::string> out;
+        for (CMyEdit* f : root->findChildren<CMyEdit*>())
+            if (f->isEnabled() && f->isVisible()) out.push_back(f->objectName().toStdString());
+        return out;
+    }
+
+    // The action a screen reader's "activate" takes on a box (the first of
+    // its accessible actions, as the accessibility bus offers it).
+    static void Activate(QAbstractButton* box) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(a && a->actionInterface());
+        const QStringList names = a->actionInterface()->actionNames();
+        ASSERT_FALSE(names.isEmpty());
+        const bool was = box->isChecked();
+        a->actionInterface()->doAction(names.first());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isChecked() != was, 2000);
+    }
+
+    // The box ticked and cleared by that action enables what a click does.
+    static void ExpectActionLikeClick(QWidget* root, QCheckBox* box, const std::string& where) {
+        SCOPED_TRACE(where + ": " + box->text().toStdString() + " by the accessible action");
+        box->click();
+        const auto byClick = EnabledFields(root);
+        box->click();
+        const auto before = EnabledFields(root);
+        Activate(box);
+        EXPECT_EQ(EnabledFields(root), byClick);
+        Activate(box);
+        EXPECT_EQ(EnabledFields(root), before);
+    }
+
     // The fields now, after each radio and with each check box turned over.
     void WalkButtons(QWidget* root, const std::string& where, const std::string& state) {
         CheckAll(root, where, state);
@@ -244,6 +279,7 @@ private:
         }
         for (QCheckBox* box : root->findChildren<QCheckBox*>()) {
             if (!box->isEnabled() || !box->isVisible()) continue;
+            ExpectActionLikeClick(root, box, where + ", " + state);
             box->click();
             CheckAll(root, where, state + ", " + box->text().toStdString());
             box->click();
