@@ -264,7 +264,8 @@ QString CMyEdit::RangeRefusal() const {
     double high = m_fMax;
     if (m_nIntMax != -1 && (high == -1 || m_nIntMax < high)) high = m_nIntMax;
     if (m_fMin == -1 || high == -1) return QStringLiteral("Value refused");
-    return QStringLiteral("Value refused: from %1 to %2").arg(figure(m_fMin), figure(high));
+    const double low = m_fToldMin > m_fMin ? m_fToldMin : m_fMin;
+    return QStringLiteral("Value refused: from %1 to %2").arg(figure(low), figure(high));
 }
 
 void CMyEdit::Uncount() {

@@ -28,6 +28,10 @@ public:
     int m_bIntegerField = 0;
     int m_bCountedInvalid = 0;
     float m_fMin = -1;
+    // The least value the owner's rules take, where it is above m_fMin (a
+    // lower one is put right when the field is left): what a refusal's
+    // description tells. -1: m_fMin.
+    float m_fToldMin = -1;
     float m_fMax = -1;
     std::int32_t m_nIntMax = -1;
     std::uint8_t m_bBeepAndRed = 0;

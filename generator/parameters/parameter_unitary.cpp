@@ -516,6 +516,9 @@ void CParameterUnitary::SetUpFields() {
         e->m_fMax = static_cast<float>(hi);
         // A float holds no 99,999,999: the exact limit judges and is told.
         if (d.kind == Kind::Packets) e->m_nIntMax = hi;
+        // The dialog's rules take 8 kb/s and 1 packet/s at least.
+        if (d.kind == Kind::Mean) e->m_fToldMin = 8;
+        if (d.kind == Kind::Rate) e->m_fToldMin = 1;
         e->setMaxLength(len);
         e->installEventFilter(this);
     }
@@ -1109,7 +1112,23 @@ void CParameterUnitary::UpdateOkButton() {
         return SizeRulesAccept(g, protocol_);
     };
     if (!dscp || !ok_) return;
+    ShowMeanRefused();
     SetOk(decide());
+}
+
+// A mean throughput switched on below what the dialog's rules take (a stored
+// 0) shows red, its description saying why, as every refused value; one
+// being typed is judged when it is left.
+void CParameterUnitary::ShowMeanRefused() {
+    CMyEdit* mean = Field(IDC_UNI_MEAN_KBPS);
+    if (!mean || mean->hasFocus()) return;
+    const bool refused = m_Working.UseMeanThroughput && m_Working.MeanThroughputKbps < 8;
+    if (refused)
+        mean->m_bShownInvalid = 1;
+    else if (meanShownRefused_)
+        mean->m_bShownInvalid = 0;
+    meanShownRefused_ = refused;
+    mean->update();
 }
 
 // ------------------------------------------------------------------- laws

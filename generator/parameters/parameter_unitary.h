@@ -60,6 +60,7 @@ public:
     void OnTypeFile();
     void OnRttYes();
     void OnRttNo();
+    void ShowMeanRefused();
     void OnUseMeanThroughput(bool on);
     void OnUsePacketRate(bool on);
     void OnAdjust(bool delay);
@@ -116,4 +117,5 @@ private:
     QComboBox* delayLaws_ = nullptr;
     QLineEdit* fileName_ = nullptr;
     std::map<int, QWidget*> controls_;
+    bool meanShownRefused_ = false;  // the mean throughput shown red by the rules
 };

@@ -179,8 +179,9 @@ private:
         QApplication::processEvents();
         EXPECT_EQ(f->text(), shown) << "nothing written into the field as it is left";
         EXPECT_EQ(f->TextColor(), 0x0000FFu) << "red once left";
-        EXPECT_TRUE(f->accessibleDescription().startsWith("Whole numbers only"))
-            << f->accessibleDescription().toStdString();
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(f)->text(QAccessible::Description).startsWith(
+            "Whole numbers only"))
+            << QAccessible::queryAccessibleInterface(f)->text(QAccessible::Description).toStdString();
         if (ok) {
             EXPECT_FALSE(ok->isEnabled()) << "OK stays grey once left";
         }
@@ -225,6 +226,10 @@ private:
         ASSERT_NE(note, nullptr) << "the reason is shown";
         EXPECT_TRUE(note->text().startsWith("Whole numbers only")) << note->text().toStdString();
         EXPECT_EQ(f->accessibleDescription(), note->text());
+        // What a screen reader hears: the reason, not a range the value is in.
+        QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(f);
+        ASSERT_NE(reading, nullptr);
+        EXPECT_EQ(reading->text(QAccessible::Description), note->text());
         ExpectNoteClear(note);
         if (ok) {
             EXPECT_FALSE(ok->isEnabled()) << "OK stays grey";
