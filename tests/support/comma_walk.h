@@ -42,6 +42,8 @@ namespace nvtest {
 class CommaWalk {
 public:
     std::set<std::string> seen;
+    // The other line edits a pasted value was tried in.
+    std::set<std::string> pastedInto;
     // Further checks while a field's refusal stands (the row's record).
     std::function<void(CMyEdit*)> whileRefused;
     // Called once with the first refused field's window, to photograph it.
@@ -56,6 +58,7 @@ public:
 
     // Every field of root now, and after each choice of its controls.
     void Walk(QWidget* root, const std::string& where) {
+        PasteIntoTextFields(root, where);
         WalkButtons(root, where, "as shown");
         for (QComboBox* combo : root->findChildren<QComboBox*>()) {
             if (!combo->isEnabled() || !combo->isVisible()) continue;
@@ -134,7 +137,7 @@ private:
         return {};
     }
 
-    void Paste(CMyEdit* f, const QString& text) {
+    static void Paste(QWidget* f, const QString& text) {
         QGuiApplication::clipboard()->setText(text);
         QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
     }
@@ -238,6 +241,23 @@ private:
         if (photograph) {
             photograph(f->window());
             photograph = {};
+        }
+    }
+
+    // A value pasted with blanks and a line break around it (a
+    // spreadsheet's cell) into every other field of root: the value alone.
+    void PasteIntoTextFields(QWidget* root, const std::string& where) {
+        for (QLineEdit* e : root->findChildren<QLineEdit*>()) {
+            if (qobject_cast<CMyEdit*>(e) || !e->isEnabled() || !e->isVisible() || e->isReadOnly()) continue;
+            if (qobject_cast<QAbstractSpinBox*>(e->parentWidget())) continue;  // a date's or time's own parts
+            SCOPED_TRACE(where + "/" + e->objectName().toStdString() + ": a pasted cell");
+            const QString before = e->text();
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+            Paste(e, QStringLiteral(" 42\t\r\n"));
+            EXPECT_EQ(e->text().toStdString(), "42");
+            e->setText(before);
+            pastedInto.insert(where + "/" + e->objectName().toStdString());
         }
     }
 
