@@ -80,12 +80,17 @@ public:
     // Editing, as typing would.
     void deleteText(int start, int end) override { replaceText(start, end, QString()); }
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    // Text put in goes through the field's rule, as a paste does.
     void replaceText(int start, int end, const QString& text) override {
         if (edit()->isReadOnly()) return;
-        QString all = edit()->text();
-        start = std::clamp(start, 0, int(all.size()));
-        end = std::clamp(end, start, int(all.size()));
-        edit()->setText(all.replace(start, end - start, text));
+        const int size = int(edit()->text().size());
+        start = std::clamp(start, 0, size);
+        end = std::clamp(end, start, size);
+        edit()->setSelection(start, end - start);
+        if (text.isEmpty())
+            edit()->insert(QString());
+        else
+            edit()->PasteFiltered(text);
     }
 
 private:
@@ -104,7 +109,10 @@ class RefusalWatch : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Paint && e->type() != QEvent::FocusOut) return false;
-        auto* edit = static_cast<FilteredLineEdit*>(o);
+        // Not a field any more while it is being destroyed (its focus goes
+        // out from QWidget's destructor).
+        auto* edit = qobject_cast<FilteredLineEdit*>(o);
+        if (!edit) return false;
         const bool shown = edit->ShownRefused();
         if (edit->property(kShownRefusal).toBool() == shown) return false;
         edit->setProperty(kShownRefusal, shown);
