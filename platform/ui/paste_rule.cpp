@@ -11,7 +11,9 @@
 
 namespace nv {
 
-QString PastedForm(const QString& clipboard) { return clipboard.trimmed(); }
+QString PastedForm(const QString& clipboard) {
+    return clipboard.trimmed();
+}
 
 namespace {
 
@@ -40,7 +42,8 @@ protected:
         QMenu* menu = edit->createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (QAction* a : menu->actions()) {
-            if (a->objectName() != QStringLiteral("edit-paste") && !a->text().startsWith(QStringLiteral("&Paste")))
+            if (a->objectName() != QStringLiteral("edit-paste") &&
+                !a->text().startsWith(QStringLiteral("&Paste")))
                 continue;
             a->disconnect();
             QPointer<QLineEdit> target(edit);

@@ -10,24 +10,24 @@
 // value right. A value pasted with blanks and a line break around it goes
 // in without them. Both programs' number fields share the class, so
 // the same walk serves both.
+#include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QTabBar>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
@@ -76,8 +76,9 @@ public:
     // pasted with blanks and a line break around it.
     void Field(CMyEdit* f) {
         const QLocale was;
-        const std::pair<QLocale, QChar> locales[] = {{QLocale(QLocale::German, QLocale::Germany), QChar(u',')},
-                                                     {QLocale(QLocale::English, QLocale::UnitedStates), QChar(u'.')}};
+        const std::pair<QLocale, QChar> locales[] = {
+            {QLocale(QLocale::German, QLocale::Germany), QChar(u',')},
+            {QLocale(QLocale::English, QLocale::UnitedStates), QChar(u'.')}};
         for (const auto& [locale, separator] : locales) {
             QLocale::setDefault(locale);
             for (Way way : {Way::Empty, Way::OverSelection, Way::Middle, Way::Pasted, Way::PastedIntoEmpty,
@@ -104,8 +105,9 @@ public:
                 out.emplace_back(QRect(r.topLeft(), QSize(r.width(), group->fontMetrics().height())),
                                  "group " + group->title().toStdString());
             else if ((label && !label->text().isEmpty()) || qobject_cast<QAbstractButton*>(w) ||
-                     qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QTabBar*>(w) ||
-                     qobject_cast<QAbstractItemView*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+                     qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                     qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                     qobject_cast<QAbstractSpinBox*>(w))
                 out.emplace_back(r, w->objectName().toStdString() + " " +
                                         (label ? label->text().toStdString() : std::string()));
         }
@@ -127,12 +129,18 @@ private:
     enum class Way { Empty, OverSelection, Middle, Pasted, PastedIntoEmpty, PastedOther };
     static std::string WayName(Way w) {
         switch (w) {
-            case Way::Empty: return "typed into the emptied field";
-            case Way::OverSelection: return "typed over the selected value";
-            case Way::Middle: return "typed between its digits";
-            case Way::Pasted: return "pasted over the selected value";
-            case Way::PastedIntoEmpty: return "pasted into the emptied field";
-            case Way::PastedOther: return "a letter pasted over the selected value";
+            case Way::Empty:
+                return "typed into the emptied field";
+            case Way::OverSelection:
+                return "typed over the selected value";
+            case Way::Middle:
+                return "typed between its digits";
+            case Way::Pasted:
+                return "pasted over the selected value";
+            case Way::PastedIntoEmpty:
+                return "pasted into the emptied field";
+            case Way::PastedOther:
+                return "a letter pasted over the selected value";
         }
         return {};
     }
@@ -154,7 +162,9 @@ private:
         const QString typed = QStringLiteral("1") + separator + QStringLiteral("5");
         const QString start = f->text();
         switch (way) {
-            case Way::Empty: QTest::keyClicks(f, typed); break;
+            case Way::Empty:
+                QTest::keyClicks(f, typed);
+                break;
             case Way::OverSelection:
                 QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(f, typed);
@@ -182,8 +192,9 @@ private:
         QApplication::processEvents();
         EXPECT_EQ(f->text(), shown) << "nothing written into the field as it is left";
         EXPECT_EQ(f->TextColor(), 0x0000FFu) << "red once left";
-        EXPECT_TRUE(QAccessible::queryAccessibleInterface(f)->text(QAccessible::Description).startsWith(
-            "Whole numbers only"))
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(f)
+                        ->text(QAccessible::Description)
+                        .startsWith("Whole numbers only"))
             << QAccessible::queryAccessibleInterface(f)->text(QAccessible::Description).toStdString();
         if (ok) {
             EXPECT_FALSE(ok->isEnabled()) << "OK stays grey once left";
@@ -313,7 +324,8 @@ private:
 
     void CheckAll(QWidget* root, const std::string& where, const std::string& state) {
         for (CMyEdit* f : root->findChildren<CMyEdit*>()) {
-            if (!(f->m_bIntegerField || f->m_bHexField) || !f->isEnabled() || !f->isVisible() || f->isReadOnly())
+            if (!(f->m_bIntegerField || f->m_bHexField) || !f->isEnabled() || !f->isVisible() ||
+                f->isReadOnly())
                 continue;
             const std::string key = where + "/" + f->objectName().toStdString();
             if (!seen.insert(key).second) continue;

@@ -23,7 +23,9 @@ namespace {
 
 constexpr int kGap = 2;
 
-bool IsNote(const QWidget* w) { return w->objectName() == QStringLiteral("RefusalNote"); }
+bool IsNote(const QWidget* w) {
+    return w->objectName() == QStringLiteral("RefusalNote");
+}
 
 // A widget drawn as one control, whatever parts it is made of.
 bool WholeControl(const QWidget* w) {
@@ -139,7 +141,8 @@ bool RefusalNote::PlaceInside(QWidget* win) {
         return true;
     };
     int level = 0;
-    for (const int width : {line.width(), std::max(line.width() * 2 / 3, 80), std::max(line.width() / 2, 80)}) {
+    for (const int width :
+         {line.width(), std::max(line.width() * 2 / 3, 80), std::max(line.width() / 2, 80)}) {
         const bool wrap = width < line.width();
         const long penalty = 400L * level++;
         const QRect wrapped =
