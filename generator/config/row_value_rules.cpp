@@ -94,9 +94,10 @@ std::string Range(const RefusedRowValue& v) { return Figure(v.lo, v.hex) + " to 
 std::vector<RefusedRowValue> RowValues(const CnxParameters& row, bool receiver, bool generator, int32_t protocol) {
     Collector c;
     const bool portUsed = receiver ? row.WorkingMode != kModeDisable : protocol != kProtocolIcmp;
-    // A port the record marks invalid itself (a field left empty, saved)
-    // is refused where the row is shown and started already.
-    if (portUsed && !row.PortInvalid) c.Check("port", row.Port, 1, 65535);
+    // A stored port out of range is named and refused as every other value
+    // (a port the record marks invalid but holds in range, a field left
+    // empty, is refused where the row is shown).
+    if (portUsed) c.Check("port", row.Port, 1, 65535);
     if (!receiver && row.UseSourcePort && protocol != kProtocolIcmp) c.Check("source port", row.SourcePort, 1, 65535);
     if (generator) CheckGenerator(c, row.Generator);
     return c.out;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "generator/controls/filtered_line_edit.h"
+#include "generator/controls/fields/filtered_line_edit.h"
 
 // The "Unitary Mode" (1700) and "Automatic Mode" (1701) radios: the selected
 // mode in red on white, the other in a dark red on the button face. The mode

@@ -1,6 +1,6 @@
 #include "generator/controls/list_reading.h"
 
-#include "generator/controls/announce.h"
+#include "generator/controls/fields/announce.h"
 #include "platform/ui/shown_text_reading.h"
 
 #include <QAccessible>

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -18,12 +19,12 @@
 
 #include "generator/controls/control_id.h"
 #include "generator/controls/gui_thread.h"
-#include "generator/controls/invalid_fields.h"
+#include "generator/controls/fields/invalid_fields.h"
 #include "generator/controls/palette_util.h"
-#include "generator/controls/refusal_reading.h"
+#include "generator/controls/fields/refusal_reading.h"
 #include "generator/controls/row_ids.h"
 #include "generator/controls/syscolor.h"
-#include "generator/controls/value_parse.h"
+#include "generator/controls/fields/value_parse.h"
 #include "platform/ui/colorref.h"
 
 namespace {
@@ -191,7 +192,9 @@ void CMyEdit::focusOutEvent(QFocusEvent* e) {
 void CMyEdit::OnKillFocus(QWidget* newFocus) {
     if (newFocus == this) return;
     if (m_bHexField) PadHexText();
-    if (text().isEmpty() && !m_bNavyText && m_fMin != -1 && m_fMax != -1) setText(QStringLiteral("0"));
+    // A refused paste or separator leaves the text as it was, empty too.
+    if (text().isEmpty() && !m_bNavyText && m_fMin != -1 && m_fMax != -1 && !SeparatorRefused())
+        setText(QStringLiteral("0"));
     if (m_bIntegerField) CheckRange(0);
     if (m_bHexField) {
         PadHexText();
@@ -202,7 +205,7 @@ void CMyEdit::OnKillFocus(QWidget* newFocus) {
 bool CMyEdit::HexRangeSet() const { return m_bHexField && m_fMin != -1 && (m_fMax != -1 || m_nIntMax != -1); }
 
 void CMyEdit::PadHexText() {
-    if (text().isEmpty()) setText(QStringLiteral("00"));
+    if (text().isEmpty() && !SeparatorRefused()) setText(QStringLiteral("00"));
 }
 
 void CMyEdit::CheckRange(int) { Judge(isEnabled(), JudgeSource::User); }
@@ -221,7 +224,8 @@ void CMyEdit::Judge(bool enabledNow, JudgeSource source) {
     const bool empty = text().isEmpty();
     if (judged && !empty) {
 #else
-    if (judged && text().isEmpty()) setText(QString::number(static_cast<long long>(m_fMin)));
+    if (judged && text().isEmpty() && !SeparatorRefused())
+        setText(QString::number(static_cast<long long>(m_fMin)));
     if (judged) {
 #endif
         const double v = static_cast<double>(m_bHexField ? HexValue(text()) : ParseValue(text()));
@@ -248,6 +252,20 @@ void CMyEdit::Judge(bool enabledNow, JudgeSource source) {
     if (source != JudgeSource::Implicit) EnableOkWhenNoneInvalid();
 #endif
     judging_ = false;
+}
+
+QString CMyEdit::RangeRefusal() const {
+    const bool hex = m_bHexField != 0;
+    const auto figure = [hex](double v) {
+        const auto n = static_cast<long long>(v);
+        if (hex) return QStringLiteral("0x") + QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
+        return QLocale(QLocale::English).toString(n);
+    };
+    double high = m_fMax;
+    if (m_nIntMax != -1 && (high == -1 || m_nIntMax < high)) high = m_nIntMax;
+    if (m_fMin == -1 || high == -1) return QStringLiteral("Value refused");
+    const double low = m_fToldMin > m_fMin ? m_fToldMin : m_fMin;
+    return QStringLiteral("Value refused: from %1 to %2").arg(figure(low), figure(high));
 }
 
 void CMyEdit::Uncount() {

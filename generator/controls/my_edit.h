@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "generator/controls/filtered_line_edit.h"
+#include "generator/controls/fields/filtered_line_edit.h"
 
 class QAbstractButton;
 
@@ -28,6 +28,10 @@ public:
     int m_bIntegerField = 0;
     int m_bCountedInvalid = 0;
     float m_fMin = -1;
+    // The least value the owner's rules take, where it is above m_fMin (a
+    // lower one is put right when the field is left): what a refusal's
+    // description tells. -1: m_fMin.
+    float m_fToldMin = -1;
     float m_fMax = -1;
     std::int32_t m_nIntMax = -1;
     std::uint8_t m_bBeepAndRed = 0;
@@ -96,6 +100,9 @@ protected:
     bool AcceptsChar(int code) const override;
     bool ContextMenuAllowed() const override { return m_bContextMenu != 0; }
     bool WholeNumbersOnly() const override { return m_bIntegerField || m_bHexField; }
+    bool ShownRefused() const override { return m_bShownInvalid != 0; }
+    // The range the field takes ("Value refused: from 1 to 65,507").
+    QString RangeRefusal() const override;
     void SeparatorRefusalShown(bool refused) override;
 
     void keyPressEvent(QKeyEvent* e) override;

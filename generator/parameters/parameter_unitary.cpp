@@ -23,7 +23,7 @@
 
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
-#include "generator/controls/invalid_fields.h"
+#include "generator/controls/fields/invalid_fields.h"
 #include "generator/controls/my_edit.h"
 #include "generator/format/law_description.h"
 #include "generator/format/value_text.h"
@@ -474,10 +474,12 @@ void CParameterUnitary::CreateStep3() {
     Place(new CMyEdit(this), "IDC_UNI_PACKETS_PER_SECOND", IDC_UNI_PACKETS_PER_SECOND, Du().Rect(492, 304, 30, 11),
           c)
         ->setAccessibleName(QStringLiteral("Mean Throughput value in Pkts/s (1 to 99,999)"));
-    connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN)), &QCheckBox::clicked, this,
-            [this] { OnUseMeanThroughput(); });
-    connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE)), &QCheckBox::clicked, this,
-            [this] { OnUsePacketRate(); });
+    // Their state, however it changed (a click, Space, a screen reader's
+    // toggle action), sets what they enable.
+    connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN)), &QCheckBox::toggled, this,
+            [this](bool on) { OnUseMeanThroughput(on); });
+    connect(static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE)), &QCheckBox::toggled, this,
+            [this](bool on) { OnUsePacketRate(on); });
     connect(static_cast<QRadioButton*>(Control(IDC_UNI_ADJUST_DELAY)), &QRadioButton::clicked, this,
             [this] { OnAdjust(true); });
     connect(static_cast<QRadioButton*>(Control(IDC_UNI_ADJUST_SIZE)), &QRadioButton::clicked, this,
@@ -515,6 +517,11 @@ void CParameterUnitary::SetUpFields() {
         }
         e->m_fMin = static_cast<float>(lo);
         e->m_fMax = static_cast<float>(hi);
+        // A float holds no 99,999,999: the exact limit judges and is told.
+        if (d.kind == Kind::Packets) e->m_nIntMax = hi;
+        // The dialog's rules take 8 kb/s and 1 packet/s at least.
+        if (d.kind == Kind::Mean) e->m_fToldMin = 8;
+        if (d.kind == Kind::Rate) e->m_fToldMin = 1;
         e->setMaxLength(len);
         e->installEventFilter(this);
     }
@@ -630,6 +637,11 @@ void CParameterUnitary::TakeLoopValue(CMyEdit* field, int kind) {
 void CParameterUnitary::OnFieldLeft(CMyEdit* field) {
     const FieldDef* d = DefOf(nv::CtrlId(field));
     if (!d) return;
+    // A refused separator or paste leaves the text as the user had it.
+    if (field->SeparatorRefused()) {
+        UpdateOkButton();
+        return;
+    }
     switch (d->kind) {
 
         case Kind::Fill:
@@ -726,10 +738,17 @@ void CParameterUnitary::LoadGeneratorParameters() {
     m_Working.MeanThroughputKbps = stored.MeanThroughputKbps;
     static_cast<QRadioButton*>(Control(stored.AdjustDelay ? IDC_UNI_ADJUST_DELAY : IDC_UNI_ADJUST_SIZE))
         ->setChecked(true);
-    static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(stored.UseMeanThroughput != 0);
+    {
+        // Shown as stored, not taken as the user's choice.
+        const QSignalBlocker mean(Control(IDC_UNI_USE_MEAN));
+        static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(stored.UseMeanThroughput != 0);
+    }
     Field(IDC_UNI_PACKETS_PER_SECOND)->ShowValue(stored.PacketsPerSecond);
     m_Working.PacketsPerSecond = stored.PacketsPerSecond;
-    static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(stored.UsePacketRate != 0);
+    {
+        const QSignalBlocker rate(Control(IDC_UNI_USE_RATE));
+        static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(stored.UsePacketRate != 0);
+    }
     ApplyPacketRateOption();
     FillLawLists();
     Field(IDC_UNI_TTL)->ShowHexValue(stored.Ttl);
@@ -950,8 +969,9 @@ void CParameterUnitary::OnRttNo() {
     UpdateOkButton();
 }
 
-void CParameterUnitary::OnUseMeanThroughput() {
-    m_Working.UseMeanThroughput = m_Working.UseMeanThroughput ? 0 : 1;
+void CParameterUnitary::OnUseMeanThroughput(bool on) {
+    if (on == (m_Working.UseMeanThroughput != 0)) return;  // the dialog's own setting
+    m_Working.UseMeanThroughput = on ? 1 : 0;
     if (m_Working.UseMeanThroughput) m_Working.UsePacketRate = 0;
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(m_Working.UseMeanThroughput != 0);
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(m_Working.UsePacketRate != 0);
@@ -959,8 +979,9 @@ void CParameterUnitary::OnUseMeanThroughput() {
     UpdateOkButton();
 }
 
-void CParameterUnitary::OnUsePacketRate() {
-    m_Working.UsePacketRate = m_Working.UsePacketRate ? 0 : 1;
+void CParameterUnitary::OnUsePacketRate(bool on) {
+    if (on == (m_Working.UsePacketRate != 0)) return;  // the dialog's own setting
+    m_Working.UsePacketRate = on ? 1 : 0;
     if (m_Working.UsePacketRate) m_Working.UseMeanThroughput = 0;
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_MEAN))->setChecked(m_Working.UseMeanThroughput != 0);
     static_cast<QCheckBox*>(Control(IDC_UNI_USE_RATE))->setChecked(m_Working.UsePacketRate != 0);
@@ -1094,7 +1115,23 @@ void CParameterUnitary::UpdateOkButton() {
         return SizeRulesAccept(g, protocol_);
     };
     if (!dscp || !ok_) return;
+    ShowMeanRefused();
     SetOk(decide());
+}
+
+// A mean throughput switched on below what the dialog's rules take (a stored
+// 0) shows red, its description saying why, as every refused value; one
+// being typed is judged when it is left.
+void CParameterUnitary::ShowMeanRefused() {
+    CMyEdit* mean = Field(IDC_UNI_MEAN_KBPS);
+    if (!mean || mean->hasFocus()) return;
+    const bool refused = m_Working.UseMeanThroughput && m_Working.MeanThroughputKbps < 8;
+    if (refused)
+        mean->m_bShownInvalid = 1;
+    else if (meanShownRefused_)
+        mean->m_bShownInvalid = 0;
+    meanShownRefused_ = refused;
+    mean->update();
 }
 
 // ------------------------------------------------------------------- laws

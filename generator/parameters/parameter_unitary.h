@@ -60,8 +60,9 @@ public:
     void OnTypeFile();
     void OnRttYes();
     void OnRttNo();
-    void OnUseMeanThroughput();
-    void OnUsePacketRate();
+    void ShowMeanRefused();
+    void OnUseMeanThroughput(bool on);
+    void OnUsePacketRate(bool on);
     void OnAdjust(bool delay);
     void OnVolumeLawChange();
     void OnDelayLawChange();
@@ -116,4 +117,5 @@ private:
     QComboBox* delayLaws_ = nullptr;
     QLineEdit* fileName_ = nullptr;
     std::map<int, QWidget*> controls_;
+    bool meanShownRefused_ = false;  // the mean throughput shown red by the rules
 };

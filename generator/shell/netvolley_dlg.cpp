@@ -18,8 +18,8 @@
 
 #include "generator/controls/app_state.h"
 #include "generator/controls/control_id.h"
-#include "generator/controls/figure_field.h"
-#include "generator/controls/invalid_fields.h"
+#include "generator/controls/fields/figure_field.h"
+#include "generator/controls/fields/invalid_fields.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/receiving/rx_threads.h"

@@ -7,7 +7,7 @@
 #include <QThread>
 
 #include "generator/config/context_record.h"
-#include "generator/controls/figure_field.h"
+#include "generator/controls/fields/figure_field.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/syscolor.h"
 #include "generator/format/value_text.h"

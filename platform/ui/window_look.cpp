@@ -13,6 +13,7 @@
 #include "platform/ui/field_names.h"
 #include "platform/ui/house_faces.h"
 #include "platform/ui/house_style.h"
+#include "platform/ui/paste_rule.h"
 #include "platform/ui/radio_arrows.h"
 #include "platform/ui/title_width.h"
 
@@ -50,6 +51,8 @@ void UseWindowLook() {
     PressFocusedButtonOnEnter();
     // The arrow keys choose in the radio buttons that a window checks itself.
     ChooseRadioButtonsWithArrowKeys();
+    // A paste drops the blanks and line breaks around its text.
+    TrimPastedText();
     // A screen reader reads each field by its label and each round button
     // as a radio button.
     NameFieldsForScreenReaders();

@@ -27,6 +27,8 @@ struct GuardState {
     std::string pluginSaid;
     std::string loaderSaid;
     QtMessageHandler previous = nullptr;
+    bool hadNoAtBridge = false;  // NO_AT_BRIDGE as the process had it
+    std::string noAtBridge;
 };
 GuardState* g_state = nullptr;
 
@@ -86,10 +88,23 @@ WindowSystemGuard::WindowSystemGuard(const char* program, int argc, char** argv,
     g_state->exitCode = exitCode;
     g_state->report = std::move(report);
     g_state->previous = qInstallMessageHandler(OnMessage);
+    // A desktop theme plugin (Qt's GTK 3 theme) initialises GTK while the
+    // QApplication is made, and GTK would register the process on the
+    // accessibility bus a second time, as an empty application: GTK keeps
+    // off the bus, Qt's own bridge lists the program once. Only for the
+    // making: programs started later get the environment as it was.
+    const char* before = std::getenv("NO_AT_BRIDGE");
+    g_state->hadNoAtBridge = before != nullptr;
+    if (before) g_state->noAtBridge = before;
+    setenv("NO_AT_BRIDGE", "1", 1);
 }
 
 WindowSystemGuard::~WindowSystemGuard() {
     qInstallMessageHandler(g_state->previous);
+    if (g_state->hadNoAtBridge)
+        setenv("NO_AT_BRIDGE", g_state->noAtBridge.c_str(), 1);
+    else
+        unsetenv("NO_AT_BRIDGE");
     for (const std::string& m : g_state->held) std::fprintf(stderr, "%s\n", m.c_str());
     std::fflush(stderr);
     delete g_state;

@@ -4,7 +4,9 @@
 // process with an abort and a core. Held around the making of the
 // QApplication, this guard ends it instead with one line on standard error
 // that says why and what to do, the same line to a report callback (the
-// event log), and an exit code a script can test.
+// event log), and an exit code a script can test. While it is held, GTK
+// (which a desktop theme plugin may initialise) stays off the accessibility
+// bus, so that the program is listed there once, by Qt.
 #include <functional>
 #include <string>
 

@@ -937,8 +937,72 @@ TEST(AccessibilityBus, EveryWindowNamesItsFieldsAndReadsItsChoicesAsRadioButtons
     atspi_exit();
 }
 
+// Under Qt's GTK 3 desktop theme the generator is one application on the
+// bus, as under any other theme: GTK, which the theme plugin initialises,
+// does not list the process a second time.
+TEST(AccessibilityBus, TheGeneratorIsListedOnceUnderTheGtkTheme) {
+    for (const char* tool : {"Xvfb", "dbus-daemon"})
+        if (!OnPath(tool)) NV_BUS_UNAVAILABLE(tool << " is not installed (scripts/install-deps installs it)");
+    if (access("/usr/share/dbus-1/services/org.a11y.Bus.service", R_OK) != 0)
+        NV_BUS_UNAVAILABLE("the accessibility bus launcher (at-spi2-core) is not installed");
+    nvtest::PrivateHome home;
+    Helper display;
+    if (!display.Start({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}))
+        NV_BUS_UNAVAILABLE("Xvfb could not start a display here");
+    nvtest::ScopedEnv displayEnv("DISPLAY", ":" + display.line());
+    Helper sessionBus;
+    if (!sessionBus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"}))
+        NV_BUS_UNAVAILABLE("dbus-daemon could not start a session bus here");
+    nvtest::ScopedEnv busEnv("DBUS_SESSION_BUS_ADDRESS", sessionBus.line());
+    unsetenv("AT_SPI_BUS_ADDRESS");
+    if (atspi_init() > 1) NV_BUS_UNAVAILABLE("libatspi could not reach the accessibility bus");
+    Obj desktop(atspi_get_desktop(0));
+    if (!desktop) NV_BUS_UNAVAILABLE("no accessibility registry on the bus");
+
+    nvtest::ScopedEnv boxes("NV_MESSAGE_CAPTURE_FILE", (home.home() / "boxes.log").string());
+    nvtest::ScopedEnv events("NV_EVENTLOG_FILE", (home.home() / "events.log").string());
+    nvtest::ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
+    nvtest::ScopedEnv theme("QT_QPA_PLATFORMTHEME", "gtk3");
+    nvtest::ScopedEnv gnome("XDG_CURRENT_DESKTOP", "GNOME");
+    nvtest::ScopedEnv always("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+    settings.WriteInt("Settings", "RPCPort", nvtest::FreeLoopbackPort());
+    SetContextDefaults();
+    g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    const std::string context = (home.home() / "plain.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
+    nvtest::ChildProcesses children(home.home());
+    const pid_t pid = children.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + context});
+    ASSERT_GT(pid, 0);
+    // Entries of the program's process, and whether one shows a window.
+    auto entries = [&](bool* withWindow) {
+        int n = 0;
+        for (int i = 0, all = ChildCount(desktop.get()); i < all; ++i)
+            if (Obj a = Child(desktop.get(), i);
+                a && atspi_accessible_get_process_id(a.get(), nullptr) == static_cast<guint>(pid)) {
+                ++n;
+                if (ChildCount(a.get()) > 0) *withWindow = true;
+            }
+        return n;
+    };
+    bool window = false;
+    ASSERT_TRUE(WaitFor([&] {
+        window = false;
+        entries(&window);
+        return window || !children.Alive(pid);
+    })) << "the program never showed on the accessibility bus";
+    ASSERT_TRUE(window) << "the program ended: " << nvtest::ReadFileBytes(home.home() / "boxes.log");
+    // GTK registers while the program starts, before its windows show.
+    EXPECT_EQ(entries(&window), 1) << "the program is listed more than once";
+    desktop.reset();
+    atspi_exit();
+}
+
 #else
 
+TEST(AccessibilityBus, TheGeneratorIsListedOnceUnderTheGtkTheme) {
+    NV_BUS_UNAVAILABLE("built without libatspi (libatspi2.0-dev; scripts/install-deps installs it)");
+}
 TEST(AccessibilityBus, StatisticsListsReadAsAScreenReaderReadsThem) {
     NV_BUS_UNAVAILABLE("built without libatspi (libatspi2.0-dev; scripts/install-deps installs it)");
 }

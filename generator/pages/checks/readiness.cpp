@@ -108,10 +108,12 @@ bool IsSenderCnxReady(int i) {
     if (!ValidIndex(i)) return false;
     NoteRefusal(i, std::string());
     const CnxParameters& row = g_Context.SenderCnx[i];
-    if (PortOutOfRange(row.Port)) return false;
     if (AutomaticMode() && row.SenderOff == 1) return false;
     if (SenderAddressInvalid(i)) return false;
-    if (row.PortInvalid) return false;
+    // A stored port out of range lets the row start, so that the start
+    // names it on the row, in the export and in the log, as every refused
+    // value; a field the user left refused keeps it from starting.
+    if (row.PortInvalid && !PortOutOfRange(row.Port)) return false;
     if (row.Protocol == nv::kProtocolSctp && AutomaticMode()) return Refuse(i, IDS_SCTP_IN_AUTOMATIC_MODE);
     if (row.Protocol == nv::kProtocolIcmp && AutomaticMode()) return Refuse(i, IDS_ICMP_IN_AUTOMATIC_MODE);
     if (row.Protocol == nv::kProtocolSctp && !IsSCTPFreeOnReceiver()) return Refuse(i, IDS_SCTP_ON_BOTH_PARTS);

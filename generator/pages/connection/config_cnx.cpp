@@ -279,7 +279,7 @@ void CConfigCnx::BuildControls() {
     connect(radios_[1], &QRadioButton::clicked, this, [this] { OnIPv6Only(); });
     connect(radios_[2], &QRadioButton::clicked, this, [this] { OnAutoIPVersion(); });
     connect(selectAddress_, &QPushButton::clicked, this, [this] { OnSelectIPAddress(); });
-    connect(portCheck_, &QCheckBox::clicked, this, [this] { OnSourcePortCheck(); });
+    connect(portCheck_, &QCheckBox::toggled, this, [this] { OnSourcePortCheck(); });
     connect(portEdit_, &QLineEdit::textChanged, this, [this] {
         if (portCheck_->isChecked()) portValue_->setText(portEdit_->text());
     });

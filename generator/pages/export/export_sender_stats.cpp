@@ -126,7 +126,7 @@ void CExportSenderStats::BuildFrame() {
     enable_ = Place(new QCheckBox(QStringLiteral("Enable the Automatic Exportation Mechanism (AEM)"), this), du, 1989,
                     10, 43, 172, 10);
     SetTextColor(enable_, kBrown);
-    connect(enable_, &QCheckBox::clicked, this, [this] { OnAutoExport(); });
+    connect(enable_, &QCheckBox::toggled, this, [this] { OnAutoExport(); });
     fileLabel_ = Place(new QLabel(QStringLiteral("Filename:"), this), du, 1915, 8, 58, 31, 9);
     fileName_ = Place(new QLineEdit(this), du, 1914, 41, 57, 278, 12);
     fileName_->setMaxLength(static_cast<int>(nv::kExportFileNameMax));

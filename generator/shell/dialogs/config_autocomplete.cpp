@@ -82,7 +82,7 @@ CConfigAutoComplete::CConfigAutoComplete(AutoCompleteTargets targets, QWidget* p
                                        {"IDCANCEL", IDCANCEL}});
     nv::FitToWidth(this, 460);
 
-    connect(enable_, &QCheckBox::clicked, this, &CConfigAutoComplete::OnEnableAutoComplete);
+    connect(enable_, &QCheckBox::toggled, this, &CConfigAutoComplete::OnEnableAutoComplete);
     connect(clear_, &QPushButton::clicked, this, &CConfigAutoComplete::OnClearHistory);
     enable_->setChecked(g_Context.AutoCompleteEnabled != 0);
     OnEnableAutoComplete();

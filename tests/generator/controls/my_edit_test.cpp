@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "generator/controls/control_id.h"
-#include "generator/controls/invalid_fields.h"
+#include "generator/controls/fields/invalid_fields.h"
 #include "generator/controls/syscolor.h"
 #include "pixels.h"
 

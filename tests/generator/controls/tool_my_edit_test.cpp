@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "generator/controls/invalid_fields.h"
+#include "generator/controls/fields/invalid_fields.h"
 #include "generator/controls/my_edit.h"
 #include "generator/controls/syscolor.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "generator/controls/ac_edit.h"
-#include "generator/controls/announce.h"
+#include "generator/controls/fields/announce.h"
 #include "generator/controls/colored_controls.h"
 #include "generator/controls/my_edit.h"
 #include "generator/controls/my_list_ctrl.h"

@@ -8,9 +8,12 @@
 // grey) until the user puts the value right: "1,5" is never taken as 15.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <memory>
 
+#include "generator/controls/ac_edit.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/download/file_transfer_dlg.h"
 #include "generator/engine/interfaces.h"
@@ -72,8 +75,17 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfTheGeneratorRefusesACommaVisibly) {
             EXPECT_EQ(g_Context.SenderCnx[0].PortInvalid, 1);
         }
     };
-    walk_.Field(sender->Port(0), false);
-    walk_.Field(sender->Port(0), true);
+    walk_.Field(sender->Port(0));
+    // An address copied with blanks and a line break around it.
+    {
+        CACEdit* address = sender->Destination(0);
+        address->setFocus();
+        QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(QStringLiteral(" ::1 \n"));
+        QTest::keyClick(address, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(address->text().toStdString(), "::1");
+        address->setText(QStringLiteral("127.0.0.1"));
+    }
     EXPECT_EQ(g_Context.SenderCnx[0].PortInvalid, 0) << "valid again once put right";
     auto* receiver = qobject_cast<CReceiver*>(dlg_->Page(PageSlot::Receiver));
     ASSERT_NE(receiver, nullptr);
@@ -84,7 +96,7 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfTheGeneratorRefusesACommaVisibly) {
             EXPECT_EQ(g_Context.ReceiverCnx[0].PortInvalid, 1);
         }
     };
-    walk_.Field(receiver->Port(0), false);
+    walk_.Field(receiver->Port(0));
     walk_.whileRefused = {};
     dlg_->tabControl()->setCurrentIndex(3);
     Spin();

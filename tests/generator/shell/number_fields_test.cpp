@@ -107,7 +107,7 @@ TEST_F(NumberFields, EditingKeysWorkAndAPasteIsRefusedWholeWhenTheFieldRefusesAC
         {"80", "1460", "80"},  // over the selection
         {"14a0", "80", "80"},
         {"-1", "80", "80"},
-        {" 81", "80", "80"},
+        {" 81\n", "80", "81"},  // blanks and a line break around a value are dropped
         {"", "80", "80"},
     };
     for (const Case& c : cases) {

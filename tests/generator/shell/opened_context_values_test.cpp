@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -130,6 +131,11 @@ const std::vector<Case>& Cases() {
          "Connection failed: the source port 0 is out of range (1 to 65,535)."},
         {[](CnxParameters& r) { r.Port = 70000; }, 0, "70000", "port: 70000, out of range (1 to 65,535)",
          "Connection failed: the port 70000 is out of range (1 to 65,535)."},
+        {[](CnxParameters& r) { r.Port = 0; }, 0, "0", "port: 0, out of range (1 to 65,535)",
+         "Connection failed: the port 0 is out of range (1 to 65,535)."},
+        {[](CnxParameters& r) { r.Generator.UseMeanThroughput = 1, r.Generator.MeanThroughputKbps = 0; },
+         IDC_UNI_MEAN_KBPS, "0", "mean throughput (kb/s): 0, out of range (8 to 999,999)",
+         "Connection failed: the mean throughput (kb/s) 0 is out of range (8 to 999,999)."},
     };
     return cases;
 }
@@ -193,6 +199,16 @@ protected:
             CMyEdit* f = d.Field(c.field);
             EXPECT_EQ(f->text().toStdString(), c.shown);
             EXPECT_TRUE(f->m_bShownInvalid) << "red";
+            EXPECT_EQ(f->TextColor(), 0x0000FFu) << "drawn red";
+            // A screen reader hears that it is refused, and why.
+            QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(f);
+            EXPECT_TRUE(reading->text(QAccessible::Description).startsWith("Value refused: from "))
+                << reading->text(QAccessible::Description).toStdString();
+            if (c.field == IDC_UNI_PACKETS_NUMBER) {
+                EXPECT_EQ(reading->text(QAccessible::Description).toStdString(),
+                          "Value refused: from 0 to 99,999,999")
+                    << "as the field's label says";
+            }
             EXPECT_FALSE(d.Control(IDOK)->isEnabled()) << "OK grey";
             if (c.field == IDC_UNI_TTL) SaveShot(&d, "CParameterUnitary-stored-ttl-refused");
             return QDialog::Rejected;
@@ -229,8 +245,9 @@ protected:
             const int row = static_cast<int>(k - from);
             SCOPED_TRACE(c.named);
             const CnxRuntime& rec = g_RuntimeStatistics.Cnx[row];
-            // A port the page refuses keeps the row from starting at all.
-            if (!stats->StartButton(row)->isEnabled()) continue;
+            // Every stored value its field refuses, the port too, is named
+            // at the start.
+            ASSERT_TRUE(stats->StartButton(row)->isEnabled());
             QTest::mouseClick(stats->StartButton(row), Qt::LeftButton);
             ASSERT_TRUE(WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
             ASSERT_TRUE(nv::WaitSendThreadEnd(row, 10'000));

@@ -131,7 +131,7 @@ CComSetCnx::CComSetCnx(QWidget* host) : CParameterPage(host, IDD_COM_SET_CNX, "I
 
     connect(m_All, &QPushButton::clicked, this, [this] { nv::editor::CheckAll(m_Boxes, true); });
     connect(m_None, &QPushButton::clicked, this, [this] { nv::editor::CheckAll(m_Boxes, false); });
-    connect(m_MeanThroughputBox, &QCheckBox::clicked, this, &CComSetCnx::OnMeanThroughput);
+    connect(m_MeanThroughputBox, &QCheckBox::toggled, this, &CComSetCnx::OnMeanThroughput);
     connect(m_SizeAdjustable, &QRadioButton::clicked, this, &CComSetCnx::OnDataSizeAdjustable);
     connect(m_DelayAdjustable, &QRadioButton::clicked, this, &CComSetCnx::OnDelayAdjustable);
     connect(m_Browse, &QPushButton::clicked, this, &CComSetCnx::OnBrowse);

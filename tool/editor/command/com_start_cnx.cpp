@@ -136,9 +136,11 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
                {"IDC_DURATION_CHECK", IDC_DURATION_CHECK},
                {"IDC_DURATION", start_cnx_ids::IDC_DURATION}});
 
-    connect(m_VolumeBox, &QCheckBox::clicked, this, &CComStartCnx::OnVolume);
-    connect(m_DurationBox, &QCheckBox::clicked, this, &CComStartCnx::OnDuration);
-    connect(m_MeanThroughputBox, &QCheckBox::clicked, this, &CComStartCnx::OnMeanThroughput);
+    // Their state, however it changed (a click, Space, a screen reader's
+    // toggle action), sets what they enable.
+    connect(m_VolumeBox, &QCheckBox::toggled, this, &CComStartCnx::OnVolume);
+    connect(m_DurationBox, &QCheckBox::toggled, this, &CComStartCnx::OnDuration);
+    connect(m_MeanThroughputBox, &QCheckBox::toggled, this, &CComStartCnx::OnMeanThroughput);
     connect(m_SizeAdjustable, &QRadioButton::clicked, this, &CComStartCnx::OnDataSizeAdjustable);
     connect(m_DelayAdjustable, &QRadioButton::clicked, this, &CComStartCnx::OnDelayAdjustable);
     connect(m_Protocol, &QComboBox::currentIndexChanged, this, &CComStartCnx::OnProtocolChange);
@@ -153,20 +155,21 @@ void CComStartCnx::ApplyThroughputRule() {
 bool CComStartCnx::IcmpSelected() const { return m_Protocol->currentText() == QLatin1String("ICMP"); }
 
 void CComStartCnx::OnVolume() {
-    // The box has already toggled.
+    // The box has already toggled; a volume and a duration exclude each other.
     const bool on = m_VolumeBox->isChecked();
     m_VolumeUnit->setEnabled(on);
     m_Volume->EnableWindow(on);
-    m_DurationBox->setChecked(false);
-    m_Duration->setEnabled(false);
+    if (on) m_DurationBox->setChecked(false);
+    m_Duration->setEnabled(m_DurationBox->isChecked());
 }
 
 void CComStartCnx::OnDuration() {
     // The box has already toggled: checked now means it was clear.
     const bool on = m_DurationBox->isChecked();
-    m_VolumeBox->setChecked(false);
-    m_VolumeUnit->setEnabled(false);
-    m_Volume->EnableWindow(false);
+    if (on) m_VolumeBox->setChecked(false);
+    const bool volume = m_VolumeBox->isChecked();
+    m_VolumeUnit->setEnabled(volume);
+    m_Volume->EnableWindow(volume);
     m_Duration->setEnabled(on);
 }
 

@@ -83,7 +83,7 @@ CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_
         r->raise();
         connect(r, &QRadioButton::clicked, this, &CComWait::OnModeChange);
     }
-    connect(m_TimeOnly, &QCheckBox::clicked, this, &CComWait::OnTimeOnly);
+    connect(m_TimeOnly, &QCheckBox::toggled, this, &CComWait::OnTimeOnly);
     connect(m_Date, &QDateEdit::dateChanged, this, &CComWait::UpdateNote);
     connect(m_Time, &QTimeEdit::timeChanged, this, &CComWait::UpdateNote);
 

@@ -129,7 +129,7 @@ CResultsOptions::CResultsOptions(CSplitterFrame& frame, QWidget* parent) : QDial
     setFixedSize(du.Size(300, 192));
     nv::KeepTitleVisible(*this);
 
-    connect(m_Enable, &QCheckBox::clicked, this, &CResultsOptions::OnEnableAutoSave);
+    connect(m_Enable, &QCheckBox::toggled, this, &CResultsOptions::OnEnableAutoSave);
     connect(m_OneFile, &QRadioButton::clicked, this, &CResultsOptions::OnSaveModeClicked);
     connect(m_TwoFiles, &QRadioButton::clicked, this, &CResultsOptions::OnSaveModeClicked);
     connect(m_BrowseResults, &QPushButton::clicked, this, &CResultsOptions::OnBrowseResultsFile);

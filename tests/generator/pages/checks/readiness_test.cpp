@@ -111,8 +111,9 @@ TEST_F(ReadinessTest, SenderChecksInOrder) {
         int refusal;  // 0: a silent refusal or ready
     } cases[] = {
         {"ready", {}, true, 0},
-        {"port 0 before everything", {port0, automatic, sctp, noAddress}, false, 0},
-        {"port above 65535", {port65536, multicast, tcp}, false, 0},
+        // A stored port out of range is left to the start, which names it.
+        {"port 0 left to the start", {port0}, true, 0},
+        {"port above 65535 left to the start", {port65536}, true, 0},
         {"off in automatic mode", {automatic, off, icmp}, false, 0},
         {"off ignored in unitary mode", {off}, true, 0},
         {"invalid mark before port mark", {invalidMark, portInvalid, sctp, automatic}, false, 0},

@@ -89,6 +89,7 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfEveryCommandPageRefusesACommaVisibly)
           "receiver/Set Connection(s)/IDC_PORT", "receiver/Set Connection(s)/IDC_DATA_SIZE",
           "receiver/Set Connection(s)/IDC_DELAY", "receiver/Set Connection(s)/IDC_MEAN_THROUGHPUT"})
         EXPECT_TRUE(walk.seen.count(named)) << named << "\nwalked:\n" << all;
+    EXPECT_TRUE(walk.pastedInto.count("sender/Set and Start Connection(s)/IDC_ADDRESS"));
 }
 
 }  // namespace

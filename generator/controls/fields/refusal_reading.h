@@ -4,15 +4,12 @@
 // (red for the eye), the invalid-entry state with the reason as its
 // description. The change of that state is announced as it is drawn.
 // GUI thread only.
-class CMyEdit;
-class QString;
 
 namespace nv::controls {
 
-// Makes field read so; called once per field as it is made.
-void ReadRefusals(CMyEdit* field);
+class FilteredLineEdit;
 
-// The reason a field gives for a refused value: the range it takes.
-QString RefusalReason(const CMyEdit& field);
+// Makes field read so; called once per field as it is made.
+void ReadRefusals(FilteredLineEdit* field);
 
 }  // namespace nv::controls

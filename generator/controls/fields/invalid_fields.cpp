@@ -1,4 +1,4 @@
-#include "generator/controls/invalid_fields.h"
+#include "generator/controls/fields/invalid_fields.h"
 
 #include <QObject>
 

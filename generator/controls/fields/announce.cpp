@@ -1,4 +1,4 @@
-#include "generator/controls/announce.h"
+#include "generator/controls/fields/announce.h"
 
 #include <QAccessible>
 

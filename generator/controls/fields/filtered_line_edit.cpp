@@ -1,4 +1,4 @@
-#include "generator/controls/filtered_line_edit.h"
+#include "generator/controls/fields/filtered_line_edit.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -14,11 +14,14 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "generator/controls/refusal_note.h"
+#include "generator/controls/fields/refusal_note.h"
+#include "platform/ui/paste_rule.h"
 
 namespace nv::controls {
 
 FilteredLineEdit::FilteredLineEdit(QWidget* parent) : QLineEdit(parent) {
+    // Pastes go through the rule below, not the application's.
+    setProperty("nvOwnPaste", true);
     connect(this, &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& now) { OnTextEdited(now); });
 }
@@ -47,9 +50,18 @@ bool FilteredLineEdit::HandleSeparatorKey(QKeyEvent* e) {
     return true;
 }
 
+QString FilteredLineEdit::PastedForm(const QString& clipboard) { return nv::PastedForm(clipboard); }
+
+QString FilteredLineEdit::RefusalDescription() const {
+    return separatorRefused_ ? refusalReason_ : RangeRefusal();
+}
+
 void FilteredLineEdit::RefuseSeparator(const QString& what, bool pasted) {
-    const QString reason = pasted ? QStringLiteral("Whole numbers only: the pasted \"%1\" was refused.").arg(what)
-                                  : QStringLiteral("Whole numbers only: the \"%1\" typed was refused.").arg(what);
+    // A long paste is named by its start; its line breaks as blanks.
+    QString shown = what.simplified();
+    if (shown.size() > 24) shown = shown.left(23) + QChar(0x2026);
+    const QString reason = pasted ? QStringLiteral("Whole numbers only: the pasted \"%1\" was refused.").arg(shown)
+                                  : QStringLiteral("Whole numbers only: the \"%1\" typed was refused.").arg(shown);
     if (!separatorRefused_) {
         toolTipBefore_ = toolTip();
         descriptionBefore_ = accessibleDescription();
@@ -61,6 +73,7 @@ void FilteredLineEdit::RefuseSeparator(const QString& what, bool pasted) {
     setAccessibleDescription(reason);
     delete note_;
     note_ = new RefusalNote(this, reason);
+    ShowNote(hasFocus());
     SeparatorRefusalShown(true);
     emit separatorRefusalChanged(true);
 }
@@ -81,8 +94,14 @@ void FilteredLineEdit::RefusalSeen() {
     if (separatorRefused_) refusalSeen_ = true;
 }
 
-// textChanged comes before textEdited: the text before the change is kept
-// for the edit's judgement.
+// The note shows while the field has the focus: notes of fields left behind
+// never pile up over the window.
+void FilteredLineEdit::ShowNote(bool shown) {
+    if (auto* note = qobject_cast<RefusalNote*>(note_.data())) note->SetShown(shown);
+}
+
+// The text before each change is kept for the edit's judgement, whichever
+// of textChanged and textEdited comes first.
 void FilteredLineEdit::OnTextChanged() {
     const QString before = textBefore_;
     textBefore_ = text();
@@ -96,12 +115,21 @@ void FilteredLineEdit::OnTextEdited(const QString& now) {
     if (!separatorRefused_) return;
     // Text taken away or typed over, or any change once the user has seen
     // the refusal: the user is putting the value right.
-    if (refusalSeen_ || now.size() <= lastChangeFrom_.size()) EndRefusal();
+    const QString& before = textBefore_ != now ? textBefore_ : lastChangeFrom_;
+    if (refusalSeen_ || now.size() <= before.size()) EndRefusal();
 }
 
 void FilteredLineEdit::focusOutEvent(QFocusEvent* e) {
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) RefusalSeen();
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) {
+        RefusalSeen();
+        ShowNote(false);
+    }
     QLineEdit::focusOutEvent(e);
+}
+
+void FilteredLineEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    ShowNote(true);
 }
 
 int FilteredLineEdit::CharCode(const QKeyEvent* e) {
@@ -129,7 +157,8 @@ bool FilteredLineEdit::AcceptsPaste(const QString& text) const {
     return true;
 }
 
-bool FilteredLineEdit::PasteFiltered(const QString& pasted) {
+bool FilteredLineEdit::PasteFiltered(const QString& clipboard) {
+    const QString pasted = PastedForm(clipboard);
     if (isReadOnly() || pasted.isEmpty()) return false;
     if (WholeNumbersOnly() && HoldsDecimalSeparator(pasted)) {
         RefuseSeparator(pasted, true);
@@ -137,7 +166,11 @@ bool FilteredLineEdit::PasteFiltered(const QString& pasted) {
     }
     const QString text = FilterActive() ? InsertedForm(pasted) : pasted;
     if (FilterActive() && !AcceptsPaste(text)) {
-        PasteRefused();
+        // The text stays as it was; a whole-number field says why.
+        if (RefusesSeparators())
+            RefuseSeparator(pasted, true);
+        else
+            PasteRefused();
         return false;
     }
     // One step, so that one undo takes the whole paste back.

@@ -1,14 +1,13 @@
-#include "generator/controls/refusal_reading.h"
+#include "generator/controls/fields/refusal_reading.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleTextInterface>
 #include <QAccessibleWidget>
 #include <QEvent>
-#include <QLocale>
 #include <algorithm>
 
-#include "generator/controls/my_edit.h"
+#include "generator/controls/fields/filtered_line_edit.h"
 #include "platform/ui/field_names.h"
 
 namespace nv::controls {
@@ -17,12 +16,6 @@ namespace {
 
 constexpr char kShownRefusal[] = "nvShownRefusal";
 
-QString Figure(double v, bool hex) {
-    const auto n = static_cast<long long>(v);
-    if (hex) return QStringLiteral("0x") + QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
-    return QLocale(QLocale::English).toString(n);
-}
-
 // The field's text as a line edit gives it, with its caret and selection,
 // typed and changed as a line edit is; its state says when its value is
 // refused, and why.
@@ -30,13 +23,13 @@ class RefusalReading : public QAccessibleWidget,
                        public QAccessibleTextInterface,
                        public QAccessibleEditableTextInterface {
 public:
-    explicit RefusalReading(CMyEdit* e) : QAccessibleWidget(e, QAccessible::EditableText) {
+    explicit RefusalReading(FilteredLineEdit* e) : QAccessibleWidget(e, QAccessible::EditableText) {
         addControllingSignal(QStringLiteral("textChanged(QString)"));
     }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return edit()->text();
-        if (t == QAccessible::Description && edit()->m_bShownInvalid) return RefusalReason(*edit());
+        if (t == QAccessible::Description && edit()->ShownRefused()) return edit()->RefusalDescription();
         return QAccessibleWidget::text(t);
     }
     void setText(QAccessible::Text t, const QString& text) override {
@@ -87,22 +80,27 @@ public:
     // Editing, as typing would.
     void deleteText(int start, int end) override { replaceText(start, end, QString()); }
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    // Text put in goes through the field's rule, as a paste does.
     void replaceText(int start, int end, const QString& text) override {
         if (edit()->isReadOnly()) return;
-        QString all = edit()->text();
-        start = std::clamp(start, 0, int(all.size()));
-        end = std::clamp(end, start, int(all.size()));
-        edit()->setText(all.replace(start, end - start, text));
+        const int size = int(edit()->text().size());
+        start = std::clamp(start, 0, size);
+        end = std::clamp(end, start, size);
+        edit()->setSelection(start, end - start);
+        if (text.isEmpty())
+            edit()->insert(QString());
+        else
+            edit()->PasteFiltered(text);
     }
 
 private:
-    CMyEdit* edit() const { return static_cast<CMyEdit*>(widget()); }
+    FilteredLineEdit* edit() const { return static_cast<FilteredLineEdit*>(widget()); }
 };
 
 QAccessibleInterface* RefusalFactory(const QString&, QObject* object) {
     if (!object->property(kShownRefusal).isValid()) return nullptr;
     // A page's heading reads as a heading.
-    auto* edit = qobject_cast<CMyEdit*>(object);
+    auto* edit = qobject_cast<FilteredLineEdit*>(object);
     return edit && !nv::ReadsAsMenuHeading(edit) ? new RefusalReading(edit) : nullptr;
 }
 
@@ -111,8 +109,11 @@ class RefusalWatch : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Paint && e->type() != QEvent::FocusOut) return false;
-        auto* edit = static_cast<CMyEdit*>(o);
-        const bool shown = edit->m_bShownInvalid != 0;
+        // Not a field any more while it is being destroyed (its focus goes
+        // out from QWidget's destructor).
+        auto* edit = qobject_cast<FilteredLineEdit*>(o);
+        if (!edit) return false;
+        const bool shown = edit->ShownRefused();
         if (edit->property(kShownRefusal).toBool() == shown) return false;
         edit->setProperty(kShownRefusal, shown);
         if (!QAccessible::isActive()) return false;
@@ -124,15 +125,7 @@ protected:
 
 }  // namespace
 
-QString RefusalReason(const CMyEdit& field) {
-    const bool hex = field.m_bHexField != 0;
-    double high = field.m_fMax;
-    if (field.m_nIntMax != -1 && (high == -1 || field.m_nIntMax < high)) high = field.m_nIntMax;
-    if (field.m_fMin == -1 || high == -1) return QStringLiteral("Value refused");
-    return QStringLiteral("Value refused: from %1 to %2").arg(Figure(field.m_fMin, hex), Figure(high, hex));
-}
-
-void ReadRefusals(CMyEdit* field) {
+void ReadRefusals(FilteredLineEdit* field) {
     static RefusalWatch* watch = [] {
         QAccessible::installFactory(RefusalFactory);
         return new RefusalWatch;

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "generator/controls/value_parse.h"
+#include "generator/controls/fields/value_parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -1,4 +1,4 @@
-#include "generator/controls/value_parse.h"
+#include "generator/controls/fields/value_parse.h"
 
 #include <gtest/gtest.h>
 

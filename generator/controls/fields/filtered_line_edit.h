@@ -6,15 +6,21 @@
 // rule lets through; drag and drop and middle-click paste are closed while
 // the rule is active. The standard editing keys work as in any line edit.
 //
+// Blanks and line breaks around a pasted text (a spreadsheet cell ends with a
+// line break) are dropped before anything judges it, in every field.
+//
 // One rule for every field that takes whole numbers only (decimal or
 // hexadecimal digits): a decimal separator (a comma or a point, as typed or
-// pasted in any locale) is never dropped in silence, as "1,5" would become
-// 15. It is refused visibly: the field beeps, turns red and tells why in a
-// note under it (its tooltip and its accessible description too), and holds
-// its dialog's OK back. The refusal stays through the keys that follow and
-// when the field is left, until the user has seen it: it ends when the user
-// deletes or types over text in the field, or changes it after leaving it
-// (or pressing Enter in it).
+// pasted in any locale, into an empty field, over a selection or between
+// digits) is never dropped in silence, as "1,5" would become 15, and a paste
+// the field cannot take is never dropped in silence either. Both are refused
+// visibly: the field beeps, turns red and tells why (a note beside it while
+// the field has the focus, its tooltip and its accessible description), and
+// holds its dialog's OK back; a refused paste leaves the text as it was. The
+// refusal stays through the keys that follow and when the field is left,
+// until the user has seen it: it ends when the user deletes or types over
+// text in the field, or changes it after leaving it (or pressing Enter in
+// it).
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
@@ -37,8 +43,15 @@ public:
     // no character.
     static int CharCode(const QKeyEvent* e);
 
-    // A decimal separator was refused and the refusal stands.
+    // A decimal separator or a paste was refused and the refusal stands.
     bool SeparatorRefused() const { return separatorRefused_; }
+    // The field shows a refused value (red) now.
+    virtual bool ShownRefused() const { return separatorRefused_; }
+    // What a screen reader hears of a refused field: the reason of the
+    // refusal that stands, else why its value is refused.
+    QString RefusalDescription() const;
+    // The text a paste inserts: blanks and line breaks around it dropped.
+    static QString PastedForm(const QString& clipboard);
     // Why, as the note under the field says it ("" when nothing is refused).
     QString RefusalReason() const { return refusalReason_; }
     // Whether text holds a character the rule above refuses.
@@ -59,6 +72,7 @@ protected:
     // The user has seen the field's state (Enter in it, or it was left).
     void RefusalSeen();
     void focusOutEvent(QFocusEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
 
     // True while typed characters are filtered.
     virtual bool FilterActive() const = 0;
@@ -74,6 +88,8 @@ protected:
     virtual QString InsertedForm(const QString& text) const { return text; }
     // Told when a paste is refused whole.
     virtual void PasteRefused() {}
+    // Why the field's value is refused (its range, say).
+    virtual QString RangeRefusal() const { return QStringLiteral("Value refused"); }
     // The standard editing keys (select all, copy, cut, paste, undo, redo):
     // true when e is one and has been handled as any line edit does, the
     // paste going through the rule. Subclasses call it before filtering.
@@ -90,6 +106,7 @@ protected:
 private:
     bool RefusesSeparators() const { return FilterActive() && WholeNumbersOnly(); }
     void RefuseSeparator(const QString& what, bool pasted);
+    void ShowNote(bool shown);
     void EndRefusal();
     void OnTextEdited(const QString& now);
     void OnTextChanged();
