@@ -32,29 +32,31 @@ bench: deps
 	@scripts/run-bench $(BUILD)-bench
 
 # Engine, statistics and RPC tests under the sanitizers (no GUI); the
-# command editing pages under the address sanitizer.
+# command editing pages under the address sanitizer. The Sanitize build type:
+# -O1 with line tables (assertions kept), quicker to build, link and run than
+# a debug build. One address sanitizer build serves both, so the libraries
+# they share are compiled once.
+SAN_TESTS = nv_tests_engine nv_tests_statistics nv_tests_rpc
 sanitize-address: deps
-	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_BUILD_GUI=OFF -DNV_SANITIZE=address >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS) --target nv_tests_engine nv_tests_statistics nv_tests_rpc
+	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNV_SANITIZE=address >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target $(SAN_TESTS) tool_editing_tests
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
 	@# The command editing pages load records from scenario files: their tests
 	@# (hostile records among them) run under the sanitizers too.
-	@cmake -S . -B $(BUILD)-asan-gui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=address >/dev/null
-	@cmake --build $(BUILD)-asan-gui -j $(JOBS) --target tool_editing_tests
-	@cd $(BUILD)-asan-gui && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
 	  bin/tool_editing_tests
 
 sanitize-thread: deps
-	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_BUILD_GUI=OFF -DNV_SANITIZE=thread >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target nv_tests_engine nv_tests_statistics nv_tests_rpc
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNV_BUILD_GUI=OFF -DNV_SANITIZE=thread >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(SAN_TESTS)
 	@cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
 
 # Every libFuzzer target, FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 20
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNV_BUILD_GUI=OFF -DNV_BENCH=ON -DNV_FUZZ=ON >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNV_BUILD_GUI=OFF -DNV_BENCH=ON -DNV_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target nv_fuzz_all
 	@JOBS=$(JOBS) scripts/run-fuzz $(BUILD)-fuzz/fuzz-bin $(FUZZ_SECONDS)
 
@@ -62,4 +64,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-asan-gui $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench

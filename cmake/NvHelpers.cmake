@@ -5,6 +5,16 @@ if(NV_WERROR)
   list(APPEND NV_WARNINGS -Werror)
 endif()
 
+# lld links the hundred test programs in a fraction of the time of the default linker.
+option(NV_LLD "Link with lld when the compiler can" ON)
+if(NV_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" NV_HAVE_LLD)
+  if(NV_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(NV_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -23,6 +33,93 @@ if(NV_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Precompiled headers. Parsing the standard library, GoogleTest and the Qt
+# headers again in every file was most of the build's time. Each kind of
+# target reuses the one header of a small host target of its kind, built
+# once: the compile flags that a precompiled header must share with its users
+# (position independent code for libraries or programs, the Qt modules and
+# their definitions) are the same within a kind. A header that does not fit
+# a file's flags is read as text instead, so a wrong guess costs time only.
+option(NV_PCH "Precompile the headers most files include" ON)
+set(NV_PCH_STD <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+  <string_view> <thread> <utility> <vector>)
+set(NV_PCH_QT_CORE <QByteArray> <QCoreApplication> <QDir> <QFile> <QList> <QObject> <QPointer>
+  <QString> <QStringList> <QTimer> <QVariant>)
+set(NV_PCH_QT_WIDGETS <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QEvent> <QFontMetrics>
+  <QGroupBox> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QPainter> <QPushButton>
+  <QRadioButton> <QWidget>)
+
+# The Qt level a target reaches through its link libraries: none, core or widgets.
+function(nv_qt_level out)
+  set(level none)
+  set(seen)
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue dep)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+    if(dep IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${dep})
+    if(dep STREQUAL "Qt6::Widgets")
+      set(level widgets)
+      break()
+    elseif(dep MATCHES "^Qt6::")
+      set(level core)
+    elseif(TARGET ${dep})
+      get_target_property(imported ${dep} IMPORTED)
+      if(NOT imported)
+        get_target_property(more ${dep} INTERFACE_LINK_LIBRARIES)
+        if(more)
+          list(APPEND queue ${more})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# nv_use_pch(target lib|test deps...): the target reuses the precompiled
+# header of its kind (made on first use).
+# GCC only: it reads a header that does not fit as text, where clang stops.
+function(nv_use_pch target role)
+  if(NOT NV_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  nv_qt_level(level ${ARGN})
+  set(host nv_pch_${role}_${level})
+  if(NOT TARGET ${host})
+    set(headers ${NV_PCH_STD})
+    set(libs Threads::Threads)
+    if(role STREQUAL "test")
+      list(APPEND headers <gtest/gtest.h>)
+      list(APPEND libs GTest::gtest GTest::gmock)
+    endif()
+    if(level STREQUAL "core")
+      list(APPEND headers ${NV_PCH_QT_CORE})
+      list(APPEND libs Qt6::Core)
+    elseif(level STREQUAL "widgets")
+      list(APPEND headers ${NV_PCH_QT_CORE} ${NV_PCH_QT_WIDGETS})
+      list(APPEND libs Qt6::Widgets)
+    endif()
+    set(src ${PROJECT_BINARY_DIR}/nv_pch/${host}.cpp)
+    if(role STREQUAL "test")
+      # Tests are programs: their code is position independent the way a
+      # program's is, which the header must match.
+      file(CONFIGURE OUTPUT ${src} CONTENT "int main() { return 0; }\n")
+      add_executable(${host} EXCLUDE_FROM_ALL ${src})
+    else()
+      file(CONFIGURE OUTPUT ${src} CONTENT "// The host of a precompiled header.\n")
+      add_library(${host} STATIC EXCLUDE_FROM_ALL ${src})
+    endif()
+    target_compile_options(${host} PRIVATE ${NV_WARNINGS})
+    target_link_libraries(${host} PRIVATE ${libs})
+    target_precompile_headers(${host} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
 
 # moc/rcc/uic only for targets that link Qt, so plain C++ libraries stay free of it.
 function(nv_enable_qt_tools target deps)
@@ -54,6 +151,7 @@ function(nv_library)
   target_compile_options(${A_NAME} PRIVATE ${NV_WARNINGS})
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} Threads::Threads)
   nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
+  nv_use_pch(${A_NAME} lib ${A_DEPS})
 endfunction()
 
 # nv_executable(NAME name SOURCES ... [DEPS ...])  (always a GUI program here)
@@ -88,6 +186,7 @@ function(nv_test)
   target_compile_options(${A_NAME} PRIVATE ${NV_WARNINGS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} nv_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
+  nv_use_pch(${A_NAME} test ${A_DEPS})
   target_compile_definitions(${A_NAME} PRIVATE NV_BINARY_DIR="${PROJECT_BINARY_DIR}" NV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   foreach(exe IN LISTS A_PROGRAMS)
     add_dependencies(${A_NAME} ${exe})
