@@ -374,17 +374,6 @@ TEST(ReceiverOfTheProgram, ExportWriteFailureOfACommandLineStartGoesToTheEventLo
     EXPECT_EQ(rx.Boxes().find("export statistics file"), std::string::npos) << rx.Boxes();
 }
 
-bool Ipv6Loopback() {
-    const int fd = socket(AF_INET6, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_loopback;
-    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
 // An ordinary user's receiver rows on ports below the first unprivileged one
 // (80 and up, TCP and UDP, IPv4 and IPv6): nothing listens there, the bind
 // is refused for want of privileges, and each row's ERROR line says so in
@@ -396,7 +385,7 @@ TEST(LowPortReason, TheExportOfAnOrdinaryUserSaysThatTheLowPortNeedsPrivileges) 
     int first = 1024;
     std::ifstream("/proc/sys/net/ipv4/ip_unprivileged_port_start") >> first;
     if (first <= 83) GTEST_SKIP() << "every user may use ports 80 to 83 here";
-    const bool v6 = Ipv6Loopback();
+    const bool v6 = nvtest::HaveIpv6Loopback();
     auto rows = [v6] {
         auto row = [](int i, int port, int protocol, int version) {
             CnxParameters& r = g_Context.ReceiverCnx[i];

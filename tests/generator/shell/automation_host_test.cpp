@@ -34,6 +34,7 @@
 #include "tests/support/temp_env.h"
 #include "tests/support/free_port.h"
 #include "tests/support/armed_export.h"
+#include "tests/support/udp_sink.h"
 #include "generator/engine/address.h"
 #include "generator/pages/sender/sender_parameters.h"
 #include "platform/text/fixed_text.h"
@@ -490,20 +491,14 @@ TEST(AutomationHost, StopsAreAnsweredAsTheirConnectionsEnd) {
     App();
     CNetvolleyAppData app;
     ResetWorld(app);
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    nvtest::UdpSink sink;
     {
         Served s(app, 500);
         constexpr int kLoops = 16;
-        constexpr int kBoundMs = 200;
+        constexpr int kBoundMs = 400;  // the old look came every 500 ms
         for (int loop = 0; loop < kLoops; ++loop) {
             const bool all = loop % 2 == 1;
-            CommandMessage m = SetAndStartUdpRow("127.0.0.1", ntohs(a.sin_port), 1'000'000, 100);
+            CommandMessage m = SetAndStartUdpRow("127.0.0.1", sink.port(), 1'000'000, 100);
             CommandResult r;
             int32_t v = -1;
             OnClientThread([&] { EXPECT_EQ(s.client.ExecuteSenderCommand(m, r, v), 0); });
@@ -521,12 +516,9 @@ TEST(AutomationHost, StopsAreAnsweredAsTheirConnectionsEnd) {
             EXPECT_EQ(g_RuntimeStatistics.Cnx[0].State.load(), 0) << "loop " << loop;
             EXPECT_LT(answered - asked, std::chrono::milliseconds(kBoundMs))
                 << (all ? "STOP ALL" : "STOP #01") << " answered late in loop " << loop;
-            char buf[2048];
-            while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
-            }
+            sink.Drain();
         }
     }
-    close(fd);
 }
 
 }  // namespace

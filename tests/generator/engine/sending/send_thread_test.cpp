@@ -41,17 +41,6 @@
 
 namespace {
 
-bool HaveIpv6Loopback() {
-    int fd = socket(AF_INET6, SOCK_DGRAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_loopback;
-    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
 // A plain socket that stands for the far end: it binds a free port on the
 // loopback address of its family and keeps everything it receives.
 class Sink {
@@ -268,7 +257,7 @@ TEST_F(SendThreadTest, LawVolumeWithHeadersOverUdpAndTcpOnBothFamilies) {
         {AF_INET6, "::1", SOCK_STREAM},
     };
     for (const auto& c : cases) {
-        if (c.family == AF_INET6 && !HaveIpv6Loopback()) continue;
+        if (c.family == AF_INET6 && !nvtest::HaveIpv6Loopback()) continue;
         SCOPED_TRACE(std::string(c.address) + (c.type == SOCK_STREAM ? " TCP" : " UDP"));
         nv::ResetRuntimeStatistics(g_RuntimeStatistics);
         Sink sink(c.family, c.type);
@@ -653,7 +642,7 @@ TEST_F(SendThreadTest, ChosenInterfaceAndSourcePortNameTheSource) {
 }
 
 TEST_F(SendThreadTest, LinkLocalDestinationWithoutInterfaceIsNotBound) {
-    if (!HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 here";
+    if (!nvtest::HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 here";
     nvtest::TraceCapture trace(TRACE_ERROR);
     CnxParameters& r = Row(15, "fe80::1", 9, nv::kProtocolUdp, GENERATOR_PACKETS);
     r.IpVersion = 1;

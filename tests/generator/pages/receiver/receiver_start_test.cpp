@@ -62,17 +62,6 @@ private:
     bool ok_ = false;
 };
 
-bool Ipv6Loopback() {
-    const int fd = socket(AF_INET6, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_loopback;
-    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
 TEST_F(ReceiverStart, TwoTcpRowsOnOnePortShareOneListener) {
@@ -101,7 +90,7 @@ TEST_F(ReceiverStart, TwoTcpRowsOnOnePortShareOneListener) {
 }
 
 TEST_F(ReceiverStart, TcpRowsOfTheTwoFamiliesGetTwoListeners) {
-    if (!Ipv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    if (!nvtest::HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
     const int port = nvtest::FreeLoopbackPort();
     SetRow(0, "ANY_ADDRESS", port, nv::kProtocolTcp, nv::kModeAbsorber, nv::kIpVersion4);
     SetRow(1, "::1", port, nv::kProtocolTcp, nv::kModeAbsorber, nv::kIpVersionAuto);
@@ -125,7 +114,7 @@ TEST_F(ReceiverStart, TcpRowsOfTheTwoFamiliesGetTwoListeners) {
 // address dialog (clicked there) listen on [::] as the dialog and the
 // tooltip say, TCP and UDP; not on IPv4.
 TEST_F(ReceiverStart, ReceiverAnyIpv6ChosenInTheDialogListensOnIpv6Only) {
-    if (!Ipv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    if (!nvtest::HaveIpv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
     const int tcp = nvtest::FreeLoopbackPort(), udp = nvtest::FreeUdpLoopbackPort();
     SetRow(0, "ANY_ADDRESS", tcp, nv::kProtocolTcp);
     SetRow(1, "ANY_ADDRESS", udp, nv::kProtocolUdp);
