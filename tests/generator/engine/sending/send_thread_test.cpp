@@ -841,6 +841,11 @@ TEST_F(SendThreadTest, HundredStartsAndStopsLeaveNoDescriptorOrThread) {
     }
     tcp.WaitAllClosed();
     EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
+    // A joined thread may still be listed for a moment while the kernel
+    // reaps it (longer on a busy machine); a leaked one stays.
+    for (uint64_t start = nv::SystemMonotonicMs();
+         CountEntries("/proc/self/task") != threads && nv::SystemMonotonicMs() - start < 2'000;)
+        nv::SleepMs(5);
     EXPECT_EQ(CountEntries("/proc/self/task"), threads);
 }
 
