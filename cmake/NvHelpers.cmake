@@ -167,19 +167,25 @@ function(nv_executable)
   nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
 endfunction()
 
-# nv_test(NAME name SOURCES ... [DEPS ...] [LABELS ...] [GUI] [PROGRAMS exe...])
+# nv_test(NAME name SOURCES ... [DEPS ...] [LABELS ...] [GUI] [PROGRAMS exe...] [COST seconds])
 # A GoogleTest executable registered with ctest. LABELS engine, statistics and
 # rpc mark the tests that CI also runs under AddressSanitizer and ThreadSanitizer.
 # GUI tests (Qt Widgets) are left out of builds without the GUI.
 # PROGRAMS: executables the test starts; their paths reach the test as
 # NV_EXE_<name> compile definitions and they are built first.
+# COST: about how long its longest test takes; ctest starts the costliest
+# first, so that a long test does not run alone at the end of a parallel run
+# (a clean checkout has no timings of earlier runs to go by).
 function(nv_test)
-  cmake_parse_arguments(A "GUI" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;PROGRAMS;BAR" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME;TIMEOUT;COST" "SOURCES;DEPS;LABELS;PROGRAMS;BAR" ${ARGN})
   if((A_GUI OR A_PROGRAMS) AND NOT NV_BUILD_GUI)
     return()
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
+  endif()
+  if(NOT A_COST)
+    set(A_COST 0)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
@@ -220,7 +226,7 @@ function(nv_test)
     list(GET A_BAR 1 bar_filter)
     set(filter "-${bar_filter}")
     add_test(NAME ${bar_name} COMMAND ${A_NAME} --gtest_filter=${bar_filter})
-    set_tests_properties(${bar_name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT}
+    set_tests_properties(${bar_name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT} COST ${A_COST}
       FIXTURES_SETUP "${fixture}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${A_NAME}
@@ -230,6 +236,7 @@ function(nv_test)
     PROPERTIES
       LABELS "${labels}"
       TIMEOUT ${A_TIMEOUT}
+      COST ${A_COST}
       FIXTURES_SETUP "${fixture}"
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
