@@ -267,3 +267,18 @@ function(nv_fuzz)
     file(REMOVE ${pointer})
   endif()
 endfunction()
+
+# nv_test_at_scale(test_target percent): every test of a GUI test binary run
+# once more as one ctest test, with the windows drawn at percent / 100 of
+# their size (QT_SCALE_FACTOR); its pictures are named with "-at-<percent>"
+# and checked by the window layout check like the others.
+function(nv_test_at_scale target percent)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  math(EXPR whole "${percent} / 100")
+  math(EXPR part "${percent} % 100")
+  add_test(NAME ${target}_at_${percent} COMMAND ${target})
+  set_tests_properties(${target}_at_${percent} PROPERTIES LABELS gui TIMEOUT 300 FIXTURES_SETUP window_pictures
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=${whole}.${part};NV_SCREENSHOT_SUFFIX=-at-${percent}")
+endfunction()

@@ -18,10 +18,12 @@
 
 namespace nvtest {
 
+// A run of a test under other conditions (another scale) names its pictures
+// apart with the suffix NV_SCREENSHOT_SUFFIX gives ("-at-150").
 inline QString ScreenshotPath(const std::string& name) {
     const QString dir = QString::fromUtf8(NV_BINARY_DIR) + "/screenshots";
     QDir().mkpath(dir);
-    return dir + "/" + QString::fromStdString(name) + ".png";
+    return dir + "/" + QString::fromStdString(name) + QString::fromLocal8Bit(qgetenv("NV_SCREENSHOT_SUFFIX")) + ".png";
 }
 
 // What the checks find in a window about to be photographed: its layout,
