@@ -780,6 +780,70 @@ std::string RefusalFault(AtspiAccessible* window, const std::string& field) {
     return "";
 }
 
+// Check boxes that enable a field (its scene, the box, the field): the
+// action a screen reader's "activate" calls on the box enables the field as
+// a click or Space does, and a second one greys it again. Read after the
+// window's other checks: the action changes the window.
+struct BoxEnablesField {
+    const char* scene;
+    const char* box;
+    const char* field;
+};
+const BoxEnablesField kBoxesEnableFields[] = {
+    {"Tool-EditCommand-SetAndStart", "Mean throughput per connection (in kb/s, min. is 8 kb/s)",
+     "Mean throughput value (kb/s)"},
+    {"Tool-EditCommand-SetAndStart", "Volume per connection", "Volume per connection"},
+    {"Gen-ParameterUnitary", "Use value", "Mean Throughput value in kb/s (8 to 999,999)"},
+};
+
+Obj ShownNamed(AtspiAccessible* window, const std::string& name, bool (*role)(AtspiRole)) {
+    Obj found;
+    Walk(window, [&](AtspiAccessible* o) {
+        if (Name(o) != name || !role(Role(o)) || !Has(o, ATSPI_STATE_SHOWING)) return true;
+        found.reset(static_cast<AtspiAccessible*>(g_object_ref(o)));
+        return false;
+    });
+    return found;
+}
+
+bool Usable(AtspiAccessible* o) {
+    return Has(o, ATSPI_STATE_ENABLED) && Has(o, ATSPI_STATE_SENSITIVE);
+}
+
+// Calls the box's own action (the bridge offers the toggle, press or click
+// of the button); the names it offers when it has none of these.
+std::string Activate(AtspiAccessible* box) {
+    std::unique_ptr<AtspiAction, Unref> action(atspi_accessible_get_action_iface(box));
+    if (!action) return "no action";
+    std::string offered;
+    for (int i = 0, n = atspi_action_get_n_actions(action.get(), nullptr); i < n; ++i) {
+        std::string name = Take(atspi_action_get_action_name(action.get(), i, nullptr));
+        offered += " \"" + name + "\"";
+        for (char& c : name) c = static_cast<char>(std::tolower(uint8_t(c)));
+        if (name == "toggle" || name == "press" || name == "click")
+            return atspi_action_do_action(action.get(), i, nullptr) ? "" : "its action \"" + name + "\" failed";
+    }
+    return "no toggle, press or click among its actions:" + offered;
+}
+
+std::string BoxFault(AtspiAccessible* window, const BoxEnablesField& b) {
+    const std::string box = std::string("the box \"") + b.box + "\"";
+    Obj check = ShownNamed(window, b.box, [](AtspiRole r) { return r == ATSPI_ROLE_CHECK_BOX; });
+    Obj field = ShownNamed(window, b.field, IsField);
+    if (!check || !field) return std::string("no ") + (check ? "field \"" + std::string(b.field) + "\"" : box);
+    if (Has(check.get(), ATSPI_STATE_CHECKED) || Usable(field.get()))
+        return box + " is checked or its field usable before it is pressed";
+    for (const bool on : {true, false}) {
+        if (const std::string f = Activate(check.get()); !f.empty()) return box + ": " + f;
+        if (!WaitFor([&] { return Has(check.get(), ATSPI_STATE_CHECKED) == on; }, 5s))
+            return box + " did not " + (on ? "check" : "clear") + " by its action";
+        if (!WaitFor([&] { return Usable(field.get()) == on; }, 5s))
+            return box + (on ? " checked by its action left its field grey"
+                             : " cleared by its action left its field usable");
+    }
+    return "";
+}
+
 // The roles of the shown controls of that name in the window.
 void RolesOf(AtspiAccessible* o, const std::string& name, std::set<AtspiRole>& roles) {
     if (!Has(o, ATSPI_STATE_SHOWING)) return;
@@ -916,6 +980,9 @@ TEST(AccessibilityBus, EveryWindowNamesItsFieldsAndReadsItsChoicesAsRadioButtons
                                     "the choice \"" + choice + "\" reads as " +
                                     (roles.count(ATSPI_ROLE_CHECK_BOX) ? "a check box" : "no radio button"));
                         }
+                for (const BoxEnablesField& b : kBoxesEnableFields)
+                    if (scene == b.scene)
+                        if (const std::string f = BoxFault(window.get(), b); !f.empty()) found.push_back(f);
                 for (const std::string& f : std::set<std::string>(found.begin(), found.end()))
                     faults.push_back(scene + ": " + f);
             }
@@ -924,6 +991,8 @@ TEST(AccessibilityBus, EveryWindowNamesItsFieldsAndReadsItsChoicesAsRadioButtons
     }
     for (const WindowChoices& w : kExclusiveChoices)
         EXPECT_NE(std::find(seen.begin(), seen.end(), w.scene), seen.end()) << w.scene << " never showed";
+    for (const BoxEnablesField& b : kBoxesEnableFields)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), b.scene), seen.end()) << b.scene << " never showed";
     for (const char* scene :
          {"Gen-ParameterUnitary-Refused", "Gen-LawEditor-Theory", "Gen-FileDownloading", "Gen-Throughput",
           "Tool-EditCommand-Receiver-07-Generator", "Tool-EditCommand-Receiver-07-Generator-MeanThroughput",
