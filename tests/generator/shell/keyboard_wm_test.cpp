@@ -141,26 +141,6 @@ TEST_F(KeyboardWalk, StartARowOpenTheExportSettingsAndGettingStartedWithKeysAlon
     EXPECT_GT(onFrame, 10) << "no focus frame";
 }
 
-namespace {
-
-// Seen by a field: the key went through, whatever it then did.
-class KeySeen : public QObject {
-public:
-    explicit KeySeen(int key) : key_(key) {}
-    bool seen = false;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == key_ &&
-            qobject_cast<CMyEdit*>(o))
-            seen = true;
-        return false;
-    }
-
-private:
-    int key_;
-};
-
-}  // namespace
-
 TEST_F(KeyboardWalk, ACommaTypedOverPacketsNumberIsRefusedAndTheValueKept) {
     ASSERT_EQ(kGerman.Error(), "");
     nvtest::XInput x;
@@ -182,8 +162,9 @@ TEST_F(KeyboardWalk, ACommaTypedOverPacketsNumberIsRefusedAndTheValueKept) {
         return d ? d->findChild<CMyEdit*>("IDC_UNI_PACKETS_NUMBER") : nullptr;
     };
     auto text = [&] { return packets() ? packets()->text() : QString(); };
-    KeySeen enter(Qt::Key_Return);
-    QApplication::instance()->installEventFilter(&enter);
+    // The keys whose result is judged after the walk: it goes on as it would
+    // for a person, whatever they did.
+    nvtest::KeySeen comma(Qt::Key_Comma), enter(Qt::Key_Return);
     // What Enter left: the dialog, OK, the field and its note.
     bool open = false, okGrey = false, red = false;
     QString shown, note;
@@ -201,16 +182,19 @@ TEST_F(KeyboardWalk, ACommaTypedOverPacketsNumberIsRefusedAndTheValueKept) {
              "ctrl+a",
              [&] { return packets() && packets()->selectedText() == QStringLiteral("1000000"); }},
             {"1 over the selection", {}, "1", [&] { return text() == QStringLiteral("1"); }},
-            {"the comma",
+            {"the comma", {}, "comma", [&] { return comma.Seen(); }},
+            {"5",
              {},
-             "comma",
-             [&] { return packets() && (packets()->SeparatorRefused() || text().size() > 1); }},
-            {"5", {}, "5", [&] { return text().endsWith(u'5'); }},
+             "5",
+             [&] {
+                 enter.Reset();
+                 return text().endsWith(u'5');
+             }},
             {"Enter",
              {},
              "Return",
              [&] {
-                 if (!enter.seen) return false;
+                 if (!enter.Seen()) return false;
                  QWidget* d = dialog();
                  open = d != nullptr;
                  if (CMyEdit* f = packets()) {
@@ -228,7 +212,6 @@ TEST_F(KeyboardWalk, ACommaTypedOverPacketsNumberIsRefusedAndTheValueKept) {
              [&] { return !QApplication::activeModalWidget() && Active(dlg_.get()); }},
         },
         std::chrono::seconds(20));
-    QApplication::instance()->removeEventFilter(&enter);
     CMyEdit::SetBeep({});
     EXPECT_EQ(stuck, "");
     EXPECT_GE(beeps, 1) << "the comma is refused audibly";
