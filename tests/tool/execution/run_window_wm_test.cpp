@@ -263,10 +263,11 @@ TEST_F(RunWindowTest, AScenarioWrittenAndRunWithKeysAlone) {
     EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-run-by-keys"));
 }
 
-// With the German locale as the application's (a decimal comma), "1,5" typed with real keys over the
-// Port (2009) of a Set and Start Connection(s) being inserted: the field turns red
-// with its note and OK grey, Enter inserts nothing (never "... PORT 15"), and
-// Escape leaves the scenario without a command line.
+// With the German locale as the application's (a decimal comma), "1,5" typed
+// with real keys over the Port (2009) of a Set and Start Connection(s) being
+// inserted: the field turns red with its note and OK grey, Enter inserts
+// nothing (never "... PORT 15"), and Escape leaves the scenario without a
+// command line.
 TEST_F(RunWindowTest, ACommaTypedOverAPortWithKeysInsertsNoCommand) {
     nvtest::XInput x;
     ASSERT_TRUE(x.Ok());
