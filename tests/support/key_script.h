@@ -6,6 +6,7 @@
 // run from a timer of the GUI thread, so they go on inside the modal loops
 // that the keys open (a dialog's exec()).
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,26 @@ struct KeyStep {
     std::string key;              // XInput::Key's form: "Return", "ctrl+Tab"
     std::function<bool()> done;   // the step's result
     int presses = 1;              // at most this many presses
+};
+
+// Whether a press of key has reached a widget since the object was made or
+// last reset: the result of a step whose key must change nothing (Enter on
+// a refused field), which its done() cannot tell from the window alone.
+class KeySeen : public QObject {
+public:
+    explicit KeySeen(int key) : key_(key) { QApplication::instance()->installEventFilter(this); }
+    ~KeySeen() override { QApplication::instance()->removeEventFilter(this); }
+    bool Seen() const { return seen_; }
+    void Reset() { seen_ = false; }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && o->isWidgetType() && static_cast<QKeyEvent*>(e)->key() == key_)
+            seen_ = true;
+        return false;
+    }
+
+private:
+    int key_;
+    bool seen_ = false;
 };
 
 class KeyScript {

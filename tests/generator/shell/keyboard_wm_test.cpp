@@ -4,27 +4,37 @@
 // Getting Started offer to Step 1/3 with Enter, the statistics tab with
 // Ctrl+Tab, the export settings opened with Enter and closed with Escape,
 // a sender row started with Enter on its Start button (its datagrams reach
-// an independent socket).
+// an independent socket); under a German locale (a decimal comma), "1,5"
+// typed over a row's Packets number and Enter leave the dialog open with OK
+// grey and the field red with its note, and Escape keeps the stored value.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QTest>
 #include <memory>
 
+#include "generator/controls/my_edit.h"
 #include "generator/controls/skin_button.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/engine/sending/send_thread.h"
 #include "generator/pages/export/export_sender_stats.h"
+#include "generator/pages/sender/sender_parameters.h"
 #include "generator/pages/sender/sender_statistics.h"
+#include "generator/parameters/traffic_dialogs_install.h"
 #include "generator/shell/assistant/assistant_dialogs.h"
 #include "generator/shell/assistant/assistant_flow.h"
 #include "generator/shell/shell_pages.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/comma_walk.h"
+#include "tests/support/german_locale.h"
 #include "tests/support/key_script.h"
 #include "tests/support/udp_sink.h"
 #include "tests/support/window_manager.h"
 
 namespace {
+
+// Before the application exists: its locale is German, as LANG=de_DE.UTF-8.
+const nvtest::GermanLocaleAndBerlin kGerman;
 
 using namespace shelltest;
 
@@ -61,7 +71,7 @@ TEST_F(KeyboardWalk, StartARowOpenTheExportSettingsAndGettingStartedWithKeysAlon
     ASSERT_TRUE(x.Ok());
     nvtest::UdpSink sink(4 << 20);
     PacedSenderRow(0, sink.port(), nv::kProtocolUdp, 6000);  // 100 a second for 60 s
-    app_.m_bSkipStartingAssistant = 0;  // a first start
+    app_.m_bSkipStartingAssistant = 0;                       // a first start
     pages_ = std::make_unique<ShellPages>();
     dlg_ = std::make_unique<CNetvolleyDlg>();
     InstallGettingStarted(*dlg_, [] {});
@@ -129,4 +139,86 @@ TEST_F(KeyboardWalk, StartARowOpenTheExportSettingsAndGettingStartedWithKeysAlon
             if (!ring) return;
         }
     EXPECT_GT(onFrame, 10) << "no focus frame";
+}
+
+TEST_F(KeyboardWalk, ACommaTypedOverPacketsNumberIsRefusedAndTheValueKept) {
+    ASSERT_EQ(kGerman.Error(), "");
+    nvtest::XInput x;
+    ASSERT_TRUE(x.Ok());
+    nv::params::InstallTrafficParameterDialogs();
+    g_Context.SenderCnx[0].Generator.GeneratorType = GENERATOR_PACKETS;
+    g_Context.SenderCnx[0].Generator.PacketsNumber = 1000000;
+    int beeps = 0;
+    CMyEdit::SetBeep([&] { ++beeps; });
+    ShowDialog();
+    if (HasFatalFailure()) return;
+    auto* params = qobject_cast<CSenderParameters*>(dlg_->Page(PageSlot::SenderParameters));
+    ASSERT_NE(params, nullptr);
+    params->Parameters(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return Focused(params->Parameters(0)); }));
+    auto dialog = [] { return Modal("CParameterUnitary"); };
+    auto packets = [&]() -> CMyEdit* {
+        QWidget* d = dialog();
+        return d ? d->findChild<CMyEdit*>("IDC_UNI_PACKETS_NUMBER") : nullptr;
+    };
+    auto text = [&] { return packets() ? packets()->text() : QString(); };
+    // The keys whose result is judged after the walk: it goes on as it would
+    // for a person, whatever they did.
+    nvtest::KeySeen comma(Qt::Key_Comma), enter(Qt::Key_Return);
+    // What Enter left: the dialog, OK, the field and its note.
+    bool open = false, okGrey = false, red = false;
+    QString shown, note;
+
+    nvtest::KeyScript walk(x);
+    const std::string stuck = walk.Run(
+        {
+            {"Space on Parameters of row #01 opens them",
+             {},
+             "space",
+             [&] { return packets() && packets()->isEnabled(); }},
+            {"Tab to Packets number", {}, "Tab", [&] { return Focused(packets()); }, 30},
+            {"Ctrl+A selects its value",
+             {},
+             "ctrl+a",
+             [&] { return packets() && packets()->selectedText() == QStringLiteral("1000000"); }},
+            {"1 over the selection", {}, "1", [&] { return text() == QStringLiteral("1"); }},
+            {"the comma", {}, "comma", [&] { return comma.Seen(); }},
+            {"5",
+             {},
+             "5",
+             [&] {
+                 enter.Reset();
+                 return text().endsWith(u'5');
+             }},
+            {"Enter",
+             {},
+             "Return",
+             [&] {
+                 if (!enter.Seen()) return false;
+                 QWidget* d = dialog();
+                 open = d != nullptr;
+                 if (CMyEdit* f = packets()) {
+                     okGrey = f->OkButton() && !f->OkButton()->isEnabled();
+                     red = f->TextColor() == 0x0000FFu;
+                     shown = f->text();
+                     if (QLabel* n = nvtest::CommaWalk::NoteOf(f)) note = n->text();
+                     SaveShot(d, "CParameterUnitary-real-keys-comma");
+                 }
+                 return true;
+             }},
+            {"Escape leaves the dialog",
+             {},
+             "Escape",
+             [&] { return !QApplication::activeModalWidget() && Active(dlg_.get()); }},
+        },
+        std::chrono::seconds(20));
+    CMyEdit::SetBeep({});
+    EXPECT_EQ(stuck, "");
+    EXPECT_GE(beeps, 1) << "the comma is refused audibly";
+    EXPECT_TRUE(open) << "Enter closed the dialog (OK took the value)";
+    EXPECT_TRUE(okGrey) << "OK is grey";
+    EXPECT_TRUE(red) << "the field is red";
+    EXPECT_FALSE(shown.contains(u',')) << shown.toStdString();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Whole numbers only"))) << note.toStdString();
+    EXPECT_EQ(g_Context.SenderCnx[0].Generator.PacketsNumber, 1000000u) << "never 15";
 }

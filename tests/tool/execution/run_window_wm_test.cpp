@@ -7,8 +7,10 @@
 
 #include <signal.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLocale>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
@@ -24,6 +26,7 @@
 #include "generator_processes.h"
 #include "platform/instance/instance_marker.h"
 #include "platform/ui/gui_invoker.h"
+#include "tests/support/comma_walk.h"
 #include "tests/support/key_script.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_env.h"
@@ -177,11 +180,13 @@ TEST_F(RunWindowTest, AStoppedGeneratorLeavesTheWindowFreeAtRunAndStopEndsTheAtt
         << "Run was not taken: state " << app_.RunStateValue.load() << ", boxes "
         << (Boxes().empty() ? std::string("none") : Boxes().front().toStdString()) << ", run enabled "
         << frame_->Action(ID_RUN)->isEnabled() << ", widget at point "
-        << (QApplication::widgetAt(runAtPoint) ? QApplication::widgetAt(runAtPoint)->metaObject()->className() : "none")
+        << (QApplication::widgetAt(runAtPoint) ? QApplication::widgetAt(runAtPoint)->metaObject()->className()
+                                               : "none")
         << ", button at " << runButton->mapToGlobal(runButton->rect().center()).x() << ","
         << runButton->mapToGlobal(runButton->rect().center()).y() << " clicked at " << runAtPoint.x() << ","
         << runAtPoint.y() << ", active " << frame_->isActiveWindow() << ", popup "
-        << (QApplication::activePopupWidget() != nullptr) << ", modal " << (QApplication::activeModalWidget() != nullptr);
+        << (QApplication::activePopupWidget() != nullptr) << ", modal "
+        << (QApplication::activeModalWidget() != nullptr);
     int opened = 0;
     while (Clock::now() - runAt < 15s) {
         EXPECT_LT(OpenMenu(x, 3s), 1000ms)
@@ -256,6 +261,117 @@ TEST_F(RunWindowTest, AScenarioWrittenAndRunWithKeysAlone) {
     EXPECT_EQ(stuck, "");
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().toStdString();
     EXPECT_TRUE(nvtest::SaveScreenshot(*frame_, "CMainFrame-run-by-keys"));
+}
+
+// With the German locale as the application's (a decimal comma), "1,5" typed
+// with real keys over the Port (2009) of a Set and Start Connection(s) being
+// inserted: the field turns red with its note and OK grey, Enter inserts
+// nothing (never "... PORT 15"), and Escape leaves the scenario without a
+// command line.
+TEST_F(RunWindowTest, ACommaTypedOverAPortWithKeysInsertsNoCommand) {
+    nvtest::XInput x;
+    ASSERT_TRUE(x.Ok());
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    int beeps = 0;
+    CMyEdit::SetBeep([&] { ++beeps; });
+    ASSERT_TRUE(Activate());
+    CSplitterFrame* part = nullptr;
+    auto dialog = [] {
+        auto* d = qobject_cast<CEditCommand*>(QApplication::activeModalWidget());
+        return d && d->isActiveWindow() ? d : nullptr;
+    };
+    auto port = [&]() -> CMyEdit* {
+        CEditCommand* d = dialog();
+        return d && d->ParameterZone() ? d->ParameterZone()->findChild<CMyEdit*>("IDC_PORT") : nullptr;
+    };
+    auto text = [&] { return port() ? port()->text() : QString(); };
+    auto active = [&] { return QApplication::activeWindow() == frame_.get(); };
+    // The keys whose result is judged after the walk: it goes on as it would
+    // for a person, whatever they did.
+    nvtest::KeySeen comma(Qt::Key_Comma), enter(Qt::Key_Return);
+    // What Enter left.
+    bool open = false, okGrey = false, red = false;
+    QString note;
+    const std::string stuck = nvtest::KeyScript(x).Run(
+        {
+            {"Ctrl+N opens a scenario", active, "ctrl+n", [&] { return frame_->ActivePart() != nullptr; }},
+            {"Ctrl+Tab to its sender part",
+             {},
+             "ctrl+Tab",
+             [&] {
+                 part = frame_->ActivePart();
+                 return part && part->IsSenderPart &&
+                        QApplication::focusWidget() == part->View()->CommandList();
+             },
+             3},
+            {"Home puts the caret on the placeholder",
+             {},
+             "Home",
+             [&] { return part->View()->FocusLine() == 0; }},
+            {"Enter opens Insert Command Line", {}, "Return", [&] { return dialog() != nullptr; }},
+            {"Home to the first command",
+             {},
+             "Home",
+             [&] { return dialog() && dialog()->Commands()->currentIndex() == 0; }},
+            {"Down to Set and Start Connection(s)",
+             {},
+             "Down",
+             [&] {
+                 if (!dialog() || dialog()->Commands()->currentText() != "Set and Start Connection(s)")
+                     return false;
+                 // Connection #01 ticked, so that OK would take the command.
+                 auto* first = dialog()->ParameterZone()->findChild<QAbstractButton*>("IDC_CNX_CHECK1");
+                 if (first && !first->isChecked()) first->click();
+                 return first && first->isChecked();
+             },
+             20},
+            {"Tab to Port", {}, "Tab", [&] { return port() && port()->hasFocus(); }, 30},
+            // A port the user had typed, then typed over.
+            {"2", {}, "2", [&] { return text() == QStringLiteral("2"); }},
+            {"0", {}, "0", [&] { return text() == QStringLiteral("20"); }},
+            {"0 again", {}, "0", [&] { return text() == QStringLiteral("200"); }},
+            {"9", {}, "9", [&] { return text() == QStringLiteral("2009"); }},
+            {"Ctrl+A selects it", {}, "ctrl+a", [&] { return port() && port()->selectedText() == "2009"; }},
+            {"1 over the selection", {}, "1", [&] { return text() == QStringLiteral("1"); }},
+            {"the comma", {}, "comma", [&] { return comma.Seen(); }},
+            {"5",
+             {},
+             "5",
+             [&] {
+                 enter.Reset();
+                 return text().endsWith(u'5');
+             }},
+            {"Enter",
+             {},
+             "Return",
+             [&] {
+                 if (!enter.Seen()) return false;
+                 CMyEdit* f = port();
+                 open = f != nullptr;
+                 if (!open) return true;
+                 okGrey = f->OkButton() && !f->OkButton()->isEnabled();
+                 red = f->TextColor() == 0x0000FFu;
+                 if (QLabel* n = nvtest::CommaWalk::NoteOf(f)) note = n->text();
+                 EXPECT_TRUE(nvtest::SaveScreenshot(*f->window(), "CEditCommand-real-keys-comma"));
+                 return true;
+             }},
+            {"Escape leaves the dialog", {}, "Escape", [&] { return !dialog() && active(); }},
+        },
+        20s);
+    CMyEdit::SetBeep({});
+    QLocale::setDefault(was);
+    EXPECT_EQ(stuck, "");
+    EXPECT_GE(beeps, 1) << "the comma is refused audibly";
+    EXPECT_TRUE(open) << "Enter closed the dialog";
+    EXPECT_TRUE(okGrey) << "OK is grey";
+    EXPECT_TRUE(red) << "the field is red";
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Whole numbers only"))) << note.toStdString();
+    ASSERT_NE(part, nullptr);
+    for (int i = 0; i < part->View()->CommandList()->GetCount(); ++i)
+        EXPECT_EQ(part->View()->CommandList()->GetCommandText(i).find("PORT 15"), std::string::npos)
+            << part->View()->CommandList()->GetCommandText(i);
+    EXPECT_EQ(part->View()->CommandLineCount(), 0) << "no command inserted";
 }
 
 }  // namespace
