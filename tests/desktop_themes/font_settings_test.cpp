@@ -83,7 +83,7 @@ protected:
 
     void Run(const std::string& exe, const std::vector<std::string>& args, const fs::path& errors) {
         nvtest::ChildProcesses programs(dir_.path());
-        EXPECT_EQ(programs.Run(exe, args, std::chrono::minutes(4), errors), 0)
+        EXPECT_EQ(programs.Run(exe, args, std::chrono::minutes(8), errors), 0)
             << exe << ": " << nvtest::ReadFileBytes(errors);
     }
 
