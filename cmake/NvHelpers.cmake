@@ -218,16 +218,25 @@ function(nv_test)
     endif()
     add_dependencies(nv_tests_${label} ${A_NAME})
   endforeach()
-  # BAR <name> <gtest filter>: the tests the filter names run as one ctest
-  # test of that name (a bar an issue names) instead of one test each.
+  # BAR <name> <gtest filter> [<name> <gtest filter> ...]: the tests each
+  # filter names run as one ctest test of that name (a bar an issue names)
+  # instead of one test each.
   set(filter "*")
   if(A_BAR)
-    list(GET A_BAR 0 bar_name)
-    list(GET A_BAR 1 bar_filter)
-    set(filter "-${bar_filter}")
-    add_test(NAME ${bar_name} COMMAND ${A_NAME} --gtest_filter=${bar_filter})
-    set_tests_properties(${bar_name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT} COST ${A_COST}
-      FIXTURES_SETUP "${fixture}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set(barred "")
+    list(LENGTH A_BAR bar_items)
+    math(EXPR bar_last "${bar_items} - 2")
+    foreach(at RANGE 0 ${bar_last} 2)
+      math(EXPR next "${at} + 1")
+      list(GET A_BAR ${at} bar_name)
+      list(GET A_BAR ${next} bar_filter)
+      list(APPEND barred ${bar_filter})
+      add_test(NAME ${bar_name} COMMAND ${A_NAME} --gtest_filter=${bar_filter})
+      set_tests_properties(${bar_name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT} COST ${A_COST}
+        FIXTURES_SETUP "${fixture}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endforeach()
+    list(JOIN barred ":" barred)
+    set(filter "-${barred}")
   endif()
   gtest_discover_tests(${A_NAME}
     TEST_FILTER "${filter}"
