@@ -86,6 +86,15 @@ protected:
         int32_t value = -1;
         std::string status, message;
     };
+    // SET CONNECTION(S) turns receiver rows #02 to #16 off (their working
+    // mode "disabled"), so that only row #01 takes part.
+    Answer TurnOtherReceiverRowsOff() {
+        CommandMessage off = Line(R_SET_CNX);
+        for (int i = 1; i < 16; ++i) off.Parameters.SetCnx.ConnectionFlags[i] = 1;
+        off.Parameters.SetCnx.WorkingMode = 5;
+        off.Parameters.SetCnx.InterPacketDelay = -1;
+        return Run(off, false);
+    }
     Answer Run(const CommandMessage& m, bool sender) {
         CommandResult r;
         std::memset(&r, 0, sizeof r);
@@ -196,11 +205,7 @@ TEST_F(AutomatedGenerator, ReceiverAnyIpv6SelectedOverTheWireListensOnIpv6) {
     int32_t v = -1;
     ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
     const int port = nvtest::FreeLoopbackPort();
-    CommandMessage off = Line(R_SET_CNX);
-    for (int i = 1; i < 16; ++i) off.Parameters.SetCnx.ConnectionFlags[i] = 1;
-    off.Parameters.SetCnx.WorkingMode = 5;
-    off.Parameters.SetCnx.InterPacketDelay = -1;
-    EXPECT_EQ(Run(off, false).status, "0");
+    EXPECT_EQ(TurnOtherReceiverRowsOff().status, "0");
     CommandMessage set = Line(R_SET_CNX);
     SetCnxParameters& p = set.Parameters.SetCnx;
     p.ConnectionFlags[0] = 1;
@@ -231,11 +236,7 @@ TEST_F(AutomatedGenerator, TheReceiverCountsWhatTheSenderLineSends) {
     const int port = nvtest::FreeLoopbackPort();
 
     // Receiver #01 absorbs TCP on the free port; every other row is off.
-    CommandMessage off = Line(R_SET_CNX);
-    for (int i = 1; i < 16; ++i) off.Parameters.SetCnx.ConnectionFlags[i] = 1;
-    off.Parameters.SetCnx.WorkingMode = 5;
-    off.Parameters.SetCnx.InterPacketDelay = -1;
-    Answer a = Run(off, false);
+    Answer a = TurnOtherReceiverRowsOff();
     EXPECT_EQ(a.status, "0") << a.message;
     CommandMessage set = Line(R_SET_CNX);
     set.Parameters.SetCnx.ConnectionFlags[0] = 1;
@@ -440,11 +441,7 @@ TEST_F(AutomatedGenerator, DisableAfterTheReceiverStoppedTurnsItsExportOff) {
     int32_t v = -1;
     ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
     const int port = nvtest::FreeLoopbackPort();
-    CommandMessage rows = Line(R_SET_CNX);
-    for (int i = 1; i < 16; ++i) rows.Parameters.SetCnx.ConnectionFlags[i] = 1;
-    rows.Parameters.SetCnx.WorkingMode = 5;
-    rows.Parameters.SetCnx.InterPacketDelay = -1;
-    EXPECT_EQ(Run(rows, false).status, "0");
+    EXPECT_EQ(TurnOtherReceiverRowsOff().status, "0");
     CommandMessage set = Line(R_SET_CNX);
     set.Parameters.SetCnx.ConnectionFlags[0] = 1;
     set.Parameters.SetCnx.Port = port;

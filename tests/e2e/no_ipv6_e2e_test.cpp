@@ -53,6 +53,24 @@ protected:
         nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteInt("Settings", "RPCPort", rpcPort_);
     }
 
+    // Starts the generator with the context, saved as on a computer with
+    // IPv6, and readies it for commands through client.
+    void StartWithContext(const ContextRecord& ctx, nv::AutomationClient& client) {
+        const std::string file = (home_.home() / "saved with IPv6.ctx").string();
+        ASSERT_TRUE(nv::WriteContextFile(file, ctx));
+        const pid_t pid = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + file});
+        ASSERT_EQ(client.SetPort(rpcPort_), 0);
+        ASSERT_TRUE(children_.WaitReady(
+            pid,
+            [&] {
+                int32_t readiness = -1;
+                return client.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0;
+            },
+            60s));
+        int32_t v = -1;
+        ASSERT_EQ(client.PrepareNVV2ForExecution(1, 0, v), 0);
+    }
+
     nvtest::PrivateNetwork net_{false};  // first: every socket below is made inside it
     nvtest::PrivateHome home_;
     nvtest::ScopedEnv events_;
@@ -82,20 +100,9 @@ TEST_F(NoIpv6Computer, AnIPv6RowOfALoadedContextIsRefusedBecauseTheComputerHasNo
         r.Protocol = nv::kProtocolUdp;
         r.Generator.SizeFixed = 200;
     }
-    const std::string file = (home_.home() / "saved with IPv6.ctx").string();
-    ASSERT_TRUE(nv::WriteContextFile(file, *ctx));
-    const pid_t pid = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + file});
     nv::AutomationClient client;
-    ASSERT_EQ(client.SetPort(rpcPort_), 0);
-    ASSERT_TRUE(children_.WaitReady(
-        pid,
-        [&] {
-            int32_t readiness = -1;
-            return client.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0;
-        },
-        60s));
+    ASSERT_NO_FATAL_FAILURE(StartWithContext(*ctx, client));
     int32_t v = -1;
-    ASSERT_EQ(client.PrepareNVV2ForExecution(1, 0, v), 0);
 
     // SET AND START with no address: each row keeps the loaded one.
     auto start = [&](int row) {
@@ -148,20 +155,9 @@ TEST_F(NoIpv6Computer, AnIPv6ReceiverRowIsRefusedBecauseTheComputerHasNoIPv6) {
         r.Protocol = nv::kProtocolTcp;
         r.WorkingMode = nv::kModeAbsorber;
     }
-    const std::string file = (home_.home() / "saved with IPv6.ctx").string();
-    ASSERT_TRUE(nv::WriteContextFile(file, *ctx));
-    const pid_t pid = children_.Start(NV_EXE_NetvolleyV2Zentrel, {"-CONTEXT:" + file});
     nv::AutomationClient client;
-    ASSERT_EQ(client.SetPort(rpcPort_), 0);
-    ASSERT_TRUE(children_.WaitReady(
-        pid,
-        [&] {
-            int32_t readiness = -1;
-            return client.IsNVV2ReadyToExecuteScenario(readiness) == 0 && readiness == 0;
-        },
-        60s));
+    ASSERT_NO_FATAL_FAILURE(StartWithContext(*ctx, client));
     int32_t v = -1;
-    ASSERT_EQ(client.PrepareNVV2ForExecution(1, 0, v), 0);
     auto run = [&](const CommandMessage& m) {
         CommandResult r;
         std::memset(&r, 0, sizeof r);
