@@ -125,13 +125,15 @@ GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFol
     // moves nothing before its place. Each picture moves once.
     // A chapter whose last page would hold only a few lines is set a little
     // tighter (its lines and paragraphs closer, its pictures as they are),
-    // and the whole text is laid out again.
+    // and the whole text is laid out again. Each chapter begins a page, so
+    // no chapter's layout moves another's: every short chapter of one
+    // layout is set tight at once.
     for (;;) {
         LayOutPicturesAndTables(markdown);
         if (!error_.isEmpty()) return;
-        const int chapter = FirstShortChapterEnd();
-        if (chapter < 0) break;
-        tight_.insert(chapter);
+        const std::vector<int> chapters = ShortChapterEnds();
+        if (chapters.empty()) break;
+        tight_.insert(chapters.begin(), chapters.end());
     }
     if (!FillContentsPages()) {
         error_ = QStringLiteral("the page numbers of the contents do not settle");
@@ -193,24 +195,25 @@ void GuideDocument::LayOutPicturesAndTables(const QString& markdown) {
     }
 }
 
-// The first chapter (from 0, in the order of the text, not yet set tight)
-// that spans pages and whose last page holds only a few lines; -1 when none.
-int GuideDocument::FirstShortChapterEnd() const {
+// The chapters (from 0, not yet set tight) that span pages and whose last
+// page holds only a few lines.
+std::vector<int> GuideDocument::ShortChapterEnds() const {
     constexpr qreal kFewLines = 0.15;  // of a page's text height
     const qreal pageHeight = doc_->pageSize().height();
     const qreal textHeight = pageHeight - kMarginTop - kMarginBottom;
     std::vector<QTextBlock> chapters;
     for (const Heading& h : headings_)
         if (h.level == 1) chapters.push_back(h.block);
+    std::vector<int> shortEnds;
     for (std::size_t c = 0; c < chapters.size(); ++c) {
         if (tight_.count(int(c))) continue;
         const QTextBlock last = c + 1 < chapters.size() ? chapters[c + 1].previous() : doc_->lastBlock();
         const int page = LinePage(last, true);
         if (page == LinePage(chapters[c], false)) continue;
         const qreal bottom = BottomOf(last) - (page - 1) * pageHeight - kMarginTop;
-        if (bottom < kFewLines * textHeight) return int(c);
+        if (bottom < kFewLines * textHeight) shortEnds.push_back(int(c));
     }
-    return -1;
+    return shortEnds;
 }
 
 GuideDocument::~GuideDocument() = default;

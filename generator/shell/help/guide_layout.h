@@ -64,7 +64,7 @@ public:
 private:
     struct Heading;
     void LayOutPicturesAndTables(const QString& markdown);
-    int FirstShortChapterEnd() const;
+    std::vector<int> ShortChapterEnds() const;
     void Build(const QString& markdown);
     void ScalePictures();
     void MarkPageBreaks();
