@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench format sanitize-address sanitize-thread fuzz clean
+.PHONY: all deps configure build run test bench bench-quick format sanitize-address sanitize-thread fuzz clean
 
 all: build
 
@@ -30,6 +30,15 @@ bench: deps
 	@cmake --build $(BUILD)-bench -j $(JOBS) --target nv_bench_all
 	@cd $(BUILD)-bench && ctest -j $(JOBS) --output-on-failure -L bench
 	@scripts/run-bench $(BUILD)-bench
+
+# The benchmarks once, briefly, in the test build (CI): they keep working and
+# measure something; unoptimised, their figures are not judged (make bench
+# gives those). Only the benchmark programs are compiled on top of the build.
+bench-quick: build
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DNV_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target nv_bench_all
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -L bench
+	@BENCH_QUICK=1 scripts/run-bench $(BUILD)
 
 # Engine, statistics and RPC tests under the sanitizers (no GUI); the
 # command editing pages under the address sanitizer. The Sanitize build type:

@@ -167,6 +167,23 @@ function(nv_executable)
   nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
 endfunction()
 
+# nv_test_objects(NAME name SOURCES ... [DEPS ...] [GUI]): test sources that
+# several test programs share, compiled once. An object library: its objects
+# go whole into each program that links it (DEPS of nv_test), so a test
+# environment that registers itself, which nothing names, comes along.
+function(nv_test_objects)
+  cmake_parse_arguments(A "GUI" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(A_GUI AND NOT NV_BUILD_GUI)
+    return()
+  endif()
+  add_library(${A_NAME} OBJECT ${A_SOURCES})
+  target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_compile_options(${A_NAME} PRIVATE ${NV_WARNINGS})
+  target_compile_definitions(${A_NAME} PRIVATE NV_BINARY_DIR="${PROJECT_BINARY_DIR}" NV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} GTest::gtest Threads::Threads)
+  nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
+endfunction()
+
 # nv_test(NAME name SOURCES ... [DEPS ...] [LABELS ...] [GUI] [PROGRAMS exe...] [COST seconds])
 # A GoogleTest executable registered with ctest. LABELS engine, statistics and
 # rpc mark the tests that CI also runs under AddressSanitizer and ThreadSanitizer.
