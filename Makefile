@@ -42,9 +42,9 @@ bench-quick: build
 
 # Engine, statistics and RPC tests under the sanitizers (no GUI); the
 # command editing pages under the address sanitizer. The Sanitize build type:
-# -O1 with line tables (assertions kept), quicker to build, link and run than
-# a debug build. One address sanitizer build serves both, so the libraries
-# they share are compiled once.
+# line tables and assertions kept, -O1 (unoptimised under the address
+# sanitizer, which compiles quicker; see CMakeLists.txt). One address
+# sanitizer build serves both, so the libraries they share are compiled once.
 SAN_TESTS = nv_tests_engine nv_tests_statistics nv_tests_rpc
 sanitize-address: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNV_SANITIZE=address >/dev/null
