@@ -71,9 +71,11 @@ std::vector<HyphenCut> HyphenCuts(const QTextDocument& doc) {
 
 void KeepHyphenatedWordsWhole(QTextDocument& doc) {
     // The first movable cut of each block per round: moving a word moves the
-    // lines after it, so the block's later cuts are looked for again.
+    // lines after it, so the block's later cuts are looked for again. A
+    // block's lines depend on its own text only: after the first round, only
+    // the blocks that changed are laid out again.
+    LayOut(doc);
     for (int round = 0; round < 50; ++round) {
-        LayOut(doc);
         std::vector<int> separators;
         std::set<int> blocks;
         for (const HyphenCut& cut : HyphenCuts(doc)) {
@@ -88,6 +90,7 @@ void KeepHyphenatedWordsWhole(QTextDocument& doc) {
             c.setPosition(*it);
             c.insertText(QString(QChar::LineSeparator));
         }
+        doc.pageCount();
     }
 }
 

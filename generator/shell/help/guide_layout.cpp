@@ -117,12 +117,13 @@ std::vector<TopicPage> ReadTopicMarkers(const QString& markdown) {
 }
 
 GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFolder) : folder_(picturesFolder) {
-    // Lay the text out, then mend the first place (in the order of the
-    // text) where a table row would be cut by the foot of a page (the table
-    // goes on on the next page from that row) or a picture leaves a gap on
-    // its page (it goes below the paragraphs that fill the gap, or above
-    // those that make room for it), and lay the text out again: a change
-    // moves nothing before its place. Each picture moves once.
+    // Lay the text out, then mend the first place of each chapter (in the
+    // order of the text) where a table row would be cut by the foot of a
+    // page (the table goes on on the next page from that row) or a picture
+    // leaves a gap on its page (it goes below the paragraphs that fill the
+    // gap, or above those that make room for it), and lay the text out
+    // again: a change moves nothing before its place. Each picture moves
+    // once.
     // A chapter whose last page would hold only a few lines is set a little
     // tighter (its lines and paragraphs closer, its pictures as they are),
     // and the whole text is laid out again. Each chapter begins a page, so
@@ -162,6 +163,8 @@ void GuideDocument::CheckHyphenatedWordsWhole() {
 }
 
 void GuideDocument::LayOutPicturesAndTables(const QString& markdown) {
+    // Each chapter begins a page, so a change in one moves nothing in
+    // another: each round mends the first place of every chapter at once.
     std::vector<int> moves;
     std::vector<TableCut> cuts;
     std::vector<bool> moved;
@@ -172,27 +175,45 @@ void GuideDocument::LayOutPicturesAndTables(const QString& markdown) {
         KeepAllTogether();
         moves.resize(pictures_.size(), 0);
         moved.resize(pictures_.size(), false);
-        int cutAt = doc_->characterCount();
-        const std::optional<TableCut> cut = FirstCutRow(&cutAt);
-        std::size_t picture = pictures_.size();
-        int units = 0;
-        for (std::size_t i = 0; i < pictures_.size() && pictures_[i].position() < cutAt && units == 0; ++i) {
-            if (moved[i]) continue;
-            units = MovableUnitsBelow(i);
-            if (units == 0) units = -MovableUnitsAbove(i);
-            picture = i;
+        bool changed = false;
+        for (const auto& [from, to] : ChapterSpans()) {
+            int cutAt = to;
+            const std::optional<TableCut> cut = FirstCutRow(from, to, &cutAt);
+            std::size_t picture = pictures_.size();
+            int units = 0;
+            for (std::size_t i = 0; i < pictures_.size() && pictures_[i].position() < cutAt && units == 0; ++i) {
+                if (moved[i] || pictures_[i].position() < from) continue;
+                units = MovableUnitsBelow(i);
+                if (units == 0) units = -MovableUnitsAbove(i);
+                picture = i;
+            }
+            if (units != 0) {
+                moves[picture] = units;
+                moved[picture] = true;
+                changed = true;
+            } else if (cut && std::none_of(cuts.begin(), cuts.end(), [&cut](const TableCut& c) {
+                           return c.table == cut->table && c.row == cut->row;
+                       })) {
+                cuts.push_back(*cut);  // a cut made once and still cut by a page foot stays as it is
+                changed = true;
+            }
         }
-        if (units != 0) {
-            moves[picture] = units;
-            moved[picture] = true;
-        } else if (cut && std::none_of(cuts.begin(), cuts.end(), [&cut](const TableCut& c) {
-                       return c.table == cut->table && c.row == cut->row;
-                   })) {
-            cuts.push_back(*cut);  // a cut made once and still cut by a page foot stays as it is
-        } else {
-            break;
-        }
+        if (!changed) break;
     }
+}
+
+// The spans of the text's chapters, each from its heading (the first from
+// the beginning of the text) to the next chapter's.
+std::vector<std::pair<int, int>> GuideDocument::ChapterSpans() const {
+    std::vector<std::pair<int, int>> spans;
+    int from = 0;
+    for (const Heading& h : headings_) {
+        if (h.level != 1 || h.block.position() == 0) continue;
+        spans.emplace_back(from, h.block.position());
+        from = h.block.position();
+    }
+    spans.emplace_back(from, doc_->characterCount());
+    return spans;
 }
 
 // The chapters (from 0, not yet set tight) that span pages and whose last
@@ -468,8 +489,9 @@ bool GuideDocument::KeepTogether() {
 // page and end on the next although it fits on a page, as the place where
 // its table is cut (the layout repeats the heading row on every page a table
 // spans, but cuts a row's cells between two lines); pos receives its place
-// in the text. None when every row stands on one page.
-std::optional<TableCut> GuideDocument::FirstCutRow(int* pos) const {
+// in the text. Only rows that begin in the span [from, to) of the text are
+// looked at. None when every such row stands on one page.
+std::optional<TableCut> GuideDocument::FirstCutRow(int from, int to, int* pos) const {
     const qreal textHeight = doc_->pageSize().height() - kMarginTop - kMarginBottom;
     const QAbstractTextDocumentLayout* layout = doc_->documentLayout();
     std::size_t part = 0;
@@ -477,9 +499,12 @@ std::optional<TableCut> GuideDocument::FirstCutRow(int* pos) const {
         auto* table = qobject_cast<QTextTable*>(frame);
         if (!table || frame == contents_) continue;
         if (part >= parts_.size()) return std::nullopt;
-        const TablePart& from = parts_[part++];
+        const TablePart& tablePart = parts_[part++];
+        if (table->lastPosition() < from || table->firstPosition() >= to) continue;
         const int header = table->format().headerRowCount();
         for (int r = header; r < table->rows(); ++r) {
+            const int at = table->cellAt(r, 0).firstPosition();
+            if (at < from || at >= to) continue;
             int first = 1 << 30, last = 0;
             qreal top = 1e12, bottom = 0;
             for (int c = 0; c < table->columns(); ++c) {
@@ -494,9 +519,9 @@ std::optional<TableCut> GuideDocument::FirstCutRow(int* pos) const {
                 }
             }
             if (first == last || bottom - top > textHeight / 2) continue;
-            if (r == header && from.firstRow > 0) continue;  // that part begins a page already
-            *pos = table->cellAt(r, 0).firstPosition();
-            return TableCut{from.table, from.firstRow + r - header};
+            if (r == header && tablePart.firstRow > 0) continue;  // that part begins a page already
+            *pos = at;
+            return TableCut{tablePart.table, tablePart.firstRow + r - header};
         }
     }
     return std::nullopt;

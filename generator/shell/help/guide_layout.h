@@ -77,7 +77,8 @@ private:
     int PageOfLine(const QTextBlock& block, int n) const;
     void CheckHyphenatedWordsWhole();
     bool KeepTogether();
-    std::optional<TableCut> FirstCutRow(int* pos) const;
+    std::optional<TableCut> FirstCutRow(int from, int to, int* pos) const;
+    std::vector<std::pair<int, int>> ChapterSpans() const;
     std::pair<int, qreal> GapAbove(std::size_t picture) const;
     int MovableUnitsBelow(std::size_t picture) const;
     int MovableUnitsAbove(std::size_t picture) const;
