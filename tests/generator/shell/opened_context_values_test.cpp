@@ -240,16 +240,23 @@ protected:
         Spin();
         auto* stats = qobject_cast<CSenderStatistics*>(dlg_->Page(PageSlot::SenderStatistics));
         ASSERT_NE(stats, nullptr);
+        // Every stored value its field refuses, the port too, is named at
+        // the start. The rows are started one after the other and then
+        // waited for together (each shows its failure for 2 s).
         for (std::size_t k = from; k < to; ++k) {
             const Case& c = Cases()[k];
             const int row = static_cast<int>(k - from);
             SCOPED_TRACE(c.named);
             const CnxRuntime& rec = g_RuntimeStatistics.Cnx[row];
-            // Every stored value its field refuses, the port too, is named
-            // at the start.
             ASSERT_TRUE(stats->StartButton(row)->isEnabled());
             QTest::mouseClick(stats->StartButton(row), Qt::LeftButton);
             ASSERT_TRUE(WaitFor([&] { return !rec.StatusText().empty() || rec.TxPackets.load() > 0; }, 10'000));
+        }
+        for (std::size_t k = from; k < to; ++k) {
+            const Case& c = Cases()[k];
+            const int row = static_cast<int>(k - from);
+            SCOPED_TRACE(c.named);
+            const CnxRuntime& rec = g_RuntimeStatistics.Cnx[row];
             ASSERT_TRUE(nv::WaitSendThreadEnd(row, 10'000));
             EXPECT_EQ(rec.StatusText(), c.status);
             EXPECT_EQ(rec.TxPackets.load(), 0u);
