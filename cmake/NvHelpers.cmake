@@ -193,8 +193,13 @@ endfunction()
 # COST: about how long its longest test takes; ctest starts the costliest
 # first, so that a long test does not run alone at the end of a parallel run
 # (a clean checkout has no timings of earlier runs to go by).
+# A test program's sources (two or more) are compiled together, up to 8 in
+# one unit (the headers they share are read once); NO_UNITY compiles them
+# one by one, for
+# programs whose files do not go together (fixtures of one name in two
+# files' unnamed namespaces, a second class of the same name).
 function(nv_test)
-  cmake_parse_arguments(A "GUI" "NAME;TIMEOUT;COST" "SOURCES;DEPS;LABELS;PROGRAMS;BAR" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY" "NAME;TIMEOUT;COST" "SOURCES;DEPS;LABELS;PROGRAMS;BAR" ${ARGN})
   if((A_GUI OR A_PROGRAMS) AND NOT NV_BUILD_GUI)
     return()
   endif()
@@ -205,6 +210,12 @@ function(nv_test)
     set(A_COST 0)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
+  set(units ${A_SOURCES})
+  list(FILTER units INCLUDE REGEX "\\.cpp$")
+  list(LENGTH units units)
+  if(units GREATER 1 AND NOT A_NO_UNITY)
+    set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_compile_options(${A_NAME} PRIVATE ${NV_WARNINGS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} nv_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
