@@ -22,8 +22,11 @@ build: configure
 run: build
 	@XDG_CONFIG_DIRS="$(CURDIR)/$(BUILD)/etc-xdg:$${XDG_CONFIG_DIRS:-/etc/xdg}" $(BUILD)/bin/NetvolleyV2Zentrel $(ARGS)
 
+# Tests wait on timers, sockets and other processes for much of their time:
+# two at once per core keep the cores busy.
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 test: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	@cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNV_BENCH=ON -DNV_BUILD_GUI=OFF >/dev/null
