@@ -184,7 +184,8 @@ function(nv_test_objects)
   nv_enable_qt_tools(${A_NAME} "${A_DEPS}")
 endfunction()
 
-# nv_test(NAME name SOURCES ... [DEPS ...] [LABELS ...] [GUI] [PROGRAMS exe...] [COST seconds])
+# nv_test(NAME name SOURCES ... [DEPS ...] [LABELS ...] [GUI] [PROGRAMS exe...] [COST seconds]
+#         [TIMEOUT seconds] [LOCK name] [NO_UNITY] [BAR name filter ...])
 # A GoogleTest executable registered with ctest. LABELS engine, statistics and
 # rpc mark the tests that CI also runs under AddressSanitizer and ThreadSanitizer.
 # GUI tests (Qt Widgets) are left out of builds without the GUI.
@@ -196,9 +197,8 @@ endfunction()
 # LOCK: a name; tests of programs that give the same one never run at once.
 # A test program's sources (two or more) are compiled together, up to 8 in
 # one unit (the headers they share are read once); NO_UNITY compiles them
-# one by one, for
-# programs whose files do not go together (fixtures of one name in two
-# files' unnamed namespaces, a second class of the same name).
+# one by one, for programs whose files do not go together (fixtures of one
+# name in two files' unnamed namespaces, a second class of the same name).
 function(nv_test)
   cmake_parse_arguments(A "GUI;NO_UNITY" "NAME;TIMEOUT;COST;LOCK" "SOURCES;DEPS;LABELS;PROGRAMS;BAR" ${ARGN})
   if((A_GUI OR A_PROGRAMS) AND NOT NV_BUILD_GUI)
