@@ -23,10 +23,9 @@ run: build
 	@XDG_CONFIG_DIRS="$(CURDIR)/$(BUILD)/etc-xdg:$${XDG_CONFIG_DIRS:-/etc/xdg}" $(BUILD)/bin/NetvolleyV2Zentrel $(ARGS)
 
 # Tests run at once (ctest -j). Most of a test's time is spent waiting on
-# timers, sockets and other processes, so twice JOBS would keep the cores
-# busier; it stays at JOBS until the desktop theme tests hold their window
-# sizes under that load (README, Tests).
-TEST_JOBS ?= $(JOBS)
+# timers, sockets and other processes: two at once per core keep the cores
+# busy.
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 test: build
 	@cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
 

@@ -185,7 +185,7 @@ function(nv_test_objects)
 endfunction()
 
 # nv_test(NAME name SOURCES ... [DEPS ...] [LABELS ...] [GUI] [PROGRAMS exe...] [COST seconds]
-#         [TIMEOUT seconds] [LOCK name] [NO_UNITY] [BAR name filter ...])
+#         [TIMEOUT seconds] [NO_UNITY] [BAR name filter ...])
 # A GoogleTest executable registered with ctest. LABELS engine, statistics and
 # rpc mark the tests that CI also runs under AddressSanitizer and ThreadSanitizer.
 # GUI tests (Qt Widgets) are left out of builds without the GUI.
@@ -194,13 +194,12 @@ endfunction()
 # COST: about how long its longest test takes; ctest starts the costliest
 # first, so that a long test does not run alone at the end of a parallel run
 # (a clean checkout has no timings of earlier runs to go by).
-# LOCK: a name; tests of programs that give the same one never run at once.
 # A test program's sources (two or more) are compiled together, up to 8 in
 # one unit (the headers they share are read once); NO_UNITY compiles them
 # one by one, for programs whose files do not go together (fixtures of one
 # name in two files' unnamed namespaces, a second class of the same name).
 function(nv_test)
-  cmake_parse_arguments(A "GUI;NO_UNITY" "NAME;TIMEOUT;COST;LOCK" "SOURCES;DEPS;LABELS;PROGRAMS;BAR" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY" "NAME;TIMEOUT;COST" "SOURCES;DEPS;LABELS;PROGRAMS;BAR" ${ARGN})
   if((A_GUI OR A_PROGRAMS) AND NOT NV_BUILD_GUI)
     return()
   endif()
@@ -267,10 +266,6 @@ function(nv_test)
     list(JOIN barred ":" barred)
     set(filter "-${barred}")
   endif()
-  set(lock "")
-  if(A_LOCK)
-    set(lock RESOURCE_LOCK ${A_LOCK})
-  endif()
   gtest_discover_tests(${A_NAME}
     TEST_FILTER "${filter}"
     DISCOVERY_MODE PRE_TEST
@@ -280,8 +275,7 @@ function(nv_test)
       TIMEOUT ${A_TIMEOUT}
       COST ${A_COST}
       FIXTURES_SETUP "${fixture}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      ${lock})
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # nv_fuzz(NAME fuzz_name SOURCES ... [DEPS ...])

@@ -372,6 +372,30 @@ void FitLater(QWidget& w) {
         Qt::QueuedConnection);
 }
 
+// The size a window asks for within its own bounds: a window of fixed size
+// (most dialogs, the main windows that grow as their pages are made) has
+// exactly one.
+QSize OwnSize(const QWidget& w) { return w.size().expandedTo(w.minimumSize()).boundedTo(w.maximumSize()); }
+
+// A shown window that the platform handed a size outside its own bounds (a
+// window manager's late answer to a request made before the window grew,
+// under a busy machine) asks for its own size again, a few times, not for
+// ever (a manager that insists keeps its size).
+void AskOwnSizeLater(QWidget& w) {
+    const int refits = w.property(kRefitsProperty).toInt();
+    if (refits >= kMaxRefits) return;
+    w.setProperty(kRefitsProperty, refits + 1);
+    QPointer<QWidget> window(&w);
+    QMetaObject::invokeMethod(
+        &w,
+        [window] {
+            if (!window || !window->isVisible() || OwnSize(*window) == window->size()) return;
+            window->resize(OwnSize(*window));
+            if (Oversized(*window)) Fit(*window);
+        },
+        Qt::QueuedConnection);
+}
+
 // The focus moved by the keyboard or by the program (Tab, a shortcut, a
 // refused field given the focus), not by a click or by the window's own
 // activation, which leave the content where the person sees it.
@@ -416,8 +440,15 @@ protected:
                 window->setProperty(kFirstFocusProperty, false);
         // A shown window that grows past its area again (its layout took a
         // larger minimum, the platform handed back an earlier size) is
-        // fitted again.
-        if (e->type() == QEvent::Resize && IsPlacedWindow(*w) && w->isVisible() && Oversized(*w)) FitLater(*w);
+        // fitted again; one that the platform made smaller than its own
+        // size (the window manager's answer to the size it had before its
+        // pages were made) asks for its own size again.
+        if (e->type() == QEvent::Resize && IsPlacedWindow(*w) && w->isVisible()) {
+            if (Oversized(*w))
+                FitLater(*w);
+            else if (OwnSize(*w) != w->size())
+                AskOwnSizeLater(*w);
+        }
         if (e->type() != QEvent::Show || !IsPlacedWindow(*w)) return false;
         w->setProperty(kRefitsProperty, 0);
         w->setProperty(kFirstFocusProperty, true);

@@ -100,4 +100,29 @@ bool XInput::Activate(unsigned long pid, int limitMs) {
     return false;
 }
 
+void XInput::AnswerSize(unsigned long window, int width, int height) {
+    Display* d = Of(display_);
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.event = window;
+    e.xconfigure.window = window;
+    e.xconfigure.x = x;
+    e.xconfigure.y = y;
+    e.xconfigure.width = width;
+    e.xconfigure.height = height;
+    e.xconfigure.above = None;
+    XSendEvent(d, window, False, StructureNotifyMask, &e);
+    XFlush(d);
+}
+
+void XInput::ServerSize(unsigned long window, int* width, int* height) {
+    XWindowAttributes a{};
+    const bool ok = XGetWindowAttributes(Of(display_), window, &a) != 0;
+    *width = ok ? a.width : 0;
+    *height = ok ? a.height : 0;
+}
+
 }  // namespace nvtest

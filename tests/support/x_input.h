@@ -22,6 +22,12 @@ public:
     // Asks the window manager to give the keyboard to the shown top-level
     // window of process pid; false when none has it within limitMs.
     bool Activate(unsigned long pid, int limitMs);
+    // Tells window (an X window id) that it now has this size, as a window
+    // manager tells a client the geometry it gave it (a synthetic
+    // ConfigureNotify) while the window itself keeps its size on the server.
+    void AnswerSize(unsigned long window, int width, int height);
+    // The size of window on the X server; 0 x 0 when it has none.
+    void ServerSize(unsigned long window, int* width, int* height);
 
 private:
     void* display_;

@@ -9,12 +9,16 @@
 //   focus is back on that control;
 // - Start and Stop of each part pressed with Enter keep the focus in that
 //   part: the next Enter stops what the last one started (it started the
-//   other part).
+//   other part);
+// - a window manager's late answer with an earlier, smaller size is followed
+//   by the dialog asking for its own size again.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -97,6 +101,21 @@ protected:
         return m && m->inherits(cls) && m->isActiveWindow() ? m : nullptr;
     }
     std::string Picture(const char* state) const { return std::string(state) + "-scale" + NV_FOCUS_SCALE; }
+};
+
+// Shows each event of one widget to a function, while it exists.
+class EventWatch : public QObject {
+public:
+    EventWatch(QWidget* w, std::function<void(QEvent*)> see) : see_(std::move(see)) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        see_(e);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> see_;
 };
 
 }  // namespace
@@ -182,4 +201,46 @@ TEST_F(FocusWalk, EnterOnStartAndStopOfEachPartKeepsTheFocusInThatPart) {
                                                          : std::string("nothing"));
     EXPECT_FALSE(receiving());
     SaveShot(dlg_.get(), Picture("CNetvolleyDlg-focus-after-stop-all"));
+}
+
+// The main dialog grows as its pages are made, after it is shown. On a busy
+// machine the window manager's answer to the size it had before (1016 x 670
+// at scale 1) came after the last growth: Qt took it and the dialog stayed
+// that small, its pages cut at the right and the main buttons out of sight.
+// Such an answer, sent as a manager sends it, is followed by the dialog
+// asking for its own size again, on the server too.
+TEST_F(FocusWalk, AnEarlierSizeFromTheWindowManagerIsFollowedByTheDialogsOwn) {
+    nvtest::XInput x;
+    ASSERT_TRUE(x.Ok());
+    ShowDialog();
+    if (HasFatalFailure()) return;
+    QTest::qWait(400);  // past the check made once the window is framed
+    if (dlg_->minimumSize() != dlg_->maximumSize())
+        GTEST_SKIP() << "the dialog scrolls on this screen: it takes any size within its bounds";
+    const QSize own = dlg_->size();
+    const qreal ratio = dlg_->devicePixelRatioF();
+    const auto native = [ratio](QSize s) { return QSize(qRound(s.width() * ratio), qRound(s.height() * ratio)); };
+    const auto serverSize = [&] {
+        int w = 0, h = 0;
+        x.ServerSize(dlg_->winId(), &w, &h);
+        return QSize(w, h);
+    };
+    ASSERT_EQ(serverSize(), native(own));
+
+    // Whether Qt took the earlier size: the answer reached the dialog.
+    QSize taken;
+    EventWatch watch(dlg_.get(), [&](QEvent* e) {
+        if (e->type() == QEvent::Resize && static_cast<QResizeEvent*>(e)->size() != own)
+            taken = static_cast<QResizeEvent*>(e)->size();
+    });
+    const QSize earlier = own - QSize(90, 31);
+    x.AnswerSize(dlg_->winId(), native(earlier).width(), native(earlier).height());
+    ASSERT_TRUE(WaitFor([&] { return taken.isValid(); }, 5000)) << "the answer never reached the dialog";
+    EXPECT_EQ(taken, earlier);
+    EXPECT_TRUE(WaitFor([&] { return dlg_->size() == own && serverSize() == native(own); }, 5000))
+        << "the dialog stayed " << dlg_->width() << " x " << dlg_->height() << " instead of " << own.width() << " x "
+        << own.height();
+    QTest::qWait(300);
+    EXPECT_EQ(dlg_->size(), own) << "and keeps it";
+    SaveShot(dlg_.get(), Picture("CNetvolleyDlg-after-an-earlier-size"));
 }
