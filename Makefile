@@ -1,6 +1,9 @@
 # Top-level entry points. Every target installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Compiles at once: two more than the cores, as ninja's own default (a
+# compile waits on its files now and then).
+BUILD_JOBS ?= $(shell echo $$(($(JOBS) + 2)))
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build run test bench bench-quick format sanitize-address sanitize-thread fuzz clean
@@ -14,7 +17,7 @@ configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(BUILD_JOBS)
 
 # Starts the generator. ICMP echo needs a raw or ping socket; to allow raw
 # sockets without running the GUI as root, grant the built program the
@@ -31,7 +34,7 @@ test: build
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNV_BENCH=ON -DNV_BUILD_GUI=OFF >/dev/null
-	@cmake --build $(BUILD)-bench -j $(JOBS) --target nv_bench_all
+	@cmake --build $(BUILD)-bench -j $(BUILD_JOBS) --target nv_bench_all
 	@cd $(BUILD)-bench && ctest -j $(JOBS) --output-on-failure -L bench
 	@scripts/run-bench $(BUILD)-bench
 
@@ -40,7 +43,7 @@ bench: deps
 # gives those). Only the benchmark programs are compiled on top of the build.
 bench-quick: build
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DNV_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target nv_bench_all
+	@cmake --build $(BUILD) -j $(BUILD_JOBS) --target nv_bench_all
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -L bench
 	@BENCH_QUICK=1 scripts/run-bench $(BUILD)
 
@@ -52,7 +55,7 @@ bench-quick: build
 SAN_TESTS = nv_tests_engine nv_tests_statistics nv_tests_rpc
 sanitize-address: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNV_SANITIZE=address >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS) --target $(SAN_TESTS) tool_editing_tests
+	@cmake --build $(BUILD)-asan -j $(BUILD_JOBS) --target $(SAN_TESTS) tool_editing_tests
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
 	@# The command editing pages load records from scenario files: their tests
@@ -62,7 +65,7 @@ sanitize-address: deps
 
 sanitize-thread: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNV_BUILD_GUI=OFF -DNV_SANITIZE=thread >/dev/null
-	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(SAN_TESTS)
+	@cmake --build $(BUILD)-tsan -j $(BUILD_JOBS) --target $(SAN_TESTS)
 	@cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest -j $(JOBS) --output-on-failure -L 'engine|statistics|rpc' --timeout 900
 
@@ -70,7 +73,7 @@ sanitize-thread: deps
 FUZZ_SECONDS ?= 20
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNV_BUILD_GUI=OFF -DNV_BENCH=ON -DNV_FUZZ=ON >/dev/null
-	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target nv_fuzz_all
+	@cmake --build $(BUILD)-fuzz -j $(BUILD_JOBS) --target nv_fuzz_all
 	@JOBS=$(JOBS) scripts/run-fuzz $(BUILD)-fuzz/fuzz-bin $(FUZZ_SECONDS)
 
 format:
