@@ -35,10 +35,17 @@ public:
         if (partner_) partner_->removeEventFilter(this);
     }
 
-    static void Replace(QWidget* pressed, QWidget* partner) {
+    static FocusWatch* Replace(QWidget* pressed, QWidget* partner) {
         for (QObject* old : pressed->children())
             if (old->objectName() == kName) delete old;
-        new FocusWatch(pressed, partner);
+        return new FocusWatch(pressed, partner);
+    }
+
+    // The focus stands on landed while neither button can take it (the
+    // press greyed the one and the other is not usable yet).
+    void AwaitUsable(QWidget* landed) {
+        greyed_ = true;
+        landed_ = landed;
     }
 
 protected:
@@ -92,6 +99,11 @@ void PressKeepingFocus(QWidget* button, QWidget* partner, const std::function<vo
     if (keeper && keeper->window()->focusWidget() != keeper) keeper->setFocus(Qt::OtherFocusReason);
     // The press may have handed the focus elsewhere and back: watch afresh.
     if (keeper == pressed.data()) FocusWatch::Replace(pressed, partner);
+    // Neither can take it yet (Start All greyed by its press, Stop All
+    // usable once a row runs: later on a busy machine), wherever the press
+    // put the focus meanwhile (a check of a row's destination gives it to
+    // the main Start button): the first of them that turns usable gets it.
+    if (!keeper) FocusWatch::Replace(pressed, partner)->AwaitUsable(pressed->window()->focusWidget());
 }
 
 }  // namespace nv

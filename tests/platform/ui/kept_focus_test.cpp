@@ -59,6 +59,18 @@ TEST(KeptFocus, APartnerThatTurnsUsableLaterTakesTheFocusUnlessTheUserMovedIt) {
         EXPECT_EQ(p.window.focusWidget(), p.stop);
     }
     {
+        // The press hands the focus elsewhere itself (a check of a row's
+        // destination gives it to the main Start button) before it greys
+        // the button, and the partner turns usable only later.
+        Part p;
+        nv::PressKeepingFocus(p.stop, p.start, [&p] {
+            p.other->setFocus();
+            p.stop->setEnabled(false);
+        });
+        p.start->setEnabled(true);
+        EXPECT_EQ(p.window.focusWidget(), p.start) << "the focus waits for the partner where the press put it";
+    }
+    {
         Part p;
         p.start->setEnabled(true);  // usable at once: the focus goes there at once
         p.PressStop();
