@@ -353,23 +353,29 @@ void KeepFirstFocusInViewLater(QWidget* window) {
 }
 
 // A window that keeps growing back (a layout that insists on its own size)
-// is fitted a few times, not for ever.
+// or that the platform keeps making smaller is looked at again a few times
+// per showing, not for ever (a window manager that insists keeps its way).
 constexpr const char* kRefitsProperty = "nvScreenRefits";
 constexpr int kMaxRefits = 4;
 
-void FitLater(QWidget& w) {
+void AgainLater(QWidget& w, void (*again)(QWidget&)) {
     const int refits = w.property(kRefitsProperty).toInt();
     if (refits >= kMaxRefits) return;
     w.setProperty(kRefitsProperty, refits + 1);
     QPointer<QWidget> window(&w);
     QMetaObject::invokeMethod(
         &w,
-        [window] {
-            if (!window || !window->isVisible()) return;
-            Fit(*window);
-            KeepFirstFocusInViewLater(window);
+        [window, again] {
+            if (window && window->isVisible()) again(*window);
         },
         Qt::QueuedConnection);
+}
+
+void FitLater(QWidget& w) {
+    AgainLater(w, [](QWidget& window) {
+        Fit(window);
+        KeepFirstFocusInViewLater(&window);
+    });
 }
 
 // The size a window asks for within its own bounds: a window of fixed size
@@ -379,21 +385,13 @@ QSize OwnSize(const QWidget& w) { return w.size().expandedTo(w.minimumSize()).bo
 
 // A shown window that the platform handed a size outside its own bounds (a
 // window manager's late answer to a request made before the window grew,
-// under a busy machine) asks for its own size again, a few times, not for
-// ever (a manager that insists keeps its size).
+// on a busy machine) asks for its own size again.
 void AskOwnSizeLater(QWidget& w) {
-    const int refits = w.property(kRefitsProperty).toInt();
-    if (refits >= kMaxRefits) return;
-    w.setProperty(kRefitsProperty, refits + 1);
-    QPointer<QWidget> window(&w);
-    QMetaObject::invokeMethod(
-        &w,
-        [window] {
-            if (!window || !window->isVisible() || OwnSize(*window) == window->size()) return;
-            window->resize(OwnSize(*window));
-            if (Oversized(*window)) Fit(*window);
-        },
-        Qt::QueuedConnection);
+    AgainLater(w, [](QWidget& window) {
+        if (OwnSize(window) == window.size()) return;
+        window.resize(OwnSize(window));
+        if (Oversized(window)) Fit(window);
+    });
 }
 
 // The focus moved by the keyboard or by the program (Tab, a shortcut, a
