@@ -482,7 +482,9 @@ QRect AvailableArea(const QWidget& window) {
 
 QSize ContentSize(const QWidget& window) {
     if (const ContentScroller* s = ScrollerOf(window)) return s->Content();
-    return window.size();
+    // Its own size, not one the platform handed it meanwhile (a window
+    // manager's late answer with the size it had before it grew).
+    return OwnSize(window);
 }
 
 QRect ContentRect(const QWidget& window) {

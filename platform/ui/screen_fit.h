@@ -26,8 +26,9 @@ void KeepWindowsOnScreen();
 // The area a window must lie in: the available geometry of its screen.
 QRect AvailableArea(const QWidget& window);
 
-// The size of a window's content: its own size, or the full size of a
-// content that is scrolled in a smaller window.
+// The size of a window's content: its own size (within its minimum and
+// maximum, whatever size the platform last handed it), or the full size of
+// a content that is scrolled in a smaller window.
 QSize ContentSize(const QWidget& window);
 // Where the content lies in the window's own coordinates: the window's
 // rectangle, or the full content as its scroll bars place it.

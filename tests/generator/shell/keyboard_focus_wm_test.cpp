@@ -204,11 +204,13 @@ TEST_F(FocusWalk, EnterOnStartAndStopOfEachPartKeepsTheFocusInThatPart) {
 }
 
 // The main dialog grows as its pages are made, after it is shown. On a busy
-// machine the window manager's answer to the size it had before (1016 x 670
-// at scale 1) came after the last growth: Qt took it and the dialog stayed
-// that small, its pages cut at the right and the main buttons out of sight.
-// Such an answer, sent as a manager sends it, is followed by the dialog
-// asking for its own size again, on the server too.
+// machine the window manager's answer to the size it had before (1016 x 660
+// at scale 1) came between two of those growths: Qt took it, the next page
+// grew the dialog from that size, and the dialog stayed 1016 x 670, its
+// pages cut at the right and the main buttons out of sight. Such an answer,
+// sent as a manager sends it, with a page growing the dialog by 10 pixels at
+// once, leaves the dialog at its own size and 10 pixels taller, on the
+// server too.
 TEST_F(FocusWalk, AnEarlierSizeFromTheWindowManagerIsFollowedByTheDialogsOwn) {
     nvtest::XInput x;
     ASSERT_TRUE(x.Ok());
@@ -227,20 +229,24 @@ TEST_F(FocusWalk, AnEarlierSizeFromTheWindowManagerIsFollowedByTheDialogsOwn) {
     };
     ASSERT_EQ(serverSize(), native(own));
 
-    // Whether Qt took the earlier size: the answer reached the dialog.
+    // The answer reaches the dialog (Qt takes it), and a page grows it then,
+    // from its content, as the pages do.
     QSize taken;
     EventWatch watch(dlg_.get(), [&](QEvent* e) {
-        if (e->type() == QEvent::Resize && static_cast<QResizeEvent*>(e)->size() != own)
-            taken = static_cast<QResizeEvent*>(e)->size();
+        if (e->type() != QEvent::Resize || taken.isValid()) return;
+        taken = static_cast<QResizeEvent*>(e)->size();
+        nv::SetFixedContentSize(*dlg_, nv::ContentSize(*dlg_) + QSize(0, 10));
     });
-    const QSize earlier = own - QSize(90, 31);
+    const QSize earlier = own - QSize(90, 41);
     x.AnswerSize(dlg_->winId(), native(earlier).width(), native(earlier).height());
     ASSERT_TRUE(WaitFor([&] { return taken.isValid(); }, 5000)) << "the answer never reached the dialog";
     EXPECT_EQ(taken, earlier);
-    EXPECT_TRUE(WaitFor([&] { return dlg_->size() == own && serverSize() == native(own); }, 5000))
-        << "the dialog stayed " << dlg_->width() << " x " << dlg_->height() << " instead of " << own.width() << " x "
-        << own.height();
+    const QSize grown = own + QSize(0, 10);
+    EXPECT_TRUE(WaitFor([&] { return dlg_->size() == grown && serverSize() == native(grown); }, 5000))
+        << "the dialog stayed " << dlg_->width() << " x " << dlg_->height() << " instead of " << grown.width()
+        << " x " << grown.height();
     QTest::qWait(300);
-    EXPECT_EQ(dlg_->size(), own) << "and keeps it";
+    EXPECT_EQ(dlg_->size(), grown) << "and keeps it";
+    EXPECT_EQ(dlg_->minimumSize(), grown);
     SaveShot(dlg_.get(), Picture("CNetvolleyDlg-after-an-earlier-size"));
 }

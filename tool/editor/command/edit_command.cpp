@@ -15,6 +15,7 @@
 #include "platform/text/fixed_text.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/qtext.h"
+#include "platform/ui/screen_fit.h"
 #include "platform/ui/storable_text.h"
 #include "platform/ui/title_width.h"
 #include "tool/editor/command/com_pages.h"
@@ -168,17 +169,19 @@ void CEditCommand::OrderTabs(QWidget* page) {
 
 // A page that its texts made wider than the template widens the dialog, its
 // groups and the comment field as much; the buttons stay centred.
-void CEditCommand::FitZone(int pageWidth) { Grow(kZoneOrigin.x() * 2 + pageWidth - width()); }
+void CEditCommand::FitZone(int pageWidth) { Grow(kZoneOrigin.x() * 2 + pageWidth - nv::ContentSize(*this).width()); }
 
 // The dialog is as wide as its title needs too (it changes in modify mode).
-void CEditCommand::FitTitle() { Grow(nv::TitleBarWidth(windowTitle()) - width()); }
+void CEditCommand::FitTitle() { Grow(nv::TitleBarWidth(windowTitle()) - nv::ContentSize(*this).width()); }
 
 void CEditCommand::Grow(int grow) {
     if (grow <= 0) return;
     for (QWidget* w : std::initializer_list<QWidget*>{commandGroup_, parameterGroup_, commentGroup_, comment_})
         w->resize(w->width() + grow, w->height());
     for (QWidget* w : std::initializer_list<QWidget*>{ok_, cancel_}) w->move(w->x() + grow / 2, w->y());
-    setFixedSize(width() + grow, height());
+    // From the dialog's own size: the one the platform last handed it may
+    // be an earlier one.
+    nv::SetFixedContentSize(*this, nv::ContentSize(*this) + QSize(grow, 0));
 }
 
 void CEditCommand::OnInitDialog() {
