@@ -43,9 +43,7 @@ namespace {
 // toolbar style), from the first of the user's and the machine's
 // configuration folders that has one; empty when none does.
 QString DesktopSettingsFile() {
-    QStringList dirs;
-    const QString home = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
-    dirs << home;
+    QStringList dirs{qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config")};
     dirs << qEnvironmentVariable("XDG_CONFIG_DIRS", "/etc/xdg").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString& dir : dirs)
         if (QFile::exists(dir + "/kdeglobals")) return dir + "/kdeglobals";

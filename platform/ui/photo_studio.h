@@ -57,8 +57,10 @@ void Spin(int turns = 10);
 void SpinFor(int ms);
 
 // A private HOME and XDG folders for a photographing program, so that a
-// build never reads or writes the settings and files of the person who runs
-// it. Removed at the end.
+// build never reads or writes the programs' settings and files of the
+// person who runs it; only the desktop's KDE settings (kdeglobals) are
+// taken in, so that the pictures show what the programs make of them.
+// Removed at the end.
 class PrivateHomeForPhotos {
 public:
     PrivateHomeForPhotos();

@@ -1,6 +1,7 @@
 #pragma once
 // Keys and clicks sent through the X server (XTEST), so that they reach a
-// window as a person's would: through its event loop's user input. Kept
+// window as a person's would: through its event loop's user input; and what
+// a window manager tells a window, and the window's size on the server. Kept
 // apart from Qt's headers, which the X11 headers' macros break.
 namespace nvtest {
 

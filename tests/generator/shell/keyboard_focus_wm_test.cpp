@@ -10,8 +10,8 @@
 // - Start and Stop of each part pressed with Enter keep the focus in that
 //   part: the next Enter stops what the last one started (it started the
 //   other part);
-// - a window manager's late answer with an earlier, smaller size is followed
-//   by the dialog asking for its own size again.
+// - a window manager's late answer with an earlier, smaller size, while a
+//   page grows the dialog, leaves the dialog at its own size and grown.
 #include <gtest/gtest.h>
 
 #include <QLabel>
