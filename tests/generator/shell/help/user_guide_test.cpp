@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +27,7 @@
 
 #include "generator/shell/assistant/assistant_texts.h"
 #include "generator/shell/help/guide_layout.h"
+#include "platform/ui/house_faces.h"
 #include "tests/generator/shell/help/shell_output.h"
 #include "tests/support/temp_env.h"
 
@@ -678,6 +681,69 @@ TEST_F(BuiltGuide, IsSetInTheLiberationFacesOnly) {
     for (const QString& face : faces) EXPECT_TRUE(face.startsWith(QLatin1String("Liberation"))) << face.toStdString();
     EXPECT_TRUE(faces.contains(QStringLiteral("LiberationSans"))) << faces.join(' ').toStdString();
     EXPECT_TRUE(faces.contains(QStringLiteral("LiberationMono"))) << faces.join(' ').toStdString();
+}
+
+// One face of a family the machine has: its font file and the characters
+// it draws, read from the file itself.
+struct HouseFace {
+    std::string file;
+    std::shared_ptr<FcCharSet> drawn;
+};
+
+std::vector<HouseFace> FacesOf(const char* family) {
+    FcInit();
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr),
+                                                                        FcObjectSetDestroy);
+    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> listed(FcFontList(nullptr, pattern.get(), objects.get()),
+                                                                   FcFontSetDestroy);
+    std::vector<HouseFace> faces;
+    for (int i = 0; listed && i < listed->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(listed->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(listed->fonts[i], FC_INDEX, 0, &index);
+        int count = 0;
+        FcPattern* read = FcFreeTypeQuery(file, index, nullptr, &count);
+        FcCharSet* drawn = nullptr;
+        if (read && FcPatternGetCharSet(read, FC_CHARSET, 0, &drawn) == FcResultMatch)
+            faces.push_back({reinterpret_cast<const char*>(file),
+                             std::shared_ptr<FcCharSet>(FcCharSetCopy(drawn), FcCharSetDestroy)});
+        if (read) FcPatternDestroy(read);
+    }
+    return faces;
+}
+
+// The guide is set in the house faces only, so its text holds no character
+// they do not draw: such a character would come from whatever other face
+// the machine has (the pages then differ from machine to machine), or be an
+// empty box where none has it. Every character of the source (line breaks
+// aside), in every face of both families, as each font file draws it.
+TEST(GuideSource, HoldsOnlyCharactersTheHouseFacesDraw) {
+    std::vector<HouseFace> faces;
+    for (const char* family : {nv::kHouseSansFace, nv::kHouseMonoFace}) {
+        const std::vector<HouseFace> own = FacesOf(family);
+        ASSERT_FALSE(own.empty()) << family << " is not installed (fonts-liberation): scripts/install-deps installs it";
+        faces.insert(faces.end(), own.begin(), own.end());
+    }
+    const QStringList lines = Source().split('\n');
+    ASSERT_GT(lines.size(), 100);
+    for (int n = 0; n < lines.size(); ++n) {
+        std::set<char32_t> told;
+        for (char32_t c : lines[n].toUcs4()) {
+            if (c == U'\r' || told.count(c)) continue;
+            std::string missing;
+            for (const HouseFace& face : faces)
+                if (!FcCharSetHasChar(face.drawn.get(), c)) missing += " " + fs::path(face.file).filename().string();
+            if (missing.empty()) continue;
+            told.insert(c);
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            ADD_FAILURE() << "\"" << QString::fromUcs4(&c, 1).toStdString() << "\" (" << code << "), line " << n + 1
+                          << ", is not drawn by" << missing;
+        }
+    }
 }
 
 TEST_F(BuiltGuide, KeepsItsDateInTheMachineSettings) {
