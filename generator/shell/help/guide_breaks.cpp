@@ -30,23 +30,21 @@ bool InCodeSpan(const QTextBlock& block, int i) {
     return false;
 }
 
-// The cut at the end of line l of a block, if that line ends at a hyphen
-// inside a code span or an option word, or at a slash inside a code span
-// (a path cut after one of its folders).
-bool CutAtLineEnd(const QTextBlock& block, int l, HyphenCut* cut) {
+// The cut at the end of line l of a block, if that line ends inside a word
+// of a code span (at a hyphen, at a slash or anywhere else) or at a hyphen
+// inside an option word.
+bool CutAtLineEnd(const QTextBlock& block, int l, WordCut* cut) {
     const QTextLine line = block.layout()->lineAt(l);
     const QString text = block.text();
     const int end = line.textStart() + line.textLength();
-    if (end < 1 || end >= text.size() || IsBlank(text[end])) return false;
-    const QChar last = text[end - 1];
-    if (last != QLatin1Char('-') && last != QLatin1Char('/')) return false;
+    if (end < 1 || end >= text.size() || IsBlank(text[end]) || IsBlank(text[end - 1])) return false;
     int from = end - 1, to = end;
     while (from > 0 && !IsBlank(text[from - 1])) --from;
     while (to < text.size() && !IsBlank(text[to])) ++to;
     const QString word = text.mid(from, to - from);
-    const bool code = InCodeSpan(block, end - 1);
-    if (!code && (last == QLatin1Char('/') || !IsOptionWord(word))) return false;
-    *cut = HyphenCut{block, l, from, word};
+    const bool code = InCodeSpan(block, end - 1) || InCodeSpan(block, end);
+    if (!code && (text[end - 1] != QLatin1Char('-') || !IsOptionWord(word))) return false;
+    *cut = WordCut{block, l, from, word};
     return true;
 }
 
@@ -57,19 +55,19 @@ void LayOut(QTextDocument& doc) {
 
 }  // namespace
 
-std::vector<HyphenCut> HyphenCuts(const QTextDocument& doc) {
-    std::vector<HyphenCut> cuts;
+std::vector<WordCut> WordCuts(const QTextDocument& doc) {
+    std::vector<WordCut> cuts;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QTextLayout* layout = b.layout();
         if (!layout) continue;
-        HyphenCut cut;
+        WordCut cut;
         for (int l = 0; l + 1 < layout->lineCount(); ++l)
             if (CutAtLineEnd(b, l, &cut)) cuts.push_back(cut);
     }
     return cuts;
 }
 
-void KeepHyphenatedWordsWhole(QTextDocument& doc) {
+void KeepWordsWhole(QTextDocument& doc) {
     // The first movable cut of each block per round: moving a word moves the
     // lines after it, so the block's later cuts are looked for again. A
     // block's lines depend on its own text only: after the first round, only
@@ -78,7 +76,7 @@ void KeepHyphenatedWordsWhole(QTextDocument& doc) {
     for (int round = 0; round < 50; ++round) {
         std::vector<int> separators;
         std::set<int> blocks;
-        for (const HyphenCut& cut : HyphenCuts(doc)) {
+        for (const WordCut& cut : WordCuts(doc)) {
             if (blocks.count(cut.block.blockNumber())) continue;
             if (cut.from <= cut.block.layout()->lineAt(cut.line).textStart()) continue;  // begins its line
             blocks.insert(cut.block.blockNumber());

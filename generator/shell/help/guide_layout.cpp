@@ -83,8 +83,8 @@ QFont BodyFont() {
 }
 
 // Whether the line a cut word is cut at ends at a slash (a path broken
-// where a path may break) rather than at a hyphen.
-bool EndsAtSlash(const HyphenCut& cut) {
+// where a path may break) rather than elsewhere inside the word.
+bool EndsAtSlash(const WordCut& cut) {
     const QTextLine line = cut.block.layout()->lineAt(cut.line);
     const int last = line.textStart() + line.textLength() - 1;
     const QString text = cut.block.text();
@@ -140,25 +140,24 @@ GuideDocument::GuideDocument(const QString& markdown, const QString& picturesFol
         error_ = QStringLiteral("the page numbers of the contents do not settle");
         return;
     }
-    CheckHyphenatedWordsWhole();
+    CheckWordsWhole();
 }
 
-// No line of the guide as it is written ends at a hyphen inside an option, a
-// command or a file name: one that the layout could not keep whole (wider
-// than a line) stops the build, named with its page. A path wider than a
-// line (a narrow table cell, a font a little wider) is broken after one of
-// its slashes, where a path may break: a reader still reads it, and the
-// build goes on.
-void GuideDocument::CheckHyphenatedWordsWhole() {
+// No line of the guide as it is written ends inside an option, a command or
+// a name: one that the layout could not keep whole (wider than its line)
+// stops the build, named with its page. A path wider than a line (a narrow
+// table cell, a font a little wider) is broken after one of its slashes,
+// where a path may break: a reader still reads it, and the build goes on.
+void GuideDocument::CheckWordsWhole() {
     QStringList found;
-    for (const HyphenCut& cut : HyphenCuts(*doc_)) {
+    for (const WordCut& cut : WordCuts(*doc_)) {
         if (EndsAtSlash(cut)) continue;
         const QString where = QStringLiteral("\"%1\" on page %2").arg(cut.word).arg(PageOfLine(cut.block, cut.line));
         if (!found.contains(where)) found << where;
     }
     if (found.isEmpty()) return;
-    error_ = QStringLiteral("a line ends at a hyphen inside an option, a command or a file name, "
-                            "which is wider than a line and cannot be kept whole: %1")
+    error_ = QStringLiteral("an option, a command or a name is wider than its line and cannot be kept whole (a line "
+                            "would end inside it, at a hyphen or elsewhere): %1")
                  .arg(found.join(QStringLiteral(", ")));
 }
 
@@ -316,7 +315,7 @@ void GuideDocument::Build(const QString& markdown) {
     MarkPageBreaks();
     FormatTables();
     InsertContents();
-    KeepHyphenatedWordsWhole(*doc_);
+    KeepWordsWhole(*doc_);
 }
 
 // The page of a block's first or last line: a line that does not fit is

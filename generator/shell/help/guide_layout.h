@@ -17,9 +17,9 @@
 // heading that follows it, other lines that are only a comment are notes
 // for the editor and are left out; a picture "![caption](Name.png)" is taken from
 // the pictures folder.
-// No option, command or file name is cut at a hyphen at a line's end (see
-// guide_breaks.h); an option or command wider than a line is an error, a
-// path wider than a line is broken after one of its slashes.
+// No option, command or name is cut at a line's end, at a hyphen or
+// anywhere else (see guide_breaks.h); one wider than its line is an error,
+// a path wider than a line is broken after one of its slashes.
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -75,7 +75,7 @@ private:
     bool KeepAllTogether();
     int LinePage(const QTextBlock& block, bool last) const;
     int PageOfLine(const QTextBlock& block, int n) const;
-    void CheckHyphenatedWordsWhole();
+    void CheckWordsWhole();
     bool KeepTogether();
     std::optional<TableCut> FirstCutRow(int from, int to, int* pos) const;
     std::vector<std::pair<int, int>> ChapterSpans() const;

@@ -1,6 +1,7 @@
-// Options, commands and file names stay whole at their hyphens in the
-// guide's PDF: the guide's build run on small texts, read back with
-// poppler's pdftotext as a reader who copies the text gets it.
+// Options, commands and names stay whole in the guide's PDF, at their
+// hyphens and wherever else a line could end inside them: the guide's build
+// run on small texts, read back with poppler's pdftotext as a reader who
+// copies the text gets it.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -100,16 +101,33 @@ TEST(GuideHyphens, KeepsCodeSpansAndOptionsWholeAndTheCopiedTextExact) {
     }
 }
 
-TEST(GuideHyphens, RefusesACommandWiderThanALineNamingItAndItsPage) {
-    const nvtest::TempDir temp;
-    const QString word = QStringLiteral(
+// A word of a code span wider than its line cannot be kept whole: the build
+// stops and names it with its page, whether the layout would cut it at a
+// hyphen (a command in a paragraph) or anywhere, without a mark (a name
+// without hyphens in a narrow table cell), rather than write a guide whose
+// copied text splits it.
+TEST(GuideHyphens, RefusesANameWiderThanItsLineNamingItAndItsPage) {
+    const QString command = QStringLiteral(
         "--an-option-far-too-long-for-one-line-of-the-guide-however-the-layout-sets-it-on-the-page-of-this-test");
-    const Made made = MakeGuide(
-        temp, QStringLiteral("<!-- contents -->\n\n# Commands\n\nType `%1` and go on.\n").arg(word));
-    EXPECT_EQ(made.output.find("exit 0"), std::string::npos) << made.output;
-    EXPECT_NE(made.output.find("\"" + word.toStdString() + "\" on page 2"), std::string::npos) << made.output;
-    EXPECT_NE(made.output.find("hyphen"), std::string::npos) << made.output;
-    EXPECT_FALSE(fs::exists(made.pdf));
+    const QString name = QStringLiteral("net.ipv4.ip_unprivileged_port_start");
+    const QString cells = QStringLiteral("a cell of a few words that the table lays out beside the others");
+    const struct {
+        QString word;
+        QString text;
+    } cases[] = {
+        {command, QStringLiteral("Type `%1` and go on.\n").arg(command)},
+        {name, QStringLiteral("| one | two | three | four |\n|---|---|---|---|\n| %1 | lower `%2` as you need | %1 | %1 |\n")
+                   .arg(cells, name)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word.toStdString());
+        const nvtest::TempDir temp;
+        const Made made = MakeGuide(temp, QStringLiteral("<!-- contents -->\n\n# Commands\n\n") + c.text);
+        EXPECT_EQ(made.output.find("exit 0"), std::string::npos) << made.output;
+        EXPECT_NE(made.output.find("\"" + c.word.toStdString() + "\" on page 2"), std::string::npos) << made.output;
+        EXPECT_NE(made.output.find("wider than its line"), std::string::npos) << made.output;
+        EXPECT_FALSE(fs::exists(made.pdf));
+    }
 }
 
 // A path wider than a line (as a font a little wider makes one in a narrow

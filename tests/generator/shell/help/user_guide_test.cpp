@@ -615,12 +615,12 @@ TEST_F(BuiltGuide, LeavesNoPageNearlyEmptyBeforeAChaptersEnd) {
     }
 }
 
-// No option, command or file name of the guide is cut at a hyphen, nor a
-// path at a slash, at a line's end (where the copied text would split it in
-// two), and the text read back holds no character the layout added to keep
-// them whole. Read with pdftotext -raw, which keeps a hyphen at a line's end
-// as drawn.
-TEST_F(BuiltGuide, CutsNoOptionCommandOrFileNameAtAHyphenOrAPathAtASlash) {
+// No option, command or name of the guide is cut at a line's end, at a
+// hyphen or anywhere else (where the copied text would split it in two),
+// nor a path at a slash, and the text read back holds no character the
+// layout added to keep them whole. Read with pdftotext -raw, which keeps a
+// hyphen at a line's end as drawn and the lines of a table cell together.
+TEST_F(BuiltGuide, CutsNoOptionCommandOrNameAtALinesEnd) {
     QStringList spans;  // the code spans of the text
     bool fence = false;
     static const QRegularExpression span(QStringLiteral("`([^`]+)`"));
@@ -630,6 +630,9 @@ TEST_F(BuiltGuide, CutsNoOptionCommandOrFileNameAtAHyphenOrAPathAtASlash) {
         for (auto it = span.globalMatch(line); it.hasNext();) spans << it.next().captured(1);
     }
     ASSERT_GE(spans.size(), 50);
+    QStringList names;  // their words
+    for (const QString& s : spans) names << s.split(' ', Qt::SkipEmptyParts);
+    const QString text = Source().simplified().remove('`').remove('*');
     const QString raw = QString::fromUtf8(Shell("pdftotext -raw -enc UTF-8 " + Quoted(kGuide) + " - 2>/dev/null"));
     for (const QChar added : {QChar(0x2028), QChar(0x2060), QChar(0x200D), QChar(0x00AD), QChar(0x2011), QChar(0x09)})
         EXPECT_FALSE(raw.contains(added)) << "U+" << std::hex << int(added.unicode()) << " in the text read back";
@@ -638,12 +641,24 @@ TEST_F(BuiltGuide, CutsNoOptionCommandOrFileNameAtAHyphenOrAPathAtASlash) {
     for (const QString& line : raw.split(QRegularExpression(QStringLiteral("[\n\f]")), Qt::SkipEmptyParts))
         if (!footer.match(line.trimmed()).hasMatch()) lines << line.trimmed();
     static const QRegularExpression option(QStringLiteral(R"(^[("']*--?[A-Za-z])"));
+    static const QRegularExpression before(QStringLiteral(R"(^[("'*]+)"));
     for (int i = 0; i + 1 < lines.size(); ++i) {
         const bool hyphen = lines[i].endsWith(QLatin1Char('-'));
-        if (!hyphen && !lines[i].endsWith(QLatin1Char('/'))) continue;
         const QString cut = lines[i].section(' ', -1);
-        const QString joined = cut + lines[i + 1].section(' ', 0, 0);
-        const bool code = std::any_of(spans.begin(), spans.end(), [&](const QString& s) { return s.contains(joined); });
+        const QString next = lines[i + 1].section(' ', 0, 0);
+        const QString joined = cut + next;
+        bool code = std::any_of(spans.begin(), spans.end(), [&](const QString& s) { return s.contains(joined); });
+        if (!hyphen && !cut.endsWith(QLatin1Char('/'))) {
+            // A line that ends inside a name without a mark: a name begins
+            // with the cut word and goes on with the next line's, and the
+            // text never has the two words with a blank between them.
+            const QString head = QString(cut).remove(before);
+            code = !head.isEmpty() && !text.contains(head + ' ' + next) &&
+                   std::any_of(names.begin(), names.end(), [&](const QString& n) {
+                const QString rest = n.mid(head.size());
+                return n.size() > head.size() && n.startsWith(head) && (next.startsWith(rest) || rest.startsWith(next));
+            });
+        }
         EXPECT_FALSE(code || (hyphen && option.match(cut).hasMatch()))
             << "\"" << joined.toStdString() << "\" is cut after \"" << cut.toStdString() << "\"";
     }
