@@ -439,7 +439,15 @@ TEST(GuideSource, SaysWhatTheToolAndTheDownloadsDo) {
         {"## A test between two computers",
          {"run a generator and a tool on each side", "WAIT until a date and time",
           "a difference between the two clocks moves one side against the other",
-          "\"WAIT: Specified time is older than current time\"", "the part goes on at once"},
+          "\"WAIT: Specified time is older than current time\"", "the part goes on at once",
+          "`sudo timedatectl set-ntp true`, which needs administrator rights",
+          "`Aut_NVV2 -START:\"/path/a.scn\"` on A and `Aut_NVV2 -START:\"/path/b.scn\"` on B",
+          "a file inside B's public folder", "B serves only the files inside its public folder"},
+         {"from each computer's scheduler). Each"}},
+        // -START: naming a scenario the tool cannot open: it stays open.
+        {"`Aut_NVV2 -START:\"/path/night.scn\"` opens the scenario",
+         {"is not run, and the tool does not end", "finds it still running",
+          "\"Only one instance of the Automation Tool for Netvolley V2 can be active.\""},
          {}},
     };
     for (const Case& c : cases) {
