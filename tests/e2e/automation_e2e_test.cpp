@@ -556,6 +556,85 @@ TEST_F(AutomatedGenerator, ALoadedPartTellsTheEventLogWhatItReplaced) {
     ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
 }
 
+// A LOAD CONTEXT of either part whose file cannot be loaded answers the
+// failure and its reason, in scenario mode or not, and no box waits for a
+// click: a missing file, a size no context file has, an unknown version, a
+// FIFO. A file that loads answers success in both modes, and a new context
+// that a running connection refuses answers why in both modes too.
+TEST_F(AutomatedGenerator, ALoadThatFailsAnswersWhyInEveryMode) {
+    namespace fs = std::filesystem;
+    const fs::path good = home_.home() / "good.ctx";
+    auto ctx = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*ctx);
+    ctx->FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    ASSERT_TRUE(nv::WriteContextFile(good.string(), *ctx));
+    const fs::path small = home_.home() / "small.ctx";
+    nvtest::WriteFileBytes(small, std::string(10, 'x'));
+    const fs::path unknown = home_.home() / "unknown.ctx";
+    std::string bytes = nvtest::ReadFileBytes(good);
+    const uint32_t version = 0x20400000u;
+    std::memcpy(bytes.data(), &version, sizeof version);
+    nvtest::WriteFileBytes(unknown, bytes);
+    const fs::path fifo = home_.home() / "x.ctx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path missing = home_.home() / "missing.ctx";
+    const struct {
+        fs::path file;
+        std::string message;
+    } cases[] = {
+        {missing, "Netvolley V2 can't read the file [" + missing.string() +
+                      "]. Returned error: [No such file or directory]"},
+        {small, "Invalid context file size. The file [" + small.string() +
+                    "] holds 10 bytes; Netvolley V2 reads context files of 40,600, 60,320, 60,328, 81,704, "
+                    "81,712 or 82,096 bytes."},
+        {unknown, "The file [" + unknown.string() + "] is not a Netvolley V2 context. The file is unknown."},
+        {fifo, "Netvolley V2 can't read the file [" + fifo.string() +
+                   "]. Returned error: [It is a named pipe (FIFO), not a plain file]"},
+        {good, ""},
+    };
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    for (const bool scenario : {false, true}) {
+        if (scenario) {
+            ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+        }
+        for (const bool sender : {true, false}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.file.filename().string() + (scenario ? " scenario " : " ") +
+                             (sender ? "sender" : "receiver"));
+                CommandMessage m = Line(sender ? S_LOAD_CONTEXT : R_LOAD_CONTEXT);
+                ASSERT_LT(c.file.string().size(), sizeof m.Parameters.LoadContext.Path);
+                std::strcpy(m.Parameters.LoadContext.Path, c.file.c_str());
+                const auto t0 = Clock::now();
+                const Answer a = Run(m, sender);
+                EXPECT_LT(Clock::now() - t0, 5s);
+                EXPECT_EQ(a.status, c.message.empty() ? "0" : "2");
+                EXPECT_EQ(a.message, c.message);
+            }
+        }
+        // A new context of the receiver part while sender connection #01 runs.
+        nvtest::UdpSink sink;
+        CommandMessage start = StartLine({0}, sink.port(), "UDP", 100000, "Pkt");
+        start.Parameters.StartCnx.DataSize = 100;
+        start.Parameters.StartCnx.InterPacketDelay = 10;
+        Answer a = Run(start, true);
+        EXPECT_EQ(a.status, "0") << a.message;
+        CommandMessage fresh = Line(R_LOAD_CONTEXT);
+        fresh.Parameters.LoadContext.Mode = 1;
+        a = Run(fresh, false);
+        EXPECT_EQ(a.status, "2");
+        EXPECT_EQ(a.message, "Load a new context failed! You should stop all incoming and outgoing connections "
+                             "before resetting the current context.");
+        a = Run(Line(S_STOP_ALL_CNX), true);
+        EXPECT_EQ(a.status, "0") << a.message;
+        if (scenario) {
+            ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
+        }
+    }
+    const fs::path boxes = home_.home() / "boxes.log";
+    EXPECT_FALSE(fs::exists(boxes) && fs::file_size(boxes) > 0) << nvtest::ReadFileBytes(boxes);
+}
+
 // A line whose code no command has, or a REGISTER STATISTICS with a size the
 // export dialog refuses, is an error that names the number, on either part;
 // the refused registration creates no file.
