@@ -623,8 +623,9 @@ TEST_F(AutomatedGenerator, ALoadThatFailsAnswersWhyInEveryMode) {
         fresh.Parameters.LoadContext.Mode = 1;
         a = Run(fresh, false);
         EXPECT_EQ(a.status, "2");
-        EXPECT_EQ(a.message, "Load a new context failed! You should stop all incoming and outgoing connections "
-                             "before resetting the current context.");
+        EXPECT_EQ(a.message,
+                  "Load a new context failed! You should stop all incoming and outgoing connections "
+                  "before resetting the current context.");
         a = Run(Line(S_STOP_ALL_CNX), true);
         EXPECT_EQ(a.status, "0") << a.message;
         if (scenario) {
@@ -771,8 +772,8 @@ TEST_F(AutomatedGenerator, RegisterRefusedKeepsTheExportSettings) {
         const auto refused = [&] {
             const Answer a = reg(fifo, 1, 6, 1);  // #02, Rx Volume, 1 MB
             EXPECT_EQ(a.status, "2");
-            EXPECT_EQ(a.message, "Error: can't create/open the " + part + " statistics file. " + fifo.string() +
-                                     ": It is a named pipe (FIFO), not a plain file");
+            EXPECT_EQ(a.message, "Error: can't create/open the " + part + " statistics file. " +
+                                     fifo.string() + ": It is a named pipe (FIFO), not a plain file");
         };
         Answer a = reg(kept, 0, 3, 2);  // #01, Tx Packets, 2 MB
         EXPECT_EQ(a.status, "0") << a.message;

@@ -530,7 +530,8 @@ TEST(ReceiverOfTheProgram, AStoredPortOutOfRangeHasItsErrorLine) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WaitFor([&] { return !rx.ErrorLine(c.row, c.protocol).empty(); }, 20s))
-            << c.row << "\n" << rx.Export() << "\ntrace: " << rx.Trace() << "\nevents: " << rx.Events()
+            << c.row << "\n"
+            << rx.Export() << "\ntrace: " << rx.Trace() << "\nevents: " << rx.Events()
             << "\nboxes: " << rx.Boxes();
         const std::string line = rx.ErrorLine(c.row, c.protocol);
         EXPECT_EQ(line.substr(line.rfind('\t') + 1), c.text) << line;

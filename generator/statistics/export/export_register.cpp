@@ -24,7 +24,8 @@ bool RegisterExportParameters(bool isReceiver, const int32_t (&columnFlags)[13],
 
     // A name the block cannot hold, or that leads to no plain file, leaves
     // the side's settings as they were.
-    if (!FitsField(fileName, sizeof(ExportParameters::FileName)) || fileName.find('\0') != std::string_view::npos)
+    if (!FitsField(fileName, sizeof(ExportParameters::FileName)) ||
+        fileName.find('\0') != std::string_view::npos)
         return false;
     if (CheckUserFile(nv::FileSystemName(std::string(fileName)), O_WRONLY | O_CREAT) != 0) return false;
 

@@ -230,7 +230,8 @@ TEST_F(ContextFileTest, PartLoadsReportToThePendingTextOfThePart) {
         host.pendingReceiver.clear();
         LoadContextFile(bad.c_str(), true, true, false);
         EXPECT_EQ(
-            host.pendingReceiver.rfind("Invalid context file size. The file [" + bad + "] holds 5 bytes;", 0), 0u)
+            host.pendingReceiver.rfind("Invalid context file size. The file [" + bad + "] holds 5 bytes;", 0),
+            0u)
             << host.pendingReceiver;
         EXPECT_EQ(host.pendingSender, "");
         EXPECT_TRUE(host.errors.empty());
