@@ -707,6 +707,17 @@ int32_t GeneratorDispatch::SetStatsParam(bool sender, const RegisterStatisticsVa
     if (!sender && host_.Receiving()) return RES_RECEIVER_EXPORT_LOCKED;
     if (sender && host_.SenderExportOpen()) host_.StopSenderExport();
     if (!sender && host_.ReceiverExportRunning()) host_.StopReceiverExport();
+    // The file is created when missing; a name that leads to no plain file
+    // (a FIFO, a device, a folder, a blank name) is refused with its reason,
+    // and the part's export keeps the settings it had (file, maximum size,
+    // connections, columns, enabled or not).
+    std::string& failure = sender ? senderFileFailure_ : receiverFileFailure_;
+    failure.clear();
+    if (const int err = CheckUserFile(FileSystemName(v.fileName), O_WRONLY | O_CREAT); err != 0) {
+        failure = FileAndReason(v.fileName, err);
+        WriteTrace(TRACE_ERROR, "From Automation: statistics file refused, %s", failure.c_str());
+        return sender ? RES_SENDER_STATS_FILE_ERROR : RES_RECEIVER_STATS_FILE_ERROR;
+    }
     ExportParameters& block = sender ? g_SenderExport : g_ReceiverExport;
     const uint8_t enabled = block.AutoExport;
     std::memset(&block, 0, sizeof block);
@@ -715,15 +726,6 @@ int32_t GeneratorDispatch::SetStatsParam(bool sender, const RegisterStatisticsVa
     for (int i = 0; i < kCnx; ++i) block.CnxSelected[i] = v.cnx[i] ? 1 : 0;
     for (int k = 0; k < kStatisticsColumnCount; ++k) block.ColumnSelected[k] = v.columns[k] ? 1 : 0;
     CopyText(block.FileName, sizeof block.FileName, v.fileName);
-    // The file is created when missing; a name that leads to no plain file
-    // (a FIFO, a device, a folder, a blank name) is refused with its reason.
-    std::string& failure = sender ? senderFileFailure_ : receiverFileFailure_;
-    failure.clear();
-    if (const int err = CheckUserFile(FileSystemName(v.fileName), O_WRONLY | O_CREAT); err != 0) {
-        failure = FileAndReason(v.fileName, err);
-        WriteTrace(TRACE_ERROR, "From Automation: statistics file refused, %s", failure.c_str());
-        return sender ? RES_SENDER_STATS_FILE_ERROR : RES_RECEIVER_STATS_FILE_ERROR;
-    }
     block.MaxSizeMB = v.maxFileSize;
     block.AutoExport = enabled;
     return RES_OK;

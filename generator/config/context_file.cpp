@@ -93,16 +93,21 @@ LoadText NamingFile(const std::string& fileSystemName, F&& text) {
     return {text(nv::Utf8ToCp1252(fileSystemName)), text(fileSystemName)};
 }
 
-// Where the text of a failed load goes, by the interactive flag.
+// Where the text of a failed load goes, by the interactive flag. A load of
+// one part is the automation's LOAD CONTEXT: its caller gets the text in its
+// answer, in scenario mode or not, and no box waits for a click.
 void ReportFailure(nv::ContextLoadError kind, const LoadText& text, bool interactive, bool partial,
                    bool senderPart) {
     nv::ContextHost& host = nv::CurrentContextHost();
+    if (interactive && partial) {
+        WriteTrace(TRACE_ERROR, "%s", text.logged.c_str());
+        host.SetPendingLoadError(senderPart, text.shown);
+        return;
+    }
     if (interactive) {
         if (!host.ScenarioRunning()) {
             host.ShowError(text.shown);
             if (kind == nv::ContextLoadError::Size) MyReportEvent(text.logged.c_str());
-        } else if (partial) {
-            host.SetPendingLoadError(senderPart, text.shown);
         }
         return;
     }

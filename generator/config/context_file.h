@@ -91,7 +91,9 @@ void MarkContextSaved();
 
 // Reads a context file into the live record: all of it, or (partial) only the
 // sender or the receiver part. Failures are reported by the interactive flag:
-// a message box, the pending automation text, or trace and event log. A load
-// that had to replace values tells which, once: a box when interactive, else
-// (and while a scenario runs, the load having succeeded) trace and event log.
+// a message box (none while a scenario runs), or trace and event log; a
+// partial load (the automation's) gives them to the part's pending automation
+// text whether a scenario runs or not. A load that had to replace values
+// tells which, once: a box when interactive, else (and while a scenario runs,
+// the load having succeeded) trace and event log.
 void LoadContextFile(const char* path, bool interactive, bool partial, bool senderPart);

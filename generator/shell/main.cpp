@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     // The automation server drives the dialog and its pages; InitInstance
     // stops it before they go.
     ShellAutomationHost automationHost(pages);
-    automationHost.fileNew = [&fileCommands] { fileCommands.OnFileNew(); };
+    automationHost.fileNew = [&fileCommands] { fileCommands.OnFileNew(true); };
     // The port is known once the settings are read, so the service is made then.
     theApp.makeRpcServer = [&automationHost](int port) {
         return std::make_unique<AutomationService>(port, automationHost.MakeDispatch());

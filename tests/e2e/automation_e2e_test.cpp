@@ -556,6 +556,86 @@ TEST_F(AutomatedGenerator, ALoadedPartTellsTheEventLogWhatItReplaced) {
     ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
 }
 
+// A LOAD CONTEXT of either part whose file cannot be loaded answers the
+// failure and its reason, in scenario mode or not, and no box waits for a
+// click: a missing file, a size no context file has, an unknown version, a
+// FIFO. A file that loads answers success in both modes, and a new context
+// that a running connection refuses answers why in both modes too.
+TEST_F(AutomatedGenerator, ALoadThatFailsAnswersWhyInEveryMode) {
+    namespace fs = std::filesystem;
+    const fs::path good = home_.home() / "good.ctx";
+    auto ctx = std::make_unique<ContextRecord>();
+    nv::FillContextDefaults(*ctx);
+    ctx->FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    ASSERT_TRUE(nv::WriteContextFile(good.string(), *ctx));
+    const fs::path small = home_.home() / "small.ctx";
+    nvtest::WriteFileBytes(small, std::string(10, 'x'));
+    const fs::path unknown = home_.home() / "unknown.ctx";
+    std::string bytes = nvtest::ReadFileBytes(good);
+    const uint32_t version = 0x20400000u;
+    std::memcpy(bytes.data(), &version, sizeof version);
+    nvtest::WriteFileBytes(unknown, bytes);
+    const fs::path fifo = home_.home() / "x.ctx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path missing = home_.home() / "missing.ctx";
+    const struct {
+        fs::path file;
+        std::string message;
+    } cases[] = {
+        {missing, "Netvolley V2 can't read the file [" + missing.string() +
+                      "]. Returned error: [No such file or directory]"},
+        {small, "Invalid context file size. The file [" + small.string() +
+                    "] holds 10 bytes; Netvolley V2 reads context files of 40,600, 60,320, 60,328, 81,704, "
+                    "81,712 or 82,096 bytes."},
+        {unknown, "The file [" + unknown.string() + "] is not a Netvolley V2 context. The file is unknown."},
+        {fifo, "Netvolley V2 can't read the file [" + fifo.string() +
+                   "]. Returned error: [It is a named pipe (FIFO), not a plain file]"},
+        {good, ""},
+    };
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    for (const bool scenario : {false, true}) {
+        if (scenario) {
+            ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+        }
+        for (const bool sender : {true, false}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.file.filename().string() + (scenario ? " scenario " : " ") +
+                             (sender ? "sender" : "receiver"));
+                CommandMessage m = Line(sender ? S_LOAD_CONTEXT : R_LOAD_CONTEXT);
+                ASSERT_LT(c.file.string().size(), sizeof m.Parameters.LoadContext.Path);
+                std::strcpy(m.Parameters.LoadContext.Path, c.file.c_str());
+                const auto t0 = Clock::now();
+                const Answer a = Run(m, sender);
+                EXPECT_LT(Clock::now() - t0, 5s);
+                EXPECT_EQ(a.status, c.message.empty() ? "0" : "2");
+                EXPECT_EQ(a.message, c.message);
+            }
+        }
+        // A new context of the receiver part while sender connection #01 runs.
+        nvtest::UdpSink sink;
+        CommandMessage start = StartLine({0}, sink.port(), "UDP", 100000, "Pkt");
+        start.Parameters.StartCnx.DataSize = 100;
+        start.Parameters.StartCnx.InterPacketDelay = 10;
+        Answer a = Run(start, true);
+        EXPECT_EQ(a.status, "0") << a.message;
+        CommandMessage fresh = Line(R_LOAD_CONTEXT);
+        fresh.Parameters.LoadContext.Mode = 1;
+        a = Run(fresh, false);
+        EXPECT_EQ(a.status, "2");
+        EXPECT_EQ(a.message,
+                  "Load a new context failed! You should stop all incoming and outgoing connections "
+                  "before resetting the current context.");
+        a = Run(Line(S_STOP_ALL_CNX), true);
+        EXPECT_EQ(a.status, "0") << a.message;
+        if (scenario) {
+            ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
+        }
+    }
+    const fs::path boxes = home_.home() / "boxes.log";
+    EXPECT_FALSE(fs::exists(boxes) && fs::file_size(boxes) > 0) << nvtest::ReadFileBytes(boxes);
+}
+
 // A line whose code no command has, or a REGISTER STATISTICS with a size the
 // export dialog refuses, is an error that names the number, on either part;
 // the refused registration creates no file.
@@ -650,6 +730,96 @@ TEST_F(AutomatedGenerator, ExportNotAFileIsRefusedAtOnceWithItsReason) {
     // A blank name made no file anywhere.
     for (const auto& entry : fs::directory_iterator(home_.home()))
         EXPECT_NE(entry.path().filename().string().find_first_not_of(" \t\r\n"), std::string::npos);
+}
+
+// register-refused-keeps: a REGISTER STATISTICS that is refused (its file a
+// FIFO) changes nothing of the part's export, on either part: the file, the
+// maximum size, the connections and the columns registered before stay, and
+// so does the enabled export. The export then opens the file kept (a file of
+// 1.5 MB, within the 2 MB kept and over the 1 MB of the refused line), and a
+// session of connection #01 writes there with the columns kept.
+TEST_F(AutomatedGenerator, RegisterRefusedKeepsTheExportSettings) {
+    namespace fs = std::filesystem;
+    const fs::path fifo = home_.home() / "x.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(StartAndWaitReady());
+    int32_t v = -1;
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
+    // Receiver row #01 absorbs UDP on a free port; every other row is off.
+    const int port = nvtest::FreeLoopbackPort();
+    EXPECT_EQ(TurnOtherReceiverRowsOff().status, "0");
+    CommandMessage set = Line(R_SET_CNX);
+    set.Parameters.SetCnx.ConnectionFlags[0] = 1;
+    set.Parameters.SetCnx.Port = port;
+    std::memcpy(set.Parameters.SetCnx.Protocol, "UDP", 3);
+    set.Parameters.SetCnx.WorkingMode = 0;
+    set.Parameters.SetCnx.InterPacketDelay = -1;
+    EXPECT_EQ(Run(set, false).status, "0");
+
+    for (const bool sender : {true, false}) {
+        const std::string part = sender ? "Sender" : "Receiver";
+        SCOPED_TRACE(part);
+        const fs::path kept = home_.home() / (part + " kept.txt");
+        nvtest::WriteFileBytes(kept, std::string(1'500'000, 'x'));
+        const auto reg = [&](const fs::path& file, int cnx, int column, int32_t maxSize) {
+            CommandMessage m = Line(sender ? S_REGISTER_STATISTICS : R_REGISTER_STATISTICS);
+            m.Parameters.RegisterStatistics.ConnectionFlags[cnx] = 1;
+            m.Parameters.RegisterStatistics.ColumnFlags[column] = 1;
+            std::strcpy(m.Parameters.RegisterStatistics.FileName, file.c_str());
+            m.Parameters.RegisterStatistics.MaxFileSize = maxSize;
+            return Run(m, sender);
+        };
+        const auto refused = [&] {
+            const Answer a = reg(fifo, 1, 6, 1);  // #02, Rx Volume, 1 MB
+            EXPECT_EQ(a.status, "2");
+            EXPECT_EQ(a.message, "Error: can't create/open the " + part + " statistics file. " +
+                                     fifo.string() + ": It is a named pipe (FIFO), not a plain file");
+        };
+        Answer a = reg(kept, 0, 3, 2);  // #01, Tx Packets, 2 MB
+        EXPECT_EQ(a.status, "0") << a.message;
+        refused();
+        a = Run(Line(sender ? S_ENABLE_EXPORT : R_ENABLE_EXPORT), sender);
+        EXPECT_EQ(a.status, "0") << a.message;
+        // Refused while the export is enabled and open: it stays enabled (the
+        // open file is closed, as by every registration).
+        refused();
+        a = Run(Line(sender ? S_ENABLE_EXPORT : R_ENABLE_EXPORT), sender);
+        EXPECT_EQ(a.message, "Warning: The statistics export is already activated.");
+
+        // A session of connection #01 opens the export again, in the file kept.
+        const auto startOf01 = [&] { return LinesOf(kept, "Connection #01 (UDP) START"); };
+        if (sender) {
+            nvtest::UdpSink sink;
+            CommandMessage start = StartLine({0}, sink.port(), "UDP", 5, "Pkt");
+            start.Parameters.StartCnx.DataSize = 100;
+            start.Parameters.StartCnx.InterPacketDelay = 1;
+            a = Run(start, true);
+            EXPECT_EQ(a.status, "0") << a.message;
+            EXPECT_EQ(sink.CountUntil(5, 20'000), 5);
+            for (const auto end = Clock::now() + 20s;
+                 Clock::now() < end && LinesOf(kept, "Connection #01 (UDP) END").empty();)
+                std::this_thread::sleep_for(50ms);
+        } else {
+            a = Run(Line(R_START_RECEIVER), false);
+            EXPECT_EQ(a.status, "0") << a.message;
+            nvtest::UdpSender peer(port);
+            for (const auto end = Clock::now() + 20s; Clock::now() < end && startOf01().empty();) {
+                peer.Send("data", 4);
+                std::this_thread::sleep_for(50ms);
+            }
+            a = Run(Line(R_STOP_RECEIVER), false);
+            EXPECT_EQ(a.status, "0") << a.message;
+        }
+        EXPECT_EQ(startOf01().size(), 1u) << nvtest::ReadFileBytes(kept).substr(1'500'000);
+        EXPECT_TRUE(LinesOf(kept, "Connection #02").empty());
+        // Two sessions, each headed by the columns kept.
+        const std::vector<std::string> headers = LinesOf(kept, "Connection #i (Protocol)");
+        ASSERT_EQ(headers.size(), 2u) << nvtest::ReadFileBytes(kept).substr(1'500'000);
+        EXPECT_EQ(headers[0], headers[1]);
+        EXPECT_NE(headers[0].find("Tx Packets"), std::string::npos) << headers[0];
+        EXPECT_EQ(headers[0].find("Rx Volume"), std::string::npos) << headers[0];
+    }
+    ASSERT_EQ(client_.PrepareNVV2ForExecution(0, 0, v), 0);
 }
 
 // Connections of the same user that send nothing, or trickle a PDU a byte

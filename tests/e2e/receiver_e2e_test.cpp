@@ -500,6 +500,46 @@ TEST(ReceiverOfTheProgram, ADataFileThatCannotBeCreatedHasItsErrorLine) {
         << rx.Events() << "\nboxes: " << rx.Boxes() << "\ntrace: " << rx.Trace();
 }
 
+// Rows whose stored port no field takes (0, 70000: a context file can hold
+// them) are refused at "-R" beside a row that starts, and say so in their
+// ERROR line of the receiver export, with the value and the range, as sender
+// rows do.
+TEST(ReceiverOfTheProgram, AStoredPortOutOfRangeHasItsErrorLine) {
+    const int port = nvtest::FreeUdpLoopbackPort();
+    auto rows = [port] {
+        CnxParameters& r1 = g_Context.ReceiverCnx[1];
+        r1.Protocol = nv::kProtocolTcp;
+        r1.Port = 70000;
+        r1.WorkingMode = nv::kModeEchoer;
+        CnxParameters& r2 = g_Context.ReceiverCnx[2];
+        r2.Protocol = nv::kProtocolUdp;
+        r2.Port = port;
+        r2.WorkingMode = nv::kModeAbsorber;
+        g_ReceiverExport.CnxSelected[1] = 1;
+        g_ReceiverExport.CnxSelected[2] = 1;
+    };
+    ReceivingInstance rx(0, nv::kProtocolUdp, "", rows);
+    ASSERT_GT(rx.pid(), 0);
+    const struct {
+        int row;
+        const char* protocol;
+        std::string text;
+    } cases[] = {
+        {1, "UDP", "NetVo:Value refused for receiver cnx 1: port: 0, out of range (1 to 65,535)"},
+        {2, "TCP", "NetVo:Value refused for receiver cnx 2: port: 70000, out of range (1 to 65,535)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WaitFor([&] { return !rx.ErrorLine(c.row, c.protocol).empty(); }, 20s))
+            << c.row << "\n"
+            << rx.Export() << "\ntrace: " << rx.Trace() << "\nevents: " << rx.Events()
+            << "\nboxes: " << rx.Boxes();
+        const std::string line = rx.ErrorLine(c.row, c.protocol);
+        EXPECT_EQ(line.substr(line.rfind('\t') + 1), c.text) << line;
+        EXPECT_TRUE(rx.Traced(c.text)) << rx.Trace();
+    }
+    EXPECT_EQ(rx.ErrorLine(3, "UDP"), "");
+}
+
 // A receive buffer above the system's limit (net.core.rmem_max): the row's
 // export says what was asked and what the system gave, and so does the event
 // log; that line does not take the place of the row's ERROR line (here: its

@@ -16,6 +16,7 @@
 #include "generator/controls/my_edit.h"
 #include "generator/controls/skin_button.h"
 #include "generator/engine/receiving/rx_context.h"
+#include "generator/engine/receiving/rx_socket_setup.h"
 #include "generator/engine/receiving/rx_threads.h"
 #include "generator/engine/sending/law_choice_rule.h"
 #include "generator/pages/checks/readiness.h"
@@ -39,6 +40,17 @@ constexpr int kStringNoReceiveResource = 170;
 RxCnxRuntime& Rt(int row) { return g_RuntimeStatistics.RxCnx[row]; }
 
 bool Undefined(const CnxParameters& row) { return nv::FieldText(row.Interface) == "Undefined"; }
+
+// A row that holds a value its field refuses (a context file can hold one: a
+// port of 0 or 70000, a Generator row's delay) names the value and its range
+// in the trace and in its ERROR line of the receiver export, as a sender row
+// does, whichever check refused the row first.
+void ReportRefusedValue(int row, const CnxParameters& params) {
+    const auto refused = nv::RefusedReceiverValues(params);
+    if (refused.empty()) return;
+    nv::RxReportError(row, nv::Format("NetVo:Value refused for receiver cnx %d: %s", row + 1,
+                                      nv::RefusedRowValueText(refused.front()).c_str()));
+}
 
 }  // namespace
 
@@ -94,11 +106,8 @@ void CReceiver::OnStartReceiving() {
 bool CReceiver::LawsAllow(int i, int32_t* reason) const {
     const CnxParameters& row = RowRecord(i);
     // A value its field refuses first (a context file can hold one).
-    const auto refused = nv::RefusedReceiverValues(row);
-    if (!refused.empty()) {
+    if (!nv::RefusedReceiverValues(row).empty()) {
         *reason = RX_STATUS_REFUSED_VALUE;
-        WriteTrace(TRACE_ERROR, "NetVo:Value refused for receiver cnx %d: %s", i + 1,
-                   nv::RefusedRowValueText(refused.front()).c_str());
         return false;
     }
     const nv::MissingLaw missing = nv::CheckReceiverRowLaws(row, g_Context);
@@ -120,6 +129,7 @@ void CReceiver::StartRows() {
         const bool ready = IsReceiverCnxReady(i, &reason) && LawsAllow(i, &reason);
         rt.Status.store(reason, kRelaxed);
         if (!ready) {
+            ReportRefusedValue(i, RowRecord(i));
             rt.InUse.store(0, kRelaxed);
             continue;
         }

@@ -204,11 +204,11 @@ bool CContextFileCommands::PromptSaveContext() {
     }
 }
 
-void CContextFileCommands::OnFileNew() {
+void CContextFileCommands::OnFileNew(bool forAutomation) {
     host_.SetBusy(true);
-    const bool scenario = ScenarioRunning();
+    const bool unattended = forAutomation || ScenarioRunning();
     if (host_.AnyConnectionActive()) {
-        if (scenario)
+        if (unattended)
             SetPendingText(LoadForSender(), nv::texts::kNewRefusedConnections);
         else
             Box(IDS_STOP_BEFORE_NEW, nv::MessageIcon::Warning, host_.MainWindow());
@@ -217,20 +217,20 @@ void CContextFileCommands::OnFileNew() {
     }
     const CNetvolleyAppData* app = TheAppData();
     const bool fromAssistant = app && app->m_bAssistantNewContext;
-    if (!scenario && !fromAssistant && !PromptSaveContext()) {
+    if (!unattended && !fromAssistant && !PromptSaveContext()) {
         EndBusy();
         return;
     }
     host_.CloseExportFiles();
     if (!host_.StopFileReceiving()) {
-        if (scenario)
+        if (unattended)
             SetPendingText(LoadForSender(), nv::texts::kNewRefusedDownload);
         else
             Box(IDS_DOWNLOAD_IN_PROGRESS, nv::MessageIcon::Error, nullptr);
         EndBusy();
         return;
     }
-    if (scenario)
+    if (unattended)
         ResetContextPart(LoadForSender());
     else
         SetContextDefaults();

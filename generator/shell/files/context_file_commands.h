@@ -64,7 +64,11 @@ public:
                                   QObject* parent = nullptr);
     ~CContextFileCommands() override;
 
-    void OnFileNew();
+    // forAutomation: the automation's LOAD CONTEXT of a new context for the
+    // part in m_bLoadForSender; it acts as while a scenario runs (no question,
+    // no box, the part alone reset, a refusal in the part's pending text),
+    // whether a scenario runs or not.
+    void OnFileNew(bool forAutomation = false);
     void OnFileOpen();
     // true when the context was written.
     bool OnFileSave();

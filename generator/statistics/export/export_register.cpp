@@ -22,6 +22,13 @@ bool RegisterExportParameters(bool isReceiver, const int32_t (&columnFlags)[13],
         NotifyExportStopped(isReceiver);
     }
 
+    // A name the block cannot hold, or that leads to no plain file, leaves
+    // the side's settings as they were.
+    if (!FitsField(fileName, sizeof(ExportParameters::FileName)) ||
+        fileName.find('\0') != std::string_view::npos)
+        return false;
+    if (CheckUserFile(nv::FileSystemName(std::string(fileName)), O_WRONLY | O_CREAT) != 0) return false;
+
     ExportParameters& block = isReceiver ? g_ReceiverExport : g_SenderExport;
     const uint8_t autoExport = block.AutoExport;
     std::memset(&block, 0, sizeof block);
@@ -29,11 +36,7 @@ bool RegisterExportParameters(bool isReceiver, const int32_t (&columnFlags)[13],
     block.Armed = 1;
     for (int i = 0; i < 16; ++i) block.CnxSelected[i] = cnxFlags[i] == 1 ? 1 : 0;
     for (int j = 0; j < 13; ++j) block.ColumnSelected[j] = columnFlags[j] == 1 ? 1 : 0;
-    if (!FitsField(fileName, sizeof block.FileName) || fileName.find('\0') != std::string_view::npos) return false;
     CopyToField(block.FileName, fileName);
-
-    const std::string name(fileName);
-    if (CheckUserFile(nv::FileSystemName(name), O_WRONLY | O_CREAT) != 0) return false;
     block.MaxSizeMB = maxSizeMB;
     block.AutoExport = autoExport;
     return true;

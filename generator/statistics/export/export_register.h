@@ -7,14 +7,13 @@
 namespace nv {
 
 // Stops the side's export when its file is open (the page's stop operation),
-// rebuilds the side's block from zero (Armed 1, IsReceiver by side, a
-// connection or column flag set where the command's element is 1, the file
-// name), keeping the block's AutoExport; then creates or opens the file for
-// writing and closes it again. False when the file cannot be opened, or its
-// name does not fit the block (it is not cut then): the block keeps a
-// maximum size of 0 and a cleared AutoExport. True: MaxSizeMB := maxSizeMB
-// and AutoExport as it was. The caller refuses the command beforehand while
-// the side runs.
+// then creates or opens the file for writing and closes it again. False when
+// the file cannot be opened, or its name does not fit the block (it is not
+// cut then): the block keeps every setting it had. True: the side's block
+// rebuilt from zero (Armed 1, IsReceiver by side, a connection or column flag
+// set where the command's element is 1, the file name, MaxSizeMB :=
+// maxSizeMB), keeping its AutoExport. The caller refuses the command
+// beforehand while the side runs.
 bool RegisterExportParameters(bool isReceiver, const int32_t (&columnFlags)[13], const int32_t (&cnxFlags)[16],
                               std::string_view fileName, int32_t maxSizeMB);
 

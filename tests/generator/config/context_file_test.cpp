@@ -221,14 +221,21 @@ TEST_F(ContextFileTest, AFileNameOutsideAsciiIsShownInTheWindowsCharacterSet) {
     EXPECT_NE(host.warnings[0].find("context file [" + shown + "]"), std::string::npos) << host.warnings[0];
 }
 
-TEST_F(ContextFileTest, ScenarioLoadsReportToThePendingTextOfThePart) {
-    host.scenario = true;
+// A load of one part (the automation's LOAD CONTEXT) reports to the part's
+// pending text whether a scenario runs or not, never in a box.
+TEST_F(ContextFileTest, PartLoadsReportToThePendingTextOfThePart) {
     const std::string bad = Write("bad.Ctx", Bytes(5, 0));
-    LoadContextFile(bad.c_str(), true, true, false);
-    EXPECT_EQ(
-        host.pendingReceiver.rfind("Invalid context file size. The file [" + bad + "] holds 5 bytes;", 0), 0u)
-        << host.pendingReceiver;
-    EXPECT_EQ(host.pendingSender, "");
+    for (const bool scenario : {false, true}) {
+        host.scenario = scenario;
+        host.pendingReceiver.clear();
+        LoadContextFile(bad.c_str(), true, true, false);
+        EXPECT_EQ(
+            host.pendingReceiver.rfind("Invalid context file size. The file [" + bad + "] holds 5 bytes;", 0),
+            0u)
+            << host.pendingReceiver;
+        EXPECT_EQ(host.pendingSender, "");
+        EXPECT_TRUE(host.errors.empty());
+    }
     LoadContextFile(bad.c_str(), true, false, true);  // a full load reports nowhere
     EXPECT_EQ(host.pendingSender, "");
     EXPECT_TRUE(host.errors.empty());

@@ -321,8 +321,9 @@ TEST_F(ExportFileTest, EachSpellOfFailedWritesIsToldOnceAndEndsWithTheNextBlockW
     std::signal(SIGXFSZ, oldHandler);
 }
 
-// The automation command REGISTER STATISTICS: rebuilds the block, keeps the
-// enabled mark, stops an open export and tests the file.
+// The automation command REGISTER STATISTICS: stops an open export, tests
+// the file and then rebuilds the block, keeping the enabled mark; a file it
+// refuses leaves the block as it was, byte for byte.
 TEST_F(ExportFileTest, RegisterStatisticsRebuildsTheBlockAndTestsTheFile) {
     const int32_t columns[13] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     const int32_t cnx[16] = {1, 2, 0, 1};  // only exact 1 selects
@@ -350,9 +351,15 @@ TEST_F(ExportFileTest, RegisterStatisticsRebuildsTheBlockAndTestsTheFile) {
         ASSERT_EQ(nv::OpenExportFile(nv::SideExportFile(c.receiver), open.string(), c.receiver, 10), 1);
         events_.Take();
 
+        const ExportParameters before = block;
+
         EXPECT_EQ(nv::RegisterExportParameters(c.receiver, columns, cnx, c.name, 25), c.ok) << c.name;
         EXPECT_FALSE(nv::SideExportFile(c.receiver).IsOpen());
         EXPECT_EQ(events_.Take(), Calls{std::string("stop ") + (c.receiver ? "receiver" : "sender")});
+        if (!c.ok) {
+            EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0) << c.name;
+            continue;
+        }
         EXPECT_EQ(block.Armed, 1);
         EXPECT_EQ(block.IsReceiver, c.receiver ? 1 : 0);
         EXPECT_EQ(block.AnyCnxSelected, 0);
@@ -364,12 +371,10 @@ TEST_F(ExportFileTest, RegisterStatisticsRebuildsTheBlockAndTestsTheFile) {
         EXPECT_EQ(block.ColumnSelected[0] + block.ColumnSelected[2] + block.ColumnSelected[12], 3);
         EXPECT_EQ(block.ColumnSelected[1], 0);
         EXPECT_EQ(block.Pad293[0], 0);
-        EXPECT_EQ(block.MaxSizeMB, c.ok ? 25 : 0);
-        EXPECT_EQ(block.AutoExport, c.ok ? 1 : 0);
-        EXPECT_EQ(nv::FieldText(block.FileName), c.name.size() < 260 ? c.name : "");
-        if (c.ok) {
-            EXPECT_TRUE(fs::exists(c.name));
-        }
+        EXPECT_EQ(block.MaxSizeMB, 25);
+        EXPECT_EQ(block.AutoExport, 1);
+        EXPECT_EQ(nv::FieldText(block.FileName), c.name);
+        EXPECT_TRUE(fs::exists(c.name));
     }
     EXPECT_EQ(fs::file_size(good), 0u);  // created empty, never written
 }
