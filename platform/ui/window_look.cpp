@@ -14,6 +14,7 @@
 #include "platform/ui/house_faces.h"
 #include "platform/ui/house_style.h"
 #include "platform/ui/paste_rule.h"
+#include "platform/ui/program_locale.h"
 #include "platform/ui/radio_arrows.h"
 #include "platform/ui/title_width.h"
 
@@ -28,6 +29,8 @@ void UseWindowLook() {
     // pictures. The style keeps the arrangement the theme would change
     // (house_style.h), the Enter rule the keys it would bind (enter_rule.h).
     QGuiApplication::setDesktopSettingsAware(false);
+    // Dates, times and figures in English, as the texts around them.
+    UseProgramLocale();
     HoldHouseAntialiasing();
     UseHouseStyle();
     // The house colours, not the desktop's (a dark desktop theme would give

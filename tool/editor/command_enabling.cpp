@@ -23,10 +23,13 @@ CommandState CommandEnabling(int id, const CommandFacts& f) {
     const bool anyResults = f.senderResults > 0 || f.receiverResults > 0;
 
     switch (id) {
+        case ID_INSERT_BEFORE:
+            // With no line selected (after a Delete) it selects the
+            // placeholder and inserts there.
+            return Enabled(open && idle && f.edit && f.commandPaneActive && (editable || f.selectedLines == 0));
         case ID_EDIT_CUT:
         case ID_EDIT_COPY:
         case ID_DELETE_LINES:
-        case ID_INSERT_BEFORE:
         case ID_INSERT_AFTER:
         case ID_MODIFY_COMMAND:
         case ID_INCREASE_INDENT:

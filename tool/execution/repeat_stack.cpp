@@ -13,7 +13,6 @@ void RepeatStack::Push(int32_t index, int32_t count) {
 int32_t RepeatStack::StepEnd() {
     RepeatInformation& top = m_Blocks.back();
     if (top.Iteration >= top.Count) {
-        m_Closed = top;
         m_Blocks.pop_back();
         return -1;
     }
@@ -24,12 +23,12 @@ int32_t RepeatStack::StepEnd() {
 namespace {
 
 std::string RepeatPrefix(const RepeatStack& stack, EndRepeatStep step) {
-    // An END REPEAT line belongs to the pass of its own block that it ends:
-    // the pass just ended when a further one began, the last pass of the
-    // block it closed.
-    const bool closed = step == EndRepeatStep::Closed;
-    if (!closed && stack.Empty()) return {};
-    const RepeatInformation& block = closed ? stack.LastClosed() : stack.Innermost();
+    // The innermost open block's pass, as the stack stands once the line ran.
+    // An END REPEAT that began a further pass shows the pass it ended; one
+    // that ended its block's last pass shows the pass of the block around it,
+    // or nothing when no block is open any more.
+    if (stack.Empty()) return {};
+    const RepeatInformation& block = stack.Innermost();
     const int32_t iteration = step == EndRepeatStep::NextPass ? block.Iteration - 1 : block.Iteration;
     char buf[64];
     std::snprintf(buf, sizeof buf, "(Repeat - %2.2d/%2.2d) ", iteration, block.Count);

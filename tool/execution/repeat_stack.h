@@ -25,19 +25,13 @@ public:
     // An END REPEAT: the return line when another pass begins, else -1 (the
     // block is closed). Must not be called on an empty stack.
     int32_t StepEnd();
-    void Clear() {
-        m_Blocks.clear();
-        m_Closed = {0, 0, 0};
-    }
+    void Clear() { m_Blocks.clear(); }
     bool Empty() const { return m_Blocks.empty(); }
     int Depth() const { return static_cast<int>(m_Blocks.size()); }
     const RepeatInformation& Innermost() const { return m_Blocks.back(); }
-    // The block that the last StepEnd closed, at its last pass.
-    const RepeatInformation& LastClosed() const { return m_Closed; }
 
 private:
     std::vector<RepeatInformation> m_Blocks;
-    RepeatInformation m_Closed{0, 0, 0};
 };
 
 // What an END REPEAT line did, for its results prefix.

@@ -168,6 +168,11 @@ std::string Hex(uint32_t v) {
     return buf;
 }
 
+// The size of the records that follow a block of the version.
+std::size_t RecordSize(uint32_t version) {
+    return version == kScenarioVersionV11 ? sizeof(ScenarioCommandV11) : sizeof(ScenarioCommand);
+}
+
 // What is wrong with a part block, "" when nothing: a block of the other
 // part, of a version no scenario file has, with a negative count or more
 // records than the file holds.
@@ -177,8 +182,7 @@ std::string BlockFault(const ScenarioPartBlock& block, uint32_t tag, std::size_t
     if (!IsAcceptedVersion(block.Version))
         return "holds the version " + Hex(block.Version) + ", which no scenario file has.";
     if (block.Count < 0) return "holds a negative count of lines (" + std::to_string(block.Count) + ").";
-    const std::size_t recordSize =
-        block.Version == kScenarioVersionV11 ? sizeof(ScenarioCommandV11) : sizeof(ScenarioCommand);
+    const std::size_t recordSize = RecordSize(block.Version);
     if (static_cast<uint64_t>(block.Count) * recordSize > left)
         return "promises " + std::to_string(block.Count) + " lines, more than the " +
                std::to_string(left / recordSize) + " the file holds after it.";
@@ -192,13 +196,19 @@ std::string BlockPlace(uint32_t tag, std::size_t at) {
            std::to_string(at + sizeof(ScenarioPartBlock) - 1) + ") ";
 }
 
+// What the reading of one part block found.
+struct PartRead {
+    std::size_t at = 0;          // where the block begins
+    int32_t count = 0;           // the lines it counts (0 when there is no block)
+    std::size_t recordSize = 0;  // the size of its records (0 when there is no block)
+};
+
 // Reads one part block and its records. A file that ends where the block
 // begins leaves the part empty; any other block that cannot be read as its
-// part's gives the reason (the file is damaged). count: the lines the block
-// counts (0 when there is no block).
-std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag, int32_t& count) {
+// part's gives the reason (the file is damaged).
+std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag, PartRead& read) {
     ScenarioPartBlock block{};
-    count = 0;
+    read = PartRead{in.pos, 0, 0};
     const std::string where = BlockPlace(tag, in.pos);
     if (in.Left() == 0) return {};
     if (in.Left() < sizeof block) {
@@ -208,7 +218,8 @@ std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag, int32_t&
     }
     in.Read(&block, sizeof block);
     if (std::string fault = BlockFault(block, tag, in.Left()); !fault.empty()) return where + fault;
-    count = block.Count;
+    read.count = block.Count;
+    read.recordSize = RecordSize(block.Version);
     if (block.Count == 0) return {};
 
     part.Lines.reserve(static_cast<std::size_t>(block.Count));
@@ -231,20 +242,55 @@ std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag, int32_t&
     return {};
 }
 
+std::string Lines(int64_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
+// Where the sender block's count is wrong and the receiver block stands
+// whole after another number of its records: the sender block, its count
+// and the lines before the receiver block; "" when no receiver block stands
+// at a record's edge. A receiver block is taken only with a known version
+// and exactly the records its count gives up to the file's end.
+std::string SenderCountFault(std::span<const uint8_t> bytes, const PartRead& sender) {
+    if (sender.recordSize == 0) return {};
+    const std::size_t first = sender.at + sizeof(ScenarioPartBlock);
+    for (std::size_t at = first, lines = 0; at + sizeof(ScenarioPartBlock) <= bytes.size();
+         at += sender.recordSize, ++lines) {
+        if (lines == static_cast<std::size_t>(sender.count)) continue;
+        ScenarioPartBlock block;
+        std::memcpy(&block, bytes.data() + at, sizeof block);
+        const std::size_t after = bytes.size() - at - sizeof block;
+        if (block.PartTag != kReceiverPartTag || !IsAcceptedVersion(block.Version) || block.Count < 0 ||
+            static_cast<uint64_t>(block.Count) * RecordSize(block.Version) != after)
+            continue;
+        const std::string receiver = "its receiver part block (bytes " + std::to_string(at) + " to " +
+                                     std::to_string(at + sizeof block - 1) + ").";
+        const std::string counted = BlockPlace(kSenderPartTag, sender.at);
+        if (lines < static_cast<std::size_t>(sender.count))
+            return counted + "promises " + Lines(sender.count) + ", more than the " + std::to_string(lines) +
+                   " before " + receiver;
+        return counted + "counts " + Lines(sender.count) + ", yet " + Lines(static_cast<int64_t>(lines)) +
+               " come before " + receiver;
+    }
+    return {};
+}
+
 // Reads both part blocks. Bytes after the receiver part's lines belong to
 // no block: lines its count leaves out, or bytes added to the file; they
-// are named with the block, as a damaged block is.
+// are named with the block, as a damaged block is. A receiver block that
+// cannot be read where the sender block's count puts it, standing whole
+// after another number of sender lines, names the sender block's count.
 std::string ReadParts(Reader& in, ScenarioModel& model) {
-    int32_t count = 0;
-    if (std::string why = ReadPart(in, model.Sender, kSenderPartTag, count); !why.empty()) return why;
-    const std::size_t receiverAt = in.pos;
-    if (std::string why = ReadPart(in, model.Receiver, kReceiverPartTag, count); !why.empty()) return why;
+    PartRead sender, receiver;
+    if (std::string why = ReadPart(in, model.Sender, kSenderPartTag, sender); !why.empty()) return why;
+    if (std::string why = ReadPart(in, model.Receiver, kReceiverPartTag, receiver); !why.empty()) {
+        const std::string count = SenderCountFault(in.bytes, sender);
+        return count.empty() ? why : count;
+    }
     if (in.Left() == 0) return {};
     const std::size_t left = in.Left();
-    return BlockPlace(kReceiverPartTag, receiverAt) + "counts " + std::to_string(count) +
-           (count == 1 ? " line" : " lines") + ", yet " + std::to_string(left) +
-           (left == 1 ? " byte follows" : " bytes follow") + " that belong to no block (bytes " +
-           std::to_string(in.pos) + " to " + std::to_string(in.bytes.size() - 1) + ").";
+    return BlockPlace(kReceiverPartTag, receiver.at) + "counts " + Lines(receiver.count) + ", yet " +
+           std::to_string(left) + (left == 1 ? " byte follows" : " bytes follow") +
+           " that belong to no block (bytes " + std::to_string(in.pos) + " to " +
+           std::to_string(in.bytes.size() - 1) + ").";
 }
 
 void ClearParts(ScenarioModel& model) {

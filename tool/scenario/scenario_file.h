@@ -100,8 +100,11 @@ bool WriteScenarioFile(const std::filesystem::path& path, const ScenarioModel& m
 // (another tag, a version no scenario file has, a negative count, more
 // records than the file holds, cut short) makes the whole file Damaged: both
 // parts are left empty, so that nothing of it is opened (and saved over it),
-// and fault (error for a file) says which block and what is wrong. A file
-// that ends where a block would begin leaves that part empty.
+// and fault (error for a file) says which block and what is wrong (a sender
+// count that puts the receiver block where it does not stand, while it stands
+// whole after another number of sender lines, names the sender block and
+// its count). A file that ends where a block would begin leaves that part
+// empty.
 ScenarioReadStatus ReadScenarioFile(std::span<const uint8_t> image, ScenarioModel& model,
                                     std::string* fault = nullptr);
 ScenarioReadStatus ReadScenarioFile(const std::filesystem::path& path, ScenarioModel& model,

@@ -31,9 +31,10 @@ FilteredLineEdit::~FilteredLineEdit() { delete note_; }
 
 bool FilteredLineEdit::HoldsDecimalSeparator(const QString& text) {
     // The comma and the point, their full-width and Arabic forms, and the
-    // decimal point of the locale in use.
+    // decimal point of the locale in use and of the desktop's (the programs
+    // draw their figures in English, the user may type in another).
     static const QString kSeparators = QStringLiteral(",.\u066B\u060C\uFF0C\uFF0E");
-    const QString local = QLocale().decimalPoint();
+    const QString local = QLocale().decimalPoint() + QLocale::system().decimalPoint();
     for (const QChar c : text) {
         if (kSeparators.contains(c) || local.contains(c)) return true;
     }

@@ -22,6 +22,8 @@ namespace nv::controls {
 namespace {
 
 constexpr int kGap = 2;
+// The width of a group's frame line, its shade included.
+constexpr int kFrameLine = 2;
 
 bool IsNote(const QWidget* w) {
     return w->objectName() == QStringLiteral("RefusalNote");
@@ -54,8 +56,24 @@ void Collect(QWidget* win, QWidget* w, std::vector<QRect>& out) {
             out.push_back(r);
             continue;
         }
-        if (auto* group = qobject_cast<QGroupBox*>(c); group && !group->title().isEmpty())
-            out.emplace_back(r.left(), r.top(), r.width(), group->fontMetrics().height() + kGap);
+        if (auto* group = qobject_cast<QGroupBox*>(c)) {
+            // A group is its caption: inside its frame stand its controls,
+            // taken one by one whether they are its children or, as in
+            // the Insert Command dialog, the window's.
+            if (!group->title().isEmpty())
+                out.emplace_back(r.left(), r.top(), r.width(), group->fontMetrics().height() + kGap);
+            // Its frame lines: a note stands inside the frame or outside it.
+            if (group->isFlat()) {
+                out.emplace_back(r.left(), r.top(), r.width(), kFrameLine);
+            } else {
+                out.emplace_back(r.left(), r.top(), r.width(), kFrameLine);
+                out.emplace_back(r.left(), r.top(), kFrameLine, r.height());
+                out.emplace_back(r.right() + 1 - kFrameLine, r.top(), kFrameLine, r.height());
+                out.emplace_back(r.left(), r.bottom() + 1 - kFrameLine, r.width(), kFrameLine);
+            }
+            Collect(win, c, out);
+            continue;
+        }
         bool parent = false;
         for (QObject* k : c->children()) {
             auto* kw = qobject_cast<QWidget*>(k);
@@ -141,8 +159,8 @@ bool RefusalNote::PlaceInside(QWidget* win) {
         return true;
     };
     int level = 0;
-    for (const int width :
-         {line.width(), std::max(line.width() * 2 / 3, 80), std::max(line.width() / 2, 80)}) {
+    for (const int width : {line.width(), std::max(line.width() * 2 / 3, 80), std::max(line.width() / 2, 80),
+                            std::max(line.width() * 2 / 5, 80), std::max(line.width() / 3, 80)}) {
         const bool wrap = width < line.width();
         const long penalty = 400L * level++;
         const QRect wrapped =

@@ -2,7 +2,8 @@
 // The note that tells why a field refused what was typed or pasted into it:
 // a small framed text in the tooltip colours beside the field, inside the
 // field's window, where it covers no other control and no group's caption
-// (the free place nearest the field: below it first, else above, beside
+// or frame line, whether the group holds its controls or they only stand
+// over it (the free place nearest the field: below it first, else above, beside
 // it, or further off; wrapped onto more lines where a single line finds no
 // room; just outside the window only when the window has no room at all).
 // It shows while the field has the focus and the refusal stands, follows
@@ -25,8 +26,8 @@ public:
     void Place();
 
     // The rectangles, in window's coordinates, that a note must not cover:
-    // every visible control of window but the notes, and the captions of
-    // its groups.
+    // every visible control of window but the notes, and the captions and
+    // frame lines of its groups.
     static std::vector<QRect> Controls(QWidget* window);
 
 protected:

@@ -10,10 +10,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTest>
 #include <memory>
 
 #include "generator/controls/ac_edit.h"
+#include "generator/controls/stat_list_rows.h"
 #include "generator/controls/tab_ctrl.h"
 #include "generator/download/file_transfer_dlg.h"
 #include "generator/engine/interfaces.h"
@@ -128,6 +130,17 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfTheGeneratorRefusesACommaVisibly) {
                               "sender traffic/IDC_UNI_DELAY_FIXED", "sender traffic/IDC_UNI_TTL",
                               "sender traffic/IDC_UNI_MEAN_KBPS", "receiver traffic/IDC_UNI_SIZE_FIXED"})
         EXPECT_TRUE(walk_.seen.count(named)) << named << "\nwalked:\n" << all;
+}
+
+// The application object takes the German desktop's numeric rules into the
+// C library; the program's start gives its figures the point back: the
+// statistics lists' large counts read 1.2e+05, never 1,2e+05.
+TEST(GermanDesktopFigures, TheStatisticsListsWriteLargeCountsWithAPoint) {
+    ASSERT_EQ(kGerman.Error(), "");
+    App();  // the application made and started as the program starts it
+    EXPECT_EQ(QLocale::system().decimalPoint(), ",") << "the desktop's figures take a comma";
+    EXPECT_EQ(nv::PacketCountText(123456), "1.2e+05p");
+    EXPECT_EQ(nv::SequenceErrorText(123456), "1.23e+05");
 }
 
 }  // namespace

@@ -40,6 +40,20 @@ TEST(CommandEnabling, TheApplicationRules) {
         {"cut while running", ID_EDIT_CUT, With(Editing(), [](CommandFacts& f) { f.runState = RUN_PAUSED; }), false},
         {"cut of the placeholder alone", ID_MODIFY_COMMAND, With(Editing(), [](CommandFacts& f) { f.lines = 1; }), false},
         {"copy without selection", ID_EDIT_COPY, With(Editing(), [](CommandFacts& f) { f.selectedLines = 0; }), false},
+        // Insert Before selects the placeholder when nothing is selected.
+        {"insert before without selection", ID_INSERT_BEFORE,
+         With(Editing(), [](CommandFacts& f) { f.selectedLines = 0; }), true},
+        {"insert before without selection in Exec mode", ID_INSERT_BEFORE, With(Editing(), [](CommandFacts& f) {
+             f.selectedLines = 0;
+             f.edit = false;
+         }), false},
+        {"insert before without selection, the results pane active", ID_INSERT_BEFORE,
+         With(Editing(), [](CommandFacts& f) {
+             f.selectedLines = 0;
+             f.commandPaneActive = false;
+         }), false},
+        {"insert after without selection", ID_INSERT_AFTER,
+         With(Editing(), [](CommandFacts& f) { f.selectedLines = 0; }), false},
         {"delete with the results pane active", ID_DELETE_LINES,
          With(Editing(), [](CommandFacts& f) { f.commandPaneActive = false; }), false},
         {"paste after, nothing copied yet", ID_PASTE_AFTER,

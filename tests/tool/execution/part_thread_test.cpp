@@ -123,7 +123,8 @@ TEST(PartThread, RunsToolLinesWithRepeatsAndStopsAtStopScenario) {
         "(Repeat - 01/02) LAUNCH EXTERNAL APPLICATION: Command successful",
         "(Repeat - 01/02) END REPEAT: Instruction executed",
         "(Repeat - 02/02) LAUNCH EXTERNAL APPLICATION: Command successful",
-        "(Repeat - 02/02) END REPEAT: Instruction executed",
+        // The block's last pass ended and no other REPEAT is open: no prefix.
+        "END REPEAT: Instruction executed",
         "END REPEAT: No \"Repeat x Time(s)\" line corresponding to this \"End Repeat\" ",
         // The WAIT's closing keep-alive finds no generator; the part goes on.
         "WAIT: RPC connection with NVV2 failed. Can't send command. Return code 1722",
@@ -137,6 +138,39 @@ TEST(PartThread, RunsToolLinesWithRepeatsAndStopsAtStopScenario) {
     EXPECT_TRUE(p.views.finished);
     EXPECT_FALSE(p.views.broke);
     EXPECT_TRUE(p.views.partFinished);
+}
+
+// A block of 3 passes inside one of 2: every line shows the pass of the
+// innermost open block as it stands once the line ran. The inner block's
+// last END REPEAT shows the outer block's pass it ran in; the outer block's
+// last END REPEAT, with no REPEAT left open, shows none.
+TEST(PartThread, NestedRepeatsPrefixTheirLinesWithTheInnermostOpenPass) {
+    PartRun p(true, {Repeat(S_REPEAT, 2), Repeat(S_REPEAT, 3), Launch(S_LAUNCH_APPLICATION, "true"),
+                     Line(S_END_REPEAT), Line(S_END_REPEAT)});
+    p.Start(nv::PartMode::Run);
+    p.Join();
+    const std::vector<std::string> want = {
+        "-- Starting scenario execution",
+        "(Repeat - 01/02) REPEAT: Instruction executed",
+        "(Repeat - 01/03) REPEAT: Instruction executed",
+        "(Repeat - 01/03) LAUNCH EXTERNAL APPLICATION: Command successful",
+        "(Repeat - 01/03) END REPEAT: Instruction executed",
+        "(Repeat - 02/03) LAUNCH EXTERNAL APPLICATION: Command successful",
+        "(Repeat - 02/03) END REPEAT: Instruction executed",
+        "(Repeat - 03/03) LAUNCH EXTERNAL APPLICATION: Command successful",
+        "(Repeat - 01/02) END REPEAT: Instruction executed",  // inner block closed in the outer's first pass
+        "(Repeat - 01/02) END REPEAT: Instruction executed",  // the outer's first pass ended
+        "(Repeat - 01/03) REPEAT: Instruction executed",
+        "(Repeat - 01/03) LAUNCH EXTERNAL APPLICATION: Command successful",
+        "(Repeat - 01/03) END REPEAT: Instruction executed",
+        "(Repeat - 02/03) LAUNCH EXTERNAL APPLICATION: Command successful",
+        "(Repeat - 02/03) END REPEAT: Instruction executed",
+        "(Repeat - 03/03) LAUNCH EXTERNAL APPLICATION: Command successful",
+        "(Repeat - 02/02) END REPEAT: Instruction executed",  // inner block closed in the outer's second pass
+        "END REPEAT: Instruction executed",                   // the outer's last pass: no block open
+        "-- The scenario for the Sender Part is stopped",
+    };
+    EXPECT_EQ(p.views.Texts(), want);
 }
 
 TEST(PartThread, FailuresEndThePartWithABreak) {

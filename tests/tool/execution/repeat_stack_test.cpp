@@ -43,7 +43,7 @@ TEST(RepeatPrefix, BlockOfCountThree) {
         "(Repeat - 02/03) STOP ALL CONNECTIONS: No connection",
         "(Repeat - 02/03) END REPEAT: Instruction executed",
         "(Repeat - 03/03) STOP ALL CONNECTIONS: No connection",
-        "(Repeat - 03/03) END REPEAT: Instruction executed",
+        "END REPEAT: Instruction executed",  // the last pass ended, no block open
     };
     EXPECT_EQ(got, want);
     EXPECT_TRUE(s.Empty());
@@ -56,10 +56,11 @@ TEST(RepeatPrefix, NestedBlocksAndCountBelowOne) {
     s.Push(3, 0);  // runs once
     EXPECT_EQ(s.Innermost().Count, 1);
     EXPECT_EQ(s.Innermost().ReturnLine, 4);
-    // The inner block closes: the line shows the pass of the block it ends.
+    // The inner block closes: the line shows the outer block's pass it ran
+    // in, never the outer's pass minus one (00/02, no pass at all).
     nv::EndRepeatStep step = End(s);
     EXPECT_EQ(step, nv::EndRepeatStep::Closed);
-    EXPECT_EQ(Text(end, s, step), "(Repeat - 01/01) END REPEAT: Instruction executed");
+    EXPECT_EQ(Text(end, s, step), "(Repeat - 01/02) END REPEAT: Instruction executed");
     EXPECT_EQ(s.StepEnd(), 1);  // outer: back to the line after its REPEAT
     EXPECT_EQ(s.Depth(), 1);
 }

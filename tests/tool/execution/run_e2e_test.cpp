@@ -236,7 +236,7 @@ TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) 
         "(Repeat - 01/02) " + Named(S_WAIT, "Instruction executed"),
         "(Repeat - 01/02) " + Named(S_END_REPEAT, "Instruction executed"),
         "(Repeat - 02/02) " + Named(S_WAIT, "Instruction executed"),
-        "(Repeat - 02/02) " + Named(S_END_REPEAT, "Instruction executed"),
+        Named(S_END_REPEAT, "Instruction executed"),
         Named(S_LAUNCH_APPLICATION, "Command successful"),
         Named(S_STOP_ALL_CNX, "Command successful"),
         Named(S_DISABLE_EXPORT, "Command successful"),

@@ -13,6 +13,7 @@
 #include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
 #include "generator/format/value_text.h"
+#include "platform/ui/program_locale.h"
 #include "platform/ui/qtext.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/command/cnx_rules.h"
@@ -111,6 +112,7 @@ CComStartCnx::CComStartCnx(QWidget* host) : CParameterPage(host, IDD_COM_START_C
     const bool binary = CMyListBox::ReadUnitSetting();
     for (const Unit& u : kUnits) m_VolumeUnit->addItem(QString::fromLatin1(binary ? u.binary : u.decimal));
     m_VolumeUnit->setCurrentIndex(0);
+    m_Duration->setLocale(nv::ProgramLocale());
     m_Duration->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     m_Duration->setTime(QTime(0, 0, 0));
     m_MeanThroughputBox->setText(ThroughputCaption(binary));

@@ -12,6 +12,7 @@
 
 #include "generator/controls/control_id.h"
 #include "generator/controls/my_edit.h"
+#include "platform/ui/program_locale.h"
 #include "tool/editor/command/page_parts.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/resources/editor_ids.h"
@@ -87,7 +88,10 @@ CComWait::CComWait(QWidget* host) : CParameterPage(host, IDD_COM_WAIT, "IDD_COM_
     connect(m_Date, &QDateEdit::dateChanged, this, &CComWait::UpdateNote);
     connect(m_Time, &QTimeEdit::timeChanged, this, &CComWait::UpdateNote);
 
-    m_Date->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    // The long date in English, as every other text of the page.
+    for (QDateTimeEdit* d : std::initializer_list<QDateTimeEdit*>{m_Date, m_Time, m_PeriodTime, m_Duration})
+        d->setLocale(nv::ProgramLocale());
+    m_Date->setDisplayFormat(nv::ProgramLocale().dateFormat(QLocale::LongFormat));
     for (QTimeEdit* t : {m_Time, m_PeriodTime, m_Duration}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     m_Days->m_bFilterOn = 1;
     m_Days->m_bKeyFilter = 1;

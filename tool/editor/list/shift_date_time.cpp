@@ -11,6 +11,7 @@
 #include "generator/controls/control_id.h"
 #include "platform/ui/colorref.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/program_locale.h"
 #include "platform/ui/title_width.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/command/com_wait.h"
@@ -160,8 +161,11 @@ CShiftDateTime::CShiftDateTime(CMyListBox* list, QWidget* parent) : QDialog(pare
 void CShiftDateTime::OnInitDialog() {
     local_ = g_UseLocalTime.load() != 0;
     const QString reference = local_ ? QStringLiteral("Local Time") : QStringLiteral("UTC Time");
+    // The long date in English, as every other text of the dialog.
+    m_Date->setLocale(nv::ProgramLocale());
+    m_Time->setLocale(nv::ProgramLocale());
     m_Time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    m_Date->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    m_Date->setDisplayFormat(nv::ProgramLocale().dateFormat(QLocale::LongFormat));
     m_Group->setTitle(QStringLiteral("Change this Date/Time value (%1)").arg(reference));
     // "Now" as the lines read it: the scenario's WAIT times are UTC or local.
     const QDateTime now = local_ ? QDateTime::currentDateTime() : QDateTime::currentDateTimeUtc();

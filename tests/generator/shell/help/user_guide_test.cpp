@@ -430,11 +430,13 @@ TEST(GuideSource, SaysWhatTheToolAndTheDownloadsDo) {
          {"neither `-START:` nor `-STOP`"}},
         // A download while another instance runs a scenario.
         {"**During a scenario.**", {"\"File transfer aborted: remote unreachable.\""}, {"Connection refused"}},
-        // Every part ends with its stop line, an empty one too; the last pass's END REPEAT has its prefix.
+        // Every part ends with its stop line, an empty one too; the END REPEAT
+        // of a last pass has no prefix when no other REPEAT is open.
         {"Every executed line adds a line to the results of its part",
-         {"a part without lines gets it too", "\"(Repeat - 02/02) END REPEAT: Instruction executed\"",
+         {"a part without lines gets it too", "\"(Repeat - 01/02) END REPEAT: Instruction executed\"",
+          "has no prefix when no other REPEAT is open (\"END REPEAT: Instruction executed\")",
           "follows the newest line as long as it shows its last line", "Ctrl+Home"},
-         {}},
+         {"\"(Repeat - 02/02) END REPEAT"}},
         // Two computers: a tool on each side, dated WAITs, clocks that differ, a date passed.
         {"## A test between two computers",
          {"run a generator and a tool on each side", "WAIT until a date and time",

@@ -21,6 +21,7 @@
 #include "generator/controls/my_edit.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/message_sink.h"
+#include "tests/support/comma_walk.h"
 #include "tests/support/temp_env.h"
 #include "tests/tool/editor/editor_test_support.h"
 #include "tool/editor/automaton_app_data.h"
@@ -374,3 +375,57 @@ TEST_F(EditCommandTest, EditingKeysInANumberFieldAndAPasteRefusedWhole) {
     EXPECT_EQ(counter->text(), "12");
     EXPECT_EQ(list.GetCount(), 1) << "no line pasted by the dialog's keys";
 }
+
+// A paste that a whole-number field refuses says why in a note inside the
+// Insert Command dialog, clear of every control, as a typed refusal does:
+// in every whole-number field of every page of both parts, for a short
+// paste and for a cell copied with words after its figure.
+TEST_F(EditCommandTest, ARefusedPasteIsNotedInsideTheDialogClearOfEveryControl) {
+    CMyEdit::SetBeep([] {});
+    QClipboard* clip = QGuiApplication::clipboard();
+    int notes = 0;
+    bool photographed = false;
+    for (const uint8_t part : {kSenderPart, kReceiverPart}) {
+        while (list.GetCount() > 0) list.DeleteLine(0);
+        Fill(part, {});
+        auto dlg = Open(part, 0, CEditCommand::EDIT_INSERT_BEFORE);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        for (int i = 0; i < dlg->Commands()->count(); ++i) {
+            dlg->Commands()->setCurrentIndex(i);
+            for (CMyEdit* f : dlg->ParameterZone()->findChildren<CMyEdit*>()) {
+                if (!f->m_bIntegerField || !f->isVisible() || !f->isEnabled() || f->isReadOnly()) continue;
+                for (const char* pasted : {"1,5", "1.5 kilobytes per second, as measured"}) {
+                    SCOPED_TRACE(dlg->Commands()->itemText(i).toStdString() + "/" + f->objectName().toStdString() +
+                                 ": " + pasted);
+                    f->setFocus();
+                    QApplication::processEvents();
+                    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+                    clip->setText(QString::fromLatin1(pasted));
+                    QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+                    QApplication::processEvents();
+                    QLabel* note = nvtest::CommaWalk::NoteOf(f);
+                    ASSERT_NE(note, nullptr);
+                    ++notes;
+                    EXPECT_FALSE(note->isWindow()) << "drawn outside the dialog";
+                    EXPECT_EQ(note->parentWidget(), dlg.get());
+                    EXPECT_TRUE(dlg->rect().contains(note->geometry())) << "inside the dialog";
+                    for (const auto& [r, name] : nvtest::CommaWalk::VisibleControls(dlg.get()))
+                        EXPECT_FALSE(note->geometry().intersects(r)) << "the note covers " << name;
+                    if (!photographed && std::string(pasted).size() > 3) {
+                        edtest::SaveScreenshot(dlg.get(), "CEditCommand-paste-refused");
+                        photographed = true;
+                    }
+                    // Put right, for the next paste.
+                    QTest::keyClick(f, Qt::Key_End);
+                    QTest::keyClick(f, Qt::Key_Backspace);
+                    f->setText(QStringLiteral("1"));
+                }
+            }
+        }
+        dlg->reject();
+    }
+    EXPECT_GE(notes, 20);
+    CMyEdit::SetBeep({});
+}
+

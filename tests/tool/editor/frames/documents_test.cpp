@@ -243,6 +243,14 @@ TEST_F(Documents, AScenarioWithAnyDamagedBlockIsRefusedWithTheBlockNamed) {
         {"sender count past the end", 800, word(5),
          "Its sender part block (bytes 792 to 803) promises 5 lines, more than the 3 the file holds after "
          "it."},
+        // A count that the file's bytes would hold, the receiver block then
+        // standing where the count does not put it: the sender block is named.
+        {"sender count over its lines", 800, word(3),
+         "Its sender part block (bytes 792 to 803) promises 3 lines, more than the 2 before its receiver part "
+         "block " + receiverBytes + "."},
+        {"sender count under its lines", 800, word(1),
+         "Its sender part block (bytes 792 to 803) counts 1 line, yet 2 lines come before its receiver part "
+         "block " + receiverBytes + "."},
         {"receiver version", receiverAt, word(0x10000004),
          "Its receiver part block " + receiverBytes +
              " holds the version 0x10000004, which no scenario file has."},

@@ -36,6 +36,7 @@ protected:
         // Each dialog: the command at position 13 (STOP SCENARIO), OK.
         CChildView::SetCommandDialogRunner([this](CEditCommand& d) {
             modes.push_back(d.Mode);
+            lines.push_back(d.Line);
             if (d.Mode != CEditCommand::EDIT_MODIFY) d.Commands()->setCurrentIndex(13);
             d.OnOK();
             return d.result() == QDialog::Accepted;
@@ -70,6 +71,7 @@ protected:
 
     CSplitterFrame* sender = nullptr;
     std::vector<int> modes;
+    std::vector<int> lines;  // the line each dialog opened on
     std::vector<std::string> enabled;  // the menu's enabled entries
     QPoint menuAt{-1, -1};
 };
@@ -113,6 +115,41 @@ TEST_F(ListKeys, EnterAndInsertOnThePlaceholderInsertAndEnterOnALineModifies) {
     Press(Qt::Key_Return);
     Press(Qt::Key_Insert);
     EXPECT_TRUE(modes.empty());
+}
+
+// After Delete no line is selected: Ctrl+I and Insert select the
+// placeholder and open Insert Command Line there, so the new line ends the
+// part.
+TEST_F(ListKeys, CtrlIAndInsertWithNoLineSelectedInsertBeforeThePlaceholder) {
+    CChildView* view = sender->View();
+    for (int i = 0; i < 3; ++i) {
+        view->InsertLine(i, std::make_unique<ScenarioCommand>(nv::ZeroCommand()));
+        view->LineRecord(i)->Message.Code = S_COMMENT;
+    }
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Ctrl+I", Qt::Key_I, Qt::ControlModifier}, {"Insert", Qt::Key_Insert, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        Focus(sender, 1);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(view->SelectedLines(), std::vector<int>{1});
+        Press(Qt::Key_Delete);
+        ASSERT_TRUE(view->SelectedLines().empty());
+        const int commands = view->CommandLineCount();
+        Settle();
+        frame_->UpdateCommandUi();  // as the window's idle update does
+        modes.clear();
+        lines.clear();
+        Press(k.key, k.modifiers);
+        ASSERT_EQ(modes, std::vector<int>{CEditCommand::EDIT_INSERT_BEFORE});
+        EXPECT_EQ(lines, std::vector<int>{commands}) << "the dialog opens on the placeholder";
+        ASSERT_EQ(view->CommandLineCount(), commands + 1);
+        EXPECT_EQ(view->LineRecord(commands)->Message.Code, S_STOP_SCENARIO) << "the new line ends the part";
+        EXPECT_TRUE(view->IsPlaceholderLine(commands + 1));
+    }
 }
 
 TEST_F(ListKeys, TheMenuKeyAndShiftF10OpenTheEditMenuOfTheCaretLine) {

@@ -147,8 +147,8 @@ TEST_F(ResultsViewTest, LinesOfAPartThreadInTheirColours) {
         {"-- Starting scenario execution", nv::Rgb(0, 0, 0)},
         {"(Repeat - 01/02) REPEAT", nv::Rgb(0, 0, 0)},
         {"(Repeat - 01/02) END REPEAT", nv::Rgb(0, 0, 0)},
-        {"(Repeat - 02/02) END REPEAT", nv::Rgb(0, 0, 0)},
-        {"END REPEAT", nv::Rgb(255, 128, 64)},
+        {"END REPEAT: Instruction executed", nv::Rgb(0, 0, 0)},  // the last pass: no prefix
+        {"END REPEAT: No ", nv::Rgb(255, 128, 64)},
         {"LAUNCH EXTERNAL APPLICATION", nv::Rgb(255, 0, 0)},
         {"-- The scenario for the Sender Part is stopped", nv::Rgb(255, 128, 64)},
     };
