@@ -2,6 +2,8 @@
 // the test, sender rows aimed at the test's own UDP sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -432,6 +434,80 @@ TEST_F(GeneratorStartup, AllOptionDoesNotSendRowsHoldingValuesTheirFieldsRefuse)
     std::string told = Boxes();
     for (const auto& e : Events()) told += e.text + "\n";
     for (const char* r : reasons) EXPECT_NE(told.find(r), std::string::npos) << r << "\n" << told;
+}
+
+}  // namespace
+
+namespace {
+
+// Starts with options where every step that can fail at the start fails:
+// the export files of both parts in a folder that does not exist, the
+// automation port held by another program ("-CONTEXT:... -R -S01"), and the
+// last session's context gone ("-R" and "-FROMAUTOMATION" alone, which load
+// it in place of "-CONTEXT:"). Nobody watches such a start: each failure is
+// in the event log, and no box waits for a click.
+TEST_F(GeneratorStartup, EveryFailureOfAStartWithOptionsGoesToTheEventLog) {
+    const auto missing = home_.home() / "missing";
+    const std::string senderExport = (missing / "sender.txt").string();
+    const std::string receiverExport = (missing / "receiver.txt").string();
+    const std::string gone = (home_.home() / "gone.ctx").string();
+    nvtest::UdpSink sink;
+    AimRow(0, sink);
+    for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    CnxParameters& rx = g_Context.ReceiverCnx[0];
+    rx.Protocol = nv::kProtocolUdp;
+    rx.Port = nvtest::FreeUdpLoopbackPort();
+    rx.WorkingMode = nv::kModeAbsorber;
+    nvtest::ArmExport(g_SenderExport, senderExport);
+    nvtest::ArmExport(g_ReceiverExport, receiverExport);
+    g_ReceiverExport.IsReceiver = 1;
+    const std::string context = WriteContext();
+    // The automation port: another program listens there.
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int rpcPort = nvtest::BindLoopback(holder);
+    ASSERT_GT(rpcPort, 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    auto exportText = [](const std::string& file) {
+        return "Netvolley V2 can't open the export statistics file '" + file +
+               "' (No such file or directory). Export of Statistics has been aborted.";
+    };
+    const struct {
+        std::vector<std::string> args;
+        int port;                         // the automation port of the settings
+        std::vector<std::string> logged;  // texts an entry of the event log holds
+    } cases[] = {
+        {{"-CONTEXT:" + context, "-R", "-S01"},
+         rpcPort,
+         {exportText(senderExport), exportText(receiverExport),
+          "Another program already listens on port " + std::to_string(rpcPort) + "."}},
+        {{"-R"}, nvtest::FreeLoopbackPort(), {"Netvolley V2 can't read the file [" + gone + "]"}},
+        {{"-FROMAUTOMATION"},
+         nvtest::FreeLoopbackPort(),
+         {"Netvolley V2 can't read the file [" + gone + "]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::filesystem::remove(home_.home() / "events.log");
+        std::filesystem::remove(home_.home() / "boxes.log");
+        nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+        settings.WriteInt("Settings", "RPCPort", c.port);
+        settings.WriteString("LastSession", "Context", gone);
+        const pid_t pid = Start(c.args);
+        ASSERT_TRUE(Ready(pid));
+        auto logged = [&](const std::string& text) {
+            for (const auto& e : Events())
+                if (e.text.find(text) != std::string::npos) return true;
+            return false;
+        };
+        auto all = [&] { return std::all_of(c.logged.begin(), c.logged.end(), logged); };
+        for (int i = 0; i < 1500 && !all(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string& text : c.logged) EXPECT_TRUE(logged(text)) << text;
+        EXPECT_EQ(Boxes(), "");
+        EXPECT_TRUE(Alive(pid));
+        kill(pid, SIGKILL);
+        children_.WaitEnd(pid);
+    }
+    close(holder);
 }
 
 }  // namespace
