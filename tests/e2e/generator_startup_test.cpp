@@ -510,4 +510,94 @@ TEST_F(GeneratorStartup, EveryFailureOfAStartWithOptionsGoesToTheEventLog) {
     close(holder);
 }
 
+// A pseudo-terminal for a program's standard error, as a shell gives it:
+// what the program writes there is read from the other end.
+class Terminal {
+public:
+    Terminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) name_ = ptsname(master_);
+    }
+    ~Terminal() {
+        if (master_ >= 0) close(master_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    // The terminal's own path (empty when none could be had).
+    const std::string& name() const { return name_; }
+    // Everything written so far.
+    std::string Read() {
+        pollfd p{master_, POLLIN, 0};
+        while (master_ >= 0 && poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+            char buf[512];
+            const ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            text_.append(buf, static_cast<std::size_t>(n));
+        }
+        return text_;
+    }
+
+private:
+    int master_ = -1;
+    std::string name_;
+    std::string text_;
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A trace asked for ("DebugLevel" with the file bit) whose file cannot be
+// written, the generator started from a terminal by an ordinary user: its
+// folder may not be written, or does not exist. It is told once, in the
+// event log and on the terminal, instead of missing in silence.
+TEST_F(GeneratorStartup, ATraceFileThatCannotBeWrittenIsToldOnce) {
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    nvtest::TempDir dir;  // stays root's when the tests run as root
+    const std::string locked = (nvtest::FolderTheUserCannotWrite(dir.path()) / "nv.log").string();
+    const std::string missing = (dir / "missing" / "nv.log").string();
+    const struct {
+        std::string file;
+        const char* reason;
+    } cases[] = {{locked, "Permission denied"}, {missing, "No such file or directory"}};
+    const std::string context = WriteContext();
+    nvtest::HandOver(home_.home(), *user);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(home_.home() / "events.log");
+        nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+        settings.WriteInt("Settings", "DebugLevel", 0x11001);
+        settings.WriteString("Settings", "DebugFileName", c.file);
+        nvtest::HandOver(home_.home(), *user);
+        Terminal terminal;
+        ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal here";
+        std::vector<std::string> args = user->prefix;
+        args.insert(args.end(), {NV_EXE_NetvolleyV2Zentrel, "-CONTEXT:" + context});
+        const pid_t pid = children_.Start(args[0], {args.begin() + 1, args.end()}, terminal.name());
+        ASSERT_GT(pid, 0);
+        const std::string told = "Netvolley V2 Zentrel can't open its trace file (DebugFileName) '" + c.file +
+                                 "' (" + c.reason + "): no trace is written in this run.";
+        auto logged = [&] {
+            std::string all;
+            for (const auto& e : Events()) all += e.text + "\n";
+            return all;
+        };
+        for (int i = 0; i < 1000 && (Count(logged(), told) == 0 || Count(terminal.Read(), told) == 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A second telling would be there by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(Count(logged(), told), 1u) << logged();
+        EXPECT_EQ(Count(terminal.Read(), told), 1u) << terminal.Read();
+        EXPECT_FALSE(std::filesystem::exists(c.file));
+        EXPECT_EQ(Boxes(), "");
+        EXPECT_TRUE(Alive(pid)) << "the program runs on without its trace";
+        kill(pid, SIGKILL);
+        children_.WaitEnd(pid);
+    }
+}
+
 }  // namespace
