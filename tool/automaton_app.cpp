@@ -202,7 +202,9 @@ void LoadSettings(CAutomatonAppData& app, bool writeMissing) {
     if (!debugFile.empty()) {
         const std::string path =
             g_ContextFilesFolder.empty() ? debugFile : (fs::path(g_ContextFilesFolder) / debugFile).string();
-        OpenDebugFile(path);
+        int error = 0;
+        if (!OpenDebugFile(path, &error) && error != 0)
+            nv::ReportDebugFileFailure(kToolProgram, "AutomatonDebugFileName", path, error);
     }
     for (const std::string& text : faults) ReportSettingsFault(text);
 }

@@ -23,6 +23,11 @@ CNetvolleyAppData::~CNetvolleyAppData() {
 
 CNetvolleyAppData* TheAppData() { return g_TheApp.load(); }
 
+bool NobodyWatches() {
+    const CNetvolleyAppData* app = TheAppData();
+    return app && (app->m_bStartedWithOptions != 0 || app->m_bScenarioMode.load() != 0);
+}
+
 void CNetvolleyAppData::ShowErrorString(int id) { WriteTrace(TRACE_ERROR, "Message %d not shown", id); }
 
 bool CNetvolleyAppData::StopFileReceiving(bool quiet) {

@@ -68,6 +68,12 @@ protected:
 // The one application object (null before it is built and after it ends).
 CNetvolleyAppData* TheAppData();
 
+// Nobody watches the program: it was started with options (from a script,
+// a shortcut, or by the automation tool) or a scenario runs. Its messages
+// then go to the trace and the event log instead of a box that would wait
+// for a click.
+bool NobodyWatches();
+
 // File-download listener state: no thread, starting (set by the starter),
 // listening, serving a download. Written by the listener and its starters.
 enum FileReceiverState : int32_t { FR_IDLE = 0, FR_STARTING = 1, FR_LISTENING = 2, FR_SERVING = 3 };

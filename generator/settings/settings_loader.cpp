@@ -134,7 +134,11 @@ void LoadValues(Loader& l, GeneratorAppSettings& app) {
         l.profile.WriteString(kSection, "DebugFileName", fileName);
     }
     app.DebugFileName = fileName;
-    OpenDebugFile(fileName);
+    // A trace asked for that cannot be written is told once, not missed in
+    // silence.
+    int error = 0;
+    if (!OpenDebugFile(fileName, &error) && error != 0)
+        nv::ReportDebugFileFailure(kProgram, "DebugFileName", fileName, error);
 
     l.ReadSeconds("TCPInactivity", g_TcpInactivityMs);
     l.ReadSeconds("SCTPInactivity", g_SctpInactivityMs);

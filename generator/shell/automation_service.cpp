@@ -1,5 +1,6 @@
 #include "generator/shell/automation_service.h"
 
+#include "generator/settings/app_data.h"
 #include "platform/ui/message_sink.h"
 #include "platform/ui/qtext.h"
 
@@ -13,7 +14,9 @@ AutomationService::~AutomationService() { Stop(); }
 bool AutomationService::Start() {
     std::string failure = server_.Start(port_);
     if (failure.empty()) return true;
-    nv::ShowMessage(nv::FromCp1252(failure), nv::MessageIcon::Error);
+    // A start from the command line (a script, the automation tool) waits
+    // for no click: the event log has it.
+    nv::ShowMessageUnlessUnattended(nv::FromCp1252(failure), nv::MessageIcon::Error, NobodyWatches());
     return false;
 }
 

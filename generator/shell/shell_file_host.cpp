@@ -52,6 +52,9 @@ void RunContextStartup(CNetvolleyApp& app, CContextFileCommands& commands) {
     nv::MarkContextSaved();
     commands.OnFileNew();
     if (!app.m_strBareContextPath.empty()) app.m_szCommandLineContext = app.m_strBareContextPath;
+    // Any option (-R, -S01, -FROMAUTOMATION ...) means that nobody watches:
+    // the last session's context, loaded in their place, shows no box either.
+    const bool interactive = app.m_bContextGiven == 0 && app.m_bStartedWithOptions == 0;
     if (!app.m_szCommandLineContext.empty())
-        LoadContextFile(app.m_szCommandLineContext.c_str(), app.m_bContextGiven == 0, false, false);
+        LoadContextFile(app.m_szCommandLineContext.c_str(), interactive, false, false);
 }

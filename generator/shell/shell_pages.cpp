@@ -64,25 +64,15 @@ public:
     void ShowExportMessage(const std::string& text) override {
         Post([text] { nv::ShowMessage(nv::FromCp1252(text), nv::MessageIcon::Error); });
     }
-    bool IsScenarioMode() const override {
-        const CNetvolleyAppData* app = TheAppData();
-        return app && app->m_bScenarioMode.load() != 0;
-    }
+    bool NobodyWatches() const override { return ::NobodyWatches(); }
+    // Nobody watches a command-line start or a scenario run: the message goes
+    // to the trace and the event log, as every message of such a run does.
     void RecordUnshownMessage(const std::string& text) override {
         nv::MessageRequest r;
         r.title = nv::ProgramTitle();
         r.text = nv::FromCp1252(text);
         r.icon = nv::MessageIcon::Error;
         nv::UnattendedMessageSink().Show(r);
-    }
-    // Nobody watches a command-line start or a scenario run: the problem goes
-    // to the trace and the event log, as every message of such a run does.
-    void ReportExportProblem(const std::string& text) override {
-        const CNetvolleyAppData* app = TheAppData();
-        if (IsScenarioMode() || (app && app->m_bStartedWithOptions))
-            RecordUnshownMessage(text);
-        else
-            ShowExportMessage(text);
     }
 
 private:

@@ -9,6 +9,14 @@
 void MyReportEvent(const char* text);
 
 namespace nv {
+// A trace file that the level asks for (bit 0x10000) and that cannot be
+// opened, told once: in the event log, and on standard error when that is a
+// terminal (a start from a shell). program: the program's name as its
+// messages begin; setting: the settings value that names the file; error:
+// as OpenDebugFile gives it.
+void ReportDebugFileFailure(const std::string& program, const std::string& setting, const std::string& path,
+                            int error);
+
 // The event source of this program ("Netvolley V2 Zentrel" unless changed;
 // the automation tool sets "Aut_NVV2").
 void SetEventSourceName(const std::string& source);

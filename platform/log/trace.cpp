@@ -81,7 +81,8 @@ void LogLastError(const char* what) {
     WriteTrace(TRACE_ERROR, "%s", buf);
 }
 
-bool OpenDebugFile(const std::string& path) {
+bool OpenDebugFile(const std::string& path, int* error) {
+    if (error) *error = 0;
     std::lock_guard<std::mutex> lock(g_FileLock);
     if (g_GeneratorDebugFile >= 0) {
         ::close(g_GeneratorDebugFile);
@@ -91,7 +92,10 @@ bool OpenDebugFile(const std::string& path) {
     // A name in the settings may lead to a FIFO or a device: it never holds
     // the program's start.
     const nv::OpenedFile file = nv::OpenUserFile(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (!file.ok()) return false;
+    if (!file.ok()) {
+        if (error) *error = file.error;
+        return false;
+    }
     const int fd = file.fd;
     time_t now = time(nullptr);
     tm lt{};

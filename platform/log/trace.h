@@ -27,8 +27,10 @@ void WriteTrace(int32_t mask, const char* format, ...) __attribute__((format(pri
 void LogLastError(const char* what);
 
 // Opens (appends to) the debug file when the level has bit 0x10000 and writes
-// the session header. Returns whether the file is open.
-bool OpenDebugFile(const std::string& path);
+// the session header. Returns whether the file is open. error (when given):
+// why a file the level asks for could not be opened (an errno value or a
+// refusal of platform/text/user_file.h), else 0.
+bool OpenDebugFile(const std::string& path, int* error = nullptr);
 // Closes the debug file (tests; the program leaves it to the process end).
 void CloseDebugFile();
 

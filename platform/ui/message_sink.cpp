@@ -117,6 +117,15 @@ MessageAnswer ShowMessage(const QString& text, MessageIcon icon, MessageButtons 
     return Messages().Show(r);
 }
 
+MessageAnswer ShowMessageUnlessUnattended(const QString& text, MessageIcon icon, bool unattended) {
+    if (!unattended) return ShowMessage(text, icon);
+    MessageRequest r;
+    r.title = ProgramTitle();
+    r.text = text;
+    r.icon = icon;
+    return UnattendedMessageSink().Show(r);
+}
+
 MessageAnswer QtMessageSink::Show(const MessageRequest& r) {
     MessageAnswer answer = DefaultAnswer(r.buttons);
     auto show = [&r, &answer] {

@@ -52,6 +52,11 @@ QString ProgramTitle();
 MessageAnswer ShowMessage(const QString& text, MessageIcon icon, MessageButtons buttons = MessageButtons::Ok,
                           QWidget* owner = nullptr);
 
+// The same, unless nobody watches (a start that nobody attends): then the
+// text goes to the trace and the event log (UnattendedMessageSink) and the
+// default answer comes back at once.
+MessageAnswer ShowMessageUnlessUnattended(const QString& text, MessageIcon icon, bool unattended);
+
 class QtMessageSink : public MessageSink {
 public:
     MessageAnswer Show(const MessageRequest& request) override;

@@ -2,6 +2,8 @@
 // the test, sender rows aimed at the test's own UDP sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -432,6 +434,170 @@ TEST_F(GeneratorStartup, AllOptionDoesNotSendRowsHoldingValuesTheirFieldsRefuse)
     std::string told = Boxes();
     for (const auto& e : Events()) told += e.text + "\n";
     for (const char* r : reasons) EXPECT_NE(told.find(r), std::string::npos) << r << "\n" << told;
+}
+
+}  // namespace
+
+namespace {
+
+// Starts with options where every step that can fail at the start fails:
+// the export files of both parts in a folder that does not exist, the
+// automation port held by another program ("-CONTEXT:... -R -S01"), and the
+// last session's context gone ("-R" and "-FROMAUTOMATION" alone, which load
+// it in place of "-CONTEXT:"). Nobody watches such a start: each failure is
+// in the event log, and no box waits for a click.
+TEST_F(GeneratorStartup, EveryFailureOfAStartWithOptionsGoesToTheEventLog) {
+    const auto missing = home_.home() / "missing";
+    const std::string senderExport = (missing / "sender.txt").string();
+    const std::string receiverExport = (missing / "receiver.txt").string();
+    const std::string gone = (home_.home() / "gone.ctx").string();
+    nvtest::UdpSink sink;
+    AimRow(0, sink);
+    for (auto& r : g_Context.ReceiverCnx) r.WorkingMode = nv::kModeDisable;
+    CnxParameters& rx = g_Context.ReceiverCnx[0];
+    rx.Protocol = nv::kProtocolUdp;
+    rx.Port = nvtest::FreeUdpLoopbackPort();
+    rx.WorkingMode = nv::kModeAbsorber;
+    nvtest::ArmExport(g_SenderExport, senderExport);
+    nvtest::ArmExport(g_ReceiverExport, receiverExport);
+    g_ReceiverExport.IsReceiver = 1;
+    const std::string context = WriteContext();
+    // The automation port: another program listens there.
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int rpcPort = nvtest::BindLoopback(holder);
+    ASSERT_GT(rpcPort, 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    auto exportText = [](const std::string& file) {
+        return "Netvolley V2 can't open the export statistics file '" + file +
+               "' (No such file or directory). Export of Statistics has been aborted.";
+    };
+    const struct {
+        std::vector<std::string> args;
+        int port;                         // the automation port of the settings
+        std::vector<std::string> logged;  // texts an entry of the event log holds
+    } cases[] = {
+        {{"-CONTEXT:" + context, "-R", "-S01"},
+         rpcPort,
+         {exportText(senderExport), exportText(receiverExport),
+          "Another program already listens on port " + std::to_string(rpcPort) + "."}},
+        {{"-R"}, nvtest::FreeLoopbackPort(), {"Netvolley V2 can't read the file [" + gone + "]"}},
+        {{"-FROMAUTOMATION"},
+         nvtest::FreeLoopbackPort(),
+         {"Netvolley V2 can't read the file [" + gone + "]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::filesystem::remove(home_.home() / "events.log");
+        std::filesystem::remove(home_.home() / "boxes.log");
+        nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+        settings.WriteInt("Settings", "RPCPort", c.port);
+        settings.WriteString("LastSession", "Context", gone);
+        const pid_t pid = Start(c.args);
+        ASSERT_TRUE(Ready(pid));
+        auto logged = [&](const std::string& text) {
+            for (const auto& e : Events())
+                if (e.text.find(text) != std::string::npos) return true;
+            return false;
+        };
+        auto all = [&] { return std::all_of(c.logged.begin(), c.logged.end(), logged); };
+        for (int i = 0; i < 1500 && !all(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string& text : c.logged) EXPECT_TRUE(logged(text)) << text;
+        EXPECT_EQ(Boxes(), "");
+        EXPECT_TRUE(Alive(pid));
+        kill(pid, SIGKILL);
+        children_.WaitEnd(pid);
+    }
+    close(holder);
+}
+
+// A pseudo-terminal for a program's standard error, as a shell gives it:
+// what the program writes there is read from the other end.
+class Terminal {
+public:
+    Terminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) name_ = ptsname(master_);
+    }
+    ~Terminal() {
+        if (master_ >= 0) close(master_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    // The terminal's own path (empty when none could be had).
+    const std::string& name() const { return name_; }
+    // Everything written so far.
+    std::string Read() {
+        pollfd p{master_, POLLIN, 0};
+        while (master_ >= 0 && poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+            char buf[512];
+            const ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            text_.append(buf, static_cast<std::size_t>(n));
+        }
+        return text_;
+    }
+
+private:
+    int master_ = -1;
+    std::string name_;
+    std::string text_;
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A trace asked for ("DebugLevel" with the file bit) whose file cannot be
+// written, the generator started from a terminal by an ordinary user: its
+// folder may not be written, or does not exist. It is told once, in the
+// event log and on the terminal, instead of missing in silence.
+TEST_F(GeneratorStartup, ATraceFileThatCannotBeWrittenIsToldOnce) {
+    std::string why;
+    const auto user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    nvtest::TempDir dir;  // stays root's when the tests run as root
+    const std::string locked = (nvtest::FolderTheUserCannotWrite(dir.path()) / "nv.log").string();
+    const std::string missing = (dir / "missing" / "nv.log").string();
+    const struct {
+        std::string file;
+        const char* reason;
+    } cases[] = {{locked, "Permission denied"}, {missing, "No such file or directory"}};
+    const std::string context = WriteContext();
+    nvtest::HandOver(home_.home(), *user);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(home_.home() / "events.log");
+        nv::Profile settings("Korvex", "NetvolleyV2Zentrel");
+        settings.WriteInt("Settings", "DebugLevel", 0x11001);
+        settings.WriteString("Settings", "DebugFileName", c.file);
+        nvtest::HandOver(home_.home(), *user);
+        Terminal terminal;
+        ASSERT_FALSE(terminal.name().empty()) << "no pseudo-terminal here";
+        std::vector<std::string> args = user->prefix;
+        args.insert(args.end(), {NV_EXE_NetvolleyV2Zentrel, "-CONTEXT:" + context});
+        const pid_t pid = children_.Start(args[0], {args.begin() + 1, args.end()}, terminal.name());
+        ASSERT_GT(pid, 0);
+        const std::string told = "Netvolley V2 Zentrel can't open its trace file (DebugFileName) '" + c.file +
+                                 "' (" + c.reason + "): no trace is written in this run.";
+        auto logged = [&] {
+            std::string all;
+            for (const auto& e : Events()) all += e.text + "\n";
+            return all;
+        };
+        for (int i = 0; i < 1000 && (Count(logged(), told) == 0 || Count(terminal.Read(), told) == 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A second telling would be there by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(Count(logged(), told), 1u) << logged();
+        EXPECT_EQ(Count(terminal.Read(), told), 1u) << terminal.Read();
+        EXPECT_FALSE(std::filesystem::exists(c.file));
+        EXPECT_EQ(Boxes(), "");
+        EXPECT_TRUE(Alive(pid)) << "the program runs on without its trace";
+        kill(pid, SIGKILL);
+        children_.WaitEnd(pid);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -237,6 +238,84 @@ TEST(SenderRowsOfTheProgram, AnIpv6RowWithoutInterfaceStartedFromTheCommandLineS
         EXPECT_TRUE(!std::filesystem::exists(program.boxesLog) || nvtest::ReadFileBytes(program.boxesLog).empty())
             << nvtest::ReadFileBytes(program.boxesLog);
     }
+}
+
+// The files of sender rows that an ordinary user's "-S01 -S02" cannot open:
+// row #01's "Save the Received Data" file in a folder the user may not
+// write, row #02's file to send in a folder that does not exist. Each is
+// told as a receiver row's data file is: the whole path and the reason on
+// the row (the event log has the row's text, nobody watching a
+// command-line start) and in the row's ERROR line; no box waits.
+TEST(SenderRowsOfTheProgram, ARowsFileThatCannotBeOpenedIsToldWithItsPath) {
+    std::string why;
+    const std::optional<nvtest::OrdinaryUser> user = nvtest::TestUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    nvtest::TempDir dir;  // stays root's when the tests run as root
+    const std::string locked = (nvtest::FolderTheUserCannotWrite(dir.path()) / "snd_udp.bin").string();
+    const std::string missing = (dir / "missing" / "in.dat").string();
+    ProgramHome program;
+    const auto& home = program.home;
+    const auto events = home.home() / "events.log";
+    nvtest::ScopedEnv eventLog("NV_EVENTLOG_FILE", events.string());
+    g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
+    nvtest::UdpSink sink;
+    AimRow(0, "127.0.0.1", sink.port());
+    nv::CopyToField(g_Context.SenderCnx[0].DataFileName, locked);
+    AimRow(1, "127.0.0.1", sink.port());
+    g_Context.SenderCnx[1].Generator.GeneratorType = GENERATOR_FILE;
+    g_Context.SenderCnx[1].Generator.LoopCount = 1;
+    nv::CopyToField(g_Context.SenderCnx[1].Generator.FileToSend, missing);
+    const auto exportFile = home.home() / "sender-export.txt";
+    nvtest::ArmExport(g_SenderExport, exportFile);
+    g_SenderExport.CnxSelected[1] = 1;
+    const std::string context = (home.home() / "files.ctx").string();
+    ASSERT_TRUE(nv::WriteContextFile(context, g_Context));
+    nvtest::HandOver(home.home(), *user);
+
+    std::vector<std::string> args = user->prefix;
+    args.insert(args.end(), {NV_EXE_NetvolleyV2Zentrel, "-CONTEXT:" + context, "-S01", "-S02"});
+    nvtest::ChildProcesses children(home.home());
+    ASSERT_GT(children.Start(args[0], {args.begin() + 1, args.end()}), 0);
+    const struct {
+        const char* head;
+        std::string line;  // the ERROR line's text
+        std::string row;   // the row's text, in the event log
+    } cases[] = {
+        {"Connection #01 (UDP) ERROR\t",
+         "NetVo:Can't create destination file '" + locked + "' (Permission denied) - connection aborted",
+         "Connection #01: Connection aborted: Netvolley V2 can't create the Received Data file \"" + locked +
+             "\" (Permission denied)."},
+        {"Connection #02 (UDP) ERROR\t",
+         "NetVo:Can't open source file '" + missing + "' (No such file or directory) - connection aborted",
+         "Connection #02: Connection aborted: Netvolley V2 can't open the file to send \"" + missing +
+             "\" (No such file or directory)."},
+    };
+    auto lineOf = [&](const char* head) {
+        const std::string text = nvtest::ReadFileBytes(exportFile);
+        const std::size_t at = text.find(head);
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + std::strlen(head);
+        const std::size_t end = text.find("\r\n", from);
+        return text.substr(text.rfind('\t', end) + 1, end - text.rfind('\t', end) - 1);
+    };
+    auto told = [&] {
+        const std::string logged = nvtest::ReadFileBytes(events);
+        for (const auto& c : cases)
+            if (lineOf(c.head).empty() || logged.find(c.row) == std::string::npos) return false;
+        return true;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!told() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        EXPECT_EQ(lineOf(c.head), c.line) << nvtest::ReadFileBytes(exportFile);
+        EXPECT_NE(nvtest::ReadFileBytes(events).find(c.row), std::string::npos)
+            << nvtest::ReadFileBytes(events);
+    }
+    EXPECT_EQ(sink.CountWithin(500, false), 0) << "nothing is sent without the row's files";
+    EXPECT_TRUE(!std::filesystem::exists(program.boxesLog) || nvtest::ReadFileBytes(program.boxesLog).empty())
+        << nvtest::ReadFileBytes(program.boxesLog);
 }
 
 }  // namespace

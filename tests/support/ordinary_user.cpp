@@ -67,6 +67,18 @@ void HandOver(const std::filesystem::path& folder, const OrdinaryUser& user) {
     }
 }
 
+std::filesystem::path FolderTheUserCannotWrite(const std::filesystem::path& parent) {
+    namespace fs = std::filesystem;
+    const fs::path locked = parent / "locked";
+    fs::create_directory(locked);
+    fs::permissions(parent, fs::perms::all);  // others may look in
+    using p = fs::perms;
+    fs::permissions(locked, geteuid() == 0 ? p::owner_all | p::group_read | p::group_exec | p::others_read |
+                                                 p::others_exec
+                                           : p::owner_read | p::owner_exec);
+    return locked;
+}
+
 ActingAs::ActingAs(const OrdinaryUser& user) {
     if (geteuid() != 0 || user.uid == 0) return;
     // Real and effective ids both (access() judges by the real ones); the

@@ -29,6 +29,11 @@ std::optional<OrdinaryUser> TestUser(std::string* why);
 // as the user may write there.
 void HandOver(const std::filesystem::path& folder, const OrdinaryUser& user);
 
+// A folder "locked" in parent that the user may look into but not write
+// (root's when the tests run as root; else without its write right); parent
+// is opened to everybody. Its path.
+std::filesystem::path FolderTheUserCannotWrite(const std::filesystem::path& parent);
+
 // While it lives, this process acts with the user's real and effective ids (when the
 // tests run as root; as an ordinary user nothing changes): a file's access
 // rights are then judged as for anyone else. Every thread of the process

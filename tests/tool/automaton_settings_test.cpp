@@ -220,6 +220,22 @@ TEST_F(ToolSettings, TheDebugFileLiesInTheContextFilesFolder) {
     EXPECT_NE(text.find("a line of the tool\r\n"), std::string::npos) << text;
 }
 
+// A trace file asked for that cannot be opened (its folder is missing) is
+// told once in the event log, naming the file, the reason and the setting.
+TEST_F(ToolSettings, ADebugFileThatCannotBeOpenedIsToldOnce) {
+    nv::RecordingEventLog log;
+    nv::SetEventLogSink(&log);
+    ASSERT_TRUE(Shared().WriteInt("Settings", "AutomatonDebugLevel", 0x10001));
+    ASSERT_TRUE(Shared().WriteString("Settings", "AutomatonDebugFileName", "missing/tool.log"));
+    LoadSettings(app_);
+    nv::SetEventLogSink(nullptr);
+    const std::string file = (fs::path(g_ContextFilesFolder) / "missing" / "tool.log").string();
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].text, "Aut_NVV2 can't open its trace file (AutomatonDebugFileName) '" + file +
+                                         "' (No such file or directory): no trace is written in this run.");
+    EXPECT_FALSE(fs::exists(file));
+}
+
 // The time reference chosen in its dialog is what the next start reads.
 TEST_F(ToolSettings, TheTimeReferenceChosenIsReadAtTheNextStart) {
     static int argc = 1;

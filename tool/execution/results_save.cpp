@@ -43,15 +43,30 @@ bool WriteResultsTo(const std::string& path, ResultsSelection which, const std::
         error);
 }
 
+std::string SaveFailureLine(const SaveFailure& failure) {
+    // A blank name has no file to name: its field says which one it is.
+    if (failure.Path.empty() || failure.Error == kFileNameBlank) return failure.Field + ": " + FileReason(failure.Error);
+    return FileAndReason(failure.Path, failure.Error);
+}
+
 namespace {
 
+// One file of an automatic save: the field that names it, its path and the
+// parts it holds.
+struct AutoSaveFile {
+    const char* field;
+    std::string path;
+    ResultsSelection which;
+};
+
 // The files of an automatic save, in the order it writes them.
-std::vector<std::string> AutoSavePaths(const AutoSaveTarget& target) {
+std::vector<AutoSaveFile> AutoSaveFiles(const AutoSaveTarget& target) {
     auto path = [&](const std::string& name) {
         return name.empty() ? std::string() : ResultsPathIn(name, target.Folder);
     };
-    if (target.OneFile) return {path(target.ResultsFile)};
-    return {path(target.SenderResultsFile), path(target.ReceiverResultsFile)};
+    if (target.OneFile) return {{"Results file", path(target.ResultsFile), ResultsSelection::Both}};
+    return {{"Sender results file", path(target.SenderResultsFile), ResultsSelection::Sender},
+            {"Receiver results file", path(target.ReceiverResultsFile), ResultsSelection::Receiver}};
 }
 
 // 0 when the file could be written, else the system's reason.
@@ -72,28 +87,27 @@ int WritableError(const std::string& path) {
 
 }  // namespace
 
-bool CheckAutoSave(const AutoSaveTarget& target, SaveFailure* failure) {
-    for (const std::string& path : AutoSavePaths(target)) {
-        if (const int error = WritableError(path)) {
-            if (failure) *failure = SaveFailure{path, error};
-            return false;
+bool CheckAutoSave(const AutoSaveTarget& target, std::vector<SaveFailure>* failures) {
+    bool ok = true;
+    for (const AutoSaveFile& f : AutoSaveFiles(target)) {
+        if (const int error = WritableError(f.path)) {
+            if (failures) failures->push_back(SaveFailure{f.path, error, f.field});
+            ok = false;
         }
     }
-    return true;
+    return ok;
 }
 
 bool WriteAutoSave(const AutoSaveTarget& target, const std::vector<ResultLine>& sender,
-                   const std::vector<ResultLine>& receiver, bool useLocalTime, SaveFailure* failure) {
-    auto write = [&](const std::string& recordName, ResultsSelection which) {
-        const std::string path = recordName.empty() ? std::string() : ResultsPathIn(recordName, target.Folder);
+                   const std::vector<ResultLine>& receiver, bool useLocalTime, std::vector<SaveFailure>* failures) {
+    bool ok = true;
+    for (const AutoSaveFile& f : AutoSaveFiles(target)) {
         int error = 0;
-        if (WriteResultsTo(path, which, sender, receiver, useLocalTime, &error)) return true;
-        if (failure) *failure = SaveFailure{path, error};
-        return false;
-    };
-    if (target.OneFile) return write(target.ResultsFile, ResultsSelection::Both);
-    return write(target.SenderResultsFile, ResultsSelection::Sender) &&
-           write(target.ReceiverResultsFile, ResultsSelection::Receiver);
+        if (WriteResultsTo(f.path, f.which, sender, receiver, useLocalTime, &error)) continue;
+        if (failures) failures->push_back(SaveFailure{f.path, error, f.field});
+        ok = false;
+    }
+    return ok;
 }
 
 }  // namespace nv

@@ -36,6 +36,7 @@
 #include "generator/engine/sending/snd_recv_thread.h"
 #include "generator/engine/sending/stream_end.h"
 #include "generator/config/context_record.h"
+#include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
@@ -398,6 +399,23 @@ struct Connection {
     sockaddr_in& D4() { return reinterpret_cast<sockaddr_in&>(c.ResolvedDest.addr); }
 };
 
+// A file of the row that cannot be opened or created ends the start: the
+// row reads the string with the file's whole path and the reason, the trace
+// and the export's ERROR line say it as a receiver row's data file does, and
+// so does the event log when nobody watches (a command-line start, a
+// scenario run).
+void FailedFile(int i, int stringId, const char* what, const std::string& path, int err) {
+    nv::ReportSendError(i, "NetVo:Can't %s '%s' (%s) - connection aborted", what, path.c_str(),
+                        nv::FileReason(err).c_str());
+    const std::string text = nv::FileStatusText(stringId, path, err);
+    if (NobodyWatches()) {
+        char head[32];
+        std::snprintf(head, sizeof head, "Connection #%2.2d: ", i + 1);
+        MyReportEvent((head + text).c_str());
+    }
+    ShowFailure(i, text);
+}
+
 // Opens the received-data file and the file to send. False after the failure.
 bool OpenFiles(Connection& k) {
     std::string dataFile(nv::FieldText(k.row.DataFileName));
@@ -405,8 +423,7 @@ bool OpenFiles(Connection& k) {
         const nv::OpenedFile dest = nv::OpenUserFile(nv::FileSystemName(dataFile), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         k.c.DestFile = dest.fd;
         if (!dest.ok()) {
-            WriteTrace(TRACE_ERROR, "NetVo:Can't create destination file %s", nv::FileAndReason(dataFile, dest.error).c_str());
-            ShowFailure(k.i, nv::FileStatusText(nv::kStrCantCreateReceivedFile, dataFile, dest.error));
+            FailedFile(k.i, nv::kStrCantCreateReceivedFile, "create destination file", dataFile, dest.error);
             return false;
         }
         WriteTrace(TRACE_DETAIL, "NetVo:Destination file '%s' has been opened", dataFile.c_str());
@@ -416,8 +433,7 @@ bool OpenFiles(Connection& k) {
         const nv::OpenedFile source = nv::OpenUserFile(nv::FileSystemName(src), O_RDONLY);
         k.c.SourceFile = source.fd;
         if (!source.ok()) {
-            WriteTrace(TRACE_ERROR, "NetVo:Can't open source file %s", nv::FileAndReason(src, source.error).c_str());
-            ShowFailure(k.i, nv::FileStatusText(nv::kStrCantOpenFileToSend, src, source.error));
+            FailedFile(k.i, nv::kStrCantOpenFileToSend, "open source file", src, source.error);
             return false;
         }
         WriteTrace(TRACE_DETAIL, "NetVo:Source file '%s' has been opened", src.c_str());

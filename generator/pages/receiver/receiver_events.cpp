@@ -31,8 +31,7 @@ void ReceiverPageEvents::ShowError(const std::string& text, const std::string& c
         box.icon = nv::MessageIcon::Error;
         // Nobody watches a command-line start or a scenario run: the text
         // goes to the trace and the event log instead of a box.
-        const CNetvolleyAppData* app = TheAppData();
-        if (app && (app->m_bStartedWithOptions || app->m_bScenarioMode.load()))
+        if (NobodyWatches())
             nv::UnattendedMessageSink().Show(box);
         else
             nv::Messages().Show(box);

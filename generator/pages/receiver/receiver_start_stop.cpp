@@ -23,6 +23,7 @@
 #include "generator/pages/connection/readiness_pages.h"
 #include "generator/pages/receiver/receiver.h"
 #include "generator/resources/string_table.h"
+#include "generator/settings/app_data.h"
 #include "generator/statistics/export/export_lines.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/log/trace.h"
@@ -219,7 +220,8 @@ void CReceiver::StartRowThread(int i) {
     if (protocol == nv::kProtocolUdp) rt.InUse.store(1, kRelaxed);
     const bool started = protocol == nv::kProtocolTcp ? nv::StartRcvTCP(i) : nv::StartRcvUDP(i);
     if (!started) {
-        nv::ShowMessage(failure, nv::MessageIcon::Error);
+        // Nobody watches a command-line start or a scenario run.
+        nv::ShowMessageUnlessUnattended(failure, nv::MessageIcon::Error, NobodyWatches());
         rt.InUse.store(0, kRelaxed);
         return;
     }

@@ -47,13 +47,11 @@ void SetStarterFlag(bool on) { std::atomic_ref<uint8_t>(g_CnxThreadRunning).stor
 // started as SCTP (which has no thread).
 bool Started(int i) { return Rec(i).Running.load(kRelaxed) != 0 || Rec(i).SctpStarted.load(kRelaxed) != 0; }
 
-bool ScenarioMode() {
-    const CNetvolleyAppData* app = TheAppData();
-    return app != nullptr && app->m_bScenarioMode.load() != 0;
-}
-
+// Nobody watches a scenario run or a command-line start: the trace and the
+// event log have the text instead of a box.
 void ShowNoResource() {
-    if (!ScenarioMode()) nv::ShowMessage(nv::FromCp1252(LoadStringText(kStringNoResource)), nv::MessageIcon::Error);
+    nv::ShowMessageUnlessUnattended(nv::FromCp1252(LoadStringText(kStringNoResource)), nv::MessageIcon::Error,
+                                    NobodyWatches());
 }
 
 void SetAutoComplete(bool on) {

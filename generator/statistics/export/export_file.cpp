@@ -153,9 +153,7 @@ void ExportNotice::Deliver() const {
     }
     if (status >= 0) ev->SetExportStatus(isReceiver, status);
     if (message.empty()) return;
-    if (ownProblem)
-        ev->ReportExportProblem(message);
-    else if (ev->IsScenarioMode())
+    if (ev->NobodyWatches())
         ev->RecordUnshownMessage(message);
     else
         ev->ShowExportMessage(message);
@@ -232,7 +230,6 @@ WriteOutcome WriteLocked(ExportFile& file, const std::string& text, int32_t maxS
             losing = true;
             notice.isReceiver = isReceiver;
             notice.message = ExportWriteErrorText(FieldText(SideBlock(isReceiver).FileName), err);
-            notice.ownProblem = true;
             notice.status = kExportStatusLosingLines;
         }
         return WriteOutcome::Failed;
@@ -327,7 +324,7 @@ int32_t OpenExportFile(ExportFile& file, std::string_view fileName, bool isRecei
         std::atomic<uint8_t>& shown = SideErrorShown(isReceiver);
         if (block.Armed == 1) shown.store(0);
         if (ev && shown.load() == 0) {
-            if (ev->IsScenarioMode())
+            if (ev->NobodyWatches())
                 ev->RecordUnshownMessage(text);
             else
                 ev->ShowExportMessage(text);

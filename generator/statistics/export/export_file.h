@@ -67,18 +67,14 @@ public:
     virtual void SetExportStatus(bool isReceiver, int32_t state) = 0;
     // An error message box titled "Netvolley V2 Zentrel".
     virtual void ShowExportMessage(const std::string& text) = 0;
-    // While a scenario runs no message is shown.
-    virtual bool IsScenarioMode() const = 0;
-    // A message that no box shows while a scenario runs (the file reached
-    // its maximum size, or cannot be opened): kept where a scenario's
-    // messages are kept, so that the run still tells why its export stopped.
+    // Whether nobody watches (a start from the command line, a scenario
+    // run): then no message is shown in a box.
+    virtual bool NobodyWatches() const = 0;
+    // A message that no box shows because nobody watches (the file reached
+    // its maximum size, cannot be opened or written): kept where such a
+    // run's messages are kept (the trace and the event log), so that the
+    // run still tells why its export stopped.
     virtual void RecordUnshownMessage(const std::string& text) { (void)text; }
-    // A problem the export reports on its own (a failed write): a box when
-    // somebody watches; in a command-line start and while a scenario runs,
-    // the trace and the event log instead.
-    virtual void ReportExportProblem(const std::string& text) {
-        if (!IsScenarioMode()) ShowExportMessage(text);
-    }
 };
 
 // Installs the page events (null: nothing is called, no message is shown).

@@ -13,8 +13,7 @@ struct ExportNotice {
     bool stop = false;  // the side's export was stopped: stop operation and "Export is stopped"
     bool isReceiver = false;
     int32_t status = -1;  // a status for the page (lines lost, or written again), or none
-    std::string message;  // shown unless a scenario runs (also without a stop)
-    bool ownProblem = false;  // message goes through ReportExportProblem
+    std::string message;  // shown unless nobody watches (also without a stop)
     void Deliver() const;
 };
 

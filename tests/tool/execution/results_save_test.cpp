@@ -63,6 +63,16 @@ TEST(ResultsSave, AFileThatCannotBeWrittenFailsTheSave) {
     two.ReceiverResultsFile = (dir / "missing" / "r.txt").string();
     EXPECT_FALSE(nv::WriteAutoSave(two, lines, lines, false));
     EXPECT_TRUE(fs::exists(dir / "s.txt"));
+    // The sender's folder missing: the receiver file is written all the same,
+    // and the failure names the sender's file.
+    two.SenderResultsFile = (dir / "missing" / "s.txt").string();
+    two.ReceiverResultsFile = (dir / "r.txt").string();
+    std::vector<nv::SaveFailure> failures;
+    EXPECT_FALSE(nv::WriteAutoSave(two, lines, lines, false, &failures));
+    EXPECT_TRUE(fs::exists(dir / "r.txt"));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(nv::SaveFailureLine(failures[0]), two.SenderResultsFile + ": No such file or directory");
+    EXPECT_EQ(failures[0].Field, "Sender results file");
     // No name, a folder in the way, a path under a file.
     for (const std::string& name : {std::string(), dir.str(), (dir / "s.txt" / "x.txt").string()}) {
         SCOPED_TRACE(name);

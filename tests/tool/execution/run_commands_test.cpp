@@ -544,6 +544,66 @@ TEST_F(RunTest, AResultsNameWithoutAFolderIsSavedInTheScenariosFolder) {
     }
 }
 
+// Results Options with two files (typed into the dialog), neither of which
+// can be made: Run's save names each file that fails, and a blank name by
+// its field, with the results so far (the save writes) and without (it only
+// tries); one file that is blank says so too. The run is refused.
+TEST_F(RunTest, EveryResultsFileThatCannotBeMadeIsNamed) {
+    InstallResultsHooks();
+    const std::filesystem::path sender = home_.home() / "gone-s" / "s.txt";
+    const std::filesystem::path receiver = home_.home() / "gone-r" / "r.txt";
+    const std::string head = "Error: impossible to create the results file.\n";
+    const std::string noFolder = ": No such file or directory";
+    struct Case {
+        const char* what;
+        bool oneFile;
+        QString results, senderFile, receiverFile;
+        bool earlierLine;
+        std::string box;
+    } cases[] = {
+        {"both missing, a line to write", false, "", QString::fromStdString(sender.string()),
+         QString::fromStdString(receiver.string()), true,
+         head + sender.string() + noFolder + "\n" + receiver.string() + noFolder},
+        {"both missing, nothing yet", false, "", QString::fromStdString(sender.string()),
+         QString::fromStdString(receiver.string()), false,
+         head + sender.string() + noFolder + "\n" + receiver.string() + noFolder},
+        {"sender blank", false, "", "   ", QString::fromStdString(receiver.string()), true,
+         head + "Sender results file: The file name is blank\n" + receiver.string() + noFolder},
+        {"receiver blank", false, "", QString::fromStdString(sender.string()), "  ", false,
+         head + sender.string() + noFolder + "\nReceiver results file: The file name is blank"},
+        {"one file blank", true, " ", "", "", true, head + "Results file: The file name is blank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes_.clear();
+        CSplitterFrame* s = Scenario({Line(S_DISABLE_EXPORT)}, {});
+        SetResultsOptionsRunner([&](CResultsOptions& dialog) {
+            dialog.show();
+            QTest::mouseClick(dialog.m_Enable, Qt::LeftButton);
+            if (!c.oneFile) QTest::mouseClick(dialog.m_TwoFiles, Qt::LeftButton);
+            QTest::keyClicks(dialog.m_ResultsFile, c.results);
+            QTest::keyClicks(dialog.m_SenderFile, c.senderFile);
+            QTest::keyClicks(dialog.m_ReceiverFile, c.receiverFile);
+            QTest::mouseClick(dialog.m_Ok, Qt::LeftButton);
+            return dialog.result() == QDialog::Accepted;
+        });
+        frame_->RunCommand(ID_RESULTS_OPTIONS);
+        SetResultsOptionsRunner({});
+        ASSERT_EQ(s->AutoSave, 1);
+        ASSERT_EQ(s->AutoSaveOneFile, c.oneFile ? 1 : 0);
+        if (c.earlierLine) Results(s).AddResultLine(0, "an earlier line", false, false);
+        Click(ID_RUN);
+        ASSERT_EQ(Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
+        EXPECT_EQ(Boxes()[0].toStdString(), c.box);
+        EXPECT_EQ(boxes_.shown()[0].icon, nv::MessageIcon::Error);
+        EXPECT_TRUE(Idle());
+        frame_->OnEditMode();
+        s->Modified = s->OtherPart->Modified = 0;
+        CloseAllScenarios();
+        Settle();
+    }
+}
+
 // A run refused at its start leaves no empty results file behind: with no
 // results yet, the save before the run only finds out whether its files can
 // be written. Refused for a results folder that does not exist (two files,

@@ -1,9 +1,9 @@
 #include "tool/editor/results/results_saving.h"
 
+#include <QFile>
 #include <filesystem>
 
 #include "platform/text/file_name.h"
-#include "platform/ui/file_failure.h"
 #include "platform/ui/qtext.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/frames/main_frame.h"
@@ -45,15 +45,18 @@ std::vector<nv::ResultLine> LinesOf(CSplitterFrame* f) {
     return view ? view->Lines() : std::vector<nv::ResultLine>{};
 }
 
-// "impossible to create the results file", then the file and the system's
-// reason. Shown once at a time: a periodic save that keeps failing does not
-// stack boxes while one is open.
-void ShowCantCreate(const nv::SaveFailure& failure) {
+// "impossible to create the results file", then each file that failed with
+// the system's reason, one a line (a blank name by its field). Shown once at
+// a time: a periodic save that keeps failing does not stack boxes while one
+// is open.
+void ShowCantCreate(const std::vector<nv::SaveFailure>& failures) {
     static bool shown = false;
     if (shown) return;
     shown = true;
-    ToolMessage(nv::WithFileAndReason(ToolText(IDS_CANT_CREATE_RESULTS), failure.Path, failure.Error),
-                nv::MessageIcon::Error);
+    QString text = ToolText(IDS_CANT_CREATE_RESULTS);
+    for (const nv::SaveFailure& f : failures)
+        text += QStringLiteral("\n") + QFile::decodeName(QByteArray::fromStdString(nv::SaveFailureLine(f)));
+    ToolMessage(text, nv::MessageIcon::Error);
     shown = false;
 }
 
@@ -75,7 +78,7 @@ bool SaveThroughDialog(CSplitterFrame& frame, nv::ResultsSelection which, const 
     if (!path) return true;
     int error = 0;
     if (nv::WriteResultsTo(*path, which, sender, receiver, UseLocalTime(), &error)) return true;
-    ShowCantCreate({*path, error});
+    ShowCantCreate({nv::SaveFailure{*path, error, ""}});
     return false;
 }
 
@@ -100,11 +103,11 @@ nv::AutoSaveTarget OptionFiles(const CSplitterFrame& frame, bool oneFile) {
 
 // The automatic save into the files of frame's options.
 bool SaveIntoOptionFiles(CSplitterFrame& frame, bool oneFile) {
-    nv::SaveFailure failure;
+    std::vector<nv::SaveFailure> failures;
     if (nv::WriteAutoSave(OptionFiles(frame, oneFile), LinesOf(SenderOf(frame)), LinesOf(ReceiverOf(frame)),
-                          UseLocalTime(), &failure))
+                          UseLocalTime(), &failures))
         return true;
-    ShowCantCreate(failure);
+    ShowCantCreate(failures);
     return false;
 }
 
@@ -135,9 +138,9 @@ bool SaveResultsBeforeRun(CSplitterFrame& senderFrame) {
     // No results yet: the run may still be refused (the generator busy), and
     // would then leave empty files, or empty an earlier run's. Only whether
     // the files can be written is found out now.
-    nv::SaveFailure failure;
-    if (nv::CheckAutoSave(OptionFiles(senderFrame, oneFile), &failure)) return true;
-    ShowCantCreate(failure);
+    std::vector<nv::SaveFailure> failures;
+    if (nv::CheckAutoSave(OptionFiles(senderFrame, oneFile), &failures)) return true;
+    ShowCantCreate(failures);
     return false;
 }
 

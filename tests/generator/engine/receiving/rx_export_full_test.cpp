@@ -74,7 +74,7 @@ public:
         // The text names the side's file.
         Page(text.find(receiverName) != std::string::npos).Box();
     }
-    bool IsScenarioMode() const override { return false; }
+    bool NobodyWatches() const override { return false; }
     PageModel& Page(bool isReceiver) { return isReceiver ? receiver : sender; }
 
     PageModel sender, receiver;

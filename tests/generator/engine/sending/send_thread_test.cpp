@@ -506,19 +506,21 @@ TEST_F(SendThreadTest, StartFailuresEndWithTheirStatusTexts) {
         int32_t law = 0;         // the row's volume law, or the automatic mode's
         bool automatic = false;
     } cases[] = {
-        {"missing file to send", "127.0.0.1", nv::kProtocolUdp, GENERATOR_FILE, (dir / "none.dat").string(),
-         "", "Connection aborted: Netvolley V2 can't open the file to send \"none.dat\" (No such file or directory)."},
+        // The row names the whole path of a file, its folder too.
+        {"missing file to send", "127.0.0.1", nv::kProtocolUdp, GENERATOR_FILE, (dir / "none.dat").string(), "",
+         "Connection aborted: Netvolley V2 can't open the file to send \"" + (dir / "none.dat").string() +
+             "\" (No such file or directory)."},
         {"file to send that is a FIFO without a writer", "127.0.0.1", nv::kProtocolUdp, GENERATOR_FILE,
          fifo.string(), "",
-         "Connection aborted: Netvolley V2 can't open the file to send \"in.fifo\" (It is a named pipe (FIFO), not a "
-         "plain file)."},
+         "Connection aborted: Netvolley V2 can't open the file to send \"" + fifo.string() +
+             "\" (It is a named pipe (FIFO), not a plain file)."},
         {"received-data file in a missing folder", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "",
          (dir / "no/dir/echo.txt").string(),
-         "Connection aborted: Netvolley V2 can't create the Received Data file \"echo.txt\" (No such file or "
-         "directory)."},
+         "Connection aborted: Netvolley V2 can't create the Received Data file \"" +
+             (dir / "no/dir/echo.txt").string() + "\" (No such file or directory)."},
         {"received-data file that is a device", "127.0.0.1", nv::kProtocolUdp, GENERATOR_LAW, "", "/dev/null",
-         "Connection aborted: Netvolley V2 can't create the Received Data file \"null\" (It is a device, not a plain "
-         "file)."},
+         "Connection aborted: Netvolley V2 can't create the Received Data file \"/dev/null\" (It is a device, not a "
+         "plain file)."},
         // The resolver's reason in words.
         {"destination that does not resolve", "", nv::kProtocolTcp, GENERATOR_LAW, "", "",
          "Connection failed: Name or service not known."},

@@ -39,7 +39,7 @@ public:
     void ShowExportMessage(const std::string& text) override {
         nv::ShowMessage(nv::FromCp1252(text), nv::MessageIcon::Error);
     }
-    bool IsScenarioMode() const override { return false; }
+    bool NobodyWatches() const override { return false; }
 };
 
 class ReceiverExport : public ReceiverFixture {

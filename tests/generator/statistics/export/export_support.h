@@ -36,7 +36,7 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         calls_.push_back("unshown " + text);
     }
-    bool IsScenarioMode() const override { return scenario_; }
+    bool NobodyWatches() const override { return scenario_; }
 
     void SetScenarioMode(bool on) { scenario_ = on; }
     std::vector<std::string> Take() {

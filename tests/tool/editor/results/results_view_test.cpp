@@ -447,10 +447,11 @@ TEST_F(ResultsViewTest, AutomaticSaveThatCannotWriteSaysSoAndEditModeAsks) {
     EXPECT_EQ(Boxes()[0].toStdString(), "Error: impossible to create the results file.\n" +
                                             (home_.home() / "missing" / "r.txt").string() +
                                             ": No such file or directory");
-    // A one-file save without a name fails the same way (no file to name).
+    // A one-file save without a name fails the same way; its field says which.
     EXPECT_FALSE(SaveResults(*sender_, true, true, true));
     ASSERT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(Boxes()[1], "Error: impossible to create the results file.\nThe file name is blank");
+    EXPECT_EQ(Boxes()[1],
+              "Error: impossible to create the results file.\nResults file: The file name is blank");
     // In Edit mode an automatic request goes through the file dialog.
     app_.EditMode = 1;
     EXPECT_TRUE(SaveResults(*sender_, true, true, true));
