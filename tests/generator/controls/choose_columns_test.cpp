@@ -45,7 +45,8 @@ TEST_F(ChooseColumnsTest, TheDefaultsOfTheSenderSide) {
                                              "Rx Packets", "Jitter"}));
     EXPECT_EQ(Texts(d.Available(0)), QStringList{"Tx Pkts Throughput"});
     EXPECT_EQ(Texts(d.Available(1)), QStringList{"Rx Pkts Throughput"});
-    EXPECT_EQ(Texts(d.Available(2)), (QStringList{"RTT", "Remaining Volume", "Seq. Num. Errors", "Volume To Send"}));
+    // Sorted as English sorts, whatever the desktop's language (RTT after Remaining).
+    EXPECT_EQ(Texts(d.Available(2)), (QStringList{"Remaining Volume", "RTT", "Seq. Num. Errors", "Volume To Send"}));
     EXPECT_EQ(d.windowTitle(), "Netvolley V2 Zentrel - Sender Statistics (Application Data Statistics) - Show Columns");
     EXPECT_TRUE(Button(d, "IDOK")->isEnabled());
     for (const char* b : {"IDC_ADD", "IDC_REMOVE", "IDC_MOVE_UP", "IDC_MOVE_DOWN"}) EXPECT_FALSE(Button(d, b)->isEnabled());

@@ -48,11 +48,14 @@ protected:
     CSL2Parameters* pane_ = nullptr;
 };
 
-TEST_F(LawLocaleTest, TheProcessReallyRunsWithADecimalComma) {
+// The desktop writes a decimal comma; the program keeps its own figures
+// English (its start gives the C library the point back).
+TEST_F(LawLocaleTest, TheDesktopWritesADecimalCommaAndTheProgramAPoint) {
+    EXPECT_EQ(QLocale::system().decimalPoint(), ",") << "the desktop's numbers";
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 0.5);
-    EXPECT_STREQ(buf, "0,5") << "the C library's numbers";
-    EXPECT_EQ(QLocale().decimalPoint(), ",");
+    EXPECT_STREQ(buf, "0.5") << "the C library's numbers";
+    EXPECT_EQ(QLocale().decimalPoint(), ".");
 }
 
 TEST_F(LawLocaleTest, ACommaIsTheDecimalPointOrRefusedAloudNeverDropped) {
