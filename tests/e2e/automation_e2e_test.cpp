@@ -95,6 +95,18 @@ protected:
         off.Parameters.SetCnx.InterPacketDelay = -1;
         return Run(off, false);
     }
+    // Receiver row #01 absorbs `protocol` on `port`; every other row is off.
+    void AbsorbOnRowOne(int port, const char* protocol) {
+        EXPECT_EQ(TurnOtherReceiverRowsOff().status, "0");
+        CommandMessage set = Line(R_SET_CNX);
+        set.Parameters.SetCnx.ConnectionFlags[0] = 1;
+        set.Parameters.SetCnx.Port = port;
+        std::memcpy(set.Parameters.SetCnx.Protocol, protocol, 3);
+        set.Parameters.SetCnx.WorkingMode = 0;
+        set.Parameters.SetCnx.InterPacketDelay = -1;
+        const Answer a = Run(set, false);
+        EXPECT_EQ(a.status, "0") << a.message;
+    }
     Answer Run(const CommandMessage& m, bool sender) {
         CommandResult r;
         std::memset(&r, 0, sizeof r);
@@ -235,17 +247,8 @@ TEST_F(AutomatedGenerator, TheReceiverCountsWhatTheSenderLineSends) {
     ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
     const int port = nvtest::FreeLoopbackPort();
 
-    // Receiver #01 absorbs TCP on the free port; every other row is off.
-    Answer a = TurnOtherReceiverRowsOff();
-    EXPECT_EQ(a.status, "0") << a.message;
-    CommandMessage set = Line(R_SET_CNX);
-    set.Parameters.SetCnx.ConnectionFlags[0] = 1;
-    set.Parameters.SetCnx.Port = port;
-    std::memcpy(set.Parameters.SetCnx.Protocol, "TCP", 3);
-    set.Parameters.SetCnx.WorkingMode = 0;
-    set.Parameters.SetCnx.InterPacketDelay = -1;
-    a = Run(set, false);
-    EXPECT_EQ(a.status, "0") << a.message;
+    AbsorbOnRowOne(port, "TCP");
+    Answer a;
 
     // Its export: the data received on connection #01 (a TCP stream counts
     // bytes, not packets).
@@ -441,14 +444,7 @@ TEST_F(AutomatedGenerator, DisableAfterTheReceiverStoppedTurnsItsExportOff) {
     int32_t v = -1;
     ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
     const int port = nvtest::FreeLoopbackPort();
-    EXPECT_EQ(TurnOtherReceiverRowsOff().status, "0");
-    CommandMessage set = Line(R_SET_CNX);
-    set.Parameters.SetCnx.ConnectionFlags[0] = 1;
-    set.Parameters.SetCnx.Port = port;
-    std::memcpy(set.Parameters.SetCnx.Protocol, "UDP", 3);
-    set.Parameters.SetCnx.WorkingMode = 0;
-    set.Parameters.SetCnx.InterPacketDelay = -1;
-    EXPECT_EQ(Run(set, false).status, "0");
+    AbsorbOnRowOne(port, "UDP");
 
     const auto exportFile = home_.home() / "receiver sessions.txt";
     CommandMessage reg = Line(R_REGISTER_STATISTICS);
@@ -745,16 +741,8 @@ TEST_F(AutomatedGenerator, RegisterRefusedKeepsTheExportSettings) {
     ASSERT_TRUE(StartAndWaitReady());
     int32_t v = -1;
     ASSERT_EQ(client_.PrepareNVV2ForExecution(1, 0, v), 0);
-    // Receiver row #01 absorbs UDP on a free port; every other row is off.
     const int port = nvtest::FreeLoopbackPort();
-    EXPECT_EQ(TurnOtherReceiverRowsOff().status, "0");
-    CommandMessage set = Line(R_SET_CNX);
-    set.Parameters.SetCnx.ConnectionFlags[0] = 1;
-    set.Parameters.SetCnx.Port = port;
-    std::memcpy(set.Parameters.SetCnx.Protocol, "UDP", 3);
-    set.Parameters.SetCnx.WorkingMode = 0;
-    set.Parameters.SetCnx.InterPacketDelay = -1;
-    EXPECT_EQ(Run(set, false).status, "0");
+    AbsorbOnRowOne(port, "UDP");
 
     for (const bool sender : {true, false}) {
         const std::string part = sender ? "Sender" : "Receiver";
