@@ -304,6 +304,7 @@ void CMyListCtrl::DrawReceiverCells(QPainter& p, const QRect& band, int i) {
     facts.status = rec.Status.load(kRelaxed);
     facts.statusDetail = rec.StatusDetail.load(kRelaxed);
     facts.protocol = row.Protocol;
+    facts.fileToSend = nv::FieldText(row.Generator.FileToSend);
     const nv::ReceiverRowLook look = nv::DecideReceiverRow(facts);
     switch (look.content) {
         case nv::RowContent::Figures:

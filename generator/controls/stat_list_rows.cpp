@@ -125,7 +125,7 @@ ReceiverRowLook DecideReceiverRow(const ReceiverRowFacts& f) {
         look.text = LoadStringText(kStringTcpInactivity);
     } else if (!f.inUse && f.status != RX_STATUS_OK) {
         look.content = RowContent::StatusText;
-        look.text = RxRowStatusText(f.status, f.protocol, f.statusDetail);
+        look.text = RxRowStatusText(f.status, f.protocol, f.statusDetail, f.fileToSend);
     }
     return look;
 }

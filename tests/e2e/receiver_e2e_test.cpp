@@ -500,6 +500,73 @@ TEST(ReceiverOfTheProgram, ADataFileThatCannotBeCreatedHasItsErrorLine) {
         << rx.Events() << "\nboxes: " << rx.Boxes() << "\ntrace: " << rx.Trace();
 }
 
+// Generator rows whose file to send cannot be opened, UDP and TCP, started
+// with "-R": the first data of the test starts their generation, and each
+// row tells the file's whole path and the reason in its ERROR line and, as
+// nobody watches a command-line start, in the event log; no box.
+TEST(ReceiverOfTheProgram, AGeneratorRowsFileToSendThatCannotBeOpenedIsToldWithItsPath) {
+    nvtest::TempDir dir;
+    const std::string missing = (dir / "missing" / "out.dat").string();
+    const int udpPort = nvtest::FreeUdpLoopbackPort();
+    const int tcpPort = nvtest::FreeLoopbackPort();
+    auto rows = [&] {
+        for (int i = 0; i < 2; ++i) {
+            CnxParameters& r = g_Context.ReceiverCnx[i];
+            r.WorkingMode = nv::kModeGenerator;
+            r.Generator.GeneratorType = GENERATOR_FILE;
+            r.Generator.LoopCount = 1;
+            nv::CopyToField(r.Generator.FileToSend, missing);
+        }
+        CnxParameters& r1 = g_Context.ReceiverCnx[1];
+        r1.Protocol = nv::kProtocolTcp;
+        r1.Port = tcpPort;
+        g_ReceiverExport.CnxSelected[1] = 1;
+    };
+    ReceivingInstance rx(udpPort, nv::kProtocolUdp, "", rows);
+    ASSERT_GT(rx.pid(), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return rx.Traced("NetVo:Rcv UDP bind socket") &&
+               rx.Traced("NetVo:Rcv bound IPv4 TCP to 0.0.0.0 port " + std::to_string(tcpPort));
+    })) << rx.Trace();
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(tcpPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const char data[64] = {};
+    EXPECT_EQ(send(s, data, sizeof data, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof data));
+    nvtest::UdpSender to(udpPort);
+    const struct {
+        int row;
+        const char* protocol;
+    } cases[] = {{1, "UDP"}, {2, "TCP"}};
+    auto eventOf = [&](int row) {
+        char head[32];
+        std::snprintf(head, sizeof head, "Connection #%02d: ", row);
+        return head + ("Connection aborted: Netvolley V2 can't open the file to send \"" + missing +
+                       "\" (No such file or directory).");
+    };
+    auto told = [&] {
+        to.Send(data, sizeof data);
+        for (const auto& c : cases)
+            if (rx.ErrorLine(c.row, c.protocol).empty() || rx.Events().find(eventOf(c.row)) == std::string::npos)
+                return false;
+        return true;
+    };
+    WaitFor(told, 20s);
+    close(s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        const std::string line = rx.ErrorLine(c.row, c.protocol);
+        EXPECT_EQ(line.substr(line.rfind('\t') + 1),
+                  "NetVo:Can't open source file '" + missing + "' (No such file or directory) - connection aborted")
+            << rx.Export() << "\ntrace: " << rx.Trace();
+        EXPECT_NE(rx.Events().find(eventOf(c.row)), std::string::npos) << rx.Events();
+    }
+    EXPECT_EQ(rx.Boxes(), "");
+}
+
 // Rows whose stored port no field takes (0, 70000: a context file can hold
 // them) are refused at "-R" beside a row that starts, and say so in their
 // ERROR line of the receiver export, with the value and the range, as sender

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "generator/engine/interfaces.h"
+#include "generator/engine/sending/send_status_texts.h"
 #include "generator/resources/string_table.h"
 #include "platform/text/user_file.h"
 
@@ -40,7 +41,8 @@ const char* RxCnxStatusText(int32_t code, int32_t protocol) {
     }
 }
 
-std::string RxRowStatusText(int32_t code, int32_t protocol, int32_t detail) {
+std::string RxRowStatusText(int32_t code, int32_t protocol, int32_t detail, const std::string& fileToSend) {
+    if (code == RX_STATUS_FILE_TO_SEND_FAILED) return FileStatusText(kStrCantOpenFileToSend, fileToSend, detail);
     if (code == RX_STATUS_PORT_PRIVILEGED) {
         char text[256];
         const int first = detail > 0 ? detail : 1024;

@@ -36,6 +36,9 @@ enum RxCnxStatus : int32_t {
     // The bind was refused: the port is below the first one an ordinary
     // user may use (RxCnxRuntime::StatusDetail holds that first port).
     RX_STATUS_PORT_PRIVILEGED = 25,
+    // A Generator row's file to send could not be opened: the row stopped
+    // (RxCnxRuntime::StatusDetail holds the errno value).
+    RX_STATUS_FILE_TO_SEND_FAILED = 26,
 };
 
 namespace nv {
@@ -46,8 +49,10 @@ const char* RxCnxStatusText(int32_t code, int32_t protocol);
 
 // The text a row shows for its code and RxCnxRuntime::StatusDetail: code 8
 // with the system's reason in words when the detail holds an errno value,
-// code 24 with the first port an ordinary user may use; else RxCnxStatusText.
-std::string RxRowStatusText(int32_t code, int32_t protocol, int32_t detail);
+// code 24 with the first port an ordinary user may use, code 26 with the
+// whole path of the row's file to send (fileToSend) and the reason, as a
+// sender row says it; else RxCnxStatusText.
+std::string RxRowStatusText(int32_t code, int32_t protocol, int32_t detail, const std::string& fileToSend = {});
 
 // String-table texts the receive side uses beside the status texts.
 inline constexpr const char* kTextNoTcpResource =

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/log/report_event.h"
 #include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
@@ -18,11 +20,14 @@
 #include "generator/engine/packet_header.h"
 #include "generator/engine/receiving/recv_path.h"
 #include "generator/engine/sending/regulator.h"
+#include "generator/engine/receiving/rx_cnx_status.h"
 #include "generator/engine/receiving/rx_context.h"
 #include "generator/engine/receiving/rx_socket_setup.h"
 #include "generator/engine/receiving/rx_threads.h"
 #include "generator/engine/sending/send_loop_core.h"
+#include "generator/engine/sending/send_status_texts.h"
 #include "generator/config/context_record.h"
+#include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
@@ -450,6 +455,30 @@ int RunOnRow(int socket, int i, Fn loop) {
 
 }  // namespace
 
+namespace nv {
+
+// A file to send that cannot be opened stops the row as a sender row's does:
+// the row reads the string with the file's whole path and the reason, the
+// trace and the export's ERROR line say it, and so does the event log when
+// nobody watches (a command-line start, a scenario run). Said once: the row
+// no longer receives, so no datagram starts another generation.
+void FileToSendFailed(int i, const std::string& path, int err) {
+    RxReportError(i, Format("NetVo:Can't open source file '%s' (%s) - connection aborted", path.c_str(),
+                            FileReason(err).c_str()));
+    if (NobodyWatches()) {
+        char head[32];
+        std::snprintf(head, sizeof head, "Connection #%2.2d: ", i + 1);
+        MyReportEvent((head + FileStatusText(kStrCantOpenFileToSend, path, err)).c_str());
+    }
+    RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[i];
+    rt.StatusDetail.store(err, std::memory_order_relaxed);
+    rt.Status.store(RX_STATUS_FILE_TO_SEND_FAILED, std::memory_order_relaxed);
+    rt.InUse.store(0, std::memory_order_relaxed);
+    g_RecvContexts[i].InUse.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace nv
+
 int RxSendWithLaw(int socket, int i) {
     return RunOnRow(socket, i, [](nv::ReceiverSide& s) { return nv::LawLoop(s); });
 }
@@ -518,7 +547,7 @@ void RxGenerate(int i) {
             const nv::OpenedFile source = nv::OpenUserFile(nv::FileSystemName(path), O_RDONLY);
             x.SourceFile = source.fd;
             if (!source.ok()) {
-                WriteTrace(TRACE_ERROR, "NetVo:Can't open source file %s", nv::FileAndReason(path, source.error).c_str());
+                nv::FileToSendFailed(i, path, source.error);
                 break;
             }
             ran = true;

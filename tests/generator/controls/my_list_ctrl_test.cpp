@@ -75,7 +75,7 @@ TEST(StatListRows, SenderRowDecision) {
 TEST(StatListRows, ReceiverRowDecision) {
     struct Case {
         const char* what;
-        nv::ReceiverRowFacts facts;  // started, active, receiving, inUse, status, protocol, detail
+        nv::ReceiverRowFacts facts;  // started, active, receiving, inUse, status, protocol, detail, file to send
         RowContent content;
         std::string text;
     };
@@ -95,6 +95,11 @@ TEST(StatListRows, ReceiverRowDecision) {
          "Problem: creation failed."},
         {"port below the first free one", {true, false, false, false, RX_STATUS_PORT_PRIVILEGED, 0, 1024}, RowContent::StatusText,
          "Problem: ports below 1024 need privileges (use 1024 or above)."},
+        {"Generator row's file to send that cannot be opened",
+         {true, false, false, false, RX_STATUS_FILE_TO_SEND_FAILED, 1, ENOENT, "/data/gen/out.dat"},
+         RowContent::StatusText,
+         "Connection aborted: Netvolley V2 can't open the file to send \"/data/gen/out.dat\" (No such file or "
+         "directory)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
