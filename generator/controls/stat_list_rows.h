@@ -64,7 +64,7 @@ struct ReceiverRowFacts {
     int32_t status = 0;            // RxCnxStatus code
     int32_t protocol = 0;
     int32_t statusDetail = 0;      // RxCnxRuntime::StatusDetail
-    std::string fileToSend;        // the row's GeneratorParameters::FileToSend
+    std::string fileToSend{};      // the row's GeneratorParameters::FileToSend
 };
 
 struct ReceiverRowLook {
