@@ -46,6 +46,10 @@ public:
             int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             int big = 4 << 20;
             setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+            // The kernel's arrival times: this thread may itself be held up
+            // on a busy machine, and a late first read would shorten the span.
+            int on = 1;
+            setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
             ports_.push_back(nvtest::BindLoopback(fd));
             fds_.push_back(fd);
         }
@@ -75,21 +79,42 @@ private:
         std::vector<pollfd> p;
         for (int fd : fds_) p.push_back({fd, POLLIN, 0});
         char buf[2048];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
         while (!stop_) {
             if (poll(p.data(), p.size(), 50) <= 0) continue;
             for (std::size_t k = 0; k < p.size(); ++k)
-                while (recv(fds_[k], buf, sizeof buf, MSG_DONTWAIT) >= 0) {
-                    const int64_t now = Clock::now().time_since_epoch().count();
-                    if (counts_[k].fetch_add(1) == 0) times_[k].first = now;
-                    times_[k].last = now;
+                for (;;) {
+                    iovec io{buf, sizeof buf};
+                    msghdr m{};
+                    m.msg_iov = &io;
+                    m.msg_iovlen = 1;
+                    m.msg_control = control;
+                    m.msg_controllen = sizeof control;
+                    if (recvmsg(fds_[k], &m, MSG_DONTWAIT) < 0) break;
+                    const int64_t at = ArrivalNs(m);
+                    if (counts_[k].fetch_add(1) == 0) times_[k].first = at;
+                    times_[k].last = at;
                 }
         }
+    }
+    // The arrival time the kernel stamped on a datagram (the wall clock, in
+    // ns; only differences are used), or now where it gave none.
+    static int64_t ArrivalNs(msghdr& m) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec ts;
+                std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+            }
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
     }
     std::vector<int> fds_;
     std::vector<int> ports_;
     std::vector<std::atomic<uint64_t>> counts_;
     struct Times {
-        std::atomic<int64_t> first{0}, last{0};  // steady clock, ns
+        std::atomic<int64_t> first{0}, last{0};  // arrival times, ns
     };
     std::vector<Times> times_;
     std::atomic<bool> stop_{false};
