@@ -816,12 +816,8 @@ TEST_F(AutomatedGenerator, IdleAndTricklingConnectionsDoNotLockOutACall) {
     ASSERT_TRUE(StartAndWaitReady());
     client_.Reset();  // the call below comes on a new connection, as after a while
     const auto connectTo = [&] {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(rpcPort_));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int fd = nvtest::ConnectLoopback(rpcPort_);
+        EXPECT_GE(fd, 0);
         return fd;
     };
     const auto call = [&] {

@@ -250,14 +250,10 @@ TEST(ReceiverOfTheProgram, SecondInstanceCannotListenOnTheTcpPortOfTheFirst) {
     EXPECT_FALSE(second.Traced(bound));
     // Connections all reach the first instance; its one row takes the first.
     for (int k = 0; k < 5; ++k) {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int s = nvtest::ConnectLoopback(port);
+        EXPECT_GE(s, 0);
         std::this_thread::sleep_for(100ms);
-        close(s);
+        if (s >= 0) close(s);
     }
     EXPECT_TRUE(WaitFor([&] { return first.Traced("NetVo:RTh Cnx TCP/IPv4 1 connected with 127.0.0.1"); }))
         << first.Trace();
@@ -485,13 +481,9 @@ TEST(ReceiverOfTheProgram, ADataFileThatCannotBeCreatedHasItsErrorLine) {
         const std::string line = rx.ErrorLine(c.row, c.protocol);
         EXPECT_EQ(line.substr(line.rfind('\t') + 1), c.text) << line;
     }
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(tcpPort));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_NE(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "the row without its file listens";
-    close(s);
+    const int s = nvtest::ConnectLoopback(tcpPort);
+    EXPECT_LT(s, 0) << "the row without its file listens";
+    if (s >= 0) close(s);
     // Nobody watches a start from the command line: the box's text goes to the event log.
     EXPECT_TRUE(WaitFor([&] {
         return rx.Events().find("Can't create destination file '" + locked + "' (Permission denied)") !=
@@ -528,12 +520,8 @@ TEST(ReceiverOfTheProgram, AGeneratorRowsFileToSendThatCannotBeOpenedIsToldWithI
         return rx.Traced("NetVo:Rcv UDP bind socket") &&
                rx.Traced("NetVo:Rcv bound IPv4 TCP to 0.0.0.0 port " + std::to_string(tcpPort));
     })) << rx.Trace();
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(tcpPort));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int s = nvtest::ConnectLoopback(tcpPort);
+    ASSERT_GE(s, 0);
     const char data[64] = {};
     EXPECT_EQ(send(s, data, sizeof data, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof data));
     nvtest::UdpSender to(udpPort);

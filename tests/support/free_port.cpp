@@ -72,6 +72,22 @@ int BindLoopback(int fd) {
     return ntohs(a.sin_port);
 }
 
+int ConnectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
 bool PortHeld(int family, int type, int port) {
     const int s = ::socket(family, type | SOCK_CLOEXEC, 0);
     if (s < 0) return false;

@@ -24,4 +24,8 @@ bool HaveIpv6Loopback();
 // or 0 when the bind fails.
 int BindLoopback(int fd);
 
+// A TCP connection to 127.0.0.1 on the port: its socket, or -1 (errno set)
+// when the connection is refused.
+int ConnectLoopback(int port);
+
 }  // namespace nvtest
