@@ -8,11 +8,9 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/log/report_event.h"
 #include "platform/log/trace.h"
 #include "generator/engine/address.h"
 #include "generator/engine/dscp_marking.h"
@@ -27,7 +25,6 @@
 #include "generator/engine/sending/send_loop_core.h"
 #include "generator/engine/sending/send_status_texts.h"
 #include "generator/config/context_record.h"
-#include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
@@ -465,11 +462,7 @@ namespace nv {
 void FileToSendFailed(int i, const std::string& path, int err) {
     RxReportError(i, Format("NetVo:Can't open source file '%s' (%s) - connection aborted", path.c_str(),
                             FileReason(err).c_str()));
-    if (NobodyWatches()) {
-        char head[32];
-        std::snprintf(head, sizeof head, "Connection #%2.2d: ", i + 1);
-        MyReportEvent((head + FileStatusText(kStrCantOpenFileToSend, path, err)).c_str());
-    }
+    LogRowTextWhenUnattended(i, FileStatusText(kStrCantOpenFileToSend, path, err));
     RxCnxRuntime& rt = g_RuntimeStatistics.RxCnx[i];
     rt.StatusDetail.store(err, std::memory_order_relaxed);
     rt.Status.store(RX_STATUS_FILE_TO_SEND_FAILED, std::memory_order_relaxed);

@@ -36,7 +36,6 @@
 #include "generator/engine/sending/snd_recv_thread.h"
 #include "generator/engine/sending/stream_end.h"
 #include "generator/config/context_record.h"
-#include "generator/settings/app_data.h"
 #include "generator/settings/settings_values.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/net/socket.h"
@@ -408,11 +407,7 @@ void FailedFile(int i, int stringId, const char* what, const std::string& path, 
     nv::ReportSendError(i, "NetVo:Can't %s '%s' (%s) - connection aborted", what, path.c_str(),
                         nv::FileReason(err).c_str());
     const std::string text = nv::FileStatusText(stringId, path, err);
-    if (NobodyWatches()) {
-        char head[32];
-        std::snprintf(head, sizeof head, "Connection #%2.2d: ", i + 1);
-        MyReportEvent((head + text).c_str());
-    }
+    nv::LogRowTextWhenUnattended(i, text);
     ShowFailure(i, text);
 }
 
