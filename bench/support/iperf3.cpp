@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <chrono>
+#include <cstdio>
+#include <random>
 
 extern char** environ;
 
@@ -142,6 +144,47 @@ uint16_t FreeLoopbackPort(int type) {
     return ntohs(a.sin_port);
 }
 
+namespace {
+
+// Whether 127.0.0.1:port can be bound right now with the given socket type.
+bool PortFree(uint16_t port, int type) {
+    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+// A port for an iperf3 server: its control connection listens on TCP, and a
+// UDP test opens its datagram socket on the same number only when the client
+// comes, seconds later. A number of the system's ephemeral range could be
+// handed to any socket bound to port 0 meanwhile (the benchmark's own
+// receivers among them), so the port is drawn below that range, free for
+// both TCP and UDP.
+uint16_t ServerPort() {
+    unsigned low = 32768, high = 60999;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%u %u", &low, &high) != 2) low = 32768;
+        std::fclose(f);
+    }
+    constexpr unsigned kFirst = 10000;
+    if (low > kFirst + 1000) {
+        thread_local std::mt19937 draw(std::random_device{}());
+        std::uniform_int_distribution<unsigned> pick(kFirst, low - 1);
+        for (int i = 0; i < 64; ++i) {
+            const auto port = static_cast<uint16_t>(pick(draw));
+            if (PortFree(port, SOCK_STREAM) && PortFree(port, SOCK_DGRAM)) return port;
+        }
+    }
+    return FreeLoopbackPort(SOCK_STREAM);
+}
+
+}  // namespace
+
 Iperf3Server::~Iperf3Server() {
     EndProcess(pid_);
     if (out_ >= 0) close(out_);
@@ -149,7 +192,7 @@ Iperf3Server::~Iperf3Server() {
 
 bool Iperf3Server::Start(std::string* error) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = FreeLoopbackPort(SOCK_STREAM);
+        port_ = ServerPort();
         pid_ = Spawn({"iperf3", "-s", "-1", "--forceflush", "-i", "0", "-B", "127.0.0.1", "-p", std::to_string(port_)}, &out_);
         if (pid_ < 0) {
             *error = "iperf3 cannot be started (is it installed?)";
