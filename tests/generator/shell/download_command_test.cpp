@@ -32,6 +32,19 @@ CFileTransfer* OpenDownloadDialog() {
     return nullptr;
 }
 
+// The menu command, and the dialog it opened (null when none).
+CFileTransfer* OpenFromMenu(CNetvolleyDlg& dlg) {
+    dlg.MenuCommand(ID_FILE_DOWNLOADING)->trigger();
+    Spin();
+    return OpenDownloadDialog();
+}
+
+std::vector<QString> Texts(const nv::RecordingMessageSink& boxes) {
+    std::vector<QString> texts;
+    for (const auto& b : boxes.shown()) texts.push_back(b.text);
+    return texts;
+}
+
 TEST(DownloadCommand, OpensTheDialogOverTheMainDialogAndRestartsTheListener) {
     App();
     nv::RecordingMessageSink boxes;
@@ -98,14 +111,10 @@ TEST(DownloadCommand, AStoredPortOutsideItsRangeIsShownWholeAndListenedOnNowhere
             ASSERT_TRUE(app.StartFileReceiver());
             ASSERT_TRUE(WaitState(FR_IDLE));
             EXPECT_EQ(nvtest::ListeningTcpPorts(), others) << "a port was listened on";
-            std::vector<QString> shown;
-            for (const auto& b : boxes.shown()) shown.push_back(b.text);
-            EXPECT_EQ(shown, told);
+            EXPECT_EQ(Texts(boxes), told);
 
             boxes.clear();
-            dlg.MenuCommand(ID_FILE_DOWNLOADING)->trigger();
-            Spin();
-            CFileTransfer* ft = OpenDownloadDialog();
+            CFileTransfer* ft = OpenFromMenu(dlg);
             ASSERT_NE(ft, nullptr);
             auto* port = ft->findChild<CMyEdit*>("IDC_FT_PORT");
             ASSERT_NE(port, nullptr);
@@ -118,16 +127,12 @@ TEST(DownloadCommand, AStoredPortOutsideItsRangeIsShownWholeAndListenedOnNowhere
             ASSERT_EQ(OpenDownloadDialog(), nullptr);
             EXPECT_EQ(g_Context.FileTransferPort, stored) << "kept";
             ASSERT_TRUE(WaitState(FR_IDLE));
-            shown.clear();
-            for (const auto& b : boxes.shown()) shown.push_back(b.text);
-            EXPECT_EQ(shown, told) << "refused again";
+            EXPECT_EQ(Texts(boxes), told) << "refused again";
             EXPECT_EQ(nvtest::ListeningTcpPorts(), others);
         }
 
         boxes.clear();
-        dlg.MenuCommand(ID_FILE_DOWNLOADING)->trigger();
-        Spin();
-        CFileTransfer* ft = OpenDownloadDialog();
+        CFileTransfer* ft = OpenFromMenu(dlg);
         ASSERT_NE(ft, nullptr);
         auto* port = ft->findChild<CMyEdit*>("IDC_FT_PORT");
         const int free = nvtest::FreeLoopbackPort();

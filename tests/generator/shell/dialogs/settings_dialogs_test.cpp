@@ -68,6 +68,13 @@ protected:
         const bool indicator = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
         QTest::mouseClick(b, Qt::LeftButton, {}, indicator ? QPoint(6, b->height() / 2) : QPoint());
     }
+    // The main dialog with every page, its start-up run.
+    void ShowMain(CNetvolleyDlg& main, RecordingLinks& links) {
+        main.SetPageLinks(&links);
+        GiveAllPages(main);
+        main.show();
+        ASSERT_TRUE(RunChain(app_));
+    }
     std::string Record() const { return std::string(reinterpret_cast<const char*>(&g_Context), sizeof g_Context); }
 
     nvtest::PrivateHome home_;
@@ -242,10 +249,7 @@ TEST_F(SettingsDialogs, AnUnwritableSettingsFileIsTracedAndTheChoiceHoldsForThis
 TEST_F(SettingsDialogs, TheMenuCommandStopsBothExportsWhateverTheAnswer) {
     RecordingLinks links;
     CNetvolleyDlg main;
-    main.SetPageLinks(&links);
-    GiveAllPages(main);
-    main.show();
-    ASSERT_TRUE(RunChain(app_));
+    ASSERT_NO_FATAL_FAILURE(ShowMain(main, links));
     for (const char* button : {"IDCANCEL", "IDOK"}) {
         links.calls.clear();
         main.MenuCommand(ID_GENERAL_PARAMETERS)->trigger();
@@ -282,10 +286,7 @@ TEST_F(SettingsDialogs, GeneralParametersShowStoredValuesTheyRefuseWholeAndRed) 
     };
     RecordingLinks links;
     CNetvolleyDlg main;
-    main.SetPageLinks(&links);
-    GiveAllPages(main);
-    main.show();
-    ASSERT_TRUE(RunChain(app_));
+    ASSERT_NO_FATAL_FAILURE(ShowMain(main, links));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.field));
         SetContextDefaults();
