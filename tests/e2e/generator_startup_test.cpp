@@ -385,7 +385,8 @@ TEST_F(GeneratorStartup, SettingsOutsideTheirRangesAreNamedAndNoDownloadPortIsCu
         };
         const pid_t pid = Start({"-CONTEXT:" + context});
         ASSERT_TRUE(Ready(pid));
-        for (int i = 0; i < 1000 && !allTold(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && !allTold(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(allTold()) << nvtest::ReadFileBytes(home_.home() / "events.log");
         // What `ss -ltnp` lists for the program.
         const std::set<int> listened = nvtest::ListeningTcpPorts(pid);

@@ -450,7 +450,8 @@ TEST_F(ContextFileTest, SettingsTheirDialogsRefuseAreKeptAndNamed) {
         {&ContextRecord::FileTransferPort, 4294967295u,
          "File Downloading, port: 4294967295, out of range (1 to 65,535): no file downloading listener runs "
          "until it is corrected"},
-        {&ContextRecord::TcpEchoTimeout, 0, "General Parameters, TCP echo time-out (ms): 0, out of range (1 to 9,999)"},
+        {&ContextRecord::TcpEchoTimeout, 0,
+         "General Parameters, TCP echo time-out (ms): 0, out of range (1 to 9,999)"},
         {&ContextRecord::TcpEchoTimeout, 4294967295u,
          "General Parameters, TCP echo time-out (ms): 4294967295, out of range (1 to 9,999)"},
         {&ContextRecord::UdpEchoTimeout, 10000,
