@@ -201,8 +201,9 @@ void CheckExport(Checker& c, ExportParameters& e, bool receiver) {
     c.Range(e.MaxSizeMB, 1, 999, 10, "maximum size (MB)");
 }
 
-// The settings kept as read that their dialogs refuse (the Parts load
-// them unchecked; the listener refuses a port no socket can have).
+// The settings kept as read that their dialogs refuse: the program uses
+// them as they are, but for a port no socket can have, which the listener
+// refuses.
 void CheckSettingValues(Checker& c, const ContextRecord& ctx) {
     c.Scope(ContextPart::General, "");
     for (const nv::RefusedSetting& s : nv::RefusedSettings(ctx)) c.TellKeptSetting(nv::RefusedSettingText(s));
