@@ -7,6 +7,7 @@
 
 #include "generator/config/law_rules.h"
 #include "generator/config/row_value_rules.h"
+#include "generator/config/setting_value_rules.h"
 #include "platform/log/trace.h"
 #include "platform/text/fixed_text.h"
 
@@ -48,30 +49,31 @@ public:
 
     // One replacement: the trace line, and the entry the load tells.
     void Tell(const std::string& text) {
-        std::string line = scope + text;
-        if (!line.empty()) line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-        WriteTrace(TRACE_ERROR, "Context file: %s", line.c_str());
-        if (out) out->push_back({part, line});
+        Name(text, nv::FixKind::Replaced);
         ++fixes;
     }
 
-    // A value kept as read that cannot be used: the trace line and the entry.
-    void TellKept(const std::string& text) {
-        WriteTrace(TRACE_ERROR, "Context file: %s", text.c_str());
-        if (out) out->push_back({part, text, true});
-    }
+    // A value kept as read that cannot be used: the trace line and the
+    // entry (a law's text names its own place).
+    void TellKept(const std::string& text) { Name(text, nv::FixKind::KeptLaw); }
 
     // A row's value kept as read that its field refuses.
-    void TellKeptValue(const std::string& text) {
-        std::string line = scope + text;
-        if (!line.empty()) line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-        WriteTrace(TRACE_ERROR, "Context file: %s", line.c_str());
-        if (out) out->push_back({part, line, false, true});
-    }
+    void TellKeptValue(const std::string& text) { Name(text, nv::FixKind::KeptValue); }
+
+    // A setting kept as read that its dialog refuses.
+    void TellKeptSetting(const std::string& text) { Name(text, nv::FixKind::KeptSetting); }
 
     void Scope(ContextPart p, std::string s) {
         part = p;
         scope = std::move(s);
+    }
+
+private:
+    void Name(const std::string& text, nv::FixKind kind) {
+        std::string line = scope + text;
+        if (!line.empty()) line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        WriteTrace(TRACE_ERROR, "Context file: %s", line.c_str());
+        if (out) out->push_back({part, line, kind});
     }
 };
 
@@ -199,6 +201,14 @@ void CheckExport(Checker& c, ExportParameters& e, bool receiver) {
     c.Range(e.MaxSizeMB, 1, 999, 10, "maximum size (MB)");
 }
 
+// The settings kept as read that their dialogs refuse: the program uses
+// them as they are, but for a port no socket can have, which the listener
+// refuses.
+void CheckSettingValues(Checker& c, const ContextRecord& ctx) {
+    c.Scope(ContextPart::General, "");
+    for (const nv::RefusedSetting& s : nv::RefusedSettings(ctx)) c.TellKeptSetting(nv::RefusedSettingText(s));
+}
+
 void CheckGeneral(Checker& c, ContextRecord& ctx) {
     c.Scope(ContextPart::General, "");
     c.Range(ctx.RefreshTime, 1, 60, 2u, "refresh time (s)");
@@ -237,6 +247,7 @@ int ValidateContext(ContextRecord& ctx, std::vector<ContextFix>* fixes) {
     Checker c;
     c.out = fixes;
     CheckGeneral(c, ctx);
+    CheckSettingValues(c, ctx);
     for (int i = 0; i < kCnxCount; ++i) CheckRow(c, ctx.SenderCnx[i], false, i);
     for (int i = 0; i < kCnxCount; ++i) CheckRow(c, ctx.ReceiverCnx[i], true, i);
     for (int i = 0; i < kCnxCount; ++i) CheckRowValues(c, ctx.SenderCnx[i], false, i);
@@ -260,7 +271,8 @@ std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::s
     // A box of a readable height: the rest is counted, and each line is in
     // the trace.
     constexpr int kMaxLines = 20;
-    std::string replaced, kept, keptValues;
+    // The lines of each kind, in the order of FixKind, under its heading.
+    std::string lines[4];
     int told = 0, left = 0;
     for (const ContextFix& f : fixes) {
         if (partial && f.part != (senderPart ? ContextPart::Sender : ContextPart::Receiver)) continue;
@@ -268,26 +280,28 @@ std::string ReplacementNotice(const std::vector<ContextFix>& fixes, const std::s
             ++left;
             continue;
         }
-        (f.keptValue ? keptValues : f.kept ? kept : replaced) += "\n" + f.text + ".";
+        lines[static_cast<int>(f.kind)] += "\n" + f.text + ".";
         ++told;
     }
     if (told == 0) return {};
+    const std::string file = "the context file [" + path + "]";
+    const std::string headings[4] = {
+        "Some values of " + file + " cannot be used and were replaced:",
+        "Some laws of " + file +
+            " cannot be used: a connection that draws from one is refused at its start until the law is "
+            "corrected in the law editor:",
+        "Some values of " + file +
+            " are outside what their fields take: they are kept as read and shown red, and the connection is "
+            "refused at its start until the value is corrected:",
+        "Some settings of " + file +
+            " are outside what their dialogs take: they are kept as read and shown red in the dialog until "
+            "they are corrected:",
+    };
     std::string text;
-    if (!replaced.empty())
-        text = "Some values of the context file [" + path + "] cannot be used and were replaced:" + replaced;
-    if (!kept.empty()) {
+    for (int k = 0; k < 4; ++k) {
+        if (lines[k].empty()) continue;
         if (!text.empty()) text += "\n\n";
-        text += "Some laws of the context file [" + path +
-                "] cannot be used: a connection that draws from one is refused at its start until the law is "
-                "corrected in the law editor:" +
-                kept;
-    }
-    if (!keptValues.empty()) {
-        if (!text.empty()) text += "\n\n";
-        text += "Some values of the context file [" + path +
-                "] are outside what their fields take: they are kept as read and shown red, and the connection "
-                "is refused at its start until the value is corrected:" +
-                keptValues;
+        text += headings[k] + lines[k];
     }
     if (left > 0) text += "\n... and " + std::to_string(left) + " more.";
     return text;

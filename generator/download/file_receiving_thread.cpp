@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "generator/config/context_record.h"
+#include "generator/config/setting_value_rules.h"
 #include "generator/download/ft_protocol.h"
 #include "generator/download/ft_reports.h"
 #include "generator/download/served_file.h"
@@ -112,7 +113,7 @@ void FileReceivingThread::Run() {
     if (WaitStartupFinished()) {
         port_ = g_Context.FileTransferPort;
         Listener v4, v6;
-        const bool open = OpenListeners(v4, v6, ipv6, port_);
+        const bool open = PortUsable(port_) && OpenListeners(v4, v6, ipv6, port_);
         g_bFileReceiverOpening.store(0);
         if (open) ListenLoop(v4, v6);
     }
@@ -120,6 +121,15 @@ void FileReceivingThread::Run() {
     WithServingProgress([](ServingProgress& p) { p.EndServing(); });
     g_FileReceiverState.store(FR_IDLE);
     WriteTrace(TRACE_SOCKOPT, "Ending receiver thread File Transfer");
+}
+
+// A port no socket can have (a context can hold 0 or 70000) is refused:
+// cut to 16 bits it would be some other port, and 0 one the system picks.
+bool FileReceivingThread::PortUsable(uint32_t port) {
+    if (nv::FileTransferPortUsable(port)) return true;
+    WriteTrace(TRACE_ERROR, "NetVo:IN FT port %u out of range (1 to 65535): not listening", port);
+    ShowListenerText(QString::fromStdString(nv::UnusableFileTransferPortText(port)), true, NobodyWatches());
+    return false;
 }
 
 bool FileReceivingThread::OpenListeners(Listener& v4, Listener& v6, bool ipv6, uint32_t port) {

@@ -43,6 +43,7 @@ public:
 private:
     struct Listener;
     void Run();
+    static bool PortUsable(uint32_t port);
     bool OpenListeners(Listener& v4, Listener& v6, bool ipv6, uint32_t port);
     bool WaitStartupFinished();
     bool ListenLoop(Listener& v4, Listener& v6);

@@ -17,8 +17,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -339,6 +341,63 @@ TEST_F(GeneratorStartup, ADownloadPortTakenAtAStartWithOptionsIsToldInTheEventLo
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(Boxes().find(told), std::string::npos) << Boxes();
     close(holder);
+}
+
+// "-CONTEXT:" with settings outside what their dialogs take, as a context
+// file can hold them: the load names each in the event log, kept as read,
+// and the file-download listener says why it does not listen. The program
+// listens on no port but its automation port: not on the download port cut
+// to 16 bits (70000 gave 4464, 4294967295 gave 65535), nor on one the
+// system picked (0).
+TEST_F(GeneratorStartup, SettingsOutsideTheirRangesAreNamedAndNoDownloadPortIsCut) {
+    const struct {
+        uint32_t port, tcpEcho, receiveBuffer;
+    } runs[] = {
+        {0, 0, 0},
+        {70000, 4294967295u, 4294967295u},
+        {4294967295u, 10000, 1023},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.port);
+        const int rpcPort = nvtest::FreeLoopbackPort();
+        nv::Profile("Korvex", "NetvolleyV2Zentrel").WriteInt("Settings", "RPCPort", rpcPort);
+        std::filesystem::remove(home_.home() / "events.log");
+        g_Context.FileTransferPort = run.port;
+        g_Context.TcpEchoTimeout = run.tcpEcho;
+        g_Context.ReceiveBufferSize = run.receiveBuffer;
+        const std::string context = WriteContext();
+        const auto n = [](uint32_t v) { return std::to_string(v); };
+        const std::vector<std::string> told = {
+            "File Downloading, port: " + n(run.port) +
+                ", out of range (1 to 65,535): no file downloading listener runs until it is corrected.",
+            "General Parameters, TCP echo time-out (ms): " + n(run.tcpEcho) + ", out of range (1 to 9,999).",
+            "General Parameters, receive buffer size (bytes): " + n(run.receiveBuffer) +
+                ", out of range (1,024 to 6,553,500).",
+            "The port number defined for the \"File Downloading\" function (" + n(run.port) +
+                ") is outside 1 to 65,535: Netvolley V2 does not listen for file downloads.",
+        };
+        auto allTold = [&] {
+            std::string all;
+            for (const auto& e : Events()) all += e.text + "\n";
+            for (const std::string& t : told)
+                if (all.find(t) == std::string::npos) return false;
+            return true;
+        };
+        const pid_t pid = Start({"-CONTEXT:" + context});
+        ASSERT_TRUE(Ready(pid));
+        for (int i = 0; i < 1000 && !allTold(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(allTold()) << nvtest::ReadFileBytes(home_.home() / "events.log");
+        // What `ss -ltnp` lists for the program.
+        const std::set<int> listened = nvtest::ListeningTcpPorts(pid);
+        EXPECT_EQ(listened.count(4464) + listened.count(65535), 0u);
+        EXPECT_TRUE(std::all_of(listened.begin(), listened.end(), [&](int p) { return p == rpcPort; }))
+            << "listens on " << (listened.empty() ? 0 : *listened.rbegin());
+        EXPECT_EQ(Boxes(), "");
+        EXPECT_TRUE(Alive(pid));
+        kill(pid, SIGKILL);
+        children_.WaitEnd(pid);
+    }
 }
 
 // An ordinary user's ports below the first unprivileged one, at a start with

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 
 namespace nvtest {
 
@@ -110,6 +113,32 @@ bool PortHeld(int family, int type, int port) {
     const bool held = ::bind(s, reinterpret_cast<sockaddr*>(&a), len) != 0 && errno == EADDRINUSE;
     ::close(s);
     return held;
+}
+
+std::set<int> ListeningTcpPorts(pid_t pid) {
+    const std::string proc = pid == 0 ? "/proc/self" : "/proc/" + std::to_string(pid);
+    std::set<std::string> own;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(proc + "/fd", ec)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(e.path(), linkError).string();
+        if (!linkError && target.rfind("socket:[", 0) == 0) own.insert(target.substr(8, target.size() - 9));
+    }
+    std::set<int> ports;
+    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+        std::ifstream in(proc + table);
+        std::string line;
+        std::getline(in, line);  // headings
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const auto colon = local.rfind(':');
+            if (colon == std::string::npos || state != "0A" || !own.count(inode)) continue;  // 0A: listening
+            ports.insert(std::stoi(local.substr(colon + 1), nullptr, 16));
+        }
+    }
+    return ports;
 }
 
 bool HaveIpv6Loopback() {

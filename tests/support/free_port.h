@@ -1,5 +1,8 @@
 #pragma once
 // A loopback port for tests that must name one before they start a program.
+#include <sys/types.h>
+
+#include <set>
 
 namespace nvtest {
 
@@ -16,6 +19,11 @@ int FreeUdpLoopbackPort();
 // the family's unspecified address: a bind of our own is refused as in use.
 // What `ss -l` would list there.
 bool PortHeld(int family, int type, int port);
+
+// The TCP ports that sockets of process pid (0: this process) listen on,
+// IPv4 and IPv6: what `ss -ltnp` lists for it. Another program's listener
+// on the same port is not counted.
+std::set<int> ListeningTcpPorts(pid_t pid = 0);
 
 // Whether ::1 can be bound here (IPv6 present and not switched off).
 bool HaveIpv6Loopback();

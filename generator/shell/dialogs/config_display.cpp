@@ -234,12 +234,17 @@ CMyEdit* CConfigDisplay::Field(int id) const {
 }
 
 void CConfigDisplay::LoadValues() {
-    receiveBuffer_->setText(QString::number(Load(g_Context.ReceiveBufferSize)));
-    transmitBuffer_->setText(QString::number(Load(g_Context.SendBufferSize)));
-    refresh_->setText(QString::number(Load(g_Context.RefreshTime)));
-    sampling_->setText(QString::number(Load(g_Context.SamplingPeriod)));
-    tcpTimeout_->setText(QString::number(Load(g_Context.TcpEchoTimeout)));
-    udpTimeout_->setText(QString::number(Load(g_Context.UdpEchoTimeout)));
+    // Each value whole, also one longer than may be typed: a stored value
+    // the field refuses (a context can hold a time-out of 4294967295) is
+    // shown as it is and red, never cut to one the field would take.
+    receiveBuffer_->ShowValue(Load(g_Context.ReceiveBufferSize));
+    transmitBuffer_->ShowValue(Load(g_Context.SendBufferSize));
+    refresh_->ShowValue(Load(g_Context.RefreshTime));
+    sampling_->ShowValue(Load(g_Context.SamplingPeriod));
+    tcpTimeout_->ShowValue(Load(g_Context.TcpEchoTimeout));
+    udpTimeout_->ShowValue(Load(g_Context.UdpEchoTimeout));
+    for (CMyEdit* field : {refresh_, sampling_, tcpTimeout_, udpTimeout_, receiveBuffer_, transmitBuffer_})
+        field->EnableWindow(true);  // judged as shown: a refused one is red, and OK grey
 }
 
 void CConfigDisplay::accept() {

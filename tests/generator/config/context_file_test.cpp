@@ -432,6 +432,66 @@ TEST_F(ContextFileTest, RefusedSizesAreKeptAndSavedUnchanged) {
     EXPECT_EQ(nvtest::ReadFileBytes(saved), AsString(file));
 }
 
+// Settings outside what their dialogs take (File Downloading, General
+// Parameters) are kept as read, as the record's own load keeps them, and
+// each is named once under its own heading; their edges are taken silently.
+TEST_F(ContextFileTest, SettingsTheirDialogsRefuseAreKeptAndNamed) {
+    const struct {
+        uint32_t ContextRecord::*field;
+        uint32_t value;
+        const char* told;  // "" for a value the dialog takes
+    } cases[] = {
+        {&ContextRecord::FileTransferPort, 0,
+         "File Downloading, port: 0, out of range (1 to 65,535): no file downloading listener runs until it is "
+         "corrected"},
+        {&ContextRecord::FileTransferPort, 70000,
+         "File Downloading, port: 70000, out of range (1 to 65,535): no file downloading listener runs until it "
+         "is corrected"},
+        {&ContextRecord::FileTransferPort, 4294967295u,
+         "File Downloading, port: 4294967295, out of range (1 to 65,535): no file downloading listener runs "
+         "until it is corrected"},
+        {&ContextRecord::TcpEchoTimeout, 0,
+         "General Parameters, TCP echo time-out (ms): 0, out of range (1 to 9,999)"},
+        {&ContextRecord::TcpEchoTimeout, 4294967295u,
+         "General Parameters, TCP echo time-out (ms): 4294967295, out of range (1 to 9,999)"},
+        {&ContextRecord::UdpEchoTimeout, 10000,
+         "General Parameters, UDP echo time-out (ms): 10000, out of range (1 to 9,999)"},
+        {&ContextRecord::ReceiveBufferSize, 0,
+         "General Parameters, receive buffer size (bytes): 0, out of range (1,024 to 6,553,500)"},
+        {&ContextRecord::ReceiveBufferSize, 4294967295u,
+         "General Parameters, receive buffer size (bytes): 4294967295, out of range (1,024 to 6,553,500)"},
+        {&ContextRecord::SendBufferSize, 6553501,
+         "General Parameters, transmit buffer size (bytes): 6553501, out of range (0 to 6,553,500)"},
+        {&ContextRecord::FileTransferPort, 1, ""},
+        {&ContextRecord::FileTransferPort, 65535, ""},
+        {&ContextRecord::TcpEchoTimeout, 9999, ""},
+        {&ContextRecord::ReceiveBufferSize, 1024, ""},
+        {&ContextRecord::ReceiveBufferSize, 6553500, ""},
+        {&ContextRecord::SendBufferSize, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        auto r = std::make_unique<ContextRecord>();
+        nv::FillContextDefaults(*r);
+        (*r).*c.field = c.value;
+        const Bytes file = nvtest::RecordBytes(*r);
+        const std::string path = Write("settings.Ctx", file);
+        host.warnings.clear();
+        LoadContextFile(path.c_str(), true, false, false);
+        EXPECT_TRUE(host.errors.empty());
+        EXPECT_EQ(AsString(nvtest::RecordBytes(g_Context)), AsString(file)) << "kept as read";
+        if (*c.told == '\0') {
+            EXPECT_TRUE(host.warnings.empty()) << host.warnings[0];
+            continue;
+        }
+        ASSERT_EQ(host.warnings.size(), 1u);
+        EXPECT_EQ(host.warnings[0], "Some settings of the context file [" + path +
+                                        "] are outside what their dialogs take: they are kept as read and shown "
+                                        "red in the dialog until they are corrected:\n" +
+                                        c.told + ".");
+    }
+}
+
 // Only the replacements of the part a load applies are told; without a box
 // (command line, or a scenario, where the load itself succeeded) they go to
 // the trace and the event log, and no pending error is set.

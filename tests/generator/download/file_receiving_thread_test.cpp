@@ -9,8 +9,10 @@
 #include <random>
 
 #include "generator/config/context_record.h"
+#include "generator/config/setting_value_rules.h"
 #include "generator/download/download_remote.h"
 #include "generator/download/ft_protocol.h"
+#include "platform/eventlog/event_log.h"
 #include "platform/ui/message_sink.h"
 #include "tests/generator/download/ft_test_support.h"
 #include "tests/support/free_port.h"
@@ -374,6 +376,47 @@ TEST_F(Listener, ATakenPortShows144OnceAndNothingWhenStartedWithOptions) {
         app_.reset();
     }
     ::close(other);
+}
+
+// A port no socket can have (a context can hold one) is not cut to 16 bits
+// (70000 would listen on 4464, 4294967295 on 65535) nor left to the system
+// (0): the listener opens nothing and says why, in a box, or in the event
+// log when nobody watches (a start with options, a scenario).
+TEST_F(Listener, APortOutsideItsRangeOpensNothingAndIsTold) {
+    enum Start { kPlain, kWithOptions, kScenario };
+    nv::RecordingEventLog events;
+    nv::SetEventLogSink(&events);
+    for (uint32_t port : {0u, 70000u, 4294967295u}) {
+        for (Start start : {kPlain, kWithOptions, kScenario}) {
+            SCOPED_TRACE(std::to_string(port) + " start " + std::to_string(start));
+            boxes_.clear();
+            const std::size_t logged = events.entries().size();
+            g_Context.FileTransferPort = port;
+            const std::set<int> before = nvtest::ListeningTcpPorts();
+            window_ = std::make_unique<DownLoadRemote>();
+            app_ = std::make_unique<fttest::ListenerApp>();
+            app_->m_bStartedWithOptions = start == kWithOptions ? 1 : 0;
+            app_->m_bScenarioMode.store(start == kScenario ? 1 : 0);
+            ASSERT_TRUE(app_->StartFileReceiver());
+            ASSERT_TRUE(WaitFor([] { return g_FileReceiverState.load() == FR_IDLE; }));
+            EXPECT_EQ(nvtest::ListeningTcpPorts(), before) << "a port was opened";
+            const std::string told = nv::UnusableFileTransferPortText(port);
+            EXPECT_NE(told.find("(" + std::to_string(port) + ") is outside 1 to 65,535"), std::string::npos);
+            const auto shown = boxes_.shown();
+            if (start == kPlain) {
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown[0].text.toStdString(), told);
+                EXPECT_EQ(shown[0].icon, nv::MessageIcon::Error);
+                EXPECT_EQ(events.entries().size(), logged);
+            } else {
+                EXPECT_TRUE(shown.empty());
+                ASSERT_EQ(events.entries().size(), logged + 1);
+                EXPECT_EQ(events.entries().back().text, told);
+            }
+            app_.reset();
+        }
+    }
+    nv::SetEventLogSink(nullptr);
 }
 
 TEST_F(Listener, WindowWhileServing) {

@@ -23,6 +23,7 @@
 #include "generator/settings/app_data.h"
 #include "platform/ui/gui_invoker.h"
 #include "platform/ui/window_look.h"
+#include "tests/support/free_port.h"
 #include "tests/support/screenshot.h"
 
 namespace fttest {
@@ -66,28 +67,7 @@ inline bool PortTaken(int port) {
 
 // Whether a socket of this process listens on the TCP port (IPv4 or IPv6):
 // a port another program holds is not this process's listener.
-inline bool ListenedHereOn(int port) {
-    std::set<std::string> own;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
-        if (!ec && target.rfind("socket:[", 0) == 0) own.insert(target.substr(8, target.size() - 9));
-    }
-    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);  // headings
-        while (std::getline(in, line)) {
-            std::istringstream f(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            const auto colon = local.rfind(':');
-            if (colon == std::string::npos || state != "0A") continue;  // 0A: listening
-            if (std::stoi(local.substr(colon + 1), nullptr, 16) == port && own.count(inode)) return true;
-        }
-    }
-    return false;
-}
+inline bool ListenedHereOn(int port) { return nvtest::ListeningTcpPorts().count(port) != 0; }
 
 // A blocking TCP client of loopback.
 class Client {

@@ -9,6 +9,7 @@
 #include "generator/shell/netvolley_app.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "platform/ui/message_sink.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         App();
         g_FileReceiverState.store(FR_IDLE);
         g_bStopFileReceiver.store(0);
-        g_Context.FileTransferPort = 0;  // the listener takes any free port
+        g_Context.FileTransferPort = static_cast<uint32_t>(nvtest::FreeLoopbackPort());
         nv::SetMessageSink(&boxes_);
     }
     void TearDown() override {

@@ -68,6 +68,13 @@ protected:
         const bool indicator = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
         QTest::mouseClick(b, Qt::LeftButton, {}, indicator ? QPoint(6, b->height() / 2) : QPoint());
     }
+    // The main dialog with every page, its start-up run.
+    void ShowMain(CNetvolleyDlg& main, RecordingLinks& links) {
+        main.SetPageLinks(&links);
+        GiveAllPages(main);
+        main.show();
+        ASSERT_TRUE(RunChain(app_));
+    }
     std::string Record() const { return std::string(reinterpret_cast<const char*>(&g_Context), sizeof g_Context); }
 
     nvtest::PrivateHome home_;
@@ -242,10 +249,7 @@ TEST_F(SettingsDialogs, AnUnwritableSettingsFileIsTracedAndTheChoiceHoldsForThis
 TEST_F(SettingsDialogs, TheMenuCommandStopsBothExportsWhateverTheAnswer) {
     RecordingLinks links;
     CNetvolleyDlg main;
-    main.SetPageLinks(&links);
-    GiveAllPages(main);
-    main.show();
-    ASSERT_TRUE(RunChain(app_));
+    ASSERT_NO_FATAL_FAILURE(ShowMain(main, links));
     for (const char* button : {"IDCANCEL", "IDOK"}) {
         links.calls.clear();
         main.MenuCommand(ID_GENERAL_PARAMETERS)->trigger();
@@ -259,6 +263,53 @@ TEST_F(SettingsDialogs, TheMenuCommandStopsBothExportsWhateverTheAnswer) {
             EXPECT_TRUE(std::find(links.calls.begin(), links.calls.end(), call) != links.calls.end()) << call;
         Spin();
         EXPECT_EQ(main.findChild<CConfigDisplay*>(), nullptr);
+    }
+}
+
+// Values a context stored outside what the fields take: opened from the
+// menu, each field shows its value whole (not cut to its typed length,
+// where 4294967295 read "4294", a time-out the field takes) and red, with
+// OK grey; OK refuses the value with the field's text and Cancel keeps it.
+TEST_F(SettingsDialogs, GeneralParametersShowStoredValuesTheyRefuseWholeAndRed) {
+    const struct {
+        int field;
+        uint32_t ContextRecord::*stored;
+        uint32_t value;
+        int refusal;
+    } cases[] = {
+        {CConfigDisplay::IDC_TCP_ECHO_TIMEOUT, &ContextRecord::TcpEchoTimeout, 0, 117},
+        {CConfigDisplay::IDC_TCP_ECHO_TIMEOUT, &ContextRecord::TcpEchoTimeout, 4294967295u, 117},
+        {CConfigDisplay::IDC_UDP_ECHO_TIMEOUT, &ContextRecord::UdpEchoTimeout, 10000, 118},
+        {CConfigDisplay::IDC_RECEIVE_BUFFER, &ContextRecord::ReceiveBufferSize, 0, 122},
+        {CConfigDisplay::IDC_RECEIVE_BUFFER, &ContextRecord::ReceiveBufferSize, 4294967295u, 122},
+        {CConfigDisplay::IDC_TRANSMIT_BUFFER, &ContextRecord::SendBufferSize, 4294967295u, 123},
+    };
+    RecordingLinks links;
+    CNetvolleyDlg main;
+    ASSERT_NO_FATAL_FAILURE(ShowMain(main, links));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.field));
+        SetContextDefaults();
+        g_Context.*c.stored = c.value;
+        const std::string before = Record();
+        boxes_.clear();
+        main.MenuCommand(ID_GENERAL_PARAMETERS)->trigger();
+        auto* dlg = main.findChild<CConfigDisplay*>();
+        ASSERT_NE(dlg, nullptr);
+        CMyEdit* f = dlg->Field(c.field);
+        EXPECT_EQ(f->text(), QString::number(c.value)) << "shown whole";
+        EXPECT_TRUE(f->m_bShownInvalid) << "red";
+        EXPECT_FALSE(dlg->findChild<QPushButton*>("IDOK")->isEnabled()) << "OK grey";
+        if (c.value == 4294967295u && c.field == CConfigDisplay::IDC_TCP_ECHO_TIMEOUT)
+            SaveShot(dlg, "CConfigDisplay-stored-timeout-refused");
+        dlg->accept();
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, Str(c.refusal));
+        EXPECT_EQ(Record(), before);
+        Click(dlg, "IDCANCEL");
+        Spin();
+        EXPECT_EQ(main.findChild<CConfigDisplay*>(), nullptr);
+        EXPECT_EQ(Record(), before) << "kept";
     }
 }
 
