@@ -441,7 +441,7 @@ TEST_F(EditCommandTest, ARefusalGoesWithItsPageWhenTheCommandIsChanged) {
             way.choose(commands, 4);
             QTest::keyClick(commands, Qt::Key_Return);
             EXPECT_EQ(dlg->result(), QDialog::Accepted);
-            ASSERT_EQ(list.GetCount(), 2);
+            EXPECT_EQ(list.GetCount(), 2);
             EXPECT_EQ(list.Record(0)->Message.Code, CEditCommand::CodeOf(part, 4));
             EXPECT_EQ(list.Record(0)->Message.Parameters.Repeat.Count, 1);
         }
