@@ -200,10 +200,10 @@ struct ReceiverFound {
     std::string named;      // "its receiver part block (bytes a to b)"
 };
 
-// The first receiver part block of a known version that stands at a
-// record's edge after the sender block's first record at first, other than
-// after skipLines records. With whole, only a block whose count gives
-// exactly the records up to the file's end is taken.
+// The first receiver part block of a known version that stands at the edge
+// of a sender record, counting from first (where the sender lines begin)
+// and passing over the edge after skipLines records. With whole, only a
+// block whose count gives exactly the records up to the file's end is taken.
 std::optional<ReceiverFound> ReceiverBlockAt(std::span<const uint8_t> bytes, std::size_t first,
                                              std::size_t recordSize, int64_t skipLines, bool whole) {
     for (std::size_t at = first, lines = 0; at + sizeof(ScenarioPartBlock) <= bytes.size();
