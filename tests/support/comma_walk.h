@@ -3,8 +3,9 @@
 // radios, lists and check boxes, typing and pasting "1,5" (German) and "1.5"
 // (English) into each as a person would, into the emptied field, over its
 // selected value and between its digits: the field must refuse the
-// separator visibly (red, a note clear of every other control that says
-// why, its accessible description, its dialog's OK grey), keep the refusal
+// separator visibly (red, a note that says why clear of every other
+// control and of every group's caption and frame lines as the group draws
+// them, its accessible description, its dialog's OK grey), keep the refusal
 // once left and after more digits with no note left behind, leave a refused
 // paste's field as it was, and drop the refusal only when the user puts the
 // value right. A value pasted with blanks and a line break around it goes
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -99,17 +101,69 @@ public:
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (w->window() != window || !w->isVisible() || w->objectName() == "RefusalNote") continue;
             const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-            const auto* label = qobject_cast<QLabel*>(w);
-            const auto* group = qobject_cast<QGroupBox*>(w);
-            if (group && !group->title().isEmpty())
-                out.emplace_back(QRect(r.topLeft(), QSize(r.width(), group->fontMetrics().height())),
-                                 "group " + group->title().toStdString());
-            else if ((label && !label->text().isEmpty()) || qobject_cast<QAbstractButton*>(w) ||
+            auto* label = qobject_cast<QLabel*>(w);
+            auto* group = qobject_cast<QGroupBox*>(w);
+            if (group) {
+                const std::string name = "group " + group->objectName().toStdString() + " " +
+                                         group->title().toStdString();
+                if (!group->title().isEmpty())
+                    out.emplace_back(QRect(r.topLeft(), QSize(r.width(), group->fontMetrics().height())),
+                                     name);
+                for (const QRect& line : FrameLines(group))
+                    out.emplace_back(line.translated(r.topLeft()), name + " (its frame line)");
+            } else if (label && label->text().isEmpty() && label->pixmap().isNull()) {
+                // A label that paints its own picture: what it draws.
+                if (const QRect drawn = DrawnArea(label); !drawn.isEmpty())
+                    out.emplace_back(drawn.translated(r.topLeft()), w->objectName().toStdString() + " (its picture)");
+            } else if ((label && !label->text().isEmpty()) || qobject_cast<QAbstractButton*>(w) ||
                      qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                      qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractItemView*>(w) ||
                      qobject_cast<QAbstractSpinBox*>(w))
                 out.emplace_back(r, w->objectName().toStdString() + " " +
                                         (label ? label->text().toStdString() : std::string()));
+        }
+        return out;
+    }
+
+    // What a widget paints itself, without its background and its
+    // children, on a transparent picture of its size.
+    static QImage OwnPainting(QWidget* w) {
+        const qreal ratio = w->devicePixelRatioF();
+        QImage drawn((QSizeF(w->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        w->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        return drawn;
+    }
+
+    // Where a widget paints, in its coordinates (empty when nowhere).
+    static QRect DrawnArea(QWidget* w) {
+        const QImage drawn = OwnPainting(w);
+        const qreal ratio = drawn.devicePixelRatio();
+        QRect area;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qAlpha(drawn.pixel(x, y)) > 0) area |= QRect(int(x / ratio), int(y / ratio), 1, 1);
+        return area;
+    }
+
+    // The lines of a group's frame as the group draws them (its own
+    // painting, without its controls), in its coordinates: each row and
+    // column of its picture that a line runs along for a third of the
+    // group's width or height at least.
+    static std::vector<QRect> FrameLines(QGroupBox* group) {
+        const QImage drawn = OwnPainting(group);
+        const qreal ratio = drawn.devicePixelRatio();
+        std::vector<QRect> out;
+        for (int y = 0; y < drawn.height(); ++y) {
+            int n = 0;
+            for (int x = 0; x < drawn.width(); ++x) n += qAlpha(drawn.pixel(x, y)) > 0;
+            if (3 * n >= drawn.width()) out.emplace_back(0, int(y / ratio), group->width(), 1);
+        }
+        for (int x = 0; x < drawn.width(); ++x) {
+            int n = 0;
+            for (int y = 0; y < drawn.height(); ++y) n += qAlpha(drawn.pixel(x, y)) > 0;
+            if (3 * n >= drawn.height()) out.emplace_back(int(x / ratio), 0, 1, group->height());
         }
         return out;
     }

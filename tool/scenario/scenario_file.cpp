@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "platform/text/fixed_text.h"
 #include "platform/text/user_file.h"
@@ -173,19 +174,14 @@ std::size_t RecordSize(uint32_t version) {
     return version == kScenarioVersionV11 ? sizeof(ScenarioCommandV11) : sizeof(ScenarioCommand);
 }
 
-// What is wrong with a part block, "" when nothing: a block of the other
-// part, of a version no scenario file has, with a negative count or more
-// records than the file holds.
-std::string BlockFault(const ScenarioPartBlock& block, uint32_t tag, std::size_t left) {
+// What is wrong with a part block's fields, "" when nothing: a block of the
+// other part, of a version no scenario file has, or with a negative count.
+std::string BlockFault(const ScenarioPartBlock& block, uint32_t tag) {
     if (block.PartTag != tag)
         return "holds the part tag " + Hex(block.PartTag) + " instead of " + Hex(tag) + ".";
     if (!IsAcceptedVersion(block.Version))
         return "holds the version " + Hex(block.Version) + ", which no scenario file has.";
     if (block.Count < 0) return "holds a negative count of lines (" + std::to_string(block.Count) + ").";
-    const std::size_t recordSize = RecordSize(block.Version);
-    if (static_cast<uint64_t>(block.Count) * recordSize > left)
-        return "promises " + std::to_string(block.Count) + " lines, more than the " +
-               std::to_string(left / recordSize) + " the file holds after it.";
     return {};
 }
 
@@ -194,6 +190,48 @@ std::string BlockPlace(uint32_t tag, std::size_t at) {
     const char* name = tag == kSenderPartTag ? "sender" : "receiver";
     return std::string("Its ") + name + " part block (bytes " + std::to_string(at) + " to " +
            std::to_string(at + sizeof(ScenarioPartBlock) - 1) + ") ";
+}
+
+std::string Lines(int64_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
+// A receiver part block found at a record's edge after the sender block.
+struct ReceiverFound {
+    std::size_t lines = 0;  // the sender lines before it
+    std::string named;      // "its receiver part block (bytes a to b)"
+};
+
+// The first receiver part block of a known version that stands at the edge
+// of a sender record, counting from first (where the sender lines begin)
+// and passing over the edge after skipLines records. With whole, only a
+// block whose count gives exactly the records up to the file's end is taken.
+std::optional<ReceiverFound> ReceiverBlockAt(std::span<const uint8_t> bytes, std::size_t first,
+                                             std::size_t recordSize, int64_t skipLines, bool whole) {
+    for (std::size_t at = first, lines = 0; at + sizeof(ScenarioPartBlock) <= bytes.size();
+         at += recordSize, ++lines) {
+        if (static_cast<int64_t>(lines) == skipLines) continue;
+        ScenarioPartBlock block;
+        std::memcpy(&block, bytes.data() + at, sizeof block);
+        const std::size_t after = bytes.size() - at - sizeof block;
+        if (block.PartTag != kReceiverPartTag || !IsAcceptedVersion(block.Version) || block.Count < 0) continue;
+        if (whole && static_cast<uint64_t>(block.Count) * RecordSize(block.Version) != after) continue;
+        return ReceiverFound{lines, "its receiver part block (bytes " + std::to_string(at) + " to " +
+                                        std::to_string(at + sizeof block - 1) + ")"};
+    }
+    return std::nullopt;
+}
+
+// A block that promises more records than the file holds after it, "" when
+// it does not. The sender block's lines end where the receiver block
+// begins: the lines before it are named, not the receiver's records too.
+std::string CountFault(const Reader& in, const ScenarioPartBlock& block, uint32_t tag) {
+    const std::size_t recordSize = RecordSize(block.Version);
+    if (static_cast<uint64_t>(block.Count) * recordSize <= in.Left()) return {};
+    const std::string promised = "promises " + Lines(block.Count) + ", more than the ";
+    if (tag == kSenderPartTag) {
+        if (const auto receiver = ReceiverBlockAt(in.bytes, in.pos, recordSize, -1, false))
+            return promised + std::to_string(receiver->lines) + " before " + receiver->named + ".";
+    }
+    return promised + std::to_string(in.Left() / recordSize) + " the file holds after it.";
 }
 
 // What the reading of one part block found.
@@ -217,7 +255,8 @@ std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag, PartRead
         return where + "is cut short after " + std::to_string(left) + " bytes.";
     }
     in.Read(&block, sizeof block);
-    if (std::string fault = BlockFault(block, tag, in.Left()); !fault.empty()) return where + fault;
+    if (std::string fault = BlockFault(block, tag); !fault.empty()) return where + fault;
+    if (std::string fault = CountFault(in, block, tag); !fault.empty()) return where + fault;
     read.count = block.Count;
     read.recordSize = RecordSize(block.Version);
     if (block.Count == 0) return {};
@@ -242,8 +281,6 @@ std::string ReadPart(Reader& in, ScenarioPartModel& part, uint32_t tag, PartRead
     return {};
 }
 
-std::string Lines(int64_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
-
 // Where the sender block's count is wrong and the receiver block stands
 // whole after another number of its records: the sender block, its count
 // and the lines before the receiver block; "" when no receiver block stands
@@ -251,26 +288,16 @@ std::string Lines(int64_t n) { return std::to_string(n) + (n == 1 ? " line" : " 
 // and exactly the records its count gives up to the file's end.
 std::string SenderCountFault(std::span<const uint8_t> bytes, const PartRead& sender) {
     if (sender.recordSize == 0) return {};
-    const std::size_t first = sender.at + sizeof(ScenarioPartBlock);
-    for (std::size_t at = first, lines = 0; at + sizeof(ScenarioPartBlock) <= bytes.size();
-         at += sender.recordSize, ++lines) {
-        if (lines == static_cast<std::size_t>(sender.count)) continue;
-        ScenarioPartBlock block;
-        std::memcpy(&block, bytes.data() + at, sizeof block);
-        const std::size_t after = bytes.size() - at - sizeof block;
-        if (block.PartTag != kReceiverPartTag || !IsAcceptedVersion(block.Version) || block.Count < 0 ||
-            static_cast<uint64_t>(block.Count) * RecordSize(block.Version) != after)
-            continue;
-        const std::string receiver = "its receiver part block (bytes " + std::to_string(at) + " to " +
-                                     std::to_string(at + sizeof block - 1) + ").";
-        const std::string counted = BlockPlace(kSenderPartTag, sender.at);
-        if (lines < static_cast<std::size_t>(sender.count))
-            return counted + "promises " + Lines(sender.count) + ", more than the " + std::to_string(lines) +
-                   " before " + receiver;
-        return counted + "counts " + Lines(sender.count) + ", yet " + Lines(static_cast<int64_t>(lines)) +
-               " come before " + receiver;
-    }
-    return {};
+    const auto receiver =
+        ReceiverBlockAt(bytes, sender.at + sizeof(ScenarioPartBlock), sender.recordSize, sender.count, true);
+    if (!receiver) return {};
+    const std::string counted = BlockPlace(kSenderPartTag, sender.at);
+    const auto lines = static_cast<int64_t>(receiver->lines);
+    if (lines < sender.count)
+        return counted + "promises " + Lines(sender.count) + ", more than the " + std::to_string(lines) +
+               " before " + receiver->named + ".";
+    return counted + "counts " + Lines(sender.count) + ", yet " + Lines(lines) + " come before " +
+           receiver->named + ".";
 }
 
 // Reads both part blocks. Bytes after the receiver part's lines belong to

@@ -11,6 +11,8 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTextEdit>
 #include <QToolTip>
 #include <algorithm>
@@ -36,15 +38,31 @@ bool WholeControl(const QWidget* w) {
            (qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QScrollArea*>(w));
 }
 
-// A leaf that shows nothing of its own: a bare container or an empty label.
+// A leaf that shows nothing of its own: a bare container or an empty label
+// (a label of its own kind paints a picture without text: it shows it).
 bool ShowsNothing(const QWidget* w) {
     const QMetaObject* m = w->metaObject();
     if (m == &QWidget::staticMetaObject) return true;
     if (const auto* frame = qobject_cast<const QFrame*>(w); frame && m == &QFrame::staticMetaObject)
         return frame->frameShape() == QFrame::NoFrame;
-    if (const auto* label = qobject_cast<const QLabel*>(w))
+    if (const auto* label = qobject_cast<const QLabel*>(w); label && m == &QLabel::staticMetaObject)
         return label->text().isEmpty() && label->pixmap().isNull();
     return false;
+}
+
+// The rectangle a group's frame is drawn round, in the group's coordinates.
+QRect FrameOf(const QGroupBox* group) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(group);
+    opt.text = group->title();
+    opt.textAlignment = group->alignment();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame;
+    if (!group->title().isEmpty()) opt.subControls |= QStyle::SC_GroupBoxLabel;
+    if (group->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (group->isFlat()) opt.features |= QStyleOptionFrame::Flat;
+    const QRect frame = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, group);
+    return frame.isValid() ? frame : group->rect();
 }
 
 void Collect(QWidget* win, QWidget* w, std::vector<QRect>& out) {
@@ -62,14 +80,16 @@ void Collect(QWidget* win, QWidget* w, std::vector<QRect>& out) {
             // the Insert Command dialog, the window's.
             if (!group->title().isEmpty())
                 out.emplace_back(r.left(), r.top(), r.width(), group->fontMetrics().height() + kGap);
-            // Its frame lines: a note stands inside the frame or outside it.
-            if (group->isFlat()) {
-                out.emplace_back(r.left(), r.top(), r.width(), kFrameLine);
-            } else {
-                out.emplace_back(r.left(), r.top(), r.width(), kFrameLine);
-                out.emplace_back(r.left(), r.top(), kFrameLine, r.height());
-                out.emplace_back(r.right() + 1 - kFrameLine, r.top(), kFrameLine, r.height());
-                out.emplace_back(r.left(), r.bottom() + 1 - kFrameLine, r.width(), kFrameLine);
+            // Its frame lines where its style draws them (the top one runs
+            // lower than the group's edge, through the middle of a line of
+            // text, caption or not): a note stands inside the frame or
+            // outside it.
+            const QRect frame = FrameOf(group).translated(r.topLeft());
+            out.emplace_back(frame.left(), frame.top(), frame.width(), kFrameLine);
+            if (!group->isFlat()) {
+                out.emplace_back(frame.left(), frame.top(), kFrameLine, frame.height());
+                out.emplace_back(frame.right() + 1 - kFrameLine, frame.top(), kFrameLine, frame.height());
+                out.emplace_back(frame.left(), frame.bottom() + 1 - kFrameLine, frame.width(), kFrameLine);
             }
             Collect(win, c, out);
             continue;

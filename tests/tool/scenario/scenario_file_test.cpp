@@ -211,6 +211,7 @@ TEST(ScenarioFile, AnyDamagedBlockMakesTheWholeFileDamaged) {
         int receiverRecords;
         std::size_t wantSender, wantReceiver;
         ScenarioReadStatus want = ScenarioReadStatus::Ok;
+        std::string why = {};  // the fault, where the row checks it
     };
     constexpr ScenarioReadStatus kDamaged = ScenarioReadStatus::Damaged;
     const Case cases[] = {
@@ -221,7 +222,13 @@ TEST(ScenarioFile, AnyDamagedBlockMakesTheWholeFileDamaged) {
         {"sender tag wrong", kScenarioVersion, kReceiverPartTag, 1, 0, true, 1, 1, 0, 0, kDamaged},
         {"sender version unknown", 0x10000009, kSenderPartTag, 1, 0, true, 1, 1, 0, 0, kDamaged},
         {"sender version unknown, no lines", 0x7fffffff, kSenderPartTag, 0, 0, true, 1, 1, 0, 0, kDamaged},
-        {"sender count past the end", kScenarioVersion, kSenderPartTag, 3, 2, false, 0, 0, 0, 0, kDamaged},
+        {"sender count past the end", kScenarioVersion, kSenderPartTag, 3, 2, false, 0, 0, 0, 0, kDamaged,
+         "Its sender part block (bytes 792 to 803) promises 3 lines, more than the 2 the file holds after it."},
+        // The receiver block and its lines are no sender lines.
+        {"sender count past its lines and the receiver block", kScenarioVersion, kSenderPartTag, 23, 18, true, 2,
+         2, 0, 0, kDamaged,
+         "Its sender part block (bytes 792 to 803) promises 23 lines, more than the 18 before its receiver part "
+         "block (bytes 16428 to 16439)."},
         {"sender count huge", kScenarioVersion, kSenderPartTag, 0x7fffffff, 1, true, 1, 1, 0, 0, kDamaged},
         {"old sender count past the end", kScenarioVersionV11, kSenderPartTag, 2, 1, false, 0, 0, 0, 0,
          kDamaged},
@@ -244,6 +251,9 @@ TEST(ScenarioFile, AnyDamagedBlockMakesTheWholeFileDamaged) {
         std::string fault;
         ASSERT_EQ(ReadScenarioFile(std::span<const uint8_t>(image), m, &fault), c.want);
         EXPECT_EQ(fault.empty(), c.want == ScenarioReadStatus::Ok) << fault;
+        if (!c.why.empty()) {
+            EXPECT_EQ(fault, c.why);
+        }
         EXPECT_EQ(m.Sender.Lines.size(), c.wantSender);
         EXPECT_EQ(m.Receiver.Lines.size(), c.wantReceiver);
         EXPECT_EQ(nv::FieldText(m.Sender.Placeholder.Comment),

@@ -141,8 +141,10 @@ CParameterPage* CEditCommand::MakePage(int position) {
 
 void CEditCommand::CreateParameterZone() {
     // A fresh page for every showing: what was typed in another command's
-    // page is gone.
+    // page is gone, and so are its refusals. OK is the new page's to grey
+    // (a field of it refusing its value, a choice it cannot take).
     if (zone_) delete zone_.data();
+    ok_->setEnabled(true);
     const int position = commands_->currentIndex();
     if (position < 0) return;
     CParameterPage* page = MakePage(position);

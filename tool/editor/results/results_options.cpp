@@ -205,11 +205,13 @@ void CResultsOptions::OnSaveModeClicked() { SetMode(!oneFile_); }
 // The period is judged as it is typed: a period in range (or none yet, which
 // OK refuses with its message) gives OK back at once, even after a refused
 // one was shown red; a period out of range greys OK at once, and turns red
-// when the field is left or on Enter.
+// when the field is left or on Enter. A refused comma or paste keeps OK grey
+// through the digits typed after it, until the user puts the value right.
 void CResultsOptions::OnPeriodChange() {
     const QString text = m_Period->text();
     const int64_t period = CMyEdit::ParseValue(text);
-    if (m_Period->isEnabled() && !text.isEmpty() && (period < kMinPeriod || period > kMaxPeriod)) {
+    const bool outOfRange = !text.isEmpty() && (period < kMinPeriod || period > kMaxPeriod);
+    if (m_Period->isEnabled() && (outOfRange || m_Period->SeparatorRefused())) {
         m_Ok->setEnabled(false);
         return;
     }

@@ -41,6 +41,7 @@
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/qtext.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
+#include "tests/support/comma_walk.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_env.h"
 
@@ -762,4 +763,27 @@ TEST_F(Assistant, TheFocusedChoiceKeepsItsCircleFramesItsTextAndIsTheOneTakenOnR
     EXPECT_EQ(QApplication::focusWidget(), run->Step2()->ReceiverRadio()) << "come back to";
     EXPECT_TRUE(run->Step2()->ReceiverRadio()->isChecked());
     Click(run->Step2(), "IDCANCEL");
+}
+
+
+// A comma typed or pasted into the port of the third step, the sender's and
+// the receiver's, is refused visibly, its note clear of every control: of
+// the step's picture too, which it lay over.
+TEST_F(Assistant, ACommaInThePortIsNotedClearOfThePicture) {
+    for (const bool sender : {true, false}) {
+        SCOPED_TRACE(sender ? "sender" : "receiver");
+        CGettingStarted* run = sender ? StartUp() : FromMenu();
+        ASSERT_NE(run, nullptr);
+        ToRole(run, sender);
+        QDialog* step = sender ? static_cast<QDialog*>(run->Sending()) : static_cast<QDialog*>(run->Receiving());
+        ASSERT_EQ(Shown(run), step);
+        nvtest::CommaWalk walk;
+        CMyEdit::SetBeep([&] { ++walk.beeps; });
+        walk.photograph = [sender](QWidget* w) {
+            SaveShot(w, sender ? "StartConnection-port-refused" : "ReceiveConnection-port-refused");
+        };
+        walk.Field(sender ? run->Sending()->Port() : run->Receiving()->Port());
+        Click(step, "IDCANCEL");
+        Spin(5);
+    }
 }

@@ -73,6 +73,9 @@ TEST_F(CommaFields, EveryWholeNumberFieldOfEveryCommandPageRefusesACommaVisibly)
             const std::string page = std::string(part == kSenderPart ? "sender/" : "receiver/") +
                                      dlg->Commands()->itemText(i).toStdString();
             ASSERT_NE(dlg->ParameterZone(), nullptr) << page;
+            // The note of Period's Day(s), inside the group's frame lines.
+            if (page == "sender/Wait")
+                walk.photograph = [](QWidget* w) { edtest::SaveScreenshot(w, "CEditCommand-wait-days-refused"); };
             walk.Walk(dlg->ParameterZone(), page);
             ASSERT_FALSE(HasFatalFailure());
         }

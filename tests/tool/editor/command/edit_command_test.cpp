@@ -16,7 +16,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "generator/controls/my_edit.h"
 #include "platform/settings/settings_store.h"
@@ -374,6 +376,77 @@ TEST_F(EditCommandTest, EditingKeysInANumberFieldAndAPasteRefusedWhole) {
     QTest::keyClick(counter, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(counter->text(), "12");
     EXPECT_EQ(list.GetCount(), 1) << "no line pasted by the dialog's keys";
+}
+
+// A value refused on one command's page counts only while that page is the
+// command being made: a comma pasted into Port, then Repeat chosen in the
+// list of commands, with its arrow keys or from the opened list, leaves OK
+// enabled in both parts (it stayed grey with nothing on the page refused).
+// Back on the first command its page is a fresh one, without the refused
+// value, and OK stays enabled; Enter then inserts the Repeat line.
+TEST_F(EditCommandTest, ARefusalGoesWithItsPageWhenTheCommandIsChanged) {
+    CMyEdit::SetBeep([] {});
+    const auto arrows = [](QComboBox* combo, int to) {
+        for (int k = 0; k < 16 && combo->currentIndex() != to; ++k)
+            QTest::keyClick(combo, to < combo->currentIndex() ? Qt::Key_Up : Qt::Key_Down);
+    };
+    const auto fromTheList = [](QComboBox* combo, int to) {
+        QTest::keyClick(combo, Qt::Key_F4);
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(view->isVisible()) << "the list opens";
+        for (int k = 0; k < 16 && view->currentIndex().row() != to; ++k)
+            QTest::keyClick(view, to < view->currentIndex().row() ? Qt::Key_Up : Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+    };
+    const struct {
+        const char* name;
+        std::function<void(QComboBox*, int)> choose;
+    } ways[] = {{"arrow keys", arrows}, {"the opened list", fromTheList}};
+    for (const uint8_t part : {kSenderPart, kReceiverPart}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(part ? "sender, " : "receiver, ") + way.name);
+            while (list.GetCount() > 0) list.DeleteLine(0);
+            Fill(part, {});
+            auto dlg = Open(part, 0, CEditCommand::EDIT_INSERT_BEFORE);
+            dlg->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+            QComboBox* commands = dlg->Commands();
+            auto* ok = dlg->findChild<QPushButton*>("IDOK");
+            const int first = commands->currentIndex();
+            auto* port = dlg->ParameterZone()->findChild<CMyEdit*>("IDC_PORT");
+            ASSERT_NE(port, nullptr);
+            port->setFocus(Qt::MouseFocusReason);
+            QGuiApplication::clipboard()->setText(QStringLiteral("1,5"));
+            QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(port, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_TRUE(port->SeparatorRefused());
+            ASSERT_FALSE(ok->isEnabled()) << "the refusal greys OK";
+            for (int k = 0; k < 30 && QApplication::focusWidget() != commands; ++k)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            ASSERT_EQ(QApplication::focusWidget(), commands);
+            EXPECT_FALSE(ok->isEnabled()) << "still refused once left";
+
+            way.choose(commands, 4);
+            ASSERT_EQ(commands->currentText(), "Repeat");
+            EXPECT_EQ(PageOf<CComRepeat>(*dlg)->m_Counter->text(), "1");
+            EXPECT_TRUE(ok->isEnabled()) << "OK grey after the command was changed";
+
+            way.choose(commands, first);
+            port = dlg->ParameterZone()->findChild<CMyEdit*>("IDC_PORT");
+            ASSERT_NE(port, nullptr);
+            EXPECT_FALSE(port->SeparatorRefused());
+            EXPECT_FALSE(port->text().contains(QLatin1Char(',')));
+            EXPECT_TRUE(ok->isEnabled()) << "the first command's page is a fresh one";
+
+            way.choose(commands, 4);
+            QTest::keyClick(commands, Qt::Key_Return);
+            EXPECT_EQ(dlg->result(), QDialog::Accepted);
+            EXPECT_EQ(list.GetCount(), 2);
+            EXPECT_EQ(list.Record(0)->Message.Code, CEditCommand::CodeOf(part, 4));
+            EXPECT_EQ(list.Record(0)->Message.Parameters.Repeat.Count, 1);
+        }
+    }
+    CMyEdit::SetBeep({});
 }
 
 // A paste that a whole-number field refuses says why in a note inside the

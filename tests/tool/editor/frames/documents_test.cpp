@@ -240,9 +240,11 @@ TEST_F(Documents, AScenarioWithAnyDamagedBlockIsRefusedWithTheBlockNamed) {
          "has."},
         {"sender count", 800, word(0xffffffff),
          "Its sender part block (bytes 792 to 803) holds a negative count of lines (-1)."},
+        // The receiver block and its line after the two sender lines are no
+        // sender lines.
         {"sender count past the end", 800, word(5),
-         "Its sender part block (bytes 792 to 803) promises 5 lines, more than the 3 the file holds after "
-         "it."},
+         "Its sender part block (bytes 792 to 803) promises 5 lines, more than the 2 before its receiver part "
+         "block " + receiverBytes + "."},
         // A count that the file's bytes would hold, the receiver block then
         // standing where the count does not put it: the sender block is named.
         {"sender count over its lines", 800, word(3),

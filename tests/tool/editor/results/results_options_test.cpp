@@ -12,6 +12,7 @@
 #include "tests/tool/editor/editor_fixture.h"
 #include "generator/controls/my_edit.h"
 #include "platform/ui/title_width.h"
+#include "tests/support/comma_walk.h"
 #include "tests/support/screenshot.h"
 #include "tool/editor/results/results_options.h"
 #include "tool/editor/results/results_saving.h"
@@ -307,6 +308,22 @@ TEST_F(ResultsOptionsTest, TheDialogIsAsWideAsItsTitleAndSaysWhereABareNameGoes)
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->text().endsWith(QStringLiteral("A file name without a folder is saved in the scenario's folder.")));
     EXPECT_TRUE(nvtest::SaveScreenshot(dialog, "CResultsOptions-note"));
+}
+
+// A comma typed or pasted into the period is refused visibly, its note
+// clear of every control, and OK stays grey through the digits typed after
+// it (they gave it back) until the user puts the value right.
+TEST_F(ResultsOptionsTest, ACommaInThePeriodKeepsOkGreyUntilPutRight) {
+    SetOptions(receiver_, true, true);
+    CResultsOptions dialog(*receiver_, frame_.get());
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    nvtest::CommaWalk walk;
+    CMyEdit::SetBeep([&] { ++walk.beeps; });
+    walk.photograph = [](QWidget* w) { nvtest::SaveScreenshot(*w, "CResultsOptions-period-refused"); };
+    walk.Field(dialog.m_Period);
+    CMyEdit::SetBeep({});
 }
 
 }  // namespace
