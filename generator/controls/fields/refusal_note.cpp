@@ -39,14 +39,16 @@ bool WholeControl(const QWidget* w) {
 }
 
 // A leaf that shows nothing of its own: a bare container or an empty label
-// (a label of its own kind paints a picture without text: it shows it).
+// without a frame (a framed figure box shows its frame while it waits for a
+// figure; a label of its own kind paints a picture without text: it shows
+// it).
 bool ShowsNothing(const QWidget* w) {
     const QMetaObject* m = w->metaObject();
     if (m == &QWidget::staticMetaObject) return true;
     if (const auto* frame = qobject_cast<const QFrame*>(w); frame && m == &QFrame::staticMetaObject)
         return frame->frameShape() == QFrame::NoFrame;
     if (const auto* label = qobject_cast<const QLabel*>(w); label && m == &QLabel::staticMetaObject)
-        return label->text().isEmpty() && label->pixmap().isNull();
+        return label->text().isEmpty() && label->pixmap().isNull() && label->frameShape() == QFrame::NoFrame;
     return false;
 }
 
