@@ -1,8 +1,10 @@
 #include "generator/controls/my_list_ctrl.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QToolTip>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -55,10 +57,18 @@ void DrawTextAt(QPainter& p, const QRect& band, int x, const QString& text, nv::
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
-void DrawWholeRowText(QPainter& p, const QRect& band, int width, const QString& text, nv::COLORREF color) {
+// One text over the whole row, cut to the row's room (clear of its right
+// edge by as much as a figure is clear of its line) so that its reason stays
+// in view; the text as drawn.
+QString DrawWholeRowText(QPainter& p, const QRect& band, int width, const std::string& text, nv::COLORREF color) {
+    const QFontMetrics fm = p.fontMetrics();
+    const int room = width - kWholeRowLeft - kCellRightMargin;
+    const QString shown = nv::FromCp1252(nv::FitRowText(
+        text, [&fm](const std::string& s) { return fm.horizontalAdvance(nv::FromCp1252(s)); }, room));
     p.setPen(nv::ToQColor(color));
-    p.drawText(QRect(kWholeRowLeft, band.top(), width - kWholeRowLeft, band.height()),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    p.drawText(QRect(kWholeRowLeft, band.top(), room, band.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return shown;
 }
 
 const int32_t* Columns(bool sender) {
@@ -164,8 +174,36 @@ QRect CMyListCtrl::RowBand(int r) const {
     return Band(this, r);
 }
 
+int CMyListCtrl::RowAt(int y) const {
+    for (int r = 0; r < nv::kListRows; ++r)
+        if (y >= RowBand(r).top() && y <= RowBand(r).bottom()) return r;
+    return -1;
+}
+
 int CMyListCtrl::SlotWidth() const {
     return width() / Slots(m_bSender);
+}
+
+QString CMyListCtrl::DrawnRowText(int r) const {
+    return r >= 0 && r < nv::kListRows ? drawn_[r] : QString();
+}
+
+bool CMyListCtrl::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    ShowRowToolTip(static_cast<QHelpEvent*>(e));
+    return true;
+}
+
+void CMyListCtrl::ShowRowToolTip(QHelpEvent* e) {
+    const int r = RowAt(e->pos().y());
+    const QString whole = r >= 0 ? shown_[r].whole : QString();
+    if (whole.isEmpty() || drawn_[r] == whole) {
+        QToolTip::hideText();
+        e->ignore();
+        return;
+    }
+    // The text comes from a file's path the user gave: plain text.
+    QToolTip::showText(e->globalPos(), nv::PlainToolTip(whole), this, RowBand(r));
 }
 
 void CMyListCtrl::RegisterColumnHeadings(bool sender, const std::vector<QLabel*>& labels) {
@@ -210,6 +248,7 @@ void CMyListCtrl::paintEvent(QPaintEvent*) {
     for (int r = 0; r < nv::kListRows; ++r) {
         nv::ShownRow now;
         drawing_ = &now;
+        drawn_[r].clear();
         DrawItem(p, r);
         drawing_ = nullptr;
         KeepShown(this, shown_, r, std::move(now));
@@ -223,6 +262,12 @@ void CMyListCtrl::DrawItem(QPainter& p, int row) {
         DrawSenderCells(p, band, row);
     else
         DrawReceiverCells(p, band, row);
+}
+
+void CMyListCtrl::DrawWhole(QPainter& p, const QRect& band, int row, const std::string& text, nv::COLORREF color) {
+    drawn_[row] = DrawWholeRowText(p, band, width(), text, color);
+    // A reader reads the whole text, whatever the row had room for.
+    if (drawing_) drawing_->whole = nv::FromCp1252(text);
 }
 
 void CMyListCtrl::DrawSeparators(QPainter& p, const QRect& band) {
@@ -277,12 +322,10 @@ void CMyListCtrl::DrawSenderCells(QPainter& p, const QRect& band, int i) {
                 drawing_ ? &drawing_->cells : nullptr);
             break;
         case nv::RowContent::StatusText:
-            DrawWholeRowText(p, band, width(), nv::FromCp1252(rec.StatusText()), ink);
-            if (drawing_) drawing_->whole = nv::FromCp1252(rec.StatusText());
+            DrawWhole(p, band, i, rec.StatusText(), ink);
             break;
         case nv::RowContent::DisabledText:
-            DrawWholeRowText(p, band, width(), nv::FromCp1252(LoadStringText(kStringCnxDisabled)), ink);
-            if (drawing_) drawing_->whole = nv::FromCp1252(LoadStringText(kStringCnxDisabled));
+            DrawWhole(p, band, i, LoadStringText(kStringCnxDisabled), ink);
             break;
         case nv::RowContent::BlankText:
             break;
@@ -317,8 +360,7 @@ void CMyListCtrl::DrawReceiverCells(QPainter& p, const QRect& band, int i) {
                 drawing_ ? &drawing_->cells : nullptr);
             break;
         case nv::RowContent::StatusText:
-            DrawWholeRowText(p, band, width(), nv::FromCp1252(look.text), nv::kListDarkRed);
-            if (drawing_) drawing_->whole = nv::FromCp1252(look.text);
+            DrawWhole(p, band, i, look.text, nv::kListDarkRed);
             break;
         default:
             DrawSeparators(p, band);
