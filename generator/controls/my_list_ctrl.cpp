@@ -41,6 +41,24 @@ QRect Band(const QWidget* w, int r) {
     return QRect(0, h * r + 2, w->width(), h);
 }
 
+int RowAtY(const QWidget* w, int y) {
+    for (int r = 0; r < nv::kListRows; ++r)
+        if (y >= Band(w, r).top() && y <= Band(w, r).bottom()) return r;
+    return -1;
+}
+
+// The whole text of a row's text drawn cut, while the pointer rests in
+// `where`; no tooltip for a text drawn whole. Plain text: it may hold a
+// path or a name the user gave.
+void ShowCutTextTip(QWidget* list, QHelpEvent* e, const QString& whole, const QString& drawn, const QRect& where) {
+    if (whole.isEmpty() || drawn == whole || !where.contains(e->pos())) {
+        QToolTip::hideText();
+        e->ignore();
+        return;
+    }
+    QToolTip::showText(e->globalPos(), nv::PlainToolTip(whole), list, where);
+}
+
 void FillStripe(QPainter& p, const QRect& band, int r) {
     p.fillRect(band, nv::ToQColor(r % 2 == 0 ? nv::kStripeEven : nv::kStripeOdd));
 }
@@ -175,9 +193,7 @@ QRect CMyListCtrl::RowBand(int r) const {
 }
 
 int CMyListCtrl::RowAt(int y) const {
-    for (int r = 0; r < nv::kListRows; ++r)
-        if (y >= RowBand(r).top() && y <= RowBand(r).bottom()) return r;
-    return -1;
+    return RowAtY(this, y);
 }
 
 int CMyListCtrl::SlotWidth() const {
@@ -190,20 +206,13 @@ QString CMyListCtrl::DrawnRowText(int r) const {
 
 bool CMyListCtrl::event(QEvent* e) {
     if (e->type() != QEvent::ToolTip) return QWidget::event(e);
-    ShowRowToolTip(static_cast<QHelpEvent*>(e));
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int r = RowAt(help->pos().y());
+    if (r < 0)
+        ShowCutTextTip(this, help, {}, {}, {});
+    else
+        ShowCutTextTip(this, help, shown_[r].whole, drawn_[r], RowBand(r));
     return true;
-}
-
-void CMyListCtrl::ShowRowToolTip(QHelpEvent* e) {
-    const int r = RowAt(e->pos().y());
-    const QString whole = r >= 0 ? shown_[r].whole : QString();
-    if (whole.isEmpty() || drawn_[r] == whole) {
-        QToolTip::hideText();
-        e->ignore();
-        return;
-    }
-    // The text comes from a file's path the user gave: plain text.
-    QToolTip::showText(e->globalPos(), nv::PlainToolTip(whole), this, RowBand(r));
 }
 
 void CMyListCtrl::RegisterColumnHeadings(bool sender, const std::vector<QLabel*>& labels) {
@@ -404,6 +413,17 @@ void CMyListCtrl2::SetSenderRowDataSource(std::function<const nv::ACEditRowData*
     g_RowDataSource = std::move(source);
 }
 
+bool CMyListCtrl2::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int r = RowAtY(this, help->pos().y());
+    if (r < 0 || !m_bAddressMode)
+        ShowCutTextTip(this, help, {}, {}, {});
+    else
+        ShowCutTextTip(this, help, shown_[r].cells.value(0), drawnAddress_[r], ReadableCellRect(r, 0));
+    return true;
+}
+
 void CMyListCtrl2::UpdateRows() {
     m_bInitialised = true;
     update();
@@ -459,7 +479,8 @@ void CMyListCtrl2::DrawAddressCells(QPainter& p, const QRect& band, int i) {
     const std::string address = nv::FitAddress(
         std::string(nv::FieldText(row.Address)),
         [&fm](const std::string& s) { return fm.horizontalAdvance(nv::FromCp1252(s)); }, kAddressMaxWidth);
-    DrawTextAt(p, band, kWholeRowLeft, nv::FromCp1252(address), invalid ? nv::kListInvalid : stateColor);
+    drawnAddress_[i] = nv::FromCp1252(address);
+    DrawTextAt(p, band, kWholeRowLeft, drawnAddress_[i], invalid ? nv::kListInvalid : stateColor);
 
     char port[16];
     if (row.Protocol == nv::kProtocolIcmp)

@@ -9,9 +9,10 @@
 // port of each sender connection, or only the stripes with fixed separator
 // lines. Both split their height into 16 bands of H / 16 pixels, each band
 // starting 2 pixels lower than the row before it ends. A row's text too wide
-// for the list is drawn cut (FitRowText keeps its reason), and the pointer
-// resting on that row shows the whole text as its tooltip; a screen reader
-// reads the whole text. GUI thread only.
+// for the list is drawn cut (FitRowText keeps its reason), an address too
+// wide for its cell too (FitAddress); the pointer resting on it shows the
+// whole text as its tooltip, and a screen reader reads the whole text. GUI
+// thread only.
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -22,7 +23,6 @@
 #include "generator/controls/list_reading.h"
 #include "platform/ui/colorref.h"
 
-class QHelpEvent;
 class QLabel;
 class QPainter;
 
@@ -92,8 +92,6 @@ private:
     void DrawSeparators(QPainter& p, const QRect& band);
     // One text over the whole row (Windows-1252), cut to fit.
     void DrawWhole(QPainter& p, const QRect& band, int row, const std::string& text, nv::COLORREF color);
-    // The whole text of a row drawn cut, at the pointer; else no tooltip.
-    void ShowRowToolTip(QHelpEvent* e);
 
     std::array<nv::ShownRow, 16> shown_{};
     std::array<QString, 16> drawn_{};  // the whole-row texts as drawn (cut)
@@ -131,10 +129,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // A cut address shows whole as the tooltip of its cell.
+    bool event(QEvent* e) override;
 
 private:
     void DrawItem(QPainter& p, int row);
     void DrawAddressCells(QPainter& p, const QRect& band, int row);
 
     std::array<nv::ShownRow, 16> shown_{};
+    std::array<QString, 16> drawnAddress_{};  // the addresses as drawn (cut)
 };

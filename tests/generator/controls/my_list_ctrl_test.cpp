@@ -1,6 +1,6 @@
 // The statistics lists: the row decisions and cell texts as tables, and the
-// painted rows (bands, stripes, separators, colours, the address cut) read
-// back from grab().
+// painted rows (bands, stripes, separators, colours, the address cut, the cut
+// of a row's text) read back from grab(), with the tooltips of what is cut.
 #include "generator/controls/my_list_ctrl.h"
 
 #include <QApplication>
@@ -454,6 +454,12 @@ TEST_F(ListPaintTest, AddressListCutsLongAddressesAndColoursPorts) {
     // A running connection's address in the grey text colour; an invalid one red.
     EXPECT_TRUE(nvtest::AnyPixel(img, list.RowBand(3), nv::GetSysColor(nv::SysColor::GrayText)));
     EXPECT_TRUE(nvtest::AnyPixel(img, QRect(0, list.RowBand(4).top(), x0, 20), nv::kListInvalid));
+    // The cut address shows whole under the pointer; one drawn whole, or the
+    // port beside it, shows nothing.
+    list.show();
+    EXPECT_EQ(nvtest::ToolTipAt(&list, QPoint(50, r0.center().y())).toStdString(), std::string(89, 'w'));
+    EXPECT_EQ(nvtest::ToolTipAt(&list, QPoint(x0 + 5, r0.center().y())), QString());
+    EXPECT_EQ(nvtest::ToolTipAt(&list, QPoint(50, list.RowBand(1).center().y())), QString());
     EXPECT_TRUE(nvtest::SaveScreenshot(list, "CMyListCtrl2-address"));
 }
 
