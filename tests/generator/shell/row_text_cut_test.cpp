@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,8 +74,19 @@ protected:
         QTest::mouseMove(list, list->RowBand(0).center() + QPoint(1, 0));
         QTest::mouseMove(list, list->RowBand(0).center());
         WaitFor([] { return QToolTip::isVisible(); }, 5'000);
-        const QString tip = nvtest::ShownToolTip();
-        return tip;
+        return nvtest::ShownToolTip();
+    }
+
+    // Row #01 readable on the page in view (the first) and on the page a
+    // scenario shows in its place, and its whole text under the pointer on
+    // the page in view.
+    void ExpectReadableOn(std::initializer_list<PageSlot> pages, const std::string& text, const std::string& file,
+                          const std::string& reason) {
+        for (PageSlot slot : pages) {
+            SCOPED_TRACE(static_cast<int>(slot));
+            ExpectReadable(Page(slot), text, file, reason);
+        }
+        EXPECT_EQ(TipUnderThePointer(Page(*pages.begin())), nv::FromCp1252(text));
     }
 };
 
@@ -107,13 +119,8 @@ TEST_F(RowTextCut, ASenderRowsFailureShowsItsReasonAndItsWholeTextUnderThePointe
         Spin(1);
         return stats->StatsList()->ReadableRow(0).whole == nv::FromCp1252(text);
     }));
-    const std::string file = "the Received Data file ";
-    const std::string reason = "\" (Permission denied).";
-    for (PageSlot slot : {PageSlot::SenderStatistics, PageSlot::AutoSenderStats}) {
-        SCOPED_TRACE(static_cast<int>(slot));
-        ExpectReadable(Page(slot), text, file, reason);
-    }
-    EXPECT_EQ(TipUnderThePointer(stats->StatsList()), nv::FromCp1252(text));
+    ExpectReadableOn({PageSlot::SenderStatistics, PageSlot::AutoSenderStats}, text, "the Received Data file ",
+                     "\" (Permission denied).");
     SaveShot(stats, "CSenderStatistics-failure-text-cut");
 }
 
@@ -153,13 +160,8 @@ TEST_F(RowTextCut, AReceiverRowsFailureShowsItsReasonAndItsWholeTextUnderThePoin
         Spin(1);
         return page->StatsList()->ReadableRow(0).whole == nv::FromCp1252(text);
     })) << page->StatsList()->ReadableRow(0).whole.toStdString();
-    const std::string file = "the file to send ";
-    const std::string reason = "\" (No such file or directory).";
-    for (PageSlot slot : {PageSlot::Receiver, PageSlot::AutoReceiverStats}) {
-        SCOPED_TRACE(static_cast<int>(slot));
-        ExpectReadable(Page(slot), text, file, reason);
-    }
-    EXPECT_EQ(TipUnderThePointer(page->StatsList()), nv::FromCp1252(text));
+    ExpectReadableOn({PageSlot::Receiver, PageSlot::AutoReceiverStats}, text, "the file to send ",
+                     "\" (No such file or directory).");
     SaveShot(page, "CReceiver-failure-text-cut");
     QTest::mouseClick(page->StopButton(), Qt::LeftButton);
 }
