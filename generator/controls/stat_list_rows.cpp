@@ -309,14 +309,14 @@ std::string FitRowText(const std::string& text, const std::function<int(const st
         const std::size_t front = keep / 2;
         return path.substr(0, front) + kEllipsis + path.substr(path.size() - (keep - front));
     };
-    auto fits = [&](std::size_t keep) { return width(head + cutPath(keep) + tail) <= maxWidth; };
-    if (fits(0)) return head + cutPath(Longest(path.size() - 1, fits)) + tail;
-    // The words and the reason leave no room for the path: the words give up
-    // their start, the path keeps up to half of what the reason leaves.
+    // The reason whole first; then the path, up to half the room the reason
+    // leaves; then the words, their end first; what is left goes to the path.
     const int left = maxWidth - width(kEllipsis + tail);
     if (left < 0) return KeepEnd(text, width, maxWidth);
-    const std::size_t keep = Longest(path.size(), [&](std::size_t k) { return width(cutPath(k)) <= left / 2; });
-    return KeepEnd(head, width, maxWidth, cutPath(keep) + tail);
+    const std::size_t share = Longest(path.size(), [&](std::size_t k) { return width(cutPath(k)) <= left / 2; });
+    auto fits = [&](std::size_t keep) { return width(head + cutPath(keep) + tail) <= maxWidth; };
+    if (fits(share)) return head + cutPath(Longest(path.size() - 1, fits)) + tail;
+    return KeepEnd(head, width, maxWidth, cutPath(share) + tail);
 }
 
 }  // namespace nv

@@ -106,13 +106,12 @@ inline constexpr char kEllipsis[] = "\x85";
 // A whole-row text (a status or failure) cut to fit maxWidth, unchanged when
 // it fits. A row's text ends with what went wrong, so the cut keeps its end:
 // - a text that quotes a file's path ("... file "/data/rx.bin" (Permission
-//   denied).": from its first to its last double quote) gives up the middle
-//   of the path, as little as it must, the ellipsis standing for it; the
-//   words before the path and the reason after it stay whole;
-// - when the words and the reason leave no room for the path, the words give
-//   up their start too: the ellipsis, the end of the words, the path (cut in
-//   its middle to at most half the room the reason leaves), the reason
-//   ("...Data file "/home/...rx.bin" (Permission denied).");
+//   denied).": from its first to its last double quote) keeps the reason
+//   after the path whole; the path gives up its middle, the ellipsis
+//   standing for it, but keeps up to half the room the reason leaves; the
+//   words before the path stay whole when they fit beside that, the path
+//   taking what they leave; else they give up their start ("...Data file
+//   "/home/...rx.bin" (Permission denied).");
 // - when even the reason does not fit: the ellipsis and the longest end of
 //   the text that fits;
 // - a text without a quoted path gives up its end, as any cut text: its

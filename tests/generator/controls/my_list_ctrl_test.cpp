@@ -159,8 +159,9 @@ TEST(StatListRows, AddressCutStopsAtTheWidthAndAtNothing) {
 }
 
 // A row text too wide for its row gives up the middle of its quoted path
-// first, then the start of its words, so that its reason stays; a text
-// without a path gives up its end. One pixel per character; "\x85" is the ellipsis.
+// first, down to half the room its reason leaves, then the start of its
+// words, so that its reason stays; a text without a path gives up its end.
+// One pixel per character; "\x85" is the ellipsis.
 TEST(StatListRows, RowTextCutKeepsTheReason) {
     auto perChar = [](const std::string& s) { return static_cast<int>(s.size()); };
     const std::string file = "Cannot create \"/abcdefghij/rx.bin\" (Denied).";  // 44 characters
@@ -173,7 +174,8 @@ TEST(StatListRows, RowTextCutKeepsTheReason) {
     const Case cases[] = {
         {"fits", file, 44, file},
         {"the path's middle goes, its file name stays", file, 40, "Cannot create \"/abcde\x85/rx.bin\" (Denied)."},
-        {"the path down to the ellipsis alone", file, 27, "Cannot create \"\x85\" (Denied)."},
+        {"the words give up their start before the path its half", file, 27,
+         "\x85" "create \"/ab\x85" "bin\" (Denied)."},
         {"no room for the words whole: their end, the path in half the room left", file, 26,
          "\x85reate \"/ab\x85" "bin\" (Denied)."},
         {"a short path whole in half the room left", "Cannot create \"/rx\" (Denied).", 23,
@@ -360,8 +362,8 @@ TEST_F(ListPaintTest, ReceiverRowsShowStatusOrFigures) {
 }
 
 // Rows whose failure names a long path, in the engine's words: each draws the
-// words and the reason with the path cut in its middle, a screen reader reads
-// the whole text, and the pointer resting on the row shows it whole, as plain
+// words naming the file, the path cut in its middle and the reason, a screen
+// reader reads the whole text, and the pointer resting on the row shows it whole, as plain
 // text (the path is the user's: its "<b>" stays as typed). A text that fits
 // is drawn as it is and has no tooltip.
 TEST_F(ListPaintTest, ARowTextTooWideKeepsItsReasonAndShowsItWholeAsItsTooltip) {
@@ -385,12 +387,12 @@ TEST_F(ListPaintTest, ARowTextTooWideKeepsItsReasonAndShowsItWholeAsItsTooltip) 
     const struct {
         CMyListCtrl* list;
         const char* picture;
-        std::string head, reason;
+        std::string words, reason;  // the words naming the file, and the reason
     } cases[] = {
         {senders.get(), "CMyListCtrl-sender-cut-row-text",
-         "Connection aborted: Netvolley V2 can't create the Received Data file \"", "\" (Permission denied)."},
+         "the Received Data file \"/home/", "\" (Permission denied)."},
         {receivers.get(), "CMyListCtrl-receiver-cut-row-text",
-         "Connection aborted: Netvolley V2 can't open the file to send \"", "\" (No such file or directory)."},
+         "the file to send \"/home/", "\" (No such file or directory)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
@@ -400,8 +402,8 @@ TEST_F(ListPaintTest, ARowTextTooWideKeepsItsReasonAndShowsItWholeAsItsTooltip) 
         const QString whole = list->ReadableRow(0).whole;
         ASSERT_TRUE(whole.contains(QString::fromStdString(path))) << whole.toStdString();
         const QString drawn = list->DrawnRowText(0);
-        EXPECT_TRUE(drawn.startsWith(QString::fromStdString(c.head))) << drawn.toStdString();
-        EXPECT_TRUE(drawn.endsWith(QString::fromStdString(c.reason))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.contains(QString::fromStdString(c.words))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.endsWith(QString::fromStdString("row.bin" + c.reason))) << drawn.toStdString();
         EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
         EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(drawn), list->width() - 8) << drawn.toStdString();
         EXPECT_EQ(nvtest::ToolTipAt(list, list->RowBand(0).center()), whole);
