@@ -6,6 +6,7 @@
 // a scenario runs.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QTest>
 #include <QToolTip>
@@ -57,7 +58,10 @@ protected:
                         const std::string& reason) {
         nvtest::Grab(list);
         const QString whole = nv::FromCp1252(text);
-        EXPECT_EQ(list->ReadableRow(0).whole, whole);
+        QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(reading, nullptr);
+        ASSERT_NE(reading->child(0), nullptr);
+        EXPECT_EQ(reading->child(0)->text(QAccessible::Value), whole) << "what a screen reader reads";
         const QString drawn = list->DrawnRowText(0);
         const std::string path = text.substr(text.find('"') + 1, text.rfind('"') - text.find('"') - 1);
         const QString pathEnd = QString::fromStdString(path.substr(path.size() - 4) + reason);
