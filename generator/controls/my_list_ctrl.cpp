@@ -75,12 +75,11 @@ void DrawTextAt(QPainter& p, const QRect& band, int x, const QString& text, nv::
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
-// One text over the whole row, cut to the row's room (clear of its right
-// edge by as much as a figure is clear of its line) so that its reason stays
-// in view; the text as drawn.
+// One text over the whole row, from x = 5 to the list's right edge, cut to
+// that room so that its reason stays in view; the text as drawn.
 QString DrawWholeRowText(QPainter& p, const QRect& band, int width, const std::string& text, nv::COLORREF color) {
     const QFontMetrics fm = p.fontMetrics();
-    const int room = width - kWholeRowLeft - kCellRightMargin;
+    const int room = width - kWholeRowLeft;
     const QString shown = nv::FromCp1252(nv::FitRowText(
         text, [&fm](const std::string& s) { return fm.horizontalAdvance(nv::FromCp1252(s)); }, room));
     p.setPen(nv::ToQColor(color));

@@ -405,7 +405,7 @@ TEST_F(ListPaintTest, ARowTextTooWideKeepsItsReasonAndShowsItWholeAsItsTooltip) 
         EXPECT_TRUE(drawn.contains(QString::fromStdString(c.words))) << drawn.toStdString();
         EXPECT_TRUE(drawn.endsWith(QString::fromStdString("row.bin" + c.reason))) << drawn.toStdString();
         EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
-        EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(drawn), list->width() - 8) << drawn.toStdString();
+        EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(drawn), list->width() - 5) << drawn.toStdString();
         EXPECT_EQ(nvtest::ToolTipAt(list, list->RowBand(0).center()), whole);
         EXPECT_TRUE(nvtest::SaveScreenshot(*list, c.picture));
     }

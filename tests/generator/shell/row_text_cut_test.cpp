@@ -68,7 +68,7 @@ protected:
         EXPECT_TRUE(drawn.contains(QString::fromStdString(file + "\"" + path.substr(0, 4)))) << drawn.toStdString();
         EXPECT_TRUE(drawn.endsWith(pathEnd)) << drawn.toStdString();
         EXPECT_TRUE(drawn.contains(QChar(0x2026))) << "the path is cut in its middle: " << drawn.toStdString();
-        EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(drawn), list->width() - 8) << drawn.toStdString();
+        EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(drawn), list->width() - 5) << drawn.toStdString();
         EXPECT_EQ(nvtest::ToolTipAt(list, list->RowBand(0).center()), whole);
     }
 
