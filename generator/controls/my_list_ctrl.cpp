@@ -1,8 +1,10 @@
 #include "generator/controls/my_list_ctrl.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QToolTip>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -39,6 +41,24 @@ QRect Band(const QWidget* w, int r) {
     return QRect(0, h * r + 2, w->width(), h);
 }
 
+int RowAtY(const QWidget* w, int y) {
+    for (int r = 0; r < nv::kListRows; ++r)
+        if (y >= Band(w, r).top() && y <= Band(w, r).bottom()) return r;
+    return -1;
+}
+
+// The whole text of a row's text drawn cut, while the pointer rests in
+// `where`; no tooltip for a text drawn whole. Plain text: it may hold a
+// path or a name the user gave.
+void ShowCutTextTip(QWidget* list, QHelpEvent* e, const QString& whole, const QString& drawn, const QRect& where) {
+    if (whole.isEmpty() || drawn == whole || !where.contains(e->pos())) {
+        QToolTip::hideText();
+        e->ignore();
+        return;
+    }
+    QToolTip::showText(e->globalPos(), nv::PlainToolTip(whole), list, where);
+}
+
 void FillStripe(QPainter& p, const QRect& band, int r) {
     p.fillRect(band, nv::ToQColor(r % 2 == 0 ? nv::kStripeEven : nv::kStripeOdd));
 }
@@ -55,10 +75,17 @@ void DrawTextAt(QPainter& p, const QRect& band, int x, const QString& text, nv::
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
-void DrawWholeRowText(QPainter& p, const QRect& band, int width, const QString& text, nv::COLORREF color) {
+// One text over the whole row, from x = 5 to the list's right edge, cut to
+// that room so that its reason stays in view; the text as drawn.
+QString DrawWholeRowText(QPainter& p, const QRect& band, int width, const std::string& text, nv::COLORREF color) {
+    const QFontMetrics fm = p.fontMetrics();
+    const int room = width - kWholeRowLeft;
+    const QString shown = nv::FromCp1252(nv::FitRowText(
+        text, [&fm](const std::string& s) { return fm.horizontalAdvance(nv::FromCp1252(s)); }, room));
     p.setPen(nv::ToQColor(color));
-    p.drawText(QRect(kWholeRowLeft, band.top(), width - kWholeRowLeft, band.height()),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    p.drawText(QRect(kWholeRowLeft, band.top(), room, band.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return shown;
 }
 
 const int32_t* Columns(bool sender) {
@@ -164,8 +191,27 @@ QRect CMyListCtrl::RowBand(int r) const {
     return Band(this, r);
 }
 
+int CMyListCtrl::RowAt(int y) const {
+    return RowAtY(this, y);
+}
+
 int CMyListCtrl::SlotWidth() const {
     return width() / Slots(m_bSender);
+}
+
+QString CMyListCtrl::DrawnRowText(int r) const {
+    return r >= 0 && r < nv::kListRows ? drawn_[r] : QString();
+}
+
+bool CMyListCtrl::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int r = RowAt(help->pos().y());
+    if (r < 0)
+        ShowCutTextTip(this, help, {}, {}, {});
+    else
+        ShowCutTextTip(this, help, shown_[r].whole, drawn_[r], RowBand(r));
+    return true;
 }
 
 void CMyListCtrl::RegisterColumnHeadings(bool sender, const std::vector<QLabel*>& labels) {
@@ -210,6 +256,7 @@ void CMyListCtrl::paintEvent(QPaintEvent*) {
     for (int r = 0; r < nv::kListRows; ++r) {
         nv::ShownRow now;
         drawing_ = &now;
+        drawn_[r].clear();
         DrawItem(p, r);
         drawing_ = nullptr;
         KeepShown(this, shown_, r, std::move(now));
@@ -223,6 +270,12 @@ void CMyListCtrl::DrawItem(QPainter& p, int row) {
         DrawSenderCells(p, band, row);
     else
         DrawReceiverCells(p, band, row);
+}
+
+void CMyListCtrl::DrawWhole(QPainter& p, const QRect& band, int row, const std::string& text, nv::COLORREF color) {
+    drawn_[row] = DrawWholeRowText(p, band, width(), text, color);
+    // A reader reads the whole text, whatever the row had room for.
+    if (drawing_) drawing_->whole = nv::FromCp1252(text);
 }
 
 void CMyListCtrl::DrawSeparators(QPainter& p, const QRect& band) {
@@ -277,12 +330,10 @@ void CMyListCtrl::DrawSenderCells(QPainter& p, const QRect& band, int i) {
                 drawing_ ? &drawing_->cells : nullptr);
             break;
         case nv::RowContent::StatusText:
-            DrawWholeRowText(p, band, width(), nv::FromCp1252(rec.StatusText()), ink);
-            if (drawing_) drawing_->whole = nv::FromCp1252(rec.StatusText());
+            DrawWhole(p, band, i, rec.StatusText(), ink);
             break;
         case nv::RowContent::DisabledText:
-            DrawWholeRowText(p, band, width(), nv::FromCp1252(LoadStringText(kStringCnxDisabled)), ink);
-            if (drawing_) drawing_->whole = nv::FromCp1252(LoadStringText(kStringCnxDisabled));
+            DrawWhole(p, band, i, LoadStringText(kStringCnxDisabled), ink);
             break;
         case nv::RowContent::BlankText:
             break;
@@ -317,8 +368,7 @@ void CMyListCtrl::DrawReceiverCells(QPainter& p, const QRect& band, int i) {
                 drawing_ ? &drawing_->cells : nullptr);
             break;
         case nv::RowContent::StatusText:
-            DrawWholeRowText(p, band, width(), nv::FromCp1252(look.text), nv::kListDarkRed);
-            if (drawing_) drawing_->whole = nv::FromCp1252(look.text);
+            DrawWhole(p, band, i, look.text, nv::kListDarkRed);
             break;
         default:
             DrawSeparators(p, band);
@@ -360,6 +410,17 @@ QRect CMyListCtrl2::ReadableCellRect(int row, int column) const {
 
 void CMyListCtrl2::SetSenderRowDataSource(std::function<const nv::ACEditRowData*(int)> source) {
     g_RowDataSource = std::move(source);
+}
+
+bool CMyListCtrl2::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int r = RowAtY(this, help->pos().y());
+    if (r < 0 || !m_bAddressMode)
+        ShowCutTextTip(this, help, {}, {}, {});
+    else
+        ShowCutTextTip(this, help, shown_[r].cells.value(0), drawnAddress_[r], ReadableCellRect(r, 0));
+    return true;
 }
 
 void CMyListCtrl2::UpdateRows() {
@@ -417,7 +478,8 @@ void CMyListCtrl2::DrawAddressCells(QPainter& p, const QRect& band, int i) {
     const std::string address = nv::FitAddress(
         std::string(nv::FieldText(row.Address)),
         [&fm](const std::string& s) { return fm.horizontalAdvance(nv::FromCp1252(s)); }, kAddressMaxWidth);
-    DrawTextAt(p, band, kWholeRowLeft, nv::FromCp1252(address), invalid ? nv::kListInvalid : stateColor);
+    drawnAddress_[i] = nv::FromCp1252(address);
+    DrawTextAt(p, band, kWholeRowLeft, drawnAddress_[i], invalid ? nv::kListInvalid : stateColor);
 
     char port[16];
     if (row.Protocol == nv::kProtocolIcmp)

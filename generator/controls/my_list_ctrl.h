@@ -8,14 +8,20 @@
 // that the pages register. CMyListCtrl2 draws the destination address and
 // port of each sender connection, or only the stripes with fixed separator
 // lines. Both split their height into 16 bands of H / 16 pixels, each band
-// starting 2 pixels lower than the row before it ends. GUI thread only.
+// starting 2 pixels lower than the row before it ends. A row's text too wide
+// for the list is drawn cut (FitRowText keeps its reason), an address too
+// wide for its cell too (FitAddress); the pointer resting on it shows the
+// whole text as its tooltip, and a screen reader reads the whole text. GUI
+// thread only.
 #include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "generator/controls/list_reading.h"
+#include "platform/ui/colorref.h"
 
 class QLabel;
 class QPainter;
@@ -48,8 +54,13 @@ public:
 
     // The band of row r.
     QRect RowBand(int r) const;
+    // The row whose band holds y, -1 for none.
+    int RowAt(int y) const;
     // The slot width of the list (W / slots).
     int SlotWidth() const;
+    // The whole-row text of row r as drawn last (cut to the row when it is
+    // wider); empty for a row that shows figures or nothing.
+    QString DrawnRowText(int r) const;
 
     // Heading labels of a page (7 sender or 5 receiver labels, left to
     // right); a page registers its set once. Labels that are gone are skipped.
@@ -72,14 +83,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void DrawItem(QPainter& p, int row);
     void DrawSenderCells(QPainter& p, const QRect& band, int row);
     void DrawReceiverCells(QPainter& p, const QRect& band, int row);
     void DrawSeparators(QPainter& p, const QRect& band);
+    // One text over the whole row (Windows-1252), cut to fit.
+    void DrawWhole(QPainter& p, const QRect& band, int row, const std::string& text, nv::COLORREF color);
 
     std::array<nv::ShownRow, 16> shown_{};
+    std::array<QString, 16> drawn_{};  // the whole-row texts as drawn (cut)
     nv::ShownRow* drawing_ = nullptr;  // the row being drawn records its texts here
 };
 
@@ -114,10 +129,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // A cut address shows whole as the tooltip of its cell.
+    bool event(QEvent* e) override;
 
 private:
     void DrawItem(QPainter& p, int row);
     void DrawAddressCells(QPainter& p, const QRect& band, int row);
 
     std::array<nv::ShownRow, 16> shown_{};
+    std::array<QString, 16> drawnAddress_{};  // the addresses as drawn (cut)
 };

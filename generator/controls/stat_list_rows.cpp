@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "generator/config/context_record.h"
 #include "generator/engine/receiving/rx_cnx_status.h"
@@ -62,6 +64,34 @@ std::string PacketRate(double v) {
     char buf[64];
     FormatPacketRate(v, buf);
     return buf;
+}
+
+// The largest n up to most for which fits(n) holds (it holds up to some n
+// and for none after); 0 when none does.
+std::size_t Longest(std::size_t most, const std::function<bool(std::size_t)>& fits) {
+    std::size_t lo = 0, hi = most;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+using WidthOf = std::function<int(const std::string&)>;
+
+// The ellipsis, the longest end of text that fits, and after (whole).
+std::string KeepEnd(const std::string& text, const WidthOf& width, int maxWidth, const std::string& after = {}) {
+    auto shown = [&](std::size_t n) { return kEllipsis + text.substr(text.size() - n) + after; };
+    return shown(Longest(text.size(), [&](std::size_t n) { return width(shown(n)) <= maxWidth; }));
+}
+
+// The longest start of text that fits, and the ellipsis.
+std::string KeepStart(const std::string& text, const WidthOf& width, int maxWidth) {
+    auto shown = [&](std::size_t n) { return text.substr(0, n) + kEllipsis; };
+    return shown(Longest(text.size(), [&](std::size_t n) { return width(shown(n)) <= maxWidth; }));
 }
 
 std::string Duration(int64_t ms) {
@@ -262,6 +292,31 @@ std::string FitAddress(const std::string& address, const std::function<int(const
         shown = address.substr(0, keep) + "...";
     }
     return shown;
+}
+
+std::string FitRowText(const std::string& text, const std::function<int(const std::string&)>& width, int maxWidth) {
+    if (width(text) <= maxWidth) return text;
+    const std::size_t open = text.find('"');
+    const std::size_t close = text.rfind('"');
+    if (open == std::string::npos || close <= open + 1) return KeepStart(text, width, maxWidth);
+    const std::string head = text.substr(0, open + 1);
+    const std::string path = text.substr(open + 1, close - open - 1);
+    const std::string tail = text.substr(close);
+    // keep characters of the path: its first half before the ellipsis, the
+    // rest (the file's own name first) after it; all of them: the path whole.
+    auto cutPath = [&](std::size_t keep) {
+        if (keep >= path.size()) return path;
+        const std::size_t front = keep / 2;
+        return path.substr(0, front) + kEllipsis + path.substr(path.size() - (keep - front));
+    };
+    // The reason whole first; then the path, up to half the room the reason
+    // leaves; then the words, their end first; what is left goes to the path.
+    const int left = maxWidth - width(kEllipsis + tail);
+    if (left < 0) return KeepEnd(text, width, maxWidth);
+    const std::size_t share = Longest(path.size(), [&](std::size_t k) { return width(cutPath(k)) <= left / 2; });
+    auto fits = [&](std::size_t keep) { return width(head + cutPath(keep) + tail) <= maxWidth; };
+    if (fits(share)) return head + cutPath(Longest(path.size() - 1, fits)) + tail;
+    return KeepEnd(head, width, maxWidth, cutPath(share) + tail);
 }
 
 }  // namespace nv

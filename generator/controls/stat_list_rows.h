@@ -1,7 +1,8 @@
 #pragma once
 // What one row of the statistics lists shows, decided without pixels: the
 // sender and receiver row decisions, the cell texts of the 13 column kinds,
-// the address cut of the destination list, and the colours of the lists.
+// the address cut of the destination list, the cut of a whole-row text too
+// wide for its row, and the colours of the lists.
 // The list controls paint what these functions decide.
 #include <cstdint>
 #include <functional>
@@ -98,5 +99,24 @@ int CellLeft(const std::string& text, int slot, int slotWidth, int textWidth, in
 // address is left).
 std::string FitAddress(const std::string& address, const std::function<int(const std::string&)>& width,
                        int maxWidth = 180);
+
+// The ellipsis ("\u2026" in Windows-1252) that stands for what a cut text left out.
+inline constexpr char kEllipsis[] = "\x85";
+
+// A whole-row text (a status or failure) cut to fit maxWidth, unchanged when
+// it fits. A row's text ends with what went wrong, so the cut keeps its end:
+// - a text that quotes a file's path ("... file "/data/rx.bin" (Permission
+//   denied).": from its first to its last double quote) keeps the reason
+//   after the path whole; the path gives up its middle, the ellipsis
+//   standing for it, but keeps up to half the room the reason leaves; the
+//   words before the path stay whole when they fit beside that, the path
+//   taking what they leave; else they give up their start ("...Data file
+//   "/home/...rx.bin" (Permission denied).");
+// - when even the reason does not fit: the ellipsis and the longest end of
+//   the text that fits;
+// - a text without a quoted path gives up its end, as any cut text: its
+//   longest start that fits, then the ellipsis.
+// When nothing fits, the ellipsis alone. Windows-1252 bytes in and out.
+std::string FitRowText(const std::string& text, const std::function<int(const std::string&)>& width, int maxWidth);
 
 }  // namespace nv

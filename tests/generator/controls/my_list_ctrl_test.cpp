@@ -1,8 +1,11 @@
 // The statistics lists: the row decisions and cell texts as tables, and the
-// painted rows (bands, stripes, separators, colours, the address cut) read
-// back from grab().
+// painted rows (bands, stripes, separators, colours, the address cut, the cut
+// of a row's text) read back from grab(), with the tooltips of what is cut.
 #include "generator/controls/my_list_ctrl.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -16,12 +19,14 @@
 #include "generator/controls/ac_edit.h"
 #include "generator/controls/stat_list_rows.h"
 #include "generator/engine/receiving/rx_cnx_status.h"
+#include "generator/engine/sending/send_status_texts.h"
 #include "generator/controls/syscolor.h"
 #include "generator/pages/checks/readiness.h"
 #include "generator/statistics/runtime_statistics.h"
 #include "pixels.h"
 #include "platform/text/fixed_text.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/tool_tip.h"
 
 namespace {
 
@@ -151,6 +156,46 @@ TEST(StatListRows, AddressCutStopsAtTheWidthAndAtNothing) {
     EXPECT_EQ(nv::FitAddress("10.0.0.1", perChar, 180), "10.0.0.1");
     // A width that nothing fits ends with the dots alone, never loops.
     EXPECT_EQ(nv::FitAddress(longAddress, [](const std::string&) { return 1000; }, 180), "...");
+}
+
+// A row text too wide for its row gives up the middle of its quoted path
+// first, down to half the room its reason leaves, then the start of its
+// words, so that its reason stays; a text without a path gives up its end.
+// One pixel per character; "\x85" is the ellipsis.
+TEST(StatListRows, RowTextCutKeepsTheReason) {
+    auto perChar = [](const std::string& s) { return static_cast<int>(s.size()); };
+    const std::string file = "Cannot create \"/abcdefghij/rx.bin\" (Denied).";  // 44 characters
+    struct Case {
+        const char* what;
+        std::string text;
+        int room;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"fits", file, 44, file},
+        {"the path's middle goes, its file name stays", file, 40, "Cannot create \"/abcde\x85/rx.bin\" (Denied)."},
+        {"the words give up their start before the path its half", file, 27,
+         "\x85" "create \"/ab\x85" "bin\" (Denied)."},
+        {"no room for the words whole: their end, the path in half the room left", file, 26,
+         "\x85reate \"/ab\x85" "bin\" (Denied)."},
+        {"a short path whole in half the room left", "Cannot create \"/rx\" (Denied).", 23,
+         "\x85" "create \"/rx\" (Denied)."},
+        {"no room for the reason: the end of the text", file, 11, "\x85 (Denied)."},
+        {"a quote inside the path is part of it", "open \"/a\"b/c.bin\" (Gone).", 22,
+         "open \"/a\"\x85" "bin\" (Gone)."},
+        {"no path: the start stays", "Connection failed: no response.", 20, "Connection failed: \x85"},
+        {"one quote is no path", "Resolving \"host.example...", 12, "Resolving \"\x85"},
+        {"an empty path is no path", "file \"\" (Gone).", 8, "file \"\"\x85"},
+        {"no room at all", file, 0, "\x85"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shown = nv::FitRowText(c.text, perChar, c.room);
+        EXPECT_EQ(shown, c.shown);
+        if (c.room > 0) {
+            EXPECT_LE(perChar(shown), c.room);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -316,6 +361,71 @@ TEST_F(ListPaintTest, ReceiverRowsShowStatusOrFigures) {
     EXPECT_EQ(nvtest::PixelRef(stopped, list->SlotWidth(), list->RowBand(0).top() + 1), nv::kListSeparator);
 }
 
+// Rows whose failure names a long path, in the engine's words: each draws the
+// words naming the file, the path cut in its middle and the reason, a screen
+// reader reads the whole text, and the pointer resting on the row shows it whole, as plain
+// text (the path is the user's: its "<b>" stays as typed). A text that fits
+// is drawn as it is and has no tooltip.
+TEST_F(ListPaintTest, ARowTextTooWideKeepsItsReasonAndShowsItWholeAsItsTooltip) {
+    const std::string path = "/home/someone/a folder with <b>a long name</b>/the data of the first row.bin";
+    CnxRuntime& failed = g_RuntimeStatistics.Cnx[0];
+    failed.State = CNX_FAILED;
+    failed.SetStatusText(nv::FileStatusText(nv::kStrCantCreateReceivedFile, path, EACCES));
+    g_RuntimeStatistics.Cnx[1].State = CNX_RESET;
+    g_RuntimeStatistics.Cnx[1].SetStatusText("Connection reset: the Remote has reset this connection.");
+    pages_.receiving = true;
+    RxCnxRuntime& rx = g_RuntimeStatistics.RxCnx[0];
+    rx.Status = RX_STATUS_FILE_TO_SEND_FAILED;
+    rx.StatusDetail = ENOENT;
+    nv::CopyToField(g_Context.ReceiverCnx[0].Generator.FileToSend, path);
+
+    auto senders = SenderList();
+    auto receivers = std::make_unique<CMyListCtrl>();
+    receivers->m_bSender = false;
+    receivers->resize(500, 16 * 20);
+    receivers->UpdateColumns();
+    const struct {
+        CMyListCtrl* list;
+        const char* picture;
+        std::string words, reason;  // the words naming the file, and the reason
+    } cases[] = {
+        {senders.get(), "CMyListCtrl-sender-cut-row-text",
+         "the Received Data file \"/home/", "\" (Permission denied)."},
+        {receivers.get(), "CMyListCtrl-receiver-cut-row-text",
+         "the file to send \"/home/", "\" (No such file or directory)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        CMyListCtrl* list = c.list;
+        list->show();
+        nvtest::Grab(list);
+        const QString whole = list->ReadableRow(0).whole;
+        ASSERT_TRUE(whole.contains(QString::fromStdString(path))) << whole.toStdString();
+        const QString drawn = list->DrawnRowText(0);
+        EXPECT_TRUE(drawn.contains(QString::fromStdString(c.words))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.endsWith(QString::fromStdString("row.bin" + c.reason))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+        EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(drawn), list->width() - 5) << drawn.toStdString();
+        EXPECT_EQ(nvtest::ToolTipAt(list, list->RowBand(0).center()), whole);
+        EXPECT_TRUE(nvtest::SaveScreenshot(*list, c.picture));
+    }
+    // The whole text as the pointer shows it, photographed.
+    const QPoint at = senders->RowBand(0).center();
+    QHelpEvent help(QEvent::ToolTip, at, senders->mapToGlobal(at));
+    QApplication::sendEvent(senders.get(), &help);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(nvtest::SaveScreenshot(*tip, "CMyListCtrl-sender-cut-row-text-tooltip"));
+    nvtest::HideToolTip();
+
+    const QString fits = senders->ReadableRow(1).whole;
+    EXPECT_EQ(senders->DrawnRowText(1), fits);
+    EXPECT_EQ(nvtest::ToolTipAt(senders.get(), senders->RowBand(1).center()), QString());
+    EXPECT_EQ(nvtest::ToolTipAt(senders.get(), senders->RowBand(2).center()), QString()) << "a row of figures";
+}
+
 TEST_F(ListPaintTest, AddressListCutsLongAddressesAndColoursPorts) {
     CMyListCtrl2 list;
     list.resize(300, 16 * 20);
@@ -346,6 +456,12 @@ TEST_F(ListPaintTest, AddressListCutsLongAddressesAndColoursPorts) {
     // A running connection's address in the grey text colour; an invalid one red.
     EXPECT_TRUE(nvtest::AnyPixel(img, list.RowBand(3), nv::GetSysColor(nv::SysColor::GrayText)));
     EXPECT_TRUE(nvtest::AnyPixel(img, QRect(0, list.RowBand(4).top(), x0, 20), nv::kListInvalid));
+    // The cut address shows whole under the pointer; one drawn whole, or the
+    // port beside it, shows nothing.
+    list.show();
+    EXPECT_EQ(nvtest::ToolTipAt(&list, QPoint(50, r0.center().y())).toStdString(), std::string(89, 'w'));
+    EXPECT_EQ(nvtest::ToolTipAt(&list, QPoint(x0 + 5, r0.center().y())), QString());
+    EXPECT_EQ(nvtest::ToolTipAt(&list, QPoint(50, list.RowBand(1).center().y())), QString());
     EXPECT_TRUE(nvtest::SaveScreenshot(list, "CMyListCtrl2-address"));
 }
 

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QToolTip>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -47,6 +45,7 @@
 #include "platform/time/clock.h"
 #include "tests/generator/shell/main_dlg_fixture.h"
 #include "tests/support/free_port.h"
+#include "tests/support/tool_tip.h"
 
 namespace {
 
@@ -270,13 +269,7 @@ TEST_F(TrafficParametersE2E, APacketsGeneratorSetInTheDialogIsWhatTheRowSends) {
 
 // The tooltip that the pointer resting over a control shows ("" when none).
 QString TipOver(QWidget* w) {
-    const QPoint at = w->rect().center();
-    QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
-    QApplication::sendEvent(w, &e);
-    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
-    QToolTip::hideText();
-    EXPECT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }));
-    return tip;
+    return nvtest::ToolTipAt(w, w->rect().center());
 }
 
 // Stored values wider than their fields, which the fields refuse: a port of
