@@ -79,13 +79,14 @@ std::optional<std::string> RuntimeDirOf(uint32_t pid) {
 }
 
 // Whether the process runs in this session: it has the runtime folder of
-// this process, so that its markers are the ones this process sees. An
-// instance of another session of the same user is neither waited for nor
+// this process (a process that has no XDG_RUNTIME_DIR, started by cron, has
+// its login session's), so that its markers are the ones this process sees.
+// An instance of another session of the same user is neither waited for nor
 // reached.
 bool SameSession(uint32_t pid) {
-    const char* own = std::getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> its = RuntimeDirOf(pid);
-    return its && *its == (own ? own : "");
+    const std::string own = nv::SessionRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"));
+    return its && nv::SessionRuntimeFolder(its->c_str()) == own;
 }
 
 struct Instance {

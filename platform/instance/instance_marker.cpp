@@ -221,10 +221,17 @@ std::optional<InstanceMessage> DecodeInstanceMessage(std::string_view bytes) {
     return static_cast<InstanceMessage>(code);
 }
 
+std::string SessionRuntimeFolder(const char* run) {
+    if (run && run[0] != '\0') return run;
+    const char* root = std::getenv("NV_LOGIN_RUNTIME_ROOT");
+    const fs::path login = fs::path(root && root[0] == '/' ? root : "/run/user") / std::to_string(::getuid());
+    return OwnPrivateFolder(login) ? login.string() : std::string();
+}
+
 fs::path InstanceFolder() {
     const fs::path tmp = fs::path("/tmp") / ("nv-" + std::to_string(::getuid()));
-    const char* run = std::getenv("XDG_RUNTIME_DIR");
-    if (run && run[0] == '/' && OwnPrivateFolder(run)) {
+    const std::string run = SessionRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"));
+    if (run[0] == '/' && OwnPrivateFolder(run)) {
         if (RoomForMarkers(run)) return run;
         // A path too long for a socket's address: a folder of ours under
         // /tmp named after it, so that each runtime folder still has its
@@ -237,10 +244,10 @@ fs::path InstanceFolder() {
 
 std::string InstanceFolderFault() {
     const fs::path tmp = fs::path("/tmp") / ("nv-" + std::to_string(::getuid()));
-    const char* run = std::getenv("XDG_RUNTIME_DIR");
-    if (run && run[0] == '/' && OwnPrivateFolder(run) && RoomForMarkers(run)) return {};
+    const std::string run = SessionRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"));
+    if (run[0] == '/' && OwnPrivateFolder(run) && RoomForMarkers(run)) return {};
     std::string fault = FolderFault(tmp);
-    if (fault.empty() && run && run[0] == '/' && OwnPrivateFolder(run))
+    if (fault.empty() && run[0] == '/' && OwnPrivateFolder(run))
         fault = FolderFault(tmp / ("run-" + ShortName(run)));
     return fault;
 }

@@ -22,8 +22,18 @@ enum class InstanceMessage : uint8_t { Stop = 1, Close = 2, BringToTop = 3 };
 std::string EncodeInstanceMessage(InstanceMessage m);
 std::optional<InstanceMessage> DecodeInstanceMessage(std::string_view bytes);
 
-// $XDG_RUNTIME_DIR when it is a folder of ours with mode 0700, else a 0700
-// folder of ours under /tmp ("nv-<uid>"); empty when neither can be had. A
+// The runtime folder of the login session of a process whose
+// XDG_RUNTIME_DIR is run (null or empty: it has none, as the lines of cron):
+// run itself, or else the folder the system makes for every session of the
+// user, /run/user/<uid>, when it is a folder of ours with mode 0700 (tests
+// stand a folder of theirs for /run/user in NV_LOGIN_RUNTIME_ROOT); empty
+// when neither. So a program started by cron finds the instances of the
+// desktop session.
+std::string SessionRuntimeFolder(const char* run);
+
+// That folder of this process when it is a folder of ours with mode 0700,
+// else a 0700 folder of ours under /tmp ("nv-<uid>"); empty when neither
+// can be had. A
 // runtime folder whose path leaves a socket's address no room for the
 // markers' names is stood in for by a 0700 folder of ours in that one,
 // named after a hash of its path ("nv-<uid>/run-<16 hex digits>").

@@ -288,3 +288,36 @@ TEST_F(StopAndSignals, AMarkerFolderOfAnotherUserIsNamedWithWhatToDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// cron starts its lines without the session's XDG_RUNTIME_DIR. The instance
+// of the desktop session keeps its markers in the session's folder
+// (/run/user/<uid>, here a folder of the test that stands for /run/user):
+// a line of cron still finds it, so its -STOP stops that instance, and a
+// second start from cron is refused as it is in the session.
+TEST_F(StopAndSignals, ALineOfCronFindsTheInstanceOfTheDesktopSession) {
+    const fs::path login = home_.home() / "run-user";
+    const fs::path session = login / std::to_string(getuid());
+    fs::create_directories(session);
+    fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
+    nvtest::ScopedEnv root("NV_LOGIN_RUNTIME_ROOT", login.string());
+    pid_t desktop = 0;
+    {
+        nvtest::ScopedEnv run("XDG_RUNTIME_DIR", session.string());
+        desktop = Start({});
+        ASSERT_TRUE(Ready(desktop));
+    }
+    nvtest::ScopedEnv cron("XDG_RUNTIME_DIR", "");
+    std::string err;
+    EXPECT_EQ(RunWithoutDisplay({"-STOP"}, err), 0) << err;
+    EXPECT_TRUE(TraceHas("Stop requested\r\n"));
+    const fs::path file = home_.home() / "second.txt";
+    EXPECT_EQ(children_.Run(NV_EXE_NetvolleyV2Zentrel, {"-R"}, std::chrono::seconds(30), file), 1)
+        << nvtest::ReadFileBytes(file);
+    EXPECT_NE(nvtest::ReadFileBytes(home_.home() / "events.log").find("Only one instance of Netvolley V2 can run"),
+              std::string::npos);
+    EXPECT_TRUE(children_.Alive(desktop));
+}
+
+}  // namespace

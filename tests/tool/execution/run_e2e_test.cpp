@@ -212,7 +212,48 @@ std::vector<long> ReceivedPackets(const std::string& bytes) {
     return out;
 }
 
+// Whether process pid runs with HOME=home (a test's own processes do; other
+// tests' programs of the same user run beside them).
+bool RunsWithHome(const fs::path& proc, const fs::path& home) {
+    std::ifstream in(proc / "environ", std::ios::binary);
+    const std::string wanted = "HOME=" + home.string();
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        if (entry == wanted) return true;
+    return false;
+}
+
+// The processes of the built generator that run as uid with HOME=home.
+std::vector<pid_t> GeneratorsOf(uid_t uid, const fs::path& home) {
+    std::vector<pid_t> out;
+    const fs::path exe = fs::canonical(NV_EXE_NetvolleyV2Zentrel);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat owner{};
+        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != uid) continue;
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path() / "exe", linkError) == exe && RunsWithHome(entry.path(), home))
+            out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+// The first run is started in the desktop session, whose runtime folder the
+// system made (/run/user/<uid>, here a folder of the test standing for
+// /run/user); the second from cron, which gives its lines no
+// XDG_RUNTIME_DIR: it still finds the generator of the session.
 TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) {
+    const fs::path login = home_.home() / "run-user";
+    const fs::path session = login / std::to_string(getuid());
+    fs::create_directories(session);
+    fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
+    nvtest::ScopedEnv root("NV_LOGIN_RUNTIME_ROOT", login.string());
+    nvtest::ScopedEnv run("XDG_RUNTIME_DIR", session.string());
+    struct EndInSession {
+        ~EndInSession() { nvtest::EndGenerators(); }
+    } endInSession;
     const int port = nvtest::FreeLoopbackPort();
     const fs::path scenario = home_.home() / "e2e run.scn";
     WriteScenario(scenario, port);
@@ -265,10 +306,14 @@ TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) 
     EXPECT_TRUE(nvtest::ReadFileBytes(home_.home() / "boxes.log").empty()) << nvtest::ReadFileBytes(home_.home() / "boxes.log");
     CloseTool(tool);
 
-    // Again, with the generator still running: the tool links to it.
+    // Again, from cron, with the generator still running: the tool links to it.
     fs::remove(resultsFile_);
     fs::remove(launched_);
-    const pid_t again = StartTool(scenario.string());
+    pid_t again = 0;
+    {
+        nvtest::ScopedEnv cron("XDG_RUNTIME_DIR", "");
+        again = StartTool(scenario.string());
+    }
     const std::string second = FinalResults();
     EXPECT_EQ(Texts(second.substr(0, second.find(kReceiverHead))), expected) << second;
     // The receiver's lines again (the generator may answer the export's
@@ -278,36 +323,9 @@ TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) 
     EXPECT_EQ(receiverAgain.front(), expectedReceiver.front());
     EXPECT_EQ(receiverAgain.back(), expectedReceiver.back());
     EXPECT_EQ(nvtest::RunningGenerators(), generators);
+    EXPECT_EQ(GeneratorsOf(getuid(), home_.home()).size(), 1u) << "a second generator was started";
     EXPECT_TRUE(fs::exists(launched_));
     CloseTool(again);
-}
-
-// Whether process pid runs with HOME=home (a test's own processes do; other
-// tests' programs of the same user run beside them).
-bool RunsWithHome(const fs::path& proc, const fs::path& home) {
-    std::ifstream in(proc / "environ", std::ios::binary);
-    const std::string wanted = "HOME=" + home.string();
-    std::string entry;
-    while (std::getline(in, entry, '\0'))
-        if (entry == wanted) return true;
-    return false;
-}
-
-// The processes of the built generator that run as uid with HOME=home.
-std::vector<pid_t> GeneratorsOf(uid_t uid, const fs::path& home) {
-    std::vector<pid_t> out;
-    const fs::path exe = fs::canonical(NV_EXE_NetvolleyV2Zentrel);
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        struct stat owner{};
-        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != uid) continue;
-        std::error_code linkError;
-        if (fs::read_symlink(entry.path() / "exe", linkError) == exe && RunsWithHome(entry.path(), home))
-            out.push_back(std::stoi(name));
-    }
-    return out;
 }
 
 // A new ordinary user, with the settings such a user starts with: no

@@ -421,6 +421,7 @@ TEST(GuideSource, SaysWhatTheToolAndTheDownloadsDo) {
         const char* paragraph;  // a text that finds the paragraph
         std::vector<std::string> says;
         std::vector<std::string> never;
+        bool toHeading = false;  // the text up to the next heading
     };
     const Case cases[] = {
         // The tool's rule: the first five characters, any case.
@@ -443,9 +444,23 @@ TEST(GuideSource, SaysWhatTheToolAndTheDownloadsDo) {
           "a difference between the two clocks moves one side against the other",
           "\"WAIT: Specified time is older than current time\"", "the part goes on at once",
           "`sudo timedatectl set-ntp true`, which needs administrator rights",
-          "`Aut_NVV2 -START:\"/path/a.scn\"` on A and `Aut_NVV2 -START:\"/path/b.scn\"` on B",
-          "a file inside B's public folder", "B serves only the files inside its public folder"},
-         {"from each computer's scheduler). Each"}},
+          "`build/bin/Aut_NVV2 -START:/home/ana/a.scn` on A and `build/bin/Aut_NVV2 -START:/home/ana/b.scn` on B",
+          "a file inside B's public folder", "B serves only the files inside its public folder",
+          // The file as a whole path, as the programs take it; a scheduled
+          // start with a display.
+          "`/home/ana/.local/share/Korvex/Netvolley V2/Netvolley V2 Files/b-receiver.txt`",
+          "The programs take a file name as written, so `~` is not the home folder",
+          "gives it the desktop's display or runs it under `xvfb-run -a`", "The tool starts the generator when none"},
+         {"from each computer's scheduler). Each", "`~/.local/share/Korvex/Netvolley V2/Netvolley V2 Files"}},
+        // A start from a scheduler: the display it needs and a crontab of whole paths.
+        {"**A start from a scheduler.**",
+         {"\"Aut_NVV2: no display to open its windows on (DISPLAY is not set). ...\"", "`echo $DISPLAY $XAUTHORITY`",
+          "DISPLAY=:0\nXAUTHORITY=/run/user/1000/gdm/Xauthority\n"
+          "55 21 15 6 * /home/ana/netvolley/build/bin/Aut_NVV2 -START:/home/ana/b.scn\n",
+          "write `xvfb-run -a` before the program's path in the last line",
+          "The tool stays open after the run"},
+         {},
+         true},
         // -START: naming a scenario the tool cannot open: it stays open.
         {"`Aut_NVV2 -START:\"/path/night.scn\"` opens the scenario",
          {"is not run, and the tool does not end", "finds it still running",
@@ -455,7 +470,7 @@ TEST(GuideSource, SaysWhatTheToolAndTheDownloadsDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paragraph);
         std::string text = GuideParagraph(c.paragraph);
-        if (std::string(c.paragraph).rfind("## ", 0) == 0) {
+        if (c.toHeading || std::string(c.paragraph).rfind("## ", 0) == 0) {
             // A whole section: up to the next heading.
             const std::string all = SourceText();
             const std::size_t at = all.find(c.paragraph);
@@ -672,6 +687,15 @@ TEST_F(BuiltGuide, CutsNoOptionCommandOrNameAtALinesEnd) {
         EXPECT_FALSE(code || (hyphen && option.match(cut).hasMatch()))
             << "\"" << joined.toStdString() << "\" is cut after \"" << cut.toStdString() << "\"";
     }
+}
+
+// The Markdown reader takes two "~" of the running text for a strikethrough:
+// it draws the words between them struck out and drops both marks. Every
+// "~" of the text (a home folder, `-START:~/b.scn`) is drawn.
+TEST_F(BuiltGuide, DrawsEveryTildeOfItsText) {
+    const QString raw = QString::fromUtf8(Shell("pdftotext -raw -enc UTF-8 " + Quoted(kGuide) + " - 2>/dev/null"));
+    ASSERT_GT(Source().count(QLatin1Char('~')), 0);
+    EXPECT_EQ(raw.count(QLatin1Char('~')), Source().count(QLatin1Char('~')));
 }
 
 // A picture that the text shows and that its photographing step did not
