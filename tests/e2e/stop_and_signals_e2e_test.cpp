@@ -297,14 +297,10 @@ namespace {
 // a line of cron still finds it, so its -STOP stops that instance, and a
 // second start from cron is refused as it is in the session.
 TEST_F(StopAndSignals, ALineOfCronFindsTheInstanceOfTheDesktopSession) {
-    const fs::path login = home_.home() / "run-user";
-    const fs::path session = login / std::to_string(getuid());
-    fs::create_directories(session);
-    fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
-    nvtest::ScopedEnv root("NV_LOGIN_RUNTIME_ROOT", login.string());
+    const nvtest::LoginRuntimeRoot login(home_.home());
     pid_t desktop = 0;
     {
-        nvtest::ScopedEnv run("XDG_RUNTIME_DIR", session.string());
+        nvtest::ScopedEnv run("XDG_RUNTIME_DIR", login.session().string());
         desktop = Start({});
         ASSERT_TRUE(Ready(desktop));
     }

@@ -59,4 +59,12 @@ void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+LoginRuntimeRoot::LoginRuntimeRoot(const std::filesystem::path& under)
+    : session_(under / "run-user" / std::to_string(::getuid())),
+      env_("NV_LOGIN_RUNTIME_ROOT", (under / "run-user").string()) {
+    std::filesystem::create_directories(session_);
+    std::filesystem::permissions(session_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+}
+
 }  // namespace nvtest

@@ -53,6 +53,21 @@ private:
     std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
+// A folder under `under` that stands for /run/user, named to the programs
+// in NV_LOGIN_RUNTIME_ROOT while the object lives, holding this user's
+// session folder (mode 0700): the login session's runtime folder that a
+// program started without XDG_RUNTIME_DIR (a line of cron) looks in.
+class LoginRuntimeRoot {
+public:
+    explicit LoginRuntimeRoot(const std::filesystem::path& under);
+    // <root>/<uid>: what XDG_RUNTIME_DIR names in the session.
+    const std::filesystem::path& session() const { return session_; }
+
+private:
+    std::filesystem::path session_;
+    ScopedEnv env_;
+};
+
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& p);
 // Writes bytes to a file, replacing it.

@@ -220,18 +220,24 @@ std::optional<ReceiverFound> ReceiverBlockAt(std::span<const uint8_t> bytes, std
     return std::nullopt;
 }
 
+// "promises 23 lines, more than the 18 before its receiver part block (...)."
+std::string PromisesMoreThanBefore(int64_t count, const ReceiverFound& receiver) {
+    return "promises " + Lines(count) + ", more than the " + std::to_string(receiver.lines) + " before " +
+           receiver.named + ".";
+}
+
 // A block that promises more records than the file holds after it, "" when
 // it does not. The sender block's lines end where the receiver block
 // begins: the lines before it are named, not the receiver's records too.
 std::string CountFault(const Reader& in, const ScenarioPartBlock& block, uint32_t tag) {
     const std::size_t recordSize = RecordSize(block.Version);
     if (static_cast<uint64_t>(block.Count) * recordSize <= in.Left()) return {};
-    const std::string promised = "promises " + Lines(block.Count) + ", more than the ";
     if (tag == kSenderPartTag) {
         if (const auto receiver = ReceiverBlockAt(in.bytes, in.pos, recordSize, -1, false))
-            return promised + std::to_string(receiver->lines) + " before " + receiver->named + ".";
+            return PromisesMoreThanBefore(block.Count, *receiver);
     }
-    return promised + std::to_string(in.Left() / recordSize) + " the file holds after it.";
+    return "promises " + Lines(block.Count) + ", more than the " + std::to_string(in.Left() / recordSize) +
+           " the file holds after it.";
 }
 
 // What the reading of one part block found.
@@ -293,9 +299,7 @@ std::string SenderCountFault(std::span<const uint8_t> bytes, const PartRead& sen
     if (!receiver) return {};
     const std::string counted = BlockPlace(kSenderPartTag, sender.at);
     const auto lines = static_cast<int64_t>(receiver->lines);
-    if (lines < sender.count)
-        return counted + "promises " + Lines(sender.count) + ", more than the " + std::to_string(lines) +
-               " before " + receiver->named + ".";
+    if (lines < sender.count) return counted + PromisesMoreThanBefore(sender.count, *receiver);
     return counted + "counts " + Lines(sender.count) + ", yet " + Lines(lines) + " come before " +
            receiver->named + ".";
 }

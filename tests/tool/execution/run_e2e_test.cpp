@@ -245,12 +245,8 @@ std::vector<pid_t> GeneratorsOf(uid_t uid, const fs::path& home) {
 // /run/user); the second from cron, which gives its lines no
 // XDG_RUNTIME_DIR: it still finds the generator of the session.
 TEST_F(ToolRunE2E, StartRunsTheScenarioOnAGeneratorItStartsThenOnTheRunningOne) {
-    const fs::path login = home_.home() / "run-user";
-    const fs::path session = login / std::to_string(getuid());
-    fs::create_directories(session);
-    fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
-    nvtest::ScopedEnv root("NV_LOGIN_RUNTIME_ROOT", login.string());
-    nvtest::ScopedEnv run("XDG_RUNTIME_DIR", session.string());
+    const nvtest::LoginRuntimeRoot login(home_.home());
+    nvtest::ScopedEnv run("XDG_RUNTIME_DIR", login.session().string());
     struct EndInSession {
         ~EndInSession() { nvtest::EndGenerators(); }
     } endInSession;
