@@ -117,7 +117,7 @@ void CComRegStats::LoadCommand(const ScenarioCommand& record) {
         if (p.ColumnFlags[i] == 1) m_Columns[i]->setChecked(true);
     nv::editor::LoadFlags(m_Boxes, p.ConnectionFlags);
     m_FileName->setText(nv::editor::FieldString(p.FileName, sizeof p.FileName));
-    m_MaxSize->setText(QString::number(p.MaxFileSize));
+    nv::editor::ShowStored(m_MaxSize, p.MaxFileSize);
 }
 
 bool CComRegStats::CheckParameters() {

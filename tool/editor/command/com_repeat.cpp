@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "generator/controls/my_edit.h"
+#include "tool/editor/command/page_parts.h"
 #include "tool/resources/editor_ids.h"
 #include "tool/resources/string_table.h"
 
@@ -27,7 +28,7 @@ CComRepeat::CComRepeat(QWidget* host) : CParameterPage(host, IDD_COM_REPEAT, "ID
 
 void CComRepeat::LoadCommand(const ScenarioCommand& record) {
     const int32_t count = record.Message.Parameters.Repeat.Count;
-    if (count > 0) m_Counter->setText(QString::number(count));
+    if (count > 0) nv::editor::ShowStored(m_Counter, count);
 }
 
 bool CComRepeat::CheckParameters() {

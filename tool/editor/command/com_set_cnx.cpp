@@ -225,7 +225,7 @@ void CComSetCnx::LoadCommand(const ScenarioCommand& record) {
         if (!name.isEmpty()) m_Protocol->setCurrentIndex(m_Protocol->findText(name));
     }
     m_Address->setText(nv::editor::FieldString(p.Address, sizeof p.Address).left(kAddressChars));
-    if (p.Port > 0) m_Port->setText(QString::number(p.Port));
+    if (p.Port > 0) nv::editor::ShowStored(m_Port, p.Port);
     {
         // A mode the list does not know selects "Current".
         const QSignalBlocker block(m_WorkingMode);
@@ -240,15 +240,15 @@ void CComSetCnx::LoadCommand(const ScenarioCommand& record) {
         ShowGenerator(true);
         ShowFile(false);
         if (p.MeanThroughput > 0) {
-            m_MeanThroughput->setText(QString::number(p.MeanThroughput));
+            nv::editor::ShowStored(m_MeanThroughput, p.MeanThroughput);
             if (p.AdjustDelay != 0) OnDataSizeAdjustable();
             else OnDelayAdjustable();
             m_MeanThroughputBox->setChecked(true);
             OnMeanThroughput();
         }
-        if (p.DataSize > 0) m_DataSize->setText(QString::number(p.DataSize));
+        if (p.DataSize > 0) nv::editor::ShowStored(m_DataSize, p.DataSize);
         if (p.InterPacketDelay >= 0 && (p.MeanThroughput <= 0 || p.AdjustDelay == 0))
-            m_Delay->setText(QString::number(p.InterPacketDelay));
+            nv::editor::ShowStored(m_Delay, p.InterPacketDelay);
     }
     OnProtocolChange();
 }

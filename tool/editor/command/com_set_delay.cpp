@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "generator/controls/my_edit.h"
+#include "tool/editor/command/page_parts.h"
 #include "tool/resources/editor_ids.h"
 #include "tool/resources/string_table.h"
 
@@ -83,12 +84,12 @@ void CComSetDelay::LoadCommand(const ScenarioCommand& record) {
     if (p.RefreshTime >= 1) {
         m_RefreshRadio->setChecked(true);
         m_RefreshTime->EnableWindow(true);
-        m_RefreshTime->setText(QString::number(p.RefreshTime));
+        nv::editor::ShowStored(m_RefreshTime, p.RefreshTime);
         m_SamplingPeriod->EnableWindow(false);
     } else if (p.SamplingPeriod >= 1) {
         m_SamplingRadio->setChecked(true);
         m_SamplingPeriod->EnableWindow(true);
-        m_SamplingPeriod->setText(QString::number(p.SamplingPeriod));
+        nv::editor::ShowStored(m_SamplingPeriod, p.SamplingPeriod);
         m_RefreshTime->EnableWindow(false);
     }
 }

@@ -221,10 +221,10 @@ void CComStartCnx::LoadCommand(const ScenarioCommand& record) {
         if (!name.isEmpty()) m_Protocol->setCurrentIndex(m_Protocol->findText(name));
     }
     m_Address->setText(nv::editor::FieldString(p.Address, sizeof p.Address).left(kAddressChars));
-    if (p.Port > 0) m_Port->setText(QString::number(p.Port));
+    if (p.Port > 0) nv::editor::ShowStored(m_Port, p.Port);
     if (p.Dscp >= 0) m_Dscp->setText(QString::asprintf("%2.2X", p.Dscp & 0xFF));
     if (p.Volume > 0) {
-        m_Volume->setText(QString::number(p.Volume));
+        nv::editor::ShowStored(m_Volume, p.Volume);
         m_VolumeBox->setChecked(true);
         m_VolumeUnit->setEnabled(true);
         m_Volume->EnableWindow(true);
@@ -243,15 +243,15 @@ void CComStartCnx::LoadCommand(const ScenarioCommand& record) {
         m_Duration->setTime(QTime(0, 0, 0).addSecs(p.Duration % 86400));
     }
     if (p.MeanThroughput > 0) {
-        m_MeanThroughput->setText(QString::number(p.MeanThroughput));
+        nv::editor::ShowStored(m_MeanThroughput, p.MeanThroughput);
         if (p.AdjustDelay != 0) OnDataSizeAdjustable();
         else OnDelayAdjustable();
         m_MeanThroughputBox->setChecked(true);
         ApplyThroughputRule();
     }
-    if (p.DataSize > 0) m_DataSize->setText(QString::number(p.DataSize));
+    if (p.DataSize > 0) nv::editor::ShowStored(m_DataSize, p.DataSize);
     if (p.InterPacketDelay >= 0 && (p.MeanThroughput <= 0 || p.AdjustDelay == 0))
-        m_Delay->setText(QString::number(p.InterPacketDelay));
+        nv::editor::ShowStored(m_Delay, p.InterPacketDelay);
     OnProtocolChange();
 }
 

@@ -206,7 +206,7 @@ void CComWait::LoadCommand(const ScenarioCommand& record) {
             return;
         case WAIT_PERIOD:
             if (!TimeValid(w)) return;
-            m_Days->setText(QString::number(w.Day));
+            nv::editor::ShowStored(m_Days, w.Day);
             SelectPeriod();
             m_PeriodTime->setTime(QTime(w.Hour, w.Minute, w.Second));
             return;

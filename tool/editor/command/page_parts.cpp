@@ -37,6 +37,11 @@ CMyEdit* HexField(QWidget* parent, const char* name, int max) {
     return f;
 }
 
+void ShowStored(CMyEdit* field, int64_t value) {
+    field->ShowValue(value);
+    field->EnableWindow(field->isEnabled());
+}
+
 int64_t FieldValue(const CMyEdit* field) { return CMyEdit::ParseValue(field->text()); }
 
 ConnectionBoxes MakeConnectionBoxes(QWidget* group, const nv::DialogUnits& du, int firstId, int x, int y) {

@@ -34,6 +34,11 @@ CMyEdit* NumberField(QWidget* parent, const char* name, int min, int max, int ch
 // turning red when the value is refused; "00" when left empty.
 CMyEdit* HexField(QWidget* parent, const char* name, int max);
 
+// Shows a line's stored value in its number field whole, even one longer
+// than may be typed, and judges it: a value the field refuses stays as it
+// is, red, and OK grey, never cut to one the field would take and store.
+void ShowStored(CMyEdit* field, int64_t value);
+
 // The value of a number field: leading digits, 0 when empty.
 int64_t FieldValue(const CMyEdit* field);
 

@@ -14,6 +14,7 @@
 #include "platform/ui/title_width.h"
 #include "tool/editor/automaton_app_data.h"
 #include "tool/editor/tool_messages.h"
+#include "tool/editor/command/page_parts.h"
 #include "tool/editor/command/parameter_page.h"
 #include "tool/editor/frames/splitter_frame.h"
 #include "tool/editor/tool_hooks.h"
@@ -182,7 +183,7 @@ void CResultsOptions::OnInitDialog() {
     const bool on = frame_.AutoSave != 0;
     m_Enable->setChecked(on);
     if (on) {
-        m_Period->setText(QString::number(frame_.AutoSavePeriod));
+        nv::editor::ShowStored(m_Period, frame_.AutoSavePeriod);
         EnableGroups(true);
         SetMode(frame_.AutoSaveOneFile != 0);
     } else {

@@ -502,3 +502,64 @@ TEST_F(EditCommandTest, ARefusedPasteIsNotedInsideTheDialogClearOfEveryControl) 
     CMyEdit::SetBeep({});
 }
 
+
+// A line whose stored value its field refuses (a scenario file written by
+// another program, or damaged): Modify shows the value whole and red, with
+// OK grey, never cut to a value the field would take and store on OK.
+TEST_F(EditCommandTest, ModifyShowsAStoredValueItsFieldRefusesWholeAndKeepsOkGrey) {
+    struct Case {
+        const char* name;
+        uint8_t part;
+        int32_t code;
+        std::function<void(CommandParameters&)> store;
+        const char* field;
+        const char* shown;
+    } cases[] = {
+        {"REPEAT, counter", kSenderPart, S_REPEAT, [](CommandParameters& p) { p.Repeat.Count = 12345; },
+         "IDC_REPEAT_COUNTER", "12345"},
+        {"SET AND START, port", kSenderPart, S_SET_AND_START_CNX,
+         [](CommandParameters& p) {
+             p.StartCnx.ConnectionFlags[0] = 1;
+             p.StartCnx.Port = 123456;
+         },
+         "IDC_PORT", "123456"},
+        {"SET AND START, volume", kSenderPart, S_SET_AND_START_CNX,
+         [](CommandParameters& p) {
+             p.StartCnx.ConnectionFlags[0] = 1;
+             p.StartCnx.Volume = 123456;
+         },
+         "IDC_VOLUME", "123456"},
+        {"SET CONNECTION(S), port", kReceiverPart, R_SET_CNX,
+         [](CommandParameters& p) {
+             p.SetCnx.ConnectionFlags[0] = 1;
+             p.SetCnx.Port = 123456;
+         },
+         "IDC_PORT", "123456"},
+        {"REGISTER STATISTICS, maximum size", kReceiverPart, R_REGISTER_STATISTICS,
+         [](CommandParameters& p) {
+             p.RegisterStatistics.ConnectionFlags[0] = 1;
+             p.RegisterStatistics.ColumnFlags[0] = 1;
+             p.RegisterStatistics.MaxFileSize = 1234;
+         },
+         "IDC_MAX_SIZE", "1234"},
+        {"WAIT, days", kReceiverPart, R_WAIT,
+         [](CommandParameters& p) {
+             p.Wait.Mode = WAIT_PERIOD;
+             p.Wait.Day = 150;
+         },
+         "IDC_DAYS", "150"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.RemoveAll();
+        ScenarioCommand line = Cmd(c.code, c.part);
+        c.store(line.Message.Parameters);
+        Fill(c.part, {line});
+        auto dlg = Open(c.part, 0, CEditCommand::EDIT_MODIFY);
+        auto* field = dlg->findChild<CMyEdit*>(c.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+        EXPECT_TRUE(field->m_bShownInvalid) << "shown red";
+        EXPECT_FALSE(dlg->findChild<QPushButton*>("IDOK")->isEnabled()) << "OK would store a cut value";
+    }
+}

@@ -327,3 +327,21 @@ TEST_F(ResultsOptionsTest, ACommaInThePeriodKeepsOkGreyUntilPutRight) {
 }
 
 }  // namespace
+
+// A period the scenario file holds outside 1 to 60 (written by another
+// program, or damaged) opens whole and red, with OK grey, never cut to one
+// the field would take and store on OK.
+TEST_F(ResultsOptionsTest, AStoredPeriodOutsideItsRangeOpensWholeAndRed) {
+    CMyEdit::SetBeep([] {});
+    for (int32_t stored : {150, 0}) {
+        SCOPED_TRACE(stored);
+        SetOptions(receiver_, true, true);
+        receiver_->AutoSavePeriod = stored;
+        CResultsOptions dialog(*receiver_, frame_.get());
+        dialog.show();
+        EXPECT_EQ(dialog.m_Period->text(), QString::number(stored));
+        EXPECT_EQ(dialog.m_Period->TextColor(), 0x0000FFu) << "shown red";
+        EXPECT_FALSE(dialog.m_Ok->isEnabled());
+    }
+    CMyEdit::SetBeep({});
+}
